@@ -1,0 +1,42 @@
+# JUCE is compiled once, here; every layer, the application and the tests link
+# this one build, so all JUCE_* settings live in this file.
+add_library(tazu_juce STATIC)
+target_link_libraries(tazu_juce
+    PRIVATE
+        juce::juce_core
+        juce::juce_events
+        juce::juce_data_structures
+        juce::juce_cryptography
+        juce::juce_graphics
+        juce::juce_gui_basics
+        juce::juce_gui_extra
+    PUBLIC
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_lto_flags)
+
+target_compile_definitions(tazu_juce
+    PUBLIC
+        JUCE_STANDALONE_APPLICATION=1
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_MODAL_LOOPS_PERMITTED=1
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_LOAD_CURL_SYMBOLS_LAZILY=0
+        JUCE_STRICT_REFCOUNTEDPOINTER=1
+        JUCE_USE_XRANDR=1
+        JUCE_USE_XINERAMA=1
+        JUCE_USE_XCURSOR=1
+        JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+    INTERFACE
+        $<TARGET_PROPERTY:tazu_juce,COMPILE_DEFINITIONS>)
+
+target_include_directories(tazu_juce
+    INTERFACE
+        $<TARGET_PROPERTY:tazu_juce,INCLUDE_DIRECTORIES>)
+
+set_target_properties(tazu_juce PROPERTIES
+    POSITION_INDEPENDENT_CODE ON
+    VISIBILITY_INLINES_HIDDEN ON
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden)

@@ -1,0 +1,19 @@
+# tazu_add_layer(<target> SOURCES ... DEPENDS ...): one static library of the system.
+function(tazu_add_layer target)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+    add_library(${target} STATIC ${ARG_SOURCES})
+    target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${target} PUBLIC ${ARG_DEPENDS})
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+endfunction()
+
+# tazu_add_test(<target> SOURCES ... DEPENDS ... [LABELS ...]): one GoogleTest executable.
+function(tazu_add_test target)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;LABELS" ${ARGN})
+    add_executable(${target} ${ARG_SOURCES})
+    target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} tazu_test_support GTest::gtest GTest::gmock)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+    gtest_discover_tests(${target}
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 300)
+endfunction()

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace TazuTest
+{
+
+/** The private home of this test process: HOME and the XDG folders point below it,
+    so no test reads or writes the real user's files. */
+juce::File sandboxHome();
+
+/** A fresh, empty folder below the sandbox, deleted when the object goes. */
+class TempFolder
+{
+public:
+    TempFolder();
+    ~TempFolder();
+
+    const juce::File& get() const { return folder; }
+    juce::File operator/ (const juce::String& relative) const { return folder.getChildFile (relative); }
+
+private:
+    juce::File folder;
+    JUCE_DECLARE_NON_COPYABLE (TempFolder)
+};
+
+/** Runs the message loop until the predicate holds or the time-out passes. */
+bool pumpUntil (std::function<bool()> predicate, int timeoutMs = 10000);
+
+} // namespace TazuTest

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages the build, the tests and the demo need.
+set -euo pipefail
+
+packages=(
+    build-essential cmake ninja-build ccache pkg-config git openssl xxd
+    juce-modules-source libjuce-doc
+    libcurl4-openssl-dev libssl-dev libwebp-dev libnghttp2-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    libcpp-httplib-dev nghttp2-server
+    libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev
+    libxcursor-dev libxext-dev libxcomposite-dev libasound2-dev libgtk-3-dev
+    fonts-inter
+    xvfb xauth x11-apps xdotool imagemagick
+    util-linux
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -q
+"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
