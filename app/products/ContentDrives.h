@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <vector>
+
+/** The drives that may hold content folders, with their free space: the mounted fixed
+    volumes of the core probes. Tests replace the list with fake drives. Any thread. */
+namespace ContentDrives
+{
+struct Drive
+{
+    juce::File root;
+    juce::int64 freeBytes = 0;
+};
+
+std::vector<Drive> list();
+
+/** Replaces what list() returns; an empty function restores the real drives. Tests only. */
+void setForTesting (std::function<std::vector<Drive>()> provider);
+
+/** True when the file lies below one of the drives' roots (or is a root). */
+bool isOnDrive (const juce::File& file);
+} // namespace ContentDrives
