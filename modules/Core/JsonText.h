@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace Tazu
+{
+
+/** Parses JSON text (RFC 8259) into a juce::var: objects become DynamicObjects (the
+    empty member name is the null Identifier), integers an int or int64 when they fit,
+    other numbers a double. Unlike juce::JSON::parse in JUCE 7 it accepts the empty
+    member name and joins UTF-16 surrogate pairs. Returns false and a void result for
+    text that is not one complete JSON value (trailing text included); error, when
+    given, receives a short description. Nesting deeper than 512 levels is refused. */
+bool parseJson (const juce::String& text, juce::var& result, juce::String* error = nullptr);
+
+/** The same, returning void for text that does not parse. */
+juce::var parseJson (const juce::String& text);
+
+/** Writes a var as JSON. Multi-line: every member and element on its own line, two
+    spaces of indent per level, "name": value, lines ended by CR LF. Strings are
+    UTF-8 (only quote, backslash and control characters are escaped); doubles use the
+    shortest text that reads back to the same value, with at most 15 decimal places
+    (whole doubles keep ".0"); non-finite numbers, void and functions are null. */
+juce::String toJsonText (const juce::var& value, bool allOnOneLine = false);
+
+} // namespace Tazu

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace Tazu
+{
+
+/** Outcome of replacing a file's whole content through a sibling file. */
+enum class FileReplaceResult
+{
+    replaced, ///< the new content is in place
+    failed, ///< writing or renaming failed; the old file is untouched
+    noSiblingFile ///< no file can be created beside the target (the old file is untouched)
+};
+
+/** Writes the bytes to a new file beside the target, flushes it to disk and renames it
+    over the target, so a failure midway (disk full, crash) leaves the old content. The
+    target keeps its permission bits (a new file gets the usual 0666 less the umask); a
+    symbolic link stays a link and its target file is replaced. Any thread. */
+FileReplaceResult replaceFileContent (const juce::File& target, const void* data, size_t size);
+
+} // namespace Tazu

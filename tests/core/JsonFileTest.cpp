@@ -1,0 +1,266 @@
+#include <JsonFile.h>
+#include <TestEnvironment.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Tazu;
+
+namespace
+{
+juce::String bytesOf (const juce::File& f)
+{
+    juce::MemoryBlock block;
+    f.loadFileAsData (block);
+    return juce::String::fromUTF8 ((const char*) block.getData(), (int) block.getSize());
+}
+
+int modeOf (const juce::File& f)
+{
+    struct stat st
+    {
+    };
+    ::stat (f.getFullPathName().toRawUTF8(), &st);
+    return (int) (st.st_mode & 07777);
+}
+
+/** Lets files grow to at most `limit` bytes while it lives; writes beyond fail with EFBIG. */
+struct FileSizeLimit
+{
+    explicit FileSizeLimit (rlim_t limit)
+    {
+        getrlimit (RLIMIT_FSIZE, &saved);
+        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        rlimit lowered = saved;
+        lowered.rlim_cur = limit;
+        setrlimit (RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit (RLIMIT_FSIZE, &saved);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+    rlimit saved {};
+    void (*previousHandler) (int) = nullptr;
+};
+
+juce::var bigDocument()
+{
+    juce::var doc (new juce::DynamicObject());
+    for (int i = 0; i < 400; ++i)
+        setValueAtPath (doc, "/key" + juce::String (i), juce::String::repeatedString ("v", 40));
+    return doc;
+}
+} // namespace
+
+TEST (JsonFile, MissingBrokenOrNonObjectFilesLoadAsEmptyObjects)
+{
+    TazuTest::TempFolder temp;
+    const struct
+    {
+        const char* content;
+    } cases[] = { { "[1, 2]" }, { "{" }, { "" }, { "\"text\"" }, { "42" }, { "{\"a\": 1} trailing" } };
+
+    for (auto& c : cases)
+    {
+        const auto f = temp / "settings.json";
+        ASSERT_TRUE (f.replaceWithText (c.content));
+        JsonFile json (f);
+        ASSERT_NE (json.data.getDynamicObject(), nullptr) << c.content;
+        EXPECT_TRUE (json.data.getDynamicObject()->getProperties().isEmpty()) << c.content;
+        EXPECT_EQ (bytesOf (f), c.content); // loading never changes the file
+        ASSERT_TRUE (json.save());
+        EXPECT_EQ (bytesOf (f), "{}");
+    }
+
+    JsonFile missing (temp / "none.json");
+    EXPECT_TRUE (missing.data.getDynamicObject()->getProperties().isEmpty());
+    EXPECT_FALSE ((temp / "none.json").exists());
+
+    ASSERT_TRUE ((temp / "folder.json").createDirectory());
+    JsonFile folder (temp / "folder.json");
+    EXPECT_TRUE (folder.data.getDynamicObject()->getProperties().isEmpty());
+    EXPECT_FALSE (folder.save());
+}
+
+TEST (JsonFile, LoadsCommentedFilesAndKeepsSlashesInStrings)
+{
+    TazuTest::TempFolder temp;
+    const auto f = temp / "settings.json";
+    ASSERT_TRUE (f.replaceWithText ("// settings\r\n{\r\n  \"url\": \"https://x//y\", /* inline */\r\n"
+                                    "  \"pattern\": \"/*.txt\",\r\n  \"quote\": \"say \\\"//hi\\\"\" // end\r\n}\r\n"));
+    JsonFile json (f);
+    EXPECT_EQ (json.getString ("/url", {}), "https://x//y");
+    EXPECT_EQ (json.getString ("/pattern", {}), "/*.txt");
+    EXPECT_EQ (json.getString ("/quote", {}), "say \"//hi\"");
+}
+
+TEST (JsonFile, SaveCreatesFoldersAndWritesCrlfTwoSpaceUtf8WithoutBom)
+{
+    TazuTest::TempFolder temp;
+    const auto f = temp / "a/b/c/settings.json";
+    JsonFile json (f);
+    ASSERT_TRUE (setValueAtPath (json.data, "/formats/vst3", true));
+    json.setStdString ("/name", "Gr\xc3\xbc\xc3\x9f"
+                                "e");
+    ASSERT_TRUE (json.save());
+
+    EXPECT_EQ (bytesOf (f), juce::String::fromUTF8 ("{\r\n  \"formats\": {\r\n    \"vst3\": true\r\n  },\r\n"
+                                                    "  \"name\": \"Gr\xc3\xbc\xc3\x9f"
+                                                    "e\"\r\n}"));
+    JsonFile again (f);
+    EXPECT_TRUE (again.getBool ("/formats/vst3", false));
+    EXPECT_EQ (again.getStdString ("/name", ""), "Gr\xc3\xbc\xc3\x9f"
+                                                 "e");
+}
+
+TEST (JsonFile, TypedGettersUseDefaultsAndTheConversionsOfVar)
+{
+    TazuTest::TempFolder temp;
+    const auto f = temp / "s.json";
+    ASSERT_TRUE (f.replaceWithText (R"({"off": false, "nothing": null, "n": 7, "big": 1700000000123, "s": "text"})"));
+    JsonFile json (f);
+
+    EXPECT_FALSE (json.getBool ("/off", true));
+    EXPECT_TRUE (json.getBool ("/missing", true));
+    EXPECT_FALSE (json.getBool ("/nothing", true)); // null reads as void, not as the default
+    EXPECT_EQ (json.getInt ("/n", 0), 7);
+    EXPECT_EQ (json.getInt ("/missing", -3), -3);
+    EXPECT_EQ (json.getInt64 ("/big", 0), 1700000000123LL);
+    EXPECT_EQ (json.getInt64 ("/missing", 1LL << 40), 1LL << 40);
+    EXPECT_EQ (json.getString ("/s", "d"), "text");
+    EXPECT_EQ (json.getString ("/n", "d"), "7");
+    EXPECT_EQ (json.getStdString ("/missing", "fallback"), "fallback");
+    EXPECT_EQ (json.getString ("", "d"), "d");
+}
+
+TEST (JsonFile, ShorterContentLeavesNoTailAndClearWritesAnEmptyObject)
+{
+    TazuTest::TempFolder temp;
+    const auto f = temp / "s.json";
+    {
+        JsonFile json (f);
+        json.data = bigDocument();
+        ASSERT_TRUE (json.save());
+    }
+    JsonFile json (f);
+    json.clear();
+    setValueAtPath (json.data, "/x", 1);
+    ASSERT_TRUE (json.save());
+    EXPECT_EQ (bytesOf (f), "{\r\n  \"x\": 1\r\n}");
+    json.clear();
+    ASSERT_TRUE (json.save());
+    EXPECT_EQ (bytesOf (f), "{}");
+
+    json.data = juce::var (juce::Array<juce::var> { 1 });
+    EXPECT_FALSE (json.save());
+    EXPECT_EQ (bytesOf (f), "{}");
+}
+
+TEST (FileWrites, ZeroBytesLeaveAnEmptyFileAndTextIsWrittenAsGiven)
+{
+    TazuTest::TempFolder temp;
+    const auto f = temp / "data.bin";
+    ASSERT_TRUE (f.replaceWithText ("old content"));
+    ASSERT_TRUE (writeDataInPlace (f, nullptr, 0));
+    EXPECT_TRUE (f.existsAsFile());
+    EXPECT_EQ (f.getSize(), 0);
+
+    ASSERT_TRUE (writeTextInPlace (f, "a\nb\r\n", false, false, nullptr));
+    EXPECT_EQ (bytesOf (f), "a\nb\r\n");
+
+    juce::MemoryBlock block ("xyz", 3);
+    ASSERT_TRUE (writeDataInPlace (temp / "new.bin", block));
+    EXPECT_EQ (bytesOf (temp / "new.bin"), "xyz");
+    EXPECT_FALSE (writeDataInPlace (temp / "no/such/folder/x", block));
+}
+
+TEST (FileWrites, AFailedWriteLeavesTheOldFileIntactAndNoTemporaryBehind)
+{
+    TazuTest::TempFolder temp;
+    const auto f = temp / "settings.json";
+    JsonFile json (f);
+    setValueAtPath (json.data, "/kept", "old value");
+    ASSERT_TRUE (json.save());
+    const auto before = bytesOf (f);
+
+    json.data = bigDocument(); // far more than the limit below
+    {
+        FileSizeLimit limit (4096);
+        EXPECT_FALSE (json.save());
+    }
+
+    EXPECT_EQ (bytesOf (f), before);
+    EXPECT_EQ (temp.get().findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no).size(), 1);
+    EXPECT_TRUE (json.save()); // the in-memory data is still there
+    EXPECT_EQ (JsonFile (f).getString ("/key399", {}), juce::String::repeatedString ("v", 40));
+}
+
+TEST (FileWrites, ReplacementKeepsPermissionsAndSymbolicLinks)
+{
+    TazuTest::TempFolder temp;
+    const auto real = temp / "real.json";
+    ASSERT_TRUE (real.replaceWithText ("{}"));
+    ASSERT_EQ (::chmod (real.getFullPathName().toRawUTF8(), 0640), 0);
+
+    const auto link = temp / "link.json";
+    ASSERT_TRUE (real.createSymbolicLink (link, true));
+
+    JsonFile json (link);
+    setValueAtPath (json.data, "/a", 1);
+    ASSERT_TRUE (json.save());
+
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_EQ (bytesOf (real), "{\r\n  \"a\": 1\r\n}");
+    EXPECT_EQ (modeOf (real), 0640);
+
+    const auto fresh = temp / "fresh.json";
+    ASSERT_TRUE (writeTextInPlace (fresh, "x"));
+    const auto mask = ::umask (022);
+    ::umask (mask);
+    EXPECT_EQ (modeOf (fresh), 0666 & ~(int) mask);
+}
+
+TEST (FileWrites, FallsBackToTheInPlaceWriteWhereTheFolderTakesNoNewFile)
+{
+    TazuTest::TempFolder temp;
+    const auto folder = temp / "locked";
+    ASSERT_TRUE (folder.createDirectory());
+    const auto f = folder.getChildFile ("settings.json");
+    ASSERT_TRUE (f.replaceWithText ("{\"a\": \"a long old content that must not survive\"}"));
+
+    // A folder that takes no new entries: immutable for root, read-only for anyone else.
+    const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE (fd, 0);
+    int flags = 0;
+    bool immutable = false;
+    if (::geteuid() == 0)
+        immutable = ::ioctl (fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags |= FS_IMMUTABLE_FL, ::ioctl (fd, FS_IOC_SETFLAGS, &flags) == 0);
+    else
+        ::chmod (folder.getFullPathName().toRawUTF8(), 0555);
+
+    const bool folderLocked = ! folder.getChildFile ("probe").create().wasOk();
+    bool written = false;
+    if (folderLocked)
+        written = writeTextInPlace (f, "{\"a\": 1}");
+
+    if (immutable)
+    {
+        flags &= ~FS_IMMUTABLE_FL;
+        ::ioctl (fd, FS_IOC_SETFLAGS, &flags);
+    }
+    ::close (fd);
+    ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
+
+    if (! folderLocked)
+        GTEST_SKIP() << "this file system cannot lock the folder";
+    EXPECT_TRUE (written);
+    EXPECT_EQ (bytesOf (f), "{\"a\": 1}");
+}
