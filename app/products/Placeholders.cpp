@@ -38,7 +38,11 @@ bool isPlainComponent (const juce::String& component)
 
 juce::File refuse (const juce::String& name, const char* reason)
 {
-    productlog::write ("Refusing listed path \"" + name + "\": " + reason, productlog::error);
+    juce::String shown;
+    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+        shown << (*p < 0x20 ? juce::String ("\\x") + juce::String::toHexString ((int) *p).paddedLeft ('0', 2)
+                            : juce::String::charToString (*p));
+    productlog::write ("Refusing listed path \"" + shown + "\": " + reason, productlog::error);
     return {};
 }
 } // namespace
