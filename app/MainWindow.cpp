@@ -1,0 +1,113 @@
+#include "MainWindow.h"
+
+#include "AppInfo.h"
+#include "AppSettings.h"
+#include "StartupHooks.h"
+#include "UserContentMove.h"
+
+#include <platform/WindowCorners.h>
+
+DorvoApplication::MainWindow::MainWindow (const juce::String& title, AppLookAndFeel& lookAndFeel)
+    : juce::DocumentWindow (title, juce::Colours::black, juce::DocumentWindow::allButtons, true),
+      juce::ComponentMovementWatcher (this),
+      settings ((AppInfo::applicationDataFolder().createDirectory(), AppInfo::applicationDataFolder().getChildFile ("settings.json")))
+{
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+
+    if (! AppSettings::read (settings, AppSettings::movedUserContent))
+    {
+        moveUserContent (AppInfo::applicationDataFolder());
+        AppSettings::write (settings, AppSettings::movedUserContent, true);
+    }
+
+    setContentOwned (StartupHooks::createMainContent (settings).release(), true);
+
+    setResizable (true, false);
+    setUsingNativeTitleBar (false);
+    setTitleBarHeight (titleBarHeight);
+    applyResizeLimits();
+    restorePlacement();
+
+    tooltipWindow->setOpaque (false);
+    setVisible (true);
+}
+
+DorvoApplication::MainWindow::~MainWindow()
+{
+    clearContentComponent();
+    settings.setStdString (AppSettings::windowPos.path.toRawUTF8(), getWindowStateAsString().toStdString());
+    settings.save();
+}
+
+int DorvoApplication::MainWindow::minimumWidth() const
+{
+    auto width = minimumContentWidth;
+    if (auto* peer = getPeer())
+        if (const auto frame = peer->getFrameSizeIfPresent())
+            width += frame->getLeftAndRight();
+    return width;
+}
+
+void DorvoApplication::MainWindow::applyResizeLimits()
+{
+    setResizeLimits (minimumWidth(), minimumHeight, 10000, 10000);
+}
+
+juce::Rectangle<int> DorvoApplication::MainWindow::getDefaultSize() const
+{
+    auto height = 972;
+    if (auto* primary = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        height = juce::roundToInt (0.9f * (float) primary->userArea.getHeight());
+    return { minimumWidth(), height };
+}
+
+void DorvoApplication::MainWindow::restorePlacement()
+{
+    const auto defaultSize = getDefaultSize();
+    const auto stored = juce::String::fromUTF8 (settings.getStdString (AppSettings::windowPos.path.toRawUTF8(), "").c_str());
+
+    if (stored.isEmpty() || ! restoreWindowStateFromString (stored))
+        centreWithSize (defaultSize.getWidth(), defaultSize.getHeight());
+
+    // A placement on a display that has gone (or partly off every display) is replaced.
+    const auto bounds = getBounds();
+    bool onADisplay = false;
+    for (auto& display : juce::Desktop::getInstance().getDisplays().displays)
+        onADisplay = onADisplay || display.userArea.contains (bounds);
+
+    if (! onADisplay)
+    {
+        if (isFullScreen())
+            setFullScreen (false);
+        centreWithSize (defaultSize.getWidth(), defaultSize.getHeight());
+    }
+}
+
+void DorvoApplication::MainWindow::closeButtonPressed()
+{
+    if (auto* app = juce::JUCEApplication::getInstance())
+        app->systemRequestedQuit();
+}
+
+void DorvoApplication::MainWindow::parentHierarchyChanged()
+{
+    juce::DocumentWindow::parentHierarchyChanged();
+    applyCornerPreference();
+}
+
+void DorvoApplication::MainWindow::componentPeerChanged()
+{
+    applyResizeLimits();
+    applyCornerPreference();
+}
+
+void DorvoApplication::MainWindow::applyCornerPreference()
+{
+    auto* peer = getPeer();
+    if (peer == nullptr || ! Tazu::WindowCorners::isAvailable())
+        return;
+
+    Tazu::WindowCorners::apply (peer->getNativeHandle(),
+                                isUsingNativeTitleBar() ? Tazu::WindowCorners::Preference::doNotRound
+                                                        : Tazu::WindowCorners::Preference::round);
+}
