@@ -13,6 +13,8 @@ DorvoApplication::DorvoApplication() = default;
 DorvoApplication::~DorvoApplication()
 {
     mainWindow.reset();
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     if (instanceLockHeld)
         instanceLock.exit();
 }
@@ -71,6 +73,8 @@ juce::StringArray DorvoApplication::startupLogLines()
 void DorvoApplication::shutdown()
 {
     mainWindow.reset();
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     if (instanceLockHeld)
     {
         instanceLock.exit();

@@ -61,21 +61,41 @@ juce::Rectangle<int> DorvoApplication::MainWindow::getDefaultSize() const
     return { minimumWidth(), height };
 }
 
+namespace
+{
+/** The bounds of a window-state string ("[fs ]x y w h[ frame t l b r]"); empty when unreadable. */
+juce::Rectangle<int> boundsOfWindowState (const juce::String& state)
+{
+    auto tokens = juce::StringArray::fromTokens (state, false);
+    tokens.removeEmptyStrings();
+    tokens.trim();
+    const int first = tokens[0].startsWithIgnoreCase ("fs") ? 1 : 0;
+    if (tokens.size() < first + 4)
+        return {};
+    return { tokens[first].getIntValue(), tokens[first + 1].getIntValue(), tokens[first + 2].getIntValue(), tokens[first + 3].getIntValue() };
+}
+
+bool isWhollyOnADisplay (juce::Rectangle<int> bounds)
+{
+    if (bounds.isEmpty())
+        return false;
+    for (auto& display : juce::Desktop::getInstance().getDisplays().displays)
+        if (display.userArea.contains (bounds))
+            return true;
+    return false;
+}
+} // namespace
+
 void DorvoApplication::MainWindow::restorePlacement()
 {
     const auto defaultSize = getDefaultSize();
     const auto stored = juce::String::fromUTF8 (settings.getStdString (AppSettings::windowPos.path.toRawUTF8(), "").c_str());
 
-    if (stored.isEmpty() || ! restoreWindowStateFromString (stored))
-        centreWithSize (defaultSize.getWidth(), defaultSize.getHeight());
+    // The framework would pull a placement on a display that has gone back onto the
+    // screen at its old size; such a placement opens centred at the default size instead.
+    const bool restored = isWhollyOnADisplay (boundsOfWindowState (stored)) && restoreWindowStateFromString (stored);
 
-    // A placement on a display that has gone (or partly off every display) is replaced.
-    const auto bounds = getBounds();
-    bool onADisplay = false;
-    for (auto& display : juce::Desktop::getInstance().getDisplays().displays)
-        onADisplay = onADisplay || display.userArea.contains (bounds);
-
-    if (! onADisplay)
+    if (! restored || ! isWhollyOnADisplay (getBounds()))
     {
         if (isFullScreen())
             setFullScreen (false);
