@@ -5,6 +5,7 @@
 #include "ProductManagerInternal.h"
 #include "WelkoMigrations.h"
 
+#include <BuildSettings.h>
 #include <ServerLogin.h>
 
 void ProductManager::reset()
@@ -38,7 +39,7 @@ void ProductManager::reset()
 
 void ProductManager::refreshProducts()
 {
-    const auto url = serverLogin.getBaseUrl() + "/products/owned/?includeExpired=1";
+    const auto url = Tazu::BuildSettings::serviceBaseUrl() + "/products/owned/?includeExpired=1";
 
     serverLogin.serverGet (url,
                            [weak = juce::WeakReference<ProductManager> (this)] (Tazu::DownloadManager::DownloadResult result)

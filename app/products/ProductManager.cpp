@@ -10,7 +10,7 @@
 #include <JsonText.h>
 #include <MultiplexedCurl.h>
 #include <ServerLogin.h>
-#include <Toasts.h>
+#include <ToastHandler.h>
 
 ProductManager::ProductManager (Tazu::ServerLogin& serverLoginIn, Tazu::JsonFile& appSettingsIn)
     : progressNotifier (std::make_unique<ProgressNotifier> (*this)),
@@ -40,7 +40,7 @@ ProductManager::ProductManager (Tazu::ServerLogin& serverLoginIn, Tazu::JsonFile
 ProductManager::~ProductManager()
 {
     writeStateFile();
-    Tazu::hideAllToasts();
+    hideAllToasts();
     stopAll();
 
     // A job that did not stop within stopAll's time-out still uses the queue, the
