@@ -14,6 +14,14 @@ void ProductManager::reset()
     downloadSpeed = 0.0;
     removeAllJobs (5000);
 
+    // The table is cleared below: a job that is still running after the time-out would be
+    // left with dangling references, so wait for it.
+    if (generalPool.getNumJobs() + downloadPool.getNumJobs() + installerPool.getNumJobs() > 0)
+    {
+        productlog::write ("Waiting for background jobs to stop", productlog::warn);
+        removeAllJobs (-1);
+    }
+
     // Nothing may refer to a product of the old table once it is cleared.
     {
         const juce::ScopedLock lock (queueLock);

@@ -5,7 +5,7 @@
 TEST_F (ManagerTest, PostedCallsArriveOnTheMessageThreadInOrder)
 {
     RecordingListener second;
-    manager->addListener (&second);
+    ProductManager::ScopedListener registration (*manager, second);
     manager->addListener (&second); // not added twice
     recorder.events.clear();
 
@@ -28,7 +28,6 @@ TEST_F (ManagerTest, PostedCallsArriveOnTheMessageThreadInOrder)
     EXPECT_EQ (second.events, expected);
     EXPECT_TRUE (recorder.allOnMessageThread);
     EXPECT_TRUE (second.allOnMessageThread);
-    manager->removeListener (&second);
 }
 
 TEST_F (ManagerTest, SendOnTheMessageThreadCallsAtOnce)
