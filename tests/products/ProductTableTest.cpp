@@ -360,3 +360,22 @@ TEST_F (ManagerTest, ConstructorReadsFormatsAndMovesStrayUserFiles)
     EXPECT_TRUE (old.getChildFile ("other.txt").existsAsFile());
     EXPECT_FALSE (old.getChildFile ("BOOKMARKS.csv").exists());
 }
+
+TEST_F (ManagerTest, ReplyThatIsNotJsonStillEndsTheLoad)
+{
+    recorder.events.clear();
+    LogWatch log;
+    manager->handleCatalogueReply ("<html>Service unavailable</html>");
+    EXPECT_EQ (recorder.events, (std::vector<juce::String> { "products" }));
+    EXPECT_TRUE (manager->getProductIds().empty());
+    EXPECT_FALSE (log.contains ("Error parsing product data"));
+}
+
+TEST_F (ManagerTest, CatalogueLoadTellsTheListenersOnceAtTheEnd)
+{
+    recorder.events.clear();
+    manager->handleCatalogueReply (welkoCatalogue (R"({"PRODUCT_ID":1,"FAMILY":"welko","CATEGORY":"main"})",
+                                                   R"({"PRODUCT_ID":2,"FAMILY":"welko"},{"PRODUCT_ID":3,"FAMILY":"welko"})"));
+    // The new default library folder, the family, then the one products-changed.
+    EXPECT_EQ (recorder.events, (std::vector<juce::String> { "folders", "family:Welko", "products" }));
+}
