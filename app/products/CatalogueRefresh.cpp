@@ -42,7 +42,8 @@ void ProductManager::reset()
     ++catalogueLoad;
 
     setBasePlaceholders();
-    callListeners ([] (Listener& l) { l.productsChanged(); });
+    callListeners ([] (Listener& l)
+                   { l.productsChanged(); });
 }
 
 void ProductManager::refreshProducts()
@@ -112,7 +113,8 @@ void ProductManager::loadCatalogue (product::Catalogue catalogue)
     for (const auto& [oldPath, newPath] : catalogue.renameList)
         migrateUserContent (oldPath, newPath, placeholders);
 
-    callListeners ([] (Listener& l) { l.productsChanged(); });
+    callListeners ([] (Listener& l)
+                   { l.productsChanged(); });
 }
 
 void ProductManager::applyFilter (juce::String search, int filter)
@@ -137,15 +139,25 @@ void ProductManager::applyFilter (juce::String search, int filter)
 
         switch (filter)
         {
-            case 0: admitted = true; break;
-            case 1: admitted = status == product::Instance::installed || status == product::Instance::update; break;
-            case 2: admitted = status != product::Instance::installed && status != product::Instance::update; break;
-            case 3: admitted = status == product::Instance::update; break;
+            case 0:
+                admitted = true;
+                break;
+            case 1:
+                admitted = status == product::Instance::installed || status == product::Instance::update;
+                break;
+            case 2:
+                admitted = status != product::Instance::installed && status != product::Instance::update;
+                break;
+            case 3:
+                admitted = status == product::Instance::update;
+                break;
             case 4:
                 admitted = action == product::Instance::queued || action == product::Instance::downloading
                            || action == product::Instance::verifying;
                 break;
-            case 5: admitted = product.info.isFree; break;
+            case 5:
+                admitted = product.info.isFree;
+                break;
             case 6:
             {
                 const auto date = juce::String::fromUTF8 (product.info.paymentDate.c_str());
@@ -159,7 +171,8 @@ void ProductManager::applyFilter (juce::String search, int filter)
                 }
                 break;
             }
-            default: break;
+            default:
+                break;
         }
         product.visible = admitted;
     }

@@ -49,8 +49,7 @@ std::string makeSandbox()
     std::string pattern = std::string (base != nullptr ? base : "/tmp") + "/tazu-bench-XXXXXX";
     if (mkdtemp (pattern.data()) == nullptr)
         std::abort();
-    for (auto [name, sub] : { std::pair { "HOME", "" }, { "XDG_DATA_HOME", "/data" }, { "XDG_CONFIG_HOME", "/config" },
-                              { "XDG_DOCUMENTS_DIR", "/Documents" }, { "XDG_RUNTIME_DIR", "/run" }, { "TMPDIR", "/tmp" } })
+    for (auto [name, sub] : { std::pair { "HOME", "" }, { "XDG_DATA_HOME", "/data" }, { "XDG_CONFIG_HOME", "/config" }, { "XDG_DOCUMENTS_DIR", "/Documents" }, { "XDG_RUNTIME_DIR", "/run" }, { "TMPDIR", "/tmp" } })
     {
         const auto path = pattern + sub;
         juce::File (path).createDirectory();
@@ -76,7 +75,8 @@ int run (int rounds)
 
     const auto drive = Tazu::KnownFolders::home().getChildFile ("drive");
     drive.createDirectory();
-    ContentDrives::setForTesting ([drive] { return std::vector<ContentDrives::Drive> { { drive, (juce::int64) 1e12 } }; });
+    ContentDrives::setForTesting ([drive]
+                                  { return std::vector<ContentDrives::Drive> { { drive, (juce::int64) 1e12 } }; });
 
     Tazu::JsonFile settings (Tazu::KnownFolders::applicationDataFolder().getChildFile ("settings.json"));
     Tazu::ServerLogin login (Tazu::KnownFolders::applicationDataFolder(), "dorvo", service.baseUrl());
@@ -85,18 +85,22 @@ int run (int rounds)
     login.loginWithCredentials (service.username(), service.password(), "os=win", [&] (Tazu::DownloadManager::DownloadResult r)
                                 {
                                     signedIn = r.ok && login.errorMessage.empty();
-                                    answered = true;
-                                });
+                                    answered = true; });
     juce::String reply;
     bool fetched = false;
-    if (pumpUntil ([&] { return answered; }, 10000) && signedIn)
+    if (pumpUntil ([&]
+                   { return answered; },
+                   10000)
+        && signedIn)
         login.serverGet (service.baseUrl() + "/products/owned/?includeExpired=1", [&] (Tazu::DownloadManager::DownloadResult r)
                          {
                              if (r.ok)
                                  reply = r.data.toString();
-                             fetched = true;
-                         });
-    if (! pumpUntil ([&] { return fetched; }, 30000) || reply.isEmpty())
+                             fetched = true; });
+    if (! pumpUntil ([&]
+                     { return fetched; },
+                     30000)
+        || reply.isEmpty())
     {
         std::printf ("could not fetch the catalogue (signed in: %s)\n", signedIn ? "yes" : "no");
         return 1;
@@ -140,15 +144,19 @@ int run (int rounds)
 
         std::printf ("round %d: %.1f ms, %zu products (%d restored installed), %zu families, products-changed %d (1 from reset), "
                      "other listener calls %d\n",
-                     round + 1, ms, manager.getProductIds().size(), installed, manager.getFamilies().size(),
-                     counter.loads, counter.other);
+                     round + 1,
+                     ms,
+                     manager.getProductIds().size(),
+                     installed,
+                     manager.getFamilies().size(),
+                     counter.loads,
+                     counter.other);
         best = std::min (best, ms);
         total += ms;
         manager.removeListener (&counter);
     }
 
-    std::printf ("best %.1f ms, mean %.1f ms, peak memory %.1f MiB (%.1f MiB above the state before loading)\n", best,
-                 total / rounds, peakKilobytes() / 1024.0, (peakKilobytes() - baseline) / 1024.0);
+    std::printf ("best %.1f ms, mean %.1f ms, peak memory %.1f MiB (%.1f MiB above the state before loading)\n", best, total / rounds, peakKilobytes() / 1024.0, (peakKilobytes() - baseline) / 1024.0);
     ContentDrives::setForTesting ({});
     return 0;
 }

@@ -92,7 +92,8 @@ TEST_F (ManagerTest, EmptyUserContentRootCreatesNoFolderAtTheRoot)
 
 TEST_F (ManagerTest, NoDriveGivesAnEmptyLibraryFolder)
 {
-    ContentDrives::setForTesting ([] { return std::vector<ContentDrives::Drive>(); });
+    ContentDrives::setForTesting ([]
+                                  { return std::vector<ContentDrives::Drive>(); });
     manager->registerFamily ("Welko", true);
     EXPECT_EQ (manager->getFamilyFolder ("welko"), "");
     EXPECT_FALSE (manager->checkContentDrives().ok);
@@ -134,8 +135,7 @@ TEST_F (ManagerTest, ConcurrentWritersOfOneFamilyFileKeepEachOthersKeys)
                                           FamilySettings::setDeepVerified ("welko");
                                       else
                                           FamilySettings::setInstallRecord ("welko", "/vst" + juce::String (i), "1." + std::to_string (n));
-                                  }
-                              });
+                                  } });
     FamilySettings::setLibraryFolder ("welko", "/lib");
     for (auto& w : writers)
         w.join();

@@ -16,13 +16,13 @@ TEST_F (ManagerTest, PostedCallsArriveOnTheMessageThreadInOrder)
                             manager->sendError ("disk full");
                             manager->sendTaskState (Task::moveContentFolder, State::progress, 0.5f);
                             manager->sendFileListUpdated (3);
-                            manager->sendStateUpdate (4);
-                        });
+                            manager->sendStateUpdate (4); });
     worker.join();
     EXPECT_TRUE (recorder.events.empty());
 
     const std::vector<juce::String> expected { "state:1", "queue:2", "error:disk full", "task:0:1:0.5", "filelist:3", "state:4" };
-    ASSERT_TRUE (TazuTest::pumpUntil ([&] { return recorder.events.size() >= expected.size(); }));
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return recorder.events.size() >= expected.size(); }));
     pump();
     EXPECT_EQ (recorder.events, expected);
     EXPECT_EQ (second.events, expected);
@@ -39,17 +39,20 @@ TEST_F (ManagerTest, SendOnTheMessageThreadCallsAtOnce)
 
 TEST_F (ManagerTest, ProgressBurstsAreCoalescedAndSorted)
 {
+    manager->handleCatalogueReply (R"({"families":["welko"],"familyNames":{"welko":"Welko"},"categories":{"welko":["exp"]},
+        "data":{"welko":{"exp":[{"PRODUCT_ID":7,"FAMILY":"welko"},{"PRODUCT_ID":3,"FAMILY":"welko"},{"PRODUCT_ID":5,"FAMILY":"welko"}]}}})");
     recorder.events.clear();
     std::thread worker ([&]
                         {
+                            manager->sendProgressUpdate (9); // not in the table (any more)
                             for (int i = 0; i < 10; ++i)
                                 manager->sendProgressUpdate (7);
                             manager->sendProgressUpdate (3);
                             manager->sendProgressUpdate (5);
-                            manager->sendProgressUpdate (3);
-                        });
+                            manager->sendProgressUpdate (3); });
     worker.join();
-    ASSERT_TRUE (TazuTest::pumpUntil ([&] { return ! recorder.events.empty(); }));
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return ! recorder.events.empty(); }));
     pump();
     EXPECT_EQ (recorder.events, (std::vector<juce::String> { "progress:3", "progress:5", "progress:7" }));
     EXPECT_TRUE (recorder.allOnMessageThread);
@@ -68,7 +71,7 @@ TEST_F (ManagerTest, ProgressThrottle)
     EXPECT_DOUBLE_EQ (progress.completion.load(), 0.5);
     EXPECT_TRUE (manager->notifyProgress (1, progress.completion, 0.6));
     EXPECT_FALSE (manager->notifyProgress (1, progress.completion, 0.7)); // within 50 ms
-    EXPECT_TRUE (manager->notifyProgress (1, progress.completion, 1.0));  // 1.0 always once
+    EXPECT_TRUE (manager->notifyProgress (1, progress.completion, 1.0)); // 1.0 always once
     EXPECT_FALSE (manager->notifyProgress (1, progress.completion, 1.0));
     EXPECT_DOUBLE_EQ (progress.completion.load(), 1.0);
     EXPECT_EQ (recorder.events, (std::vector<juce::String> { "progress:1", "progress:1" }));
@@ -86,8 +89,7 @@ TEST_F (ManagerTest, CallsPostedBeforeTheManagerWentDoNothing)
                             manager->sendError ("late");
                             manager->sendProgressUpdate (1);
                             manager->updateProduct (1, [] (product::Instance& p) { p.status = 3; });
-                            manager->verifyProduct (1, true, true);
-                        });
+                            manager->verifyProduct (1, true, true); });
     worker.join();
 
     manager->removeListener (&recorder);
@@ -139,7 +141,8 @@ TEST_F (ManagerTest, PendingTasksCountPerCatalogueLoad)
     manager->reset();
     EXPECT_EQ (manager->getPendingTasks(), 0);
     ProductManager::PendingTask fresh (*manager);
-    std::thread worker ([&] { stale.finish(); }); // a task of the old load, ended on a pool thread
+    std::thread worker ([&]
+                        { stale.finish(); }); // a task of the old load, ended on a pool thread
     worker.join();
     pump();
     EXPECT_EQ (manager->getPendingTasks(), 1);

@@ -28,7 +28,8 @@ struct RecordingListener : ProductManager::Listener
 
     int count (const juce::String& prefix) const
     {
-        return (int) std::count_if (events.begin(), events.end(), [&] (const juce::String& e) { return e.startsWith (prefix); });
+        return (int) std::count_if (events.begin(), events.end(), [&] (const juce::String& e)
+                                    { return e.startsWith (prefix); });
     }
 
     void familyChanged (const juce::String& family) override { note ("family:" + family); }
@@ -65,8 +66,7 @@ protected:
         userRoot = driveC.getChildFile ("User Content");
         Tazu::KnownFolders::applicationDataFolder().createDirectory(); // as the main window does
         settings = std::make_unique<Tazu::JsonFile> (Tazu::KnownFolders::applicationDataFolder().getChildFile ("settings.json"));
-        login = std::make_unique<Tazu::ServerLogin> (Tazu::KnownFolders::applicationDataFolder(), "dorvo",
-                                                     "https://127.0.0.1:9");
+        login = std::make_unique<Tazu::ServerLogin> (Tazu::KnownFolders::applicationDataFolder(), "dorvo", "https://127.0.0.1:9");
         makeManager();
     }
 
@@ -78,7 +78,9 @@ protected:
         login.reset();
         settings.reset();
         ContentDrives::setForTesting ({});
-        TazuTest::pumpUntil ([] { return false; }, 20);
+        TazuTest::pumpUntil ([]
+                             { return false; },
+                             20);
         cleanSandbox();
     }
 
@@ -95,7 +97,8 @@ protected:
         manager->setUserFolderRoot (userRoot.getFullPathName());
         manager->addListener (&recorder);
         elevatedBatches.clear();
-        manager->setElevatedRunnerForTesting ([this] (ElevatedFileOperations& batch) { elevatedBatches.push_back (batch.creates); });
+        manager->setElevatedRunnerForTesting ([this] (ElevatedFileOperations& batch)
+                                              { elevatedBatches.push_back (batch.creates); });
     }
 
     /** Destroys the manager (which writes its state file), runs the step, makes a new one. */
@@ -109,7 +112,12 @@ protected:
     }
 
     /** Runs the message loop for a moment so that posted calls arrive. */
-    static void pump (int ms = 50) { TazuTest::pumpUntil ([] { return false; }, ms); }
+    static void pump (int ms = 50)
+    {
+        TazuTest::pumpUntil ([]
+                             { return false; },
+                             ms);
+    }
 
     TazuTest::TempFolder temp;
     juce::File driveC, driveD, userRoot;

@@ -44,13 +44,14 @@ TEST_F (ManagerTest, RememberedStateIsRestoredByTheRules)
     const auto presetFolder = temp / "presets";
     presetFolder.createDirectory();
 
-    restartManager ([&] { writeState (R"([
+    restartManager ([&]
+                    { writeState (R"([
         {"id": 1, "status": 3, "completion": 1.0, "verifiedAgainst": "old stamp"},
         {"id": 2, "status": 3, "completion": 1.0, "verifiedAgainst": ""},
         {"id": 3, "status": 3, "completion": 0.5, "verifiedAgainst": "s3", "sampleFolder": ")"
-                + (temp / "gone").getFullPathName() + R"("},
+                                  + (temp / "gone").getFullPathName() + R"("},
         {"id": 4, "status": 4, "completion": 0.25, "verifiedAgainst": "s4", "presetFolder": ")"
-                + presetFolder.getFullPathName() + R"("},
+                                  + presetFolder.getFullPathName() + R"("},
         {"id": 5, "status": 3, "completion": 1.0, "verifiedAgainst": "s5"},
         {"id": 6, "status": 2, "completion": 0.0},
         {"id": 6, "status": 3, "completion": 0.75, "verifiedAgainst": "s6"}
@@ -72,13 +73,13 @@ TEST_F (ManagerTest, RememberedStateIsRestoredByTheRules)
         int status;
         double completion;
     } expected[] = {
-        { 1, Status::update, 1.0 },    // verified against another stamp
+        { 1, Status::update, 1.0 }, // verified against another stamp
         { 2, Status::installed, 1.0 }, // never verified: stays installed
-        { 3, Status::download, 0.0 },  // its sample folder has gone
-        { 4, Status::update, 0.25 },   // preset folder still there
-        { 5, Status::unknown, 0.0 },   // second "main" of the family: not primary
-        { 6, Status::installed, 0.75 },// the later entry counts
-        { 7, Status::unknown, 0.0 },   // nothing remembered
+        { 3, Status::download, 0.0 }, // its sample folder has gone
+        { 4, Status::update, 0.25 }, // preset folder still there
+        { 5, Status::unknown, 0.0 }, // second "main" of the family: not primary
+        { 6, Status::installed, 0.75 }, // the later entry counts
+        { 7, Status::unknown, 0.0 }, // nothing remembered
     };
     for (const auto& e : expected)
     {
@@ -97,7 +98,8 @@ TEST_F (ManagerTest, RememberedStateIsRestoredByTheRules)
 TEST_F (ManagerTest, StateFileWithoutArrayGivesNoRememberedState)
 {
     LogWatch log;
-    restartManager ([] { writeState (R"({"id": 1, "status": 3})"); });
+    restartManager ([]
+                    { writeState (R"({"id": 1, "status": 3})"); });
     EXPECT_TRUE (log.lines().isEmpty());
     manager->handleCatalogueReply (welkoCatalogue (R"({"PRODUCT_ID":1,"FAMILY":"welko","CATEGORY":"main"})"));
     EXPECT_EQ (manager->getProduct (1).status.load(), Status::unknown);
@@ -151,7 +153,8 @@ TEST_F (ManagerTest, StateFileRoundTripsAcrossARestart)
 
 TEST_F (ManagerTest, StateOfProductsMissingFromTheTableIsKept)
 {
-    restartManager ([] { writeState (R"([{"id": 9, "status": 3, "completion": 1.0, "verifiedAgainst": "v9"}])"); });
+    restartManager ([]
+                    { writeState (R"([{"id": 9, "status": 3, "completion": 1.0, "verifiedAgainst": "v9"}])"); });
     restartManager(); // no catalogue was loaded in between
 
     manager->handleCatalogueReply (welkoCatalogue ({}, R"({"PRODUCT_ID":9,"FAMILY":"welko","LAST_MODIFICATION":"v9"})"));
@@ -200,11 +203,11 @@ TEST_F (ManagerTest, UpdateProductFromAPoolThreadRunsOnTheMessageThread)
                                                         ranOnMessageThread = juce::MessageManager::existsAndIsCurrentThread();
                                                         p.status = Status::installed;
                                                     });
-                            manager->updateProduct (777, [] (product::Instance&) { FAIL(); });
-                        });
+                            manager->updateProduct (777, [] (product::Instance&) { FAIL(); }); });
     worker.join();
     EXPECT_EQ (manager->getProduct (1).status.load(), Status::unknown);
-    ASSERT_TRUE (TazuTest::pumpUntil ([&] { return recorder.count ("state:") > 0; }));
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return recorder.count ("state:") > 0; }));
     pump();
     EXPECT_TRUE (ranOnMessageThread);
     EXPECT_EQ (manager->getProduct (1).status.load(), Status::installed);
@@ -230,7 +233,8 @@ TEST_F (ManagerTest, VerifyProductRules)
     EXPECT_EQ (manager->getQueuePosition (2), 0);
     EXPECT_TRUE (manager->isQueuedForVerify (2));
     EXPECT_EQ (recorder.events.front(), "queue:1");
-    ASSERT_TRUE (TazuTest::pumpUntil ([&] { return manager->getQueueSize() == 0; }));
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return manager->getQueueSize() == 0; }));
     pump();
     EXPECT_TRUE (manager->getProduct (2).isIdle());
     EXPECT_EQ (recorder.events.back(), "state:2");
@@ -258,11 +262,13 @@ TEST_F (ManagerTest, ParseFileListInstallsOnlyRealLists)
     EXPECT_TRUE (recorder.events.empty());
 
     std::shared_ptr<product::FileList> list;
-    std::thread worker ([&] { list = manager->parseFileList (1, R"({"files":[{"NAME":"$welko$/a","SIZE":2}],"total_length":2})"); });
+    std::thread worker ([&]
+                        { list = manager->parseFileList (1, R"({"files":[{"NAME":"$welko$/a","SIZE":2}],"total_length":2})"); });
     worker.join();
     ASSERT_NE (list, nullptr);
     EXPECT_EQ (manager->getFileList (manager->getProduct (1)), list);
-    ASSERT_TRUE (TazuTest::pumpUntil ([&] { return recorder.count ("filelist:1") == 1; }));
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return recorder.count ("filelist:1") == 1; }));
     EXPECT_TRUE (recorder.allOnMessageThread);
 }
 
@@ -274,13 +280,15 @@ TEST_F (ManagerTest, UpdateFileListReadsTheCacheUnlessADownloadIsQueued)
     cache.replaceWithText (R"({"files":[{"NAME":"$welko$/a","SIZE":2}],"total_length":2})");
 
     manager->updateFileList (manager->getProduct (1));
-    ASSERT_TRUE (TazuTest::pumpUntil ([&] { return manager->getFileList (manager->getProduct (1))->totalLength == 2; }));
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return manager->getFileList (manager->getProduct (1))->totalLength == 2; }));
 
     // A product queued only for verification still has its cache read.
     cache.replaceWithText (R"({"files":[],"total_length":5})");
     manager->verifyProduct (1, true, false);
     manager->updateFileList (manager->getProduct (1));
-    ASSERT_TRUE (TazuTest::pumpUntil ([&] { return manager->getFileList (manager->getProduct (1))->totalLength == 5; }));
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return manager->getFileList (manager->getProduct (1))->totalLength == 5; }));
 }
 
 TEST_F (ManagerTest, ApplyFilterTable)
@@ -296,7 +304,8 @@ TEST_F (ManagerTest, ApplyFilterTable)
             + daysAgo (5) + R"("})",
         R"({"PRODUCT_ID":2,"FAMILY":"welko","DISPLAY_NAME":"Bass","FREE":true,"PAYMENT_DATE":")" + daysAgo (40) + R"("},
            {"PRODUCT_ID":3,"FAMILY":"welko","DISPLAY_NAME":"Keys"},
-           {"PRODUCT_ID":4,"FAMILY":"welko","DISPLAY_NAME":"Lead","PAYMENT_DATE":")" + daysAgo (31.5) + R"("},
+           {"PRODUCT_ID":4,"FAMILY":"welko","DISPLAY_NAME":"Lead","PAYMENT_DATE":")"
+            + daysAgo (31.5) + R"("},
            {"PRODUCT_ID":5,"FAMILY":"welko","DISPLAY_NAME":"Pluck"})"));
 
     manager->getProduct (1).status = Status::installed;

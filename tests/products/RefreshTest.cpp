@@ -8,13 +8,13 @@ namespace
 bool signIn (Tazu::ServerLogin& login, TazuService::TestService& service)
 {
     bool done = false, ok = false;
-    login.loginWithCredentials (service.username(), service.password(), "os=win&os-version=10.0.19045&arch=x64",
-                                [&] (Tazu::DownloadManager::DownloadResult result)
+    login.loginWithCredentials (service.username(), service.password(), "os=win&os-version=10.0.19045&arch=x64", [&] (Tazu::DownloadManager::DownloadResult result)
                                 {
                                     ok = result.ok && login.errorMessage.empty();
-                                    done = true;
-                                });
-    return TazuTest::pumpUntil ([&] { return done; }) && ok;
+                                    done = true; });
+    return TazuTest::pumpUntil ([&]
+                                { return done; })
+           && ok;
 }
 } // namespace
 
@@ -27,8 +27,7 @@ protected:
         ManagerTest::SetUp();
         manager->removeListener (&recorder);
         manager.reset();
-        login = std::make_unique<Tazu::ServerLogin> (Tazu::KnownFolders::applicationDataFolder(), "dorvo",
-                                                     service.baseUrl());
+        login = std::make_unique<Tazu::ServerLogin> (Tazu::KnownFolders::applicationDataFolder(), "dorvo", service.baseUrl());
         makeManager();
         ASSERT_TRUE (signIn (*login, service));
     }
@@ -42,7 +41,8 @@ TEST_F (RefreshTest, SignInAndRefreshFillTheTableFamiliesAndSettings)
     manager->reset();
     manager->stopAll();
     manager->refreshProducts();
-    ASSERT_TRUE (TazuTest::pumpUntil ([&] { return recorder.count ("products") == 2; }));
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return recorder.count ("products") == 2; }));
     EXPECT_TRUE (recorder.allOnMessageThread);
 
     const auto& catalogue = service->catalogue();
@@ -54,7 +54,8 @@ TEST_F (RefreshTest, SignInAndRefreshFillTheTableFamiliesAndSettings)
     std::vector<juce::String> names;
     for (const auto& family : catalogue.families)
         names.push_back (family.name);
-    std::sort (names.begin(), names.end(), [] (auto& a, auto& b) { return a.compareIgnoreCase (b) < 0; });
+    std::sort (names.begin(), names.end(), [] (auto& a, auto& b)
+               { return a.compareIgnoreCase (b) < 0; });
     EXPECT_EQ (manager->getFamilies(), names);
 
     for (const auto& family : catalogue.families)
@@ -95,7 +96,8 @@ TEST_F (RefreshTest, AFailedReplyLeavesNoTableAndCallsNoListener)
     manager->reset();
     recorder.events.clear();
     manager->refreshProducts();
-    ASSERT_TRUE (TazuTest::pumpUntil ([&] { return ! service->requestsTo ("/products/owned/").empty(); }));
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return ! service->requestsTo ("/products/owned/").empty(); }));
     pump (500);
     EXPECT_TRUE (recorder.events.empty());
     EXPECT_TRUE (manager->getProductIds().empty());
