@@ -6,89 +6,89 @@ namespace product
 {
 namespace
 {
-namespace keys
-{
-const juce::Identifier product_id ("PRODUCT_ID");
-const juce::Identifier family ("FAMILY");
-const juce::Identifier category ("CATEGORY");
-const juce::Identifier display_name ("DISPLAY_NAME");
-const juce::Identifier display_name_short ("DISPLAY_NAME_SHORT");
-const juce::Identifier version ("VERSION");
-const juce::Identifier min_win ("MIN_WIN");
-const juce::Identifier has_vst2 ("HAS_VST2");
-const juce::Identifier has_vst3 ("HAS_VST3");
-const juce::Identifier has_au ("HAS_AU");
-const juce::Identifier has_aax ("HAS_AAX");
-const juce::Identifier has_clap ("HAS_CLAP");
-const juce::Identifier has_content ("HAS_CONTENT");
-const juce::Identifier plugin_files ("PLUGIN_FILES");
-const juce::Identifier status ("STATUS");
-const juce::Identifier free ("FREE");
-const juce::Identifier logo ("LOGO");
-const juce::Identifier primary_color ("PRIMARY_COLOR");
-const juce::Identifier last_modification ("LAST_MODIFICATION");
-const juce::Identifier releasedate ("RELEASEDATE");
-const juce::Identifier payment_date ("PAYMENT_DATE");
-const juce::Identifier dorvo_logo ("DORVO_LOGO");
-const juce::Identifier dorvo_screenshot ("DORVO_SCREENSHOT");
-const juce::Identifier dorvo_description ("DORVO_DESCRIPTION");
-const juce::Identifier dorvo_requirements ("DORVO_REQUIREMENTS");
-const juce::Identifier dorvo_parents ("DORVO_PARENTS");
-} // namespace keys
+    namespace keys
+    {
+        const juce::Identifier product_id ("PRODUCT_ID");
+        const juce::Identifier family ("FAMILY");
+        const juce::Identifier category ("CATEGORY");
+        const juce::Identifier display_name ("DISPLAY_NAME");
+        const juce::Identifier display_name_short ("DISPLAY_NAME_SHORT");
+        const juce::Identifier version ("VERSION");
+        const juce::Identifier min_win ("MIN_WIN");
+        const juce::Identifier has_vst2 ("HAS_VST2");
+        const juce::Identifier has_vst3 ("HAS_VST3");
+        const juce::Identifier has_au ("HAS_AU");
+        const juce::Identifier has_aax ("HAS_AAX");
+        const juce::Identifier has_clap ("HAS_CLAP");
+        const juce::Identifier has_content ("HAS_CONTENT");
+        const juce::Identifier plugin_files ("PLUGIN_FILES");
+        const juce::Identifier status ("STATUS");
+        const juce::Identifier free ("FREE");
+        const juce::Identifier logo ("LOGO");
+        const juce::Identifier primary_color ("PRIMARY_COLOR");
+        const juce::Identifier last_modification ("LAST_MODIFICATION");
+        const juce::Identifier releasedate ("RELEASEDATE");
+        const juce::Identifier payment_date ("PAYMENT_DATE");
+        const juce::Identifier dorvo_logo ("DORVO_LOGO");
+        const juce::Identifier dorvo_screenshot ("DORVO_SCREENSHOT");
+        const juce::Identifier dorvo_description ("DORVO_DESCRIPTION");
+        const juce::Identifier dorvo_requirements ("DORVO_REQUIREMENTS");
+        const juce::Identifier dorvo_parents ("DORVO_PARENTS");
+    } // namespace keys
 
-const juce::var* find (const juce::var& object, const juce::Identifier& key)
-{
-    if (auto* obj = object.getDynamicObject())
-        return obj->getProperties().getVarPointer (key);
-    return nullptr;
-}
+    const juce::var* find (const juce::var& object, const juce::Identifier& key)
+    {
+        if (auto* obj = object.getDynamicObject())
+            return obj->getProperties().getVarPointer (key);
+        return nullptr;
+    }
 
-juce::var member (const juce::var& object, const juce::Identifier& key)
-{
-    if (auto* value = find (object, key))
-        return *value;
-    return {};
-}
+    juce::var member (const juce::var& object, const juce::Identifier& key)
+    {
+        if (auto* value = find (object, key))
+            return *value;
+        return {};
+    }
 
-std::string text (const juce::var& object, const juce::Identifier& key, const char* fallback = "")
-{
-    if (auto* value = find (object, key))
-        return value->toString().toStdString();
-    return fallback;
-}
+    std::string text (const juce::var& object, const juce::Identifier& key, const char* fallback = "")
+    {
+        if (auto* value = find (object, key))
+            return value->toString().toStdString();
+        return fallback;
+    }
 
-bool flag (const juce::var& object, const juce::Identifier& key, bool fallback)
-{
-    if (auto* value = find (object, key))
-        return static_cast<bool> (*value);
-    return fallback;
-}
+    bool flag (const juce::var& object, const juce::Identifier& key, bool fallback)
+    {
+        if (auto* value = find (object, key))
+            return static_cast<bool> (*value);
+        return fallback;
+    }
 
-std::vector<int> idList (const juce::var& value)
-{
-    std::vector<int> ids;
-    if (auto* array = value.getArray())
-        for (const auto& element : *array)
-            ids.push_back (element.toString().trim().getIntValue());
-    return ids;
-}
+    std::vector<int> idList (const juce::var& value)
+    {
+        std::vector<int> ids;
+        if (auto* array = value.getArray())
+            for (const auto& element : *array)
+                ids.push_back (element.toString().trim().getIntValue());
+        return ids;
+    }
 
-int readId (const juce::var& value)
-{
-    const auto digits = value.toString().trim();
-    const auto start = digits.startsWithChar ('-') || digits.startsWithChar ('+') ? 1 : 0;
-    if (digits.length() <= start || ! juce::CharacterFunctions::isDigit (digits[start]))
-        return 0;
-    return digits.getIntValue();
-}
+    int readId (const juce::var& value)
+    {
+        const auto digits = value.toString().trim();
+        const auto start = digits.startsWithChar ('-') || digits.startsWithChar ('+') ? 1 : 0;
+        if (digits.length() <= start || ! juce::CharacterFunctions::isDigit (digits[start]))
+            return 0;
+        return digits.getIntValue();
+    }
 
-juce::Colour readColour (const juce::String& textValue)
-{
-    const auto colour = juce::Colour::fromString (textValue);
-    if (colour.getARGB() == 0)
-        return juce::Colour (80, 82, 84);
-    return colour.withAlpha ((juce::uint8) 255);
-}
+    juce::Colour readColour (const juce::String& textValue)
+    {
+        const auto colour = juce::Colour::fromString (textValue);
+        if (colour.getARGB() == 0)
+            return juce::Colour (80, 82, 84);
+        return colour.withAlpha ((juce::uint8) 255);
+    }
 } // namespace
 
 bool isPlainName (const juce::String& name)

@@ -5,6 +5,7 @@
 #include "ProductManagerInternal.h"
 #include "WelkoMigrations.h"
 
+#include <BuildSettings.h>
 #include <ServerLogin.h>
 
 void ProductManager::reset()
@@ -12,6 +13,14 @@ void ProductManager::reset()
     downloadManager.cancelAllDownloads();
     downloadSpeed = 0.0;
     removeAllJobs (5000);
+
+    // The table is cleared below: a job that is still running after the time-out would be
+    // left with dangling references, so wait for it.
+    if (generalPool.getNumJobs() + downloadPool.getNumJobs() + installerPool.getNumJobs() > 0)
+    {
+        productlog::write ("Waiting for background jobs to stop", productlog::warn);
+        removeAllJobs (-1);
+    }
 
     // Nothing may refer to a product of the old table once it is cleared.
     {
@@ -33,12 +42,13 @@ void ProductManager::reset()
     ++catalogueLoad;
 
     setBasePlaceholders();
-    callListeners ([] (Listener& l) { l.productsChanged(); });
+    callListeners ([] (Listener& l)
+                   { l.productsChanged(); });
 }
 
 void ProductManager::refreshProducts()
 {
-    const auto url = serverLogin.getBaseUrl() + "/products/owned/?includeExpired=1";
+    const auto url = Tazu::BuildSettings::serviceBaseUrl() + "/products/owned/?includeExpired=1";
 
     serverLogin.serverGet (url,
                            [weak = juce::WeakReference<ProductManager> (this)] (Tazu::DownloadManager::DownloadResult result)
@@ -103,7 +113,8 @@ void ProductManager::loadCatalogue (product::Catalogue catalogue)
     for (const auto& [oldPath, newPath] : catalogue.renameList)
         migrateUserContent (oldPath, newPath, placeholders);
 
-    callListeners ([] (Listener& l) { l.productsChanged(); });
+    callListeners ([] (Listener& l)
+                   { l.productsChanged(); });
 }
 
 void ProductManager::applyFilter (juce::String search, int filter)
@@ -128,15 +139,25 @@ void ProductManager::applyFilter (juce::String search, int filter)
 
         switch (filter)
         {
-            case 0: admitted = true; break;
-            case 1: admitted = status == product::Instance::installed || status == product::Instance::update; break;
-            case 2: admitted = status != product::Instance::installed && status != product::Instance::update; break;
-            case 3: admitted = status == product::Instance::update; break;
+            case 0:
+                admitted = true;
+                break;
+            case 1:
+                admitted = status == product::Instance::installed || status == product::Instance::update;
+                break;
+            case 2:
+                admitted = status != product::Instance::installed && status != product::Instance::update;
+                break;
+            case 3:
+                admitted = status == product::Instance::update;
+                break;
             case 4:
                 admitted = action == product::Instance::queued || action == product::Instance::downloading
                            || action == product::Instance::verifying;
                 break;
-            case 5: admitted = product.info.isFree; break;
+            case 5:
+                admitted = product.info.isFree;
+                break;
             case 6:
             {
                 const auto date = juce::String::fromUTF8 (product.info.paymentDate.c_str());
@@ -150,7 +171,8 @@ void ProductManager::applyFilter (juce::String search, int filter)
                 }
                 break;
             }
-            default: break;
+            default:
+                break;
         }
         product.visible = admitted;
     }

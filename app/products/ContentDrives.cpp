@@ -6,8 +6,8 @@ namespace ContentDrives
 {
 namespace
 {
-juce::CriticalSection providerLock;
-std::function<std::vector<Drive>()> testProvider;
+    juce::CriticalSection providerLock;
+    std::function<std::vector<Drive>()> testProvider;
 } // namespace
 
 std::vector<Drive> list()

@@ -86,7 +86,8 @@ bool ProductManager::createContentFolders()
         return true;
 
     runElevated (batch);
-    callListeners ([] (Listener& l) { l.foldersChanged(); });
+    callListeners ([] (Listener& l)
+                   { l.foldersChanged(); });
 
     for (const auto& [placeholder, path] : placeholders)
     {
@@ -117,7 +118,8 @@ void ProductManager::moveContentFolder (const juce::String& family, const juce::
     ElevatedFileOperations batch;
     batch.addCreateFolder (newFolder.getFullPathName());
     runElevated (batch);
-    callListeners ([] (Listener& l) { l.foldersChanged(); });
+    callListeners ([] (Listener& l)
+                   { l.foldersChanged(); });
 
     if (! newFolder.isDirectory())
         sendError ("Library folder not found: \n" + newFolder.getFullPathName());
@@ -184,8 +186,7 @@ juce::int64 ProductManager::getFolderSize (const juce::File& folder)
         return 0;
 
     juce::int64 total = 0;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories,
-                                                            juce::File::FollowSymlinks::no))
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories, juce::File::FollowSymlinks::no))
         if (! entry.getFile().isSymbolicLink())
             total += entry.getFileSize();
     return total;
@@ -197,8 +198,7 @@ juce::int64 ProductManager::getFileCount (const juce::File& folder)
         return 0;
 
     juce::int64 count = 0;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles,
-                                                            juce::File::FollowSymlinks::no))
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles, juce::File::FollowSymlinks::no))
     {
         juce::ignoreUnused (entry);
         ++count;

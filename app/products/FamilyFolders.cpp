@@ -39,8 +39,8 @@ void ProductManager::registerFamily (juce::String family, bool hasContent)
     const auto key = family.toLowerCase();
 
     families.push_back (family);
-    std::stable_sort (families.begin(), families.end(),
-                      [] (const juce::String& a, const juce::String& b) { return a.compareIgnoreCase (b) < 0; });
+    std::stable_sort (families.begin(), families.end(), [] (const juce::String& a, const juce::String& b)
+                      { return a.compareIgnoreCase (b) < 0; });
 
     if (! hasContent)
         familiesWithoutContent.insert (key);
@@ -64,7 +64,8 @@ void ProductManager::registerFamily (juce::String family, bool hasContent)
     if (! hasContent)
     {
         productlog::write ("Family: " + family + " has no content folder", productlog::info);
-        callListeners ([&family] (Listener& l) { l.familyChanged (family); });
+        callListeners ([&family] (Listener& l)
+                       { l.familyChanged (family); });
         return;
     }
 
@@ -99,7 +100,8 @@ void ProductManager::registerFamily (juce::String family, bool hasContent)
             generalPool.addJob (new CleanupWelkoContentJob (replacePlaceholders ("$welko$") + "/Presets/"), true);
     }
 
-    callListeners ([&family] (Listener& l) { l.familyChanged (family); });
+    callListeners ([&family] (Listener& l)
+                   { l.familyChanged (family); });
 }
 
 juce::File ProductManager::getLibraryFolder (const juce::String& family)
@@ -143,8 +145,8 @@ std::vector<ProductManager::LibraryCandidate> ProductManager::getLibraryCandidat
     for (const auto& drive : ContentDrives::list())
         candidates.emplace_back (drive.root.getChildFile ("Tazu"), drive.freeBytes);
 
-    std::stable_sort (candidates.begin(), candidates.end(),
-                      [] (const LibraryCandidate& a, const LibraryCandidate& b) { return a.second > b.second; });
+    std::stable_sort (candidates.begin(), candidates.end(), [] (const LibraryCandidate& a, const LibraryCandidate& b)
+                      { return a.second > b.second; });
     return candidates;
 }
 
@@ -170,7 +172,8 @@ void ProductManager::setLibraryFolder (const juce::String& family, const juce::F
     for (const auto& [name, url] : deferredAutoDownloads)
         runAutoDownload (name, url);
 
-    callListeners ([] (Listener& l) { l.foldersChanged(); });
+    callListeners ([] (Listener& l)
+                   { l.foldersChanged(); });
 }
 
 bool ProductManager::hasContentFolder (const juce::String& family) const

@@ -80,8 +80,7 @@ bool FamilySettings::setDeepVerified (const juce::String& family)
     return settings.save();
 }
 
-bool FamilySettings::setInstallRecord (const juce::String& family, const juce::String& vst2Path,
-                                       const std::string& version)
+bool FamilySettings::setInstallRecord (const juce::String& family, const juce::String& vst2Path, const std::string& version)
 {
     const juce::ScopedLock lock (settingsLock());
     Tazu::JsonFile settings (fileFor (family));

@@ -16,47 +16,58 @@ void ProductManager::removeListener (Listener* listener)
 void ProductManager::sendStateUpdate (int productId)
 {
     if (isMessageThread())
-        callListeners ([productId] (Listener& l) { l.productStateChanged (productId); });
+        callListeners ([productId] (Listener& l)
+                       { l.productStateChanged (productId); });
     else
-        post ([productId] (ProductManager& m) { m.sendStateUpdate (productId); });
+        post ([productId] (ProductManager& m)
+              { m.sendStateUpdate (productId); });
 }
 
 void ProductManager::sendFileListUpdated (int productId)
 {
     if (isMessageThread())
-        callListeners ([productId] (Listener& l) { l.fileListChanged (productId); });
+        callListeners ([productId] (Listener& l)
+                       { l.fileListChanged (productId); });
     else
-        post ([productId] (ProductManager& m) { m.sendFileListUpdated (productId); });
+        post ([productId] (ProductManager& m)
+              { m.sendFileListUpdated (productId); });
 }
 
 void ProductManager::sendQueueSizeChange (int size)
 {
     if (isMessageThread())
-        callListeners ([size] (Listener& l) { l.queueSizeChanged (size); });
+        callListeners ([size] (Listener& l)
+                       { l.queueSizeChanged (size); });
     else
-        post ([size] (ProductManager& m) { m.sendQueueSizeChange (size); });
+        post ([size] (ProductManager& m)
+              { m.sendQueueSizeChange (size); });
 }
 
 void ProductManager::sendError (const juce::String& message)
 {
     if (isMessageThread())
-        callListeners ([&message] (Listener& l) { l.errorReported (message); });
+        callListeners ([&message] (Listener& l)
+                       { l.errorReported (message); });
     else
-        post ([text = message] (ProductManager& m) { m.sendError (text); });
+        post ([text = message] (ProductManager& m)
+              { m.sendError (text); });
 }
 
 void ProductManager::sendTaskState (Task task, State state, float progressValue)
 {
     if (isMessageThread())
-        callListeners ([=] (Listener& l) { l.taskStateChanged (task, state, progressValue); });
+        callListeners ([=] (Listener& l)
+                       { l.taskStateChanged (task, state, progressValue); });
     else
-        post ([=] (ProductManager& m) { m.sendTaskState (task, state, progressValue); });
+        post ([=] (ProductManager& m)
+              { m.sendTaskState (task, state, progressValue); });
 }
 
 void ProductManager::sendProgressUpdate (int productId)
 {
     if (isMessageThread())
-        callListeners ([productId] (Listener& l) { l.progressChanged (productId); });
+        callListeners ([productId] (Listener& l)
+                       { l.progressChanged (productId); });
     else
         progressNotifier->add (productId);
 }
@@ -94,5 +105,7 @@ void ProductManager::ProgressNotifier::handleAsyncUpdate()
         std::swap (ids, pendingIds);
     }
     for (const auto id : ids)
-        owner.callListeners ([id] (Listener& l) { l.progressChanged (id); });
+        if (owner.hasProduct (id)) // the table may have been reloaded meanwhile
+            owner.callListeners ([id] (Listener& l)
+                                 { l.progressChanged (id); });
 }

@@ -10,7 +10,7 @@
 #include <JsonText.h>
 #include <MultiplexedCurl.h>
 #include <ServerLogin.h>
-#include <Toasts.h>
+#include <ToastHandler.h>
 
 ProductManager::ProductManager (Tazu::ServerLogin& serverLoginIn, Tazu::JsonFile& appSettingsIn)
     : progressNotifier (std::make_unique<ProgressNotifier> (*this)),
@@ -40,7 +40,7 @@ ProductManager::ProductManager (Tazu::ServerLogin& serverLoginIn, Tazu::JsonFile
 ProductManager::~ProductManager()
 {
     writeStateFile();
-    Tazu::hideAllToasts();
+    hideAllToasts();
     stopAll();
 
     // A job that did not stop within stopAll's time-out still uses the queue, the
@@ -107,8 +107,7 @@ juce::File ProductManager::getStateFile()
 
 void ProductManager::moveStrayUserFiles()
 {
-    static const char* const userItems[] = { "bookmarks.csv", "favorites.csv", "likes.csv", "preferences.json",
-                                             "user_tags.csv", "User presets", "User samples" };
+    static const char* const userItems[] = { "bookmarks.csv", "favorites.csv", "likes.csv", "preferences.json", "user_tags.csv", "User presets", "User samples" };
 
     for (const auto* key : { "WELKO", "FARNHOLT" })
     {
@@ -121,12 +120,11 @@ void ProductManager::moveStrayUserFiles()
 
         userFolder.createDirectory();
 
-        for (const auto& child : old.findChildFiles (juce::File::findFilesAndDirectories, false, "*",
-                                                     juce::File::FollowSymlinks::yes))
+        for (const auto& child : old.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::yes))
         {
             const auto name = child.getFileName();
-            const auto isUserItem = std::any_of (std::begin (userItems), std::end (userItems),
-                                                 [&] (const char* item) { return name.equalsIgnoreCase (item); });
+            const auto isUserItem = std::any_of (std::begin (userItems), std::end (userItems), [&] (const char* item)
+                                                 { return name.equalsIgnoreCase (item); });
             if (! isUserItem)
                 continue;
 
@@ -169,8 +167,7 @@ void ProductManager::writeStateFile() const
     juce::Array<juce::var> entries;
     std::set<int> written;
 
-    auto addEntry = [&entries] (int id, int status, double completion, const std::string& verifiedAgainst,
-                                const juce::String& presetFolder, const juce::String& sampleFolder)
+    auto addEntry = [&entries] (int id, int status, double completion, const std::string& verifiedAgainst, const juce::String& presetFolder, const juce::String& sampleFolder)
     {
         auto* object = new juce::DynamicObject();
         object->setProperty ("id", id);
@@ -192,8 +189,7 @@ void ProductManager::writeStateFile() const
 
     for (const auto& [id, product] : products)
     {
-        addEntry (id, product.status.load(), product.progress.completion.load(), product.verifiedAgainst,
-                  folderOfListed (product, ".fxp"), folderOfListed (product, ".wks"));
+        addEntry (id, product.status.load(), product.progress.completion.load(), product.verifiedAgainst, folderOfListed (product, ".fxp"), folderOfListed (product, ".wks"));
         written.insert (id);
     }
 
@@ -201,8 +197,7 @@ void ProductManager::writeStateFile() const
     // catalogue failed to load, or the product is not listed this time).
     for (const auto& [id, state] : lastKnownState)
         if (written.count (id) == 0)
-            addEntry (id, state.status, state.completion, state.verifiedAgainst, state.presetFolder,
-                      state.sampleFolder);
+            addEntry (id, state.status, state.completion, state.verifiedAgainst, state.presetFolder, state.sampleFolder);
 
     const auto file = getStateFile();
     file.getParentDirectory().createDirectory();

@@ -80,6 +80,22 @@ public:
         virtual void taskStateChanged (Task task, State state, float progress) {}
     };
 
+    /** Registers a listener for its lifetime. Message thread. */
+    class ScopedListener
+    {
+    public:
+        ScopedListener (ProductManager& managerIn, Listener& listenerIn) : manager (managerIn), listener (listenerIn)
+        {
+            manager.addListener (&listener);
+        }
+        ~ScopedListener() { manager.removeListener (&listener); }
+
+    private:
+        ProductManager& manager;
+        Listener& listener;
+        JUCE_DECLARE_NON_COPYABLE (ScopedListener)
+    };
+
     /** Coalesces progress notifications from pool threads into one update per burst. */
     class ProgressNotifier;
 

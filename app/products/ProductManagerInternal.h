@@ -22,4 +22,3 @@ void ProductManager::post (Callback&& callback)
                 call (*manager);
         });
 }
-

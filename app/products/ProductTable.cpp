@@ -175,7 +175,8 @@ void ProductManager::verifyProduct (int productId, bool deep, bool autoRepair)
 {
     if (! isMessageThread())
     {
-        post ([=] (ProductManager& m) { m.verifyProduct (productId, deep, autoRepair); });
+        post ([=] (ProductManager& m)
+              { m.verifyProduct (productId, deep, autoRepair); });
         return;
     }
 

@@ -16,7 +16,8 @@ product::Catalogue read (const juce::String& json)
 product::Info readOne (const juce::String& productJson)
 {
     const auto catalogue = read (R"({"families":["welko"],"familyNames":{"welko":"Welko"},
-        "categories":{"welko":["main"]},"data":{"welko":{"main":[)" + productJson + "]}}}");
+        "categories":{"welko":["main"]},"data":{"welko":{"main":[)"
+                                 + productJson + "]}}}");
     EXPECT_EQ (catalogue.products.size(), 1u);
     return catalogue.products.empty() ? product::Info() : catalogue.products.front();
 }
@@ -31,9 +32,12 @@ TEST (ProductRecords, FieldsFollowTheCatalogueRules)
     };
 
     const Case cases[] = {
-        { R"({"PRODUCT_ID":"230447"})", [] (auto& i) { EXPECT_EQ (i.id, 230447); } },
-        { R"({"PRODUCT_ID":230447})", [] (auto& i) { EXPECT_EQ (i.id, 230447); } },
-        { R"({"PRODUCT_ID":"abc"})", [] (auto& i) { EXPECT_EQ (i.id, 0); } },
+        { R"({"PRODUCT_ID":"230447"})", [] (auto& i)
+          { EXPECT_EQ (i.id, 230447); } },
+        { R"({"PRODUCT_ID":230447})", [] (auto& i)
+          { EXPECT_EQ (i.id, 230447); } },
+        { R"({"PRODUCT_ID":"abc"})", [] (auto& i)
+          { EXPECT_EQ (i.id, 0); } },
         { R"({})", [] (auto& i)
           {
               EXPECT_EQ (i.id, 0);
@@ -55,16 +59,22 @@ TEST (ProductRecords, FieldsFollowTheCatalogueRules)
               EXPECT_EQ (i.pluginFiles[0], "Welko4");
               EXPECT_EQ (i.pluginFiles[1], "Welko4 FX");
           } },
-        { R"({"STATUS":"IN DEVELOPMENT"})", [] (auto& i) { EXPECT_TRUE (i.inDevelopment); } },
-        { R"({"STATUS":"in development"})", [] (auto& i) { EXPECT_FALSE (i.inDevelopment); } },
-        { R"({"PRIMARY_COLOR":"000000"})", [] (auto& i) { EXPECT_EQ (i.primaryColour, juce::Colour (80, 82, 84)); } },
-        { R"({"PRIMARY_COLOR":"FF0000"})", [] (auto& i) { EXPECT_EQ (i.primaryColour, juce::Colour (255, 0, 0)); } },
-        { R"({"PRIMARY_COLOR":"00FF8800"})", [] (auto& i) { EXPECT_EQ (i.primaryColour, juce::Colour (255, 136, 0)); } },
-        { R"({"PAYMENT_DATE":"0000-00-00","RELEASEDATE":"2024-03-01"})",
-          [] (auto& i) { EXPECT_EQ (i.paymentDate, "2024-03-01"); } },
-        { R"({"PAYMENT_DATE":"","RELEASEDATE":"2024-03-01"})", [] (auto& i) { EXPECT_EQ (i.paymentDate, "2024-03-01"); } },
-        { R"({"PAYMENT_DATE":"2025-01-02","RELEASEDATE":"2024-03-01"})",
-          [] (auto& i) { EXPECT_EQ (i.paymentDate, "2025-01-02"); } },
+        { R"({"STATUS":"IN DEVELOPMENT"})", [] (auto& i)
+          { EXPECT_TRUE (i.inDevelopment); } },
+        { R"({"STATUS":"in development"})", [] (auto& i)
+          { EXPECT_FALSE (i.inDevelopment); } },
+        { R"({"PRIMARY_COLOR":"000000"})", [] (auto& i)
+          { EXPECT_EQ (i.primaryColour, juce::Colour (80, 82, 84)); } },
+        { R"({"PRIMARY_COLOR":"FF0000"})", [] (auto& i)
+          { EXPECT_EQ (i.primaryColour, juce::Colour (255, 0, 0)); } },
+        { R"({"PRIMARY_COLOR":"00FF8800"})", [] (auto& i)
+          { EXPECT_EQ (i.primaryColour, juce::Colour (255, 136, 0)); } },
+        { R"({"PAYMENT_DATE":"0000-00-00","RELEASEDATE":"2024-03-01"})", [] (auto& i)
+          { EXPECT_EQ (i.paymentDate, "2024-03-01"); } },
+        { R"({"PAYMENT_DATE":"","RELEASEDATE":"2024-03-01"})", [] (auto& i)
+          { EXPECT_EQ (i.paymentDate, "2024-03-01"); } },
+        { R"({"PAYMENT_DATE":"2025-01-02","RELEASEDATE":"2024-03-01"})", [] (auto& i)
+          { EXPECT_EQ (i.paymentDate, "2025-01-02"); } },
         { R"({"HAS_VST2":1,"HAS_VST3":true,"HAS_AAX":0,"FREE":false,"HAS_CONTENT":false})", [] (auto& i)
           {
               EXPECT_TRUE (i.hasVst2);
@@ -150,7 +160,7 @@ TEST (CatalogueReader, FamiliesContentAndInstructions)
 
     EXPECT_TRUE (catalogue.familyHasContent.at ("Welko"));
     EXPECT_TRUE (catalogue.familyHasContent.at ("FARNHOLT")); // empty category list
-    EXPECT_TRUE (catalogue.familyHasContent.at ("NoProd"));   // categories without product arrays
+    EXPECT_TRUE (catalogue.familyHasContent.at ("NoProd")); // categories without product arrays
     EXPECT_FALSE (catalogue.familyHasContent.at ("ExpsOnly"));
     EXPECT_TRUE (catalogue.familyHasContent.at ("Mixed"));
 

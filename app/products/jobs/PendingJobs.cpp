@@ -32,8 +32,7 @@ juce::ThreadPoolJob::JobStatus ProductManager::CleanupWelkoContentJob::runJob()
     return jobHasFinished;
 }
 
-ProductManager::MoveContentFolderJob::MoveContentFolderJob (ProductManager& ownerIn, juce::String familyIn,
-                                                            juce::String targetFolder)
+ProductManager::MoveContentFolderJob::MoveContentFolderJob (ProductManager& ownerIn, juce::String familyIn, juce::String targetFolder)
     : juce::ThreadPoolJob ("MoveContentFolderJob"),
       owner (&ownerIn),
       family (std::move (familyIn)),
