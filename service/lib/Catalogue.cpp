@@ -374,7 +374,6 @@ Catalogue Catalogue::generate (const GenerateOptions& o)
     const int productCount = std::max (familyCount, o.products);
     const int fileCount = std::max (0, o.files);
     int nextId = 500000;
-    int filesLeft = fileCount;
 
     for (int fi = 0; fi < familyCount; ++fi)
     {
@@ -404,8 +403,8 @@ Catalogue Catalogue::generate (const GenerateOptions& o)
                 e.mtime = isoTime (defaultFilesTime);
                 p.files.push_back (e);
             }
-            const int productsLeft = productCount - (nextId - 500000) + 1;
-            const int n = productsLeft > 0 ? filesLeft / productsLeft : filesLeft;
+            const int index = p.id - 500000;
+            const int n = fileCount / productCount + (index < fileCount % productCount ? 1 : 0);
             for (int k = 0; k < n; ++k)
             {
                 FileEntry e;
@@ -415,7 +414,6 @@ Catalogue Catalogue::generate (const GenerateOptions& o)
                 e.mtime = isoTime (defaultFilesTime + k);
                 p.files.push_back (e);
             }
-            filesLeft -= n;
             p.record["FREE"] = (p.id % 7) == 0;
             p.record["PAYMENT_DATE"] = isoDateDaysAgo ((p.id * 13) % 400);
             f.products.push_back (p.id);
