@@ -1,0 +1,125 @@
+#include "PluginFiles.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace TazuService::PluginFiles
+{
+
+namespace
+{
+std::string env (const char* name)
+{
+    const char* v = std::getenv (name);
+    return v != nullptr ? std::string (v) : std::string();
+}
+
+void put32 (std::string& out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out += static_cast<char> ((v >> (8 * i)) & 0xff);
+}
+
+uint32_t get32 (const std::string& s, size_t at)
+{
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | static_cast<unsigned char> (s[at + (size_t) i]);
+    return v;
+}
+} // namespace
+
+std::string makePluginFile (const std::string& name, const std::string& format, const std::string& version)
+{
+    unsigned parts[4] = {};
+    std::sscanf (version.c_str(), "%u.%u.%u.%u", &parts[0], &parts[1], &parts[2], &parts[3]);
+    const uint32_t ms = ((parts[0] & 0xffff) << 16) | (parts[1] & 0xffff);
+    const uint32_t ls = ((parts[2] & 0xffff) << 16) | (parts[3] & 0xffff);
+
+    std::string out = "MZ Tazu fake plug-in\n" + name + " (" + format + ") " + version + "\n";
+    while (out.size() % 4 != 0)
+        out += '\0';
+    put32 (out, 0xFEEF04BDu); // signature
+    put32 (out, 0x00010000u); // struct version
+    put32 (out, ms);          // file version
+    put32 (out, ls);
+    put32 (out, ms);          // product version
+    put32 (out, ls);
+    put32 (out, 0x3fu);       // flags mask
+    put32 (out, 0);           // flags
+    put32 (out, 0x00040004u); // VOS_NT_WINDOWS32
+    put32 (out, 2);           // VFT_DLL
+    put32 (out, 0);           // subtype
+    put32 (out, 0);           // date
+    put32 (out, 0);
+    return out;
+}
+
+std::string readVersion (const std::string& bytes)
+{
+    for (size_t at = 0; at + 16 <= bytes.size(); at += 4)
+    {
+        if (get32 (bytes, at) != 0xFEEF04BDu)
+            continue;
+        const uint32_t ms = get32 (bytes, at + 8), ls = get32 (bytes, at + 12);
+        return std::to_string (ms >> 16) + "." + std::to_string (ms & 0xffff) + "." + std::to_string (ls >> 16);
+    }
+    return {};
+}
+
+std::string dataHome()
+{
+    auto xdg = env ("XDG_DATA_HOME");
+    return ! xdg.empty() ? xdg : env ("HOME") + "/.local/share";
+}
+
+std::string programFiles()
+{
+    auto v = env ("ProgramFiles");
+    return ! v.empty() ? v : dataHome() + "/Program Files";
+}
+
+std::string commonFiles()
+{
+    auto v = env ("CommonProgramFiles");
+    return ! v.empty() ? v : dataHome() + "/Common Files";
+}
+
+std::string defaultVst2Folder() { return programFiles() + "/VSTPlugins"; }
+
+std::vector<Target> targets (const std::vector<std::string>& names, const std::set<std::string>& formats,
+                             const std::string& vst2Folder, bool vst3Bundle)
+{
+    std::vector<Target> out;
+    const auto common = commonFiles();
+    for (auto& n : names)
+    {
+        if (formats.count ("vst2"))
+            out.push_back ({ "vst2", vst2Folder + "/" + n + ".dll" });
+        if (formats.count ("vst3"))
+            out.push_back ({ "vst3", vst3Bundle ? common + "/VST3/" + n + ".vst3/Contents/x86_64-win/" + n + ".vst3"
+                                                : common + "/VST3/" + n + ".vst3" });
+        if (formats.count ("aax"))
+            out.push_back ({ "aax", common + "/Avid/Audio/Plug-Ins/" + n + ".aaxplugin/Contents/x64/" + n + ".aaxplugin" });
+        if (formats.count ("clap"))
+            out.push_back ({ "clap", common + "/CLAP/" + n + ".clap" });
+    }
+    return out;
+}
+
+bool writeFile (const std::string& path, const std::string& bytes)
+{
+    std::error_code ec;
+    std::filesystem::create_directories (std::filesystem::path (path).parent_path(), ec);
+    std::ofstream out (path, std::ios::binary | std::ios::trunc);
+    if (! out)
+        return false;
+    out.write (bytes.data(), (std::streamsize) bytes.size());
+    return static_cast<bool> (out);
+}
+
+} // namespace TazuService::PluginFiles
