@@ -78,8 +78,9 @@ bool readFiles (const Json& list, Product& p, int64_t filesTime, std::string& er
             int width = (int) std::to_string (count).size();
             for (long long n = 1; n <= count; ++n)
             {
-                char num[32];
-                std::snprintf (num, sizeof (num), "%0*lld", std::max (2, width), n);
+                std::string num = std::to_string (n);
+                if ((int) num.size() < std::max (2, width))
+                    num.insert (0, (size_t) (std::max (2, width) - (int) num.size()), '0');
                 FileEntry g = e;
                 g.name = at == std::string::npos ? text + " " + num : text.substr (0, at) + num + text.substr (at + 3);
                 auto h = Bodies::mix (Bodies::hash (g.name) ^ (uint64_t) p.id);

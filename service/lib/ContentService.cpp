@@ -1,7 +1,7 @@
 #include "ContentServiceImpl.h"
 #include "Bodies.h"
 #include "Crc32c.h"
-#include "PluginFiles.h"
+#include "installer/PluginFiles.h"
 #include "Png.h"
 #include "ServiceDefaults.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ContentService.h"
+#include "lib/ContentService.h"
 
 #include <optional>
 #include <string>

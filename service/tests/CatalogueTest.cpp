@@ -1,5 +1,5 @@
-#include "Bodies.h"
-#include "Crc32c.h"
+#include "lib/Bodies.h"
+#include "lib/Crc32c.h"
 #include "HttpsClient.h"
 #include "testing/TestService.h"
 

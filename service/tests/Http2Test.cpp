@@ -1,4 +1,4 @@
-#include "Crc32c.h"
+#include "lib/Crc32c.h"
 #include "HttpsClient.h"
 #include "TestEnvironment.h"
 #include "testing/Http2Server.h"

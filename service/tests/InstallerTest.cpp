@@ -1,6 +1,6 @@
-#include "Crc32c.h"
-#include "PluginFiles.h"
-#include "Signing.h"
+#include "lib/Crc32c.h"
+#include "installer/PluginFiles.h"
+#include "lib/Signing.h"
 #include "TestEnvironment.h"
 #include "testing/TestService.h"
 

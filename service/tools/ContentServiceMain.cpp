@@ -1,7 +1,7 @@
 // tazu-content-service: the local content service for the demo and for manual tests.
 // See service/README.md for the options.
 
-#include "ContentService.h"
+#include "lib/ContentService.h"
 #include "testing/TestService.h"
 
 #include <csignal>
