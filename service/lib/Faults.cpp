@@ -18,7 +18,7 @@ bool pathMatches (const std::string& pattern, const std::string& path)
 int FaultTable::add (Fault fault)
 {
     std::lock_guard<std::mutex> l (lock);
-    entries.push_back ({ nextId, std::move (fault) });
+    entries.push_back ({ nextId, std::move (fault), 0, {} });
     return nextId++;
 }
 
@@ -44,12 +44,12 @@ std::optional<Fault> FaultTable::match (const std::string& path)
             continue;
         if (e.fault.times >= 0 && e.seen >= e.fault.times)
             continue;
-        const int n = e.seen++;
+        ++e.seen;
         Fault f = e.fault;
         if (f.failFirst > 0)
         {
-            if (n >= f.failFirst)
-                return std::nullopt; // the first tries failed; this one goes through
+            if (e.seenPerPath[path]++ >= f.failFirst)
+                return std::nullopt; // the first tries of this path failed; this one goes through
             if (f.status == 0)
                 f.status = 500;
         }

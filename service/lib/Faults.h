@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -25,7 +26,7 @@ struct Fault
     int delayMs = 0;         // wait this long before answering
     Body body = Body::normal;
     int trickleBytesPerSecond = 20;
-    int failFirst = 0;       // only the first N matching requests fail (with status, 500 when 0)
+    int failFirst = 0;       // the first N requests of each matching path fail (with status, 500 when 0)
     int times = -1;          // how many matching requests the fault applies to; -1 means all
 };
 
@@ -46,6 +47,7 @@ private:
         int id;
         Fault fault;
         int seen = 0;
+        std::map<std::string, int> seenPerPath;
     };
     std::mutex lock;
     std::vector<Entry> entries;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -30,7 +31,7 @@ struct LoggedRequest
     bool hasParam (const std::string& name) const;
 };
 
-/** Every request, in arrival order. Any thread. */
+/** Every request, in arrival order (the oldest are dropped beyond 100,000). Any thread. */
 class RequestLog
 {
 public:
@@ -44,7 +45,8 @@ public:
 
 private:
     mutable std::mutex lock;
-    std::vector<LoggedRequest> entries;
+    std::deque<LoggedRequest> entries; // the newest maxEntries
+    static constexpr size_t maxEntries = 100000;
     uint64_t next = 1;
 };
 

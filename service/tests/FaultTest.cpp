@@ -119,6 +119,19 @@ TEST_F (FaultTest, FirstTriesFailThenTheFileComes)
     auto third = fetch (url);
     EXPECT_EQ (third.status, 200);
     EXPECT_EQ (crcOf (third.body), crc);
+
+    // Every file of the product fails its own first tries.
+    RequestOptions o;
+    o.headers = { cookie };
+    auto list = nlohmann::json::parse (fetch (svc.baseUrl() + "/products/urls/3.1.8/windows/110101/", o).body);
+    std::string other;
+    for (auto& [key, value] : list["urls"].items())
+        if (value != url)
+            other = value;
+    ASSERT_FALSE (other.empty());
+    EXPECT_EQ (fetch (other).status, 500);
+    EXPECT_EQ (fetch (other).status, 500);
+    EXPECT_EQ (fetch (other).status, 200);
 }
 
 TEST_F (FaultTest, RouteFaultsHitTheirRouteOnly)

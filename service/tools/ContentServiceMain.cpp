@@ -5,6 +5,7 @@
 #include "testing/TestService.h"
 
 #include <csignal>
+#include <map>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +30,10 @@ void usage()
         "  --latest-version V     the application version the update query offers\n"
         "  --crash-folder DIR     also write crash uploads there\n"
         "  --materialise DIR      write every file body below DIR/files/ and exit\n"
+        "  --write-installed ID   write product ID's content files as installed and exit;\n"
+        "                         with --placeholder '$key$=DIR' (repeatable) and --previous\n"
+        "                         for the previous (outdated) revision\n"
+        "  --write-plugins ID DIR write the plug-in files of product ID (VST2 into DIR) and exit\n"
         "  --print-requests       one line per request on stdout\n");
 }
 } // namespace
@@ -38,6 +43,10 @@ int main (int argc, char** argv)
     std::string folder = TestService::demoCatalogueFolder();
     std::string generate, materialise, latest;
     std::vector<std::pair<std::string, std::string>> extraUsers;
+    std::map<std::string, std::string> placeholders;
+    int writeInstalled = 0, writePlugins = 0;
+    std::string pluginFolder;
+    int revision = currentRevision;
     ServiceConfig config;
     config.port = 48443;
 
@@ -64,6 +73,24 @@ int main (int argc, char** argv)
         else if (a == "--materialise") materialise = next();
         else if (a == "--latest-version") latest = next();
         else if (a == "--print-requests") config.printRequests = true;
+        else if (a == "--write-installed") writeInstalled = std::atoi (next().c_str());
+        else if (a == "--previous") revision = previousRevision;
+        else if (a == "--write-plugins")
+        {
+            writePlugins = std::atoi (next().c_str());
+            pluginFolder = next();
+        }
+        else if (a == "--placeholder")
+        {
+            auto v = next();
+            auto eq = v.find ('=');
+            if (eq == std::string::npos)
+            {
+                std::fprintf (stderr, "--placeholder wants $key$=DIR\n");
+                return 2;
+            }
+            placeholders[v.substr (0, eq)] = v.substr (eq + 1);
+        }
         else if (a == "--user")
         {
             auto v = next();
@@ -138,6 +165,22 @@ int main (int argc, char** argv)
             return 1;
         }
         std::printf ("Wrote the file bodies below %s/files\n", materialise.c_str());
+        return 0;
+    }
+
+    if (writeInstalled != 0 || writePlugins != 0)
+    {
+        std::string error;
+        if (writeInstalled != 0 && ! service.writeInstalledFiles (writeInstalled, placeholders, revision, &error))
+        {
+            std::fprintf (stderr, "%s\n", error.c_str());
+            return 1;
+        }
+        if (writePlugins != 0 && ! service.writeInstalledPlugins (writePlugins, pluginFolder, revision))
+        {
+            std::fprintf (stderr, "cannot write the plug-ins of %d\n", writePlugins);
+            return 1;
+        }
         return 0;
     }
 
