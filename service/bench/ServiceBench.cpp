@@ -37,7 +37,7 @@ double run (const std::vector<std::string>& urls, int parallel, bool http2, int&
     int running = 0;
     failures = 0;
     auto ca = TestService::caFile();
-    auto add = [&] ()
+    auto add = [&]()
     {
         CURL* h = curl_easy_init();
         curl_easy_setopt (h, CURLOPT_URL, urls[next++].c_str());
@@ -112,7 +112,9 @@ int main (int argc, char** argv)
         curl_easy_setopt (h, CURLOPT_COOKIEFILE, "");
         curl_easy_setopt (h, CURLOPT_URL, login.c_str());
         curl_easy_setopt (h, CURLOPT_POSTFIELDS, form.c_str());
-        curl_easy_setopt (h, CURLOPT_WRITEFUNCTION, +[] (char* d, size_t s, size_t n, void* u) { static_cast<std::string*> (u)->append (d, s * n); return s * n; });
+        curl_easy_setopt (
+            h, CURLOPT_WRITEFUNCTION, +[] (char* d, size_t s, size_t n, void* u)
+                                      { static_cast<std::string*> (u)->append (d, s * n); return s * n; });
         curl_easy_setopt (h, CURLOPT_WRITEDATA, &body);
         curl_easy_perform (h);
         for (auto& [id, p] : svc->catalogue().products)

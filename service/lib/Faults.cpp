@@ -7,12 +7,12 @@ namespace TazuService
 
 namespace
 {
-bool pathMatches (const std::string& pattern, const std::string& path)
-{
-    if (! pattern.empty() && pattern.back() == '*')
-        return path.compare (0, pattern.size() - 1, pattern, 0, pattern.size() - 1) == 0;
-    return pattern == path;
-}
+    bool pathMatches (const std::string& pattern, const std::string& path)
+    {
+        if (! pattern.empty() && pattern.back() == '*')
+            return path.compare (0, pattern.size() - 1, pattern, 0, pattern.size() - 1) == 0;
+        return pattern == path;
+    }
 } // namespace
 
 int FaultTable::add (Fault fault)
@@ -25,7 +25,8 @@ int FaultTable::add (Fault fault)
 void FaultTable::remove (int id)
 {
     std::lock_guard<std::mutex> l (lock);
-    entries.erase (std::remove_if (entries.begin(), entries.end(), [id] (auto& e) { return e.id == id; }),
+    entries.erase (std::remove_if (entries.begin(), entries.end(), [id] (auto& e)
+                                   { return e.id == id; }),
                    entries.end());
 }
 

@@ -17,13 +17,13 @@ struct LoggedRequest
 {
     uint64_t sequence = 0;
     std::string method;
-    std::string path;  // decoded path
+    std::string path; // decoded path
     std::string query; // the raw text after "?"
     std::map<std::string, std::string> headers; // lower-case names: cookie, user-agent, content-type, ...
     std::multimap<std::string, std::string> params; // query and form fields
     std::string body;
     std::string fault; // the fault played on it, if any
-    int status = 0;    // 0 until the reply was written
+    int status = 0; // 0 until the reply was written
     std::string remoteAddress;
 
     std::string header (const std::string& lowerCaseName) const;

@@ -1,6 +1,6 @@
+#include "HttpsClient.h"
 #include "lib/Bodies.h"
 #include "lib/Crc32c.h"
-#include "HttpsClient.h"
 #include "testing/TestService.h"
 
 #include <gtest/gtest.h>
@@ -227,7 +227,9 @@ TEST_F (CatalogueTest, LogoUpdateVersionHistoryAndCrashUpload)
     curl_easy_setopt (curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt (curl, CURLOPT_CAINFO, ca.c_str());
     curl_easy_setopt (curl, CURLOPT_MIMEPOST, mime);
-    curl_easy_setopt (curl, CURLOPT_WRITEFUNCTION, +[] (char* d, size_t s, size_t n, void* u) { static_cast<std::string*> (u)->append (d, s * n); return s * n; });
+    curl_easy_setopt (
+        curl, CURLOPT_WRITEFUNCTION, +[] (char* d, size_t s, size_t n, void* u)
+                                     { static_cast<std::string*> (u)->append (d, s * n); return s * n; });
     curl_easy_setopt (curl, CURLOPT_WRITEDATA, &body);
     ASSERT_EQ (curl_easy_perform (curl), CURLE_OK);
     curl_mime_free (mime);

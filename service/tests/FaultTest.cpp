@@ -1,5 +1,5 @@
-#include "lib/Crc32c.h"
 #include "HttpsClient.h"
+#include "lib/Crc32c.h"
 #include "testing/TestService.h"
 
 #include <gtest/gtest.h>
@@ -185,7 +185,8 @@ TEST_F (FaultTest, StopEndsTricklingTransfersAtOnce)
     f.path = path;
     f.body = Fault::Body::trickle;
     svc->addFault (f);
-    std::thread client ([this] { fetch (url); });
+    std::thread client ([this]
+                        { fetch (url); });
     std::this_thread::sleep_for (std::chrono::milliseconds (300));
     svc->stop();
     client.join();
@@ -205,7 +206,9 @@ TEST_F (FaultTest, HundredParallelConnections)
         curl_easy_setopt (h, CURLOPT_CAINFO, ca.c_str());
         curl_easy_setopt (h, CURLOPT_FRESH_CONNECT, 1L);
         curl_easy_setopt (h, CURLOPT_FORBID_REUSE, 1L);
-        curl_easy_setopt (h, CURLOPT_WRITEFUNCTION, +[] (char* d, size_t s, size_t n, void* u) { static_cast<std::string*> (u)->append (d, s * n); return s * n; });
+        curl_easy_setopt (
+            h, CURLOPT_WRITEFUNCTION, +[] (char* d, size_t s, size_t n, void* u)
+                                      { static_cast<std::string*> (u)->append (d, s * n); return s * n; });
         curl_easy_setopt (h, CURLOPT_WRITEDATA, &bodies[(size_t) i]);
         curl_multi_add_handle (multi, h);
         handles.push_back (h);

@@ -5,10 +5,10 @@
 #include "testing/TestService.h"
 
 #include <csignal>
-#include <map>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <pthread.h>
 #include <string>
 
@@ -53,7 +53,7 @@ int main (int argc, char** argv)
     for (int i = 1; i < argc; ++i)
     {
         std::string a = argv[i];
-        auto next = [&] () -> std::string
+        auto next = [&]() -> std::string
         {
             if (i + 1 >= argc)
             {
@@ -62,19 +62,32 @@ int main (int argc, char** argv)
             }
             return argv[++i];
         };
-        if (a == "--catalogue") folder = next();
-        else if (a == "--generate") generate = next();
-        else if (a == "--port") config.port = std::atoi (next().c_str());
-        else if (a == "--host") config.host = next();
-        else if (a == "--cert") config.certFile = next();
-        else if (a == "--key") config.keyFile = next();
-        else if (a == "--signing-key") config.signingKeyFile = next();
-        else if (a == "--crash-folder") config.crashFolder = next();
-        else if (a == "--materialise") materialise = next();
-        else if (a == "--latest-version") latest = next();
-        else if (a == "--print-requests") config.printRequests = true;
-        else if (a == "--write-installed") writeInstalled = std::atoi (next().c_str());
-        else if (a == "--previous") revision = previousRevision;
+        if (a == "--catalogue")
+            folder = next();
+        else if (a == "--generate")
+            generate = next();
+        else if (a == "--port")
+            config.port = std::atoi (next().c_str());
+        else if (a == "--host")
+            config.host = next();
+        else if (a == "--cert")
+            config.certFile = next();
+        else if (a == "--key")
+            config.keyFile = next();
+        else if (a == "--signing-key")
+            config.signingKeyFile = next();
+        else if (a == "--crash-folder")
+            config.crashFolder = next();
+        else if (a == "--materialise")
+            materialise = next();
+        else if (a == "--latest-version")
+            latest = next();
+        else if (a == "--print-requests")
+            config.printRequests = true;
+        else if (a == "--write-installed")
+            writeInstalled = std::atoi (next().c_str());
+        else if (a == "--previous")
+            revision = previousRevision;
         else if (a == "--write-plugins")
         {
             writePlugins = std::atoi (next().c_str());
@@ -197,8 +210,7 @@ int main (int argc, char** argv)
         std::fprintf (stderr, "cannot start: %s\n", error.c_str());
         return 1;
     }
-    std::printf ("Tazu content service on %s (version history on %s)\n", service.baseUrl().c_str(),
-                 service.versionUrl().c_str());
+    std::printf ("Tazu content service on %s (version history on %s)\n", service.baseUrl().c_str(), service.versionUrl().c_str());
     std::printf ("Test CA: %s\n", TestService::caFile().c_str());
     for (auto& u : service.catalogue().users)
         if (! u.locked)
@@ -206,8 +218,7 @@ int main (int argc, char** argv)
             std::printf ("Demo account: %s  password: %s\n", u.username.c_str(), u.password.c_str());
             break;
         }
-    std::printf ("%zu families, %zu products. Ctrl+C stops.\n", service.catalogue().families.size(),
-                 service.catalogue().products.size());
+    std::printf ("%zu families, %zu products. Ctrl+C stops.\n", service.catalogue().families.size(), service.catalogue().products.size());
     std::fflush (stdout);
 
     int sig = 0;
