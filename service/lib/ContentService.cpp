@@ -5,11 +5,14 @@
 #include "ServiceDefaults.h"
 #include "installer/PluginFiles.h"
 
+#include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <netinet/in.h>
 #include <sstream>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 namespace TazuService
@@ -43,6 +46,31 @@ namespace
         times[0].tv_sec = times[1].tv_sec = (time_t) seconds;
         times[0].tv_nsec = times[1].tv_nsec = 0;
         return utimensat (AT_FDCWD, path.c_str(), times, 0) == 0;
+    }
+
+    /** Shuts down the accepted connections of the service's port, so that idle keep-alive
+    connections end at once instead of after their time-out (the server waits for them). */
+    void shutDownConnections (int port)
+    {
+        std::error_code ec;
+        for (auto& entry : fs::directory_iterator ("/proc/self/fd", ec))
+        {
+            const int fd = std::atoi (entry.path().filename().c_str());
+            sockaddr_storage local {};
+            socklen_t len = sizeof (local);
+            int type = 0;
+            socklen_t typeLen = sizeof (type);
+            if (getsockopt (fd, SOL_SOCKET, SO_TYPE, &type, &typeLen) != 0 || type != SOCK_STREAM
+                || getsockname (fd, (sockaddr*) &local, &len) != 0)
+                continue;
+            int localPort = 0;
+            if (local.ss_family == AF_INET)
+                localPort = ntohs (((sockaddr_in*) &local)->sin_port);
+            else if (local.ss_family == AF_INET6)
+                localPort = ntohs (((sockaddr_in6*) &local)->sin6_port);
+            if (localPort == port)
+                ::shutdown (fd, SHUT_RDWR);
+        }
     }
 
     /** Replaces a leading placeholder; empty when the path keeps an unknown one. */
@@ -395,6 +423,8 @@ void ContentService::stop()
     for (auto* s : { impl->server4.get(), impl->server6.get() })
         if (s != nullptr)
             s->stop();
+    if (impl->port > 0 && (impl->thread4.joinable() || impl->thread6.joinable()))
+        shutDownConnections (impl->port);
     if (impl->thread4.joinable())
         impl->thread4.join();
     if (impl->thread6.joinable())

@@ -237,3 +237,22 @@ TEST_F (FaultTest, HundredParallelConnections)
     for (auto& b : bodies)
         EXPECT_EQ (crcOf (b), crc);
 }
+
+TEST_F (FaultTest, StopDoesNotWaitForIdleKeepAliveConnections)
+{
+    // A client that keeps its connection open (as curl's connection cache does).
+    CURL* h = curl_easy_init();
+    auto ca = TestService::caFile();
+    auto update = svc.baseUrl() + "/update/3.1.8/";
+    curl_easy_setopt (h, CURLOPT_URL, update.c_str());
+    curl_easy_setopt (h, CURLOPT_CAINFO, ca.c_str());
+    curl_easy_setopt (
+        h, CURLOPT_WRITEFUNCTION, +[] (char*, size_t s, size_t n, void*)
+                                  { return s * n; });
+    ASSERT_EQ (curl_easy_perform (h), CURLE_OK);
+    const auto start = std::chrono::steady_clock::now();
+    svc->stop();
+    // The server keeps idle connections for 10 s; stopping must not wait for that.
+    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (5));
+    curl_easy_cleanup (h);
+}
