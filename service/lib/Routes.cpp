@@ -4,6 +4,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <zlib.h>
 
 namespace TazuService
 {
@@ -12,6 +13,24 @@ namespace
 {
     thread_local std::optional<Fault> currentFault;
     thread_local uint64_t currentSequence = 0;
+    thread_local bool acceptsGzip = false;
+
+    /** gzip of a text reply; empty when zlib fails. */
+    std::string gzip (const std::string& text)
+    {
+        z_stream z {};
+        if (deflateInit2 (&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            return {};
+        std::string out (deflateBound (&z, (uLong) text.size()) + 32, '\0');
+        z.next_in = reinterpret_cast<Bytef*> (const_cast<char*> (text.data()));
+        z.avail_in = (uInt) text.size();
+        z.next_out = reinterpret_cast<Bytef*> (out.data());
+        z.avail_out = (uInt) out.size();
+        const bool ok = deflate (&z, Z_FINISH) == Z_STREAM_END;
+        out.resize (z.total_out);
+        deflateEnd (&z);
+        return ok ? out : std::string();
+    }
 
     const char* faultName (const Fault& f)
     {
@@ -101,6 +120,13 @@ void ContentService::Impl::serve (httplib::Response& res, int status, const Body
 
 void ContentService::Impl::serveText (httplib::Response& res, int status, std::string text, const std::string& type)
 {
+    // Text replies are compressed when the client accepts it, as the real service does.
+    if (acceptsGzip && text.size() > 256)
+        if (auto z = gzip (text); ! z.empty())
+        {
+            text = std::move (z);
+            res.set_header ("Content-Encoding", "gzip");
+        }
     BodySource src;
     src.bytes = std::make_shared<const std::string> (std::move (text));
     src.size = src.bytes->size();
@@ -134,6 +160,7 @@ void ContentService::Impl::installRoutes (httplib::Server& server)
             if (req.has_header (h))
                 entry.headers[h] = req.get_header_value (h);
         entry.params = Util::parseForm (entry.query);
+        acceptsGzip = req.get_header_value ("Accept-Encoding").find ("gzip") != std::string::npos;
         currentSequence = log.add (std::move (entry));
         currentFault = faults.match (req.path);
         if (! currentFault)

@@ -64,6 +64,8 @@ Reply fetch (const std::string& url, const RequestOptions& options)
     curl_easy_setopt (curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt (curl, CURLOPT_USERAGENT, "curl/" LIBCURL_VERSION);
     curl_easy_setopt (curl, CURLOPT_HTTP_VERSION, options.http2 ? CURL_HTTP_VERSION_2TLS : CURL_HTTP_VERSION_1_1);
+    if (options.decode)
+        curl_easy_setopt (curl, CURLOPT_ACCEPT_ENCODING, "");
     if (options.lowSpeedTime > 0)
     {
         curl_easy_setopt (curl, CURLOPT_LOW_SPEED_LIMIT, options.lowSpeedLimit);

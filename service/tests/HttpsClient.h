@@ -31,6 +31,7 @@ struct RequestOptions
     long lowSpeedTime = 0;
     long timeoutMs = 30000;
     bool http2 = false;
+    bool decode = false; // accept every content encoding and decode it
     std::string caFile; // default: the test CA
 };
 
