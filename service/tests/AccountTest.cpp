@@ -2,8 +2,8 @@
 #include "testing/TestService.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 #include <nlohmann/json.hpp>
+#include <openssl/evp.h>
 
 using namespace ServiceTest;
 using TazuService::TestService;
@@ -65,7 +65,8 @@ TEST_F (AccountTest, AvatarIsLeftOutWhenTheDigestMatches)
     {
         std::string out (b64.size(), '\0');
         int n = EVP_DecodeBlock (reinterpret_cast<unsigned char*> (out.data()),
-                                 reinterpret_cast<const unsigned char*> (b64.data()), (int) b64.size());
+                                 reinterpret_cast<const unsigned char*> (b64.data()),
+                                 (int) b64.size());
         while (! b64.empty() && b64.back() == '=')
             b64.pop_back(), --n;
         bytes = out.substr (0, (size_t) n);
@@ -116,8 +117,7 @@ TEST_F (AccountTest, AuthenticatedRoutesRefuseRequestsWithoutTheCookie)
 {
     const auto cookie = signIn (svc.baseUrl(), svc.username(), svc.password());
     ASSERT_FALSE (cookie.empty());
-    const std::vector<std::string> routes { "/products/owned/?includeExpired=1", "/products/list/windows/110001.json",
-                                            "/products/urls/3.1.8/windows/110001/" };
+    const std::vector<std::string> routes { "/products/owned/?includeExpired=1", "/products/list/windows/110001.json", "/products/urls/3.1.8/windows/110001/" };
     for (auto& route : routes)
     {
         SCOPED_TRACE (route);

@@ -1,6 +1,6 @@
-#include "Bodies.h"
-#include "Crc32c.h"
 #include "HttpsClient.h"
+#include "lib/Bodies.h"
+#include "lib/Crc32c.h"
 #include "testing/TestService.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +117,21 @@ TEST_F (CatalogueTest, OwnedProductsListTheDemoFamilies)
     EXPECT_NE (doc["rename-list"][0].get<std::string>().find (" > "), std::string::npos);
 }
 
+TEST_F (CatalogueTest, TextRepliesAreCompressedForClientsThatAcceptIt)
+{
+    RequestOptions o;
+    o.headers = { cookie };
+    o.decode = true;
+    auto zipped = fetch (svc.baseUrl() + "/products/owned/?includeExpired=1", o);
+    EXPECT_EQ (zipped.header ("content-encoding"), "gzip");
+    auto plain = get ("/products/owned/?includeExpired=1");
+    EXPECT_EQ (plain.header ("content-encoding"), "");
+    EXPECT_EQ (parse (zipped.body), parse (plain.body));
+    // File bodies are sent as they are.
+    auto urls = parse (get ("/products/urls/3.1.8/windows/110101/").body)["urls"];
+    EXPECT_EQ (fetch (urls.begin()->get<std::string>(), o).header ("content-encoding"), "");
+}
+
 TEST_F (CatalogueTest, AnAccountSeesOnlyWhatItOwns)
 {
     auto other = signIn (svc.baseUrl(), "welko-only@dorvo.example", "dorvo-welko");
@@ -227,7 +242,9 @@ TEST_F (CatalogueTest, LogoUpdateVersionHistoryAndCrashUpload)
     curl_easy_setopt (curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt (curl, CURLOPT_CAINFO, ca.c_str());
     curl_easy_setopt (curl, CURLOPT_MIMEPOST, mime);
-    curl_easy_setopt (curl, CURLOPT_WRITEFUNCTION, +[] (char* d, size_t s, size_t n, void* u) { static_cast<std::string*> (u)->append (d, s * n); return s * n; });
+    curl_easy_setopt (
+        curl, CURLOPT_WRITEFUNCTION, +[] (char* d, size_t s, size_t n, void* u)
+                                     { static_cast<std::string*> (u)->append (d, s * n); return s * n; });
     curl_easy_setopt (curl, CURLOPT_WRITEDATA, &body);
     ASSERT_EQ (curl_easy_perform (curl), CURLE_OK);
     curl_mime_free (mime);

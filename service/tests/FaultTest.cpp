@@ -1,5 +1,5 @@
-#include "Crc32c.h"
 #include "HttpsClient.h"
+#include "lib/Crc32c.h"
 #include "testing/TestService.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +119,19 @@ TEST_F (FaultTest, FirstTriesFailThenTheFileComes)
     auto third = fetch (url);
     EXPECT_EQ (third.status, 200);
     EXPECT_EQ (crcOf (third.body), crc);
+
+    // Every file of the product fails its own first tries.
+    RequestOptions o;
+    o.headers = { cookie };
+    auto list = nlohmann::json::parse (fetch (svc.baseUrl() + "/products/urls/3.1.8/windows/110101/", o).body);
+    std::string other;
+    for (auto& [key, value] : list["urls"].items())
+        if (value != url)
+            other = value;
+    ASSERT_FALSE (other.empty());
+    EXPECT_EQ (fetch (other).status, 500);
+    EXPECT_EQ (fetch (other).status, 500);
+    EXPECT_EQ (fetch (other).status, 200);
 }
 
 TEST_F (FaultTest, RouteFaultsHitTheirRouteOnly)
@@ -172,7 +185,8 @@ TEST_F (FaultTest, StopEndsTricklingTransfersAtOnce)
     f.path = path;
     f.body = Fault::Body::trickle;
     svc->addFault (f);
-    std::thread client ([this] { fetch (url); });
+    std::thread client ([this]
+                        { fetch (url); });
     std::this_thread::sleep_for (std::chrono::milliseconds (300));
     svc->stop();
     client.join();
@@ -192,7 +206,9 @@ TEST_F (FaultTest, HundredParallelConnections)
         curl_easy_setopt (h, CURLOPT_CAINFO, ca.c_str());
         curl_easy_setopt (h, CURLOPT_FRESH_CONNECT, 1L);
         curl_easy_setopt (h, CURLOPT_FORBID_REUSE, 1L);
-        curl_easy_setopt (h, CURLOPT_WRITEFUNCTION, +[] (char* d, size_t s, size_t n, void* u) { static_cast<std::string*> (u)->append (d, s * n); return s * n; });
+        curl_easy_setopt (
+            h, CURLOPT_WRITEFUNCTION, +[] (char* d, size_t s, size_t n, void* u)
+                                      { static_cast<std::string*> (u)->append (d, s * n); return s * n; });
         curl_easy_setopt (h, CURLOPT_WRITEDATA, &bodies[(size_t) i]);
         curl_multi_add_handle (multi, h);
         handles.push_back (h);
@@ -220,4 +236,23 @@ TEST_F (FaultTest, HundredParallelConnections)
     EXPECT_EQ (maxRunning, 100);
     for (auto& b : bodies)
         EXPECT_EQ (crcOf (b), crc);
+}
+
+TEST_F (FaultTest, StopDoesNotWaitForIdleKeepAliveConnections)
+{
+    // A client that keeps its connection open (as curl's connection cache does).
+    CURL* h = curl_easy_init();
+    auto ca = TestService::caFile();
+    auto update = svc.baseUrl() + "/update/3.1.8/";
+    curl_easy_setopt (h, CURLOPT_URL, update.c_str());
+    curl_easy_setopt (h, CURLOPT_CAINFO, ca.c_str());
+    curl_easy_setopt (
+        h, CURLOPT_WRITEFUNCTION, +[] (char*, size_t s, size_t n, void*)
+                                  { return s * n; });
+    ASSERT_EQ (curl_easy_perform (h), CURLE_OK);
+    const auto start = std::chrono::steady_clock::now();
+    svc->stop();
+    // The server keeps idle connections for 10 s; stopping must not wait for that.
+    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (5));
+    curl_easy_cleanup (h);
 }

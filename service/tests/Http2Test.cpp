@@ -1,6 +1,6 @@
-#include "Crc32c.h"
 #include "HttpsClient.h"
 #include "TestEnvironment.h"
+#include "lib/Crc32c.h"
 #include "testing/Http2Server.h"
 #include "testing/TestService.h"
 

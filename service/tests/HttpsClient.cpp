@@ -9,29 +9,30 @@ namespace ServiceTest
 
 namespace
 {
-size_t onBody (char* data, size_t size, size_t n, void* user)
-{
-    static_cast<std::string*> (user)->append (data, size * n);
-    return size * n;
-}
-
-size_t onHeader (char* data, size_t size, size_t n, void* user)
-{
-    auto& headers = *static_cast<std::map<std::string, std::string>*> (user);
-    std::string line (data, size * n);
-    auto colon = line.find (':');
-    if (colon != std::string::npos)
+    size_t onBody (char* data, size_t size, size_t n, void* user)
     {
-        auto name = line.substr (0, colon);
-        std::transform (name.begin(), name.end(), name.begin(), [] (unsigned char c) { return (char) std::tolower (c); });
-        auto value = line.substr (colon + 1);
-        value.erase (0, value.find_first_not_of (' '));
-        value.erase (value.find_last_not_of ("\r\n") + 1);
-        auto& slot = headers[name];
-        slot = slot.empty() ? value : slot + ", " + value;
+        static_cast<std::string*> (user)->append (data, size * n);
+        return size * n;
     }
-    return size * n;
-}
+
+    size_t onHeader (char* data, size_t size, size_t n, void* user)
+    {
+        auto& headers = *static_cast<std::map<std::string, std::string>*> (user);
+        std::string line (data, size * n);
+        auto colon = line.find (':');
+        if (colon != std::string::npos)
+        {
+            auto name = line.substr (0, colon);
+            std::transform (name.begin(), name.end(), name.begin(), [] (unsigned char c)
+                            { return (char) std::tolower (c); });
+            auto value = line.substr (colon + 1);
+            value.erase (0, value.find_first_not_of (' '));
+            value.erase (value.find_last_not_of ("\r\n") + 1);
+            auto& slot = headers[name];
+            slot = slot.empty() ? value : slot + ", " + value;
+        }
+        return size * n;
+    }
 } // namespace
 
 std::string Reply::header (const std::string& name) const
@@ -63,6 +64,8 @@ Reply fetch (const std::string& url, const RequestOptions& options)
     curl_easy_setopt (curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt (curl, CURLOPT_USERAGENT, "curl/" LIBCURL_VERSION);
     curl_easy_setopt (curl, CURLOPT_HTTP_VERSION, options.http2 ? CURL_HTTP_VERSION_2TLS : CURL_HTTP_VERSION_1_1);
+    if (options.decode)
+        curl_easy_setopt (curl, CURLOPT_ACCEPT_ENCODING, "");
     if (options.lowSpeedTime > 0)
     {
         curl_easy_setopt (curl, CURLOPT_LOW_SPEED_LIMIT, options.lowSpeedLimit);

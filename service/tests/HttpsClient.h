@@ -25,13 +25,14 @@ struct Reply
 struct RequestOptions
 {
     std::vector<std::string> headers; // "Name: value"
-    std::string postBody;             // POST when not empty
+    std::string postBody; // POST when not empty
     bool post = false;
-    long lowSpeedLimit = 0;           // bytes per second, with lowSpeedTime seconds
+    long lowSpeedLimit = 0; // bytes per second, with lowSpeedTime seconds
     long lowSpeedTime = 0;
     long timeoutMs = 30000;
     bool http2 = false;
-    std::string caFile;               // default: the test CA
+    bool decode = false; // accept every content encoding and decode it
+    std::string caFile; // default: the test CA
 };
 
 Reply fetch (const std::string& url, const RequestOptions& options = {});

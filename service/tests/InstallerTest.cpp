@@ -1,7 +1,7 @@
-#include "Crc32c.h"
-#include "PluginFiles.h"
-#include "Signing.h"
 #include "TestEnvironment.h"
+#include "installer/PluginFiles.h"
+#include "lib/Crc32c.h"
+#include "lib/Signing.h"
 #include "testing/TestService.h"
 
 #include <gtest/gtest.h>
@@ -51,8 +51,7 @@ struct InstallerRun
     /** Starts the installer with these arguments, the way a child process gets them. */
     pid_t spawn (const std::string& exe, const std::vector<std::string>& args)
     {
-        std::vector<std::string> env { "HOME=" + root, "XDG_DATA_HOME=" + root + "/share", "ProgramFiles=" + root + "/Program Files",
-                                       "CommonProgramFiles=" + commonFiles, "TAZU_INSTALLER_LOG=" + logFile };
+        std::vector<std::string> env { "HOME=" + root, "XDG_DATA_HOME=" + root + "/share", "ProgramFiles=" + root + "/Program Files", "CommonProgramFiles=" + commonFiles, "TAZU_INSTALLER_LOG=" + logFile };
         std::vector<char*> argv { const_cast<char*> (exe.c_str()) }, envp;
         for (auto& a : args)
             argv.push_back (const_cast<char*> (a.c_str()));
@@ -102,8 +101,7 @@ TEST (Installers, ServedInstallersAreSignedWithTheTestKey)
         bool verifies;
         bool trailer;
     };
-    for (auto c : { Case { InstallerSignature::valid, true, true }, Case { InstallerSignature::none, false, false },
-                    Case { InstallerSignature::altered, false, true }, Case { InstallerSignature::wrongKey, false, true } })
+    for (auto c : { Case { InstallerSignature::valid, true, true }, Case { InstallerSignature::none, false, false }, Case { InstallerSignature::altered, false, true }, Case { InstallerSignature::wrongKey, false, true } })
     {
         SCOPED_TRACE ((int) c.signature);
         svc->setInstallerSignature (110001, c.signature);
@@ -247,7 +245,9 @@ TEST (Installers, OutdatedInstallationsCanBeWritten)
         ASSERT_EQ (bytes.size(), previous[i].size) << path;
         EXPECT_EQ (TazuService::crc32c (bytes.data(), bytes.size()), previous[i].crc32c);
         changed += previous[i].crc32c != current[i].crc32c;
-        struct stat st {};
+        struct stat st
+        {
+        };
         stat (path.c_str(), &st);
         EXPECT_EQ ((int64_t) st.st_mtime, TazuService::parseIsoTime (previous[i].mtime));
     }
