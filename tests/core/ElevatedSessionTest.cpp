@@ -332,3 +332,20 @@ TEST (ElevatedSession, ServerEndsOnAnyLineThatIsNotRun)
         EXPECT_TRUE (launcher->lastEndedAtRelease->load()) << line;
     }
 }
+
+TEST (ElevatedSession, AnUnreadableExitCodeIsAFailure)
+{
+    for (const auto* done : { "DONE abc\n", "DONE\n", "DONE 0x\n" })
+    {
+        TazuTest::TempFolder pipes;
+        auto owned = std::make_unique<FakePeerLauncher>();
+        owned->chunks = [done] (const juce::String& token) { return juce::StringArray { "HELLO " + token + "\n", done }; };
+        ElevatedSession session (std::move (owned), CoreTest::helper(), pipes.get(), {});
+        EXPECT_EQ (session.run ("exit 0\n"), 1) << done;
+    }
+    TazuTest::TempFolder pipes;
+    auto owned = std::make_unique<FakePeerLauncher>();
+    owned->chunks = [] (const juce::String& token) { return juce::StringArray { "HELLO " + token + "\n", "noise\nDONE  0 \n" }; };
+    ElevatedSession session (std::move (owned), CoreTest::helper(), pipes.get(), {});
+    EXPECT_EQ (session.run ("exit 0\n"), 0);
+}
