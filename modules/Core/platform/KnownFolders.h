@@ -1,0 +1,59 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace Tazu
+{
+
+/** The folders the Windows build takes from the shell's known folders, mapped on Linux
+    to distinct writable folders that follow HOME and the XDG variables (read at every
+    call, so a test that points HOME and XDG_* elsewhere moves all of them):
+
+    | folder                     | Linux                                                 |
+    |----------------------------|-------------------------------------------------------|
+    | common application data    | $XDG_DATA_HOME (default $HOME/.local/share)           |
+    | user application data      | the same                                              |
+    | application data folder    | common application data + "Tazu/dorvo"               |
+    | maker's app-data ("$app$") | common application data + "Tazu"                     |
+    | common documents           | $XDG_DOCUMENTS_DIR (default $HOME/Documents)          |
+    | maker's documents folder   | common documents + "Tazu"                             |
+    | Program Files              | $ProgramFiles, else common application data + "Program Files" |
+    | Common Files (x86)         | $CommonProgramFiles(x86), else ... + "Common Files (x86)" |
+    | Common Files               | $CommonProgramFiles, else ... + "Common Files"        |
+    | temporary folder ("$tmp$") | $TMPDIR (default /tmp) + "tazu-dorvo-" + uid, mode 0700 |
+    | desktop                    | $XDG_DESKTOP_DIR (default $HOME/Desktop)              |
+    | user configuration         | $XDG_CONFIG_HOME (default $HOME/.config) + "Tazu"     |
+    | runtime folder             | $XDG_RUNTIME_DIR when writable, else the temporary folder |
+
+    A relative XDG value is ignored, as the XDG base-directory rules say. Nothing is
+    created except the temporary folder. Any thread. */
+struct KnownFolders
+{
+    static juce::File home();
+
+    static juce::File commonApplicationData();
+    static juce::File userApplicationData();
+    static juce::File applicationDataFolder();
+    static juce::File makerAppDataFolder();
+
+    static juce::File commonDocuments();
+    static juce::File makerDocumentsFolder();
+
+    /** The maker's documents folder + the family key in lower case. */
+    static juce::File familyFolder (const juce::String& familyKey);
+
+    static juce::File programFiles();
+    static juce::File commonProgramFiles();
+    static juce::File commonProgramFilesX86();
+
+    /** A private folder (mode 0700, owned by this user), created when missing. A path
+        that exists but is not such a folder (another owner, a link, a file) is left
+        alone and a fresh private folder beside it is used for the rest of the run. */
+    static juce::File temporaryFolder();
+
+    static juce::File desktop();
+    static juce::File userConfigFolder();
+    static juce::File runtimeFolder();
+};
+
+} // namespace Tazu

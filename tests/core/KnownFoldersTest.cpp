@@ -1,0 +1,224 @@
+#include <TestEnvironment.h>
+#include <platform/InstanceLock.h>
+#include <platform/KnownFolders.h>
+#include <platform/NamedMutex.h>
+#include <platform/WindowCorners.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using Tazu::KnownFolders;
+
+namespace
+{
+/** Sets (or, with nullptr, removes) an environment variable for the scope. */
+struct ScopedEnv
+{
+    ScopedEnv (const char* n, const char* value) : name (n)
+    {
+        if (auto* old = std::getenv (n))
+            previous = old, hadValue = true;
+        if (value != nullptr)
+            setenv (n, value, 1);
+        else
+            unsetenv (n);
+    }
+    ~ScopedEnv()
+    {
+        if (hadValue)
+            setenv (name, previous.c_str(), 1);
+        else
+            unsetenv (name);
+    }
+    const char* name;
+    std::string previous;
+    bool hadValue = false;
+};
+
+int modeOf (const juce::File& f)
+{
+    struct stat st
+    {
+    };
+    ::lstat (f.getFullPathName().toRawUTF8(), &st);
+    return (int) (st.st_mode & 0777);
+}
+} // namespace
+
+TEST (KnownFolders, FollowXdgVariables)
+{
+    TazuTest::TempFolder temp;
+    const auto p = [&] (const char* sub)
+    { return (temp / sub).getFullPathName(); };
+    ScopedEnv home ("HOME", p ("home").toRawUTF8());
+    ScopedEnv data ("XDG_DATA_HOME", p ("data").toRawUTF8());
+    ScopedEnv docs ("XDG_DOCUMENTS_DIR", p ("docs").toRawUTF8());
+    ScopedEnv desk ("XDG_DESKTOP_DIR", p ("desk").toRawUTF8());
+    ScopedEnv config ("XDG_CONFIG_HOME", p ("config").toRawUTF8());
+    ScopedEnv programFiles ("ProgramFiles", nullptr);
+    ScopedEnv commonFiles ("CommonProgramFiles", nullptr);
+    ScopedEnv commonFilesX86 ("CommonProgramFiles(x86)", nullptr);
+
+    const struct
+    {
+        juce::File actual;
+        juce::String expected;
+    } cases[] = {
+        { KnownFolders::commonApplicationData(), p ("data") },
+        { KnownFolders::userApplicationData(), p ("data") },
+        { KnownFolders::applicationDataFolder(), p ("data/Tazu/dorvo") },
+        { KnownFolders::makerAppDataFolder(), p ("data/Tazu") },
+        { KnownFolders::commonDocuments(), p ("docs") },
+        { KnownFolders::makerDocumentsFolder(), p ("docs/Tazu") },
+        { KnownFolders::familyFolder ("Welko"), p ("docs/Tazu/welko") },
+        { KnownFolders::programFiles(), p ("data/Program Files") },
+        { KnownFolders::commonProgramFiles(), p ("data/Common Files") },
+        { KnownFolders::commonProgramFilesX86(), p ("data/Common Files (x86)") },
+        { KnownFolders::desktop(), p ("desk") },
+        { KnownFolders::userConfigFolder(), p ("config/Tazu") },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ (c.actual.getFullPathName(), c.expected);
+
+    EXPECT_FALSE ((temp / "data").exists()); // reading a folder creates nothing
+}
+
+TEST (KnownFolders, FallBackToHomeAndIgnoreRelativeValues)
+{
+    TazuTest::TempFolder temp;
+    const auto homePath = (temp / "home").getFullPathName();
+    ScopedEnv home ("HOME", homePath.toRawUTF8());
+    ScopedEnv data ("XDG_DATA_HOME", nullptr);
+    ScopedEnv docs ("XDG_DOCUMENTS_DIR", "relative/docs");
+    ScopedEnv desk ("XDG_DESKTOP_DIR", "");
+    ScopedEnv config ("XDG_CONFIG_HOME", nullptr);
+    ScopedEnv programFiles ("ProgramFiles", (temp / "pf").getFullPathName().toRawUTF8());
+    ScopedEnv commonFiles ("CommonProgramFiles", (temp / "cf").getFullPathName().toRawUTF8());
+
+    EXPECT_EQ (KnownFolders::applicationDataFolder().getFullPathName(), homePath + "/.local/share/Tazu/dorvo");
+    EXPECT_EQ (KnownFolders::makerDocumentsFolder().getFullPathName(), homePath + "/Documents/Tazu");
+    EXPECT_EQ (KnownFolders::desktop().getFullPathName(), homePath + "/Desktop");
+    EXPECT_EQ (KnownFolders::userConfigFolder().getFullPathName(), homePath + "/.config/Tazu");
+    EXPECT_EQ (KnownFolders::programFiles(), temp / "pf");
+    EXPECT_EQ (KnownFolders::commonProgramFiles(), temp / "cf");
+}
+
+TEST (KnownFolders, TemporaryFolderIsPrivateAndNeverSomeoneElses)
+{
+    TazuTest::TempFolder temp;
+    const auto expectedName = "tazu-dorvo-" + juce::String ((int) ::geteuid());
+
+    {
+        ScopedEnv tmp ("TMPDIR", (temp / "a").getFullPathName().toRawUTF8());
+        ASSERT_TRUE ((temp / "a").createDirectory());
+        const auto folder = KnownFolders::temporaryFolder();
+        EXPECT_EQ (folder, temp / ("a/" + expectedName));
+        EXPECT_TRUE (folder.isDirectory());
+        EXPECT_EQ (modeOf (folder), 0700);
+        EXPECT_EQ (KnownFolders::temporaryFolder(), folder);
+    }
+    {
+        // A file, a link and a folder of another user in its place are all refused.
+        ScopedEnv tmp ("TMPDIR", (temp / "b").getFullPathName().toRawUTF8());
+        ASSERT_TRUE ((temp / "b").createDirectory());
+        ASSERT_TRUE ((temp / ("b/" + expectedName)).replaceWithText ("squatter"));
+        const auto folder = KnownFolders::temporaryFolder();
+        EXPECT_NE (folder, temp / ("b/" + expectedName));
+        EXPECT_TRUE (folder.isDirectory());
+        EXPECT_EQ (modeOf (folder), 0700);
+        EXPECT_EQ (KnownFolders::temporaryFolder(), folder); // stable for the run
+    }
+    {
+        ScopedEnv tmp ("TMPDIR", (temp / "c").getFullPathName().toRawUTF8());
+        ASSERT_TRUE ((temp / "c/elsewhere").createDirectory());
+        ASSERT_TRUE ((temp / "c/elsewhere").createSymbolicLink (temp / ("c/" + expectedName), true));
+        EXPECT_NE (KnownFolders::temporaryFolder(), temp / ("c/" + expectedName));
+    }
+    if (::geteuid() == 0)
+    {
+        ScopedEnv tmp ("TMPDIR", (temp / "d").getFullPathName().toRawUTF8());
+        const auto foreign = temp / ("d/" + expectedName);
+        ASSERT_TRUE (foreign.createDirectory());
+        ASSERT_EQ (::chown (foreign.getFullPathName().toRawUTF8(), 65534, 65534), 0);
+        EXPECT_NE (KnownFolders::temporaryFolder(), foreign);
+    }
+    {
+        // Our own folder with loose permissions is tightened.
+        ScopedEnv tmp ("TMPDIR", (temp / "e").getFullPathName().toRawUTF8());
+        const auto own = temp / ("e/" + expectedName);
+        ASSERT_TRUE (own.createDirectory());
+        ::chmod (own.getFullPathName().toRawUTF8(), 0777);
+        EXPECT_EQ (KnownFolders::temporaryFolder(), own);
+        EXPECT_EQ (modeOf (own), 0700);
+    }
+}
+
+TEST (KnownFolders, RuntimeFolderNeedsAWritableXdgRuntimeDir)
+{
+    TazuTest::TempFolder temp;
+    ScopedEnv tmp ("TMPDIR", temp.get().getFullPathName().toRawUTF8());
+    {
+        ScopedEnv runtime ("XDG_RUNTIME_DIR", (temp / "run").getFullPathName().toRawUTF8());
+        ASSERT_TRUE ((temp / "run").createDirectory());
+        EXPECT_EQ (KnownFolders::runtimeFolder(), temp / "run");
+    }
+    {
+        ScopedEnv runtime ("XDG_RUNTIME_DIR", (temp / "missing").getFullPathName().toRawUTF8());
+        EXPECT_EQ (KnownFolders::runtimeFolder(), KnownFolders::temporaryFolder());
+    }
+    {
+        ScopedEnv runtime ("XDG_RUNTIME_DIR", nullptr);
+        EXPECT_EQ (KnownFolders::runtimeFolder(), KnownFolders::temporaryFolder());
+    }
+}
+
+TEST (InstanceLock, OnlyOneHolderUntilItExits)
+{
+    Tazu::InstanceLock first ("Tazu_Dorvo");
+    Tazu::InstanceLock second ("Tazu_Dorvo");
+    EXPECT_EQ (first.getLockFile(), KnownFolders::runtimeFolder().getChildFile ("Tazu_Dorvo.lock"));
+
+    ASSERT_TRUE (first.enter (0));
+    EXPECT_TRUE (first.enter (0)); // nests
+    EXPECT_FALSE (second.enter (0));
+
+    const auto start = juce::Time::getMillisecondCounter();
+    EXPECT_FALSE (second.enter (100));
+    EXPECT_GE (juce::Time::getMillisecondCounter() - start, 90u);
+
+    first.exit();
+    EXPECT_FALSE (second.enter (0)); // still held once
+    first.exit();
+    EXPECT_TRUE (second.enter (0));
+    EXPECT_FALSE (first.enter (0));
+}
+
+TEST (InstanceLock, NamesBecomeSafeFileNames)
+{
+    Tazu::InstanceLock lock ("../a b/c");
+    EXPECT_EQ (lock.getLockFile().getFileName(), ".._a_b_c.lock");
+    EXPECT_EQ (lock.getLockFile().getParentDirectory(), KnownFolders::runtimeFolder());
+}
+
+TEST (NamedMutex, ExistsWhileHeld)
+{
+    EXPECT_FALSE (Tazu::NamedMutex::exists ("Tazu_Dorvo_Mutex"));
+    {
+        Tazu::NamedMutex mutex ("Tazu_Dorvo_Mutex");
+        ASSERT_TRUE (mutex.isValid());
+        EXPECT_TRUE (Tazu::NamedMutex::exists ("Tazu_Dorvo_Mutex"));
+        Tazu::NamedMutex again ("Tazu_Dorvo_Mutex"); // never exclusive
+        EXPECT_TRUE (again.isValid());
+    }
+    EXPECT_FALSE (Tazu::NamedMutex::exists ("Tazu_Dorvo_Mutex"));
+}
+
+TEST (WindowCorners, SayNotAvailable)
+{
+    EXPECT_FALSE (Tazu::WindowCorners::isAvailable());
+    int handle = 0;
+    EXPECT_FALSE (Tazu::WindowCorners::apply (&handle, Tazu::WindowCorners::Preference::round));
+}
