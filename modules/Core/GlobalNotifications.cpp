@@ -1,0 +1,150 @@
+#include "GlobalNotifications.h"
+
+#include "platform/NamedEvent.h"
+
+#include <juce_events/juce_events.h>
+
+#include <map>
+
+namespace Tazu
+{
+namespace
+{
+constexpr int pulseMs = 500;
+constexpr int senderWaitMs = 600;
+constexpr int rearmMs = 1100;
+} // namespace
+
+class GlobalNotifications::Impl
+{
+public:
+    explicit Impl (const juce::File& folder) : eventFolder (folder) {}
+
+    ~Impl()
+    {
+        const juce::ScopedLock sl (lock);
+        senders.clear();
+        receivers.clear();
+    }
+
+    // Holds the event set for one pulse on its own thread.
+    class Sender : private juce::Thread
+    {
+    public:
+        Sender (const juce::String& name, const juce::File& folder)
+            : juce::Thread ("GlobalNotifications::Impl::Sender"), event (name, folder)
+        {
+        }
+
+        ~Sender() override
+        {
+            waitForThreadToExit (senderWaitMs); // a pulse in progress completes
+            stopThread (1000);
+            event.reset();
+        }
+
+        void pulse()
+        {
+            if (event.isValid())
+                startThread(); // does nothing while a pulse runs
+        }
+
+    private:
+        void run() override
+        {
+            if (! event.set())
+                return;
+            juce::Thread::sleep (pulseMs);
+            event.reset();
+        }
+
+        NamedEvent event;
+    };
+
+    // Waits for pulses of one name and posts the callback once per pulse.
+    class Recver : private juce::Thread
+    {
+    public:
+        Recver (const juce::String& name, const juce::File& folder, std::function<void()> cb)
+            : juce::Thread ("GlobalNotifications::Impl::Recver"), waiter (name, folder), callback (std::move (cb))
+        {
+            if (waiter.isValid())
+                startThread();
+        }
+
+        ~Recver() override
+        {
+            signalThreadShouldExit();
+            waiter.stop();
+            stopThread (2000);
+        }
+
+    private:
+        void run() override
+        {
+            while (! threadShouldExit())
+            {
+                if (waiter.waitForEventOrStop() != NamedEventWaiter::Result::set)
+                    return;
+
+                auto copy = callback;
+                juce::MessageManager::callAsync ([copy] {
+                    if (copy)
+                        copy();
+                });
+
+                // Outlasts the pulse, so one pulse wakes us once.
+                if (waiter.waitForStop (rearmMs))
+                    return;
+            }
+        }
+
+        NamedEventWaiter waiter;
+        std::function<void()> callback;
+    };
+
+    juce::CriticalSection lock;
+    juce::File eventFolder;
+    std::map<juce::String, std::unique_ptr<Sender>> senders;
+    std::map<juce::String, std::unique_ptr<Recver>> receivers;
+};
+
+GlobalNotifications::GlobalNotifications() : GlobalNotifications (NamedEvent::defaultFolder()) {}
+
+GlobalNotifications::GlobalNotifications (const juce::File& eventFolder) : impl (std::make_unique<Impl> (eventFolder)) {}
+
+GlobalNotifications::~GlobalNotifications() = default;
+
+void GlobalNotifications::sendNotification (const juce::String& name)
+{
+    const juce::ScopedLock sl (impl->lock);
+    auto& sender = impl->senders[name];
+    if (sender == nullptr)
+        sender = std::make_unique<Impl::Sender> (name, impl->eventFolder);
+    sender->pulse();
+}
+
+void GlobalNotifications::addListener (const juce::String& name, std::function<void()> callback)
+{
+    auto receiver = std::make_unique<Impl::Recver> (name, impl->eventFolder, std::move (callback));
+    std::unique_ptr<Impl::Recver> previous;
+    {
+        const juce::ScopedLock sl (impl->lock);
+        previous = std::exchange (impl->receivers[name], std::move (receiver));
+    }
+    // stopped outside the lock
+}
+
+void GlobalNotifications::removeListener (const juce::String& name)
+{
+    std::unique_ptr<Impl::Recver> removed;
+    {
+        const juce::ScopedLock sl (impl->lock);
+        if (auto found = impl->receivers.find (name); found != impl->receivers.end())
+        {
+            removed = std::move (found->second);
+            impl->receivers.erase (found);
+        }
+    }
+}
+} // namespace Tazu

@@ -1,0 +1,56 @@
+#include "FileVersion.h"
+
+#include <cstring>
+#include <vector>
+
+namespace Tazu
+{
+namespace
+{
+constexpr juce::uint8 signature[] = { 0xBD, 0x04, 0xEF, 0xFE };
+// signature, structure version, file version MS, file version LS
+constexpr size_t neededBytes = 16;
+constexpr size_t chunkSize = 64 * 1024;
+
+juce::uint32 littleEndian32 (const juce::uint8* p)
+{
+    return (juce::uint32) p[0] | ((juce::uint32) p[1] << 8) | ((juce::uint32) p[2] << 16) | ((juce::uint32) p[3] << 24);
+}
+} // namespace
+
+FixedFileVersion FixedFileVersion::read (const juce::File& file)
+{
+    FixedFileVersion result;
+    juce::FileInputStream in (file);
+    if (! in.openedOk() || file.isDirectory())
+        return result;
+
+    // Each chunk keeps the last neededBytes - 1 bytes of the previous one, so a
+    // structure that straddles two reads is still seen whole.
+    std::vector<juce::uint8> buffer (chunkSize + neededBytes);
+    size_t carried = 0;
+
+    for (;;)
+    {
+        const auto got = in.read (buffer.data() + carried, (int) chunkSize);
+        if (got <= 0)
+            break;
+        const auto available = carried + (size_t) got;
+
+        for (size_t i = 0; i + neededBytes <= available; ++i)
+        {
+            if (std::memcmp (buffer.data() + i, signature, sizeof (signature)) == 0)
+            {
+                result.found = true;
+                result.fileVersionMS = littleEndian32 (buffer.data() + i + 8);
+                result.fileVersionLS = littleEndian32 (buffer.data() + i + 12);
+                return result;
+            }
+        }
+
+        carried = std::min (available, neededBytes - 1);
+        std::memmove (buffer.data(), buffer.data() + available - carried, carried);
+    }
+    return result;
+}
+} // namespace Tazu

@@ -1,0 +1,224 @@
+#include "NamedEvent.h"
+
+#include "KnownFolders.h"
+
+#include <juce_cryptography/juce_cryptography.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Tazu
+{
+namespace
+{
+bool ensurePrivateFolder (const juce::File& folder)
+{
+    const auto path = folder.getFullPathName();
+    if (mkdir (path.toRawUTF8(), 0700) != 0 && errno != EEXIST)
+    {
+        if (! folder.createDirectory())
+            return false;
+        chmod (path.toRawUTF8(), 0700);
+    }
+    struct stat info {};
+    return lstat (path.toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode) && info.st_uid == geteuid();
+}
+} // namespace
+
+juce::File NamedEvent::defaultFolder()
+{
+    return KnownFolders::runtimeFolder().getChildFile ("tazu-events");
+}
+
+juce::String NamedEvent::fileNameFor (const juce::String& name)
+{
+    juce::String result;
+    const auto* utf8 = name.toRawUTF8();
+    for (size_t i = 0; utf8[i] != 0; ++i)
+    {
+        const auto c = (unsigned char) utf8[i];
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_'
+                           || (c == '.' && i > 0);
+        if (plain)
+            result << (char) c;
+        else
+            result << "%" << juce::String::toHexString ((int) c).paddedLeft ('0', 2).toUpperCase();
+    }
+    if (result.isEmpty())
+        result = "%00";
+    if (result.length() > 200)
+        result = result.substring (0, 160) + "-" + juce::SHA256 (name.toUTF8()).toHexString().substring (0, 32);
+    return result;
+}
+
+NamedEvent::NamedEvent (const juce::String& name, const juce::File& eventFolder)
+    : folder (eventFolder), marker (eventFolder.getChildFile (fileNameFor (name)))
+{
+    valid = ensurePrivateFolder (folder);
+}
+
+NamedEvent::~NamedEvent()
+{
+    reset();
+}
+
+bool NamedEvent::set()
+{
+    if (! valid)
+        return false;
+    if (lockFd >= 0)
+        return true;
+
+    // Lock a fresh file, then move it into place: a waiter never sees an unlocked marker of a live setter.
+    auto pattern = folder.getChildFile (".pending-XXXXXX").getFullPathName().toStdString();
+    const int fd = mkostemp (pattern.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    if (flock (fd, LOCK_EX) != 0 || fstat (fd, &info) != 0 || rename (pattern.c_str(), marker.getFullPathName().toRawUTF8()) != 0)
+    {
+        unlink (pattern.c_str());
+        close (fd);
+        return false;
+    }
+    lockFd = fd;
+    markerInode = (juce::uint64) info.st_ino;
+    return true;
+}
+
+void NamedEvent::reset()
+{
+    if (lockFd < 0)
+        return;
+    struct stat info {};
+    if (lstat (marker.getFullPathName().toRawUTF8(), &info) == 0 && (juce::uint64) info.st_ino == markerInode)
+        unlink (marker.getFullPathName().toRawUTF8());
+    close (lockFd);
+    lockFd = -1;
+    markerInode = 0;
+}
+
+bool NamedEvent::isSet() const
+{
+    return isMarkerLive (marker);
+}
+
+bool NamedEvent::isMarkerLive (const juce::File& markerFile)
+{
+    const int fd = open (markerFile.getFullPathName().toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    bool live = false;
+    if (fstat (fd, &info) == 0 && S_ISREG (info.st_mode))
+    {
+        if (flock (fd, LOCK_SH | LOCK_NB) == 0)
+            flock (fd, LOCK_UN); // nobody holds it: left behind by a setter that died
+        else
+            live = errno == EWOULDBLOCK;
+    }
+    close (fd);
+    return live;
+}
+
+NamedEventWaiter::NamedEventWaiter (const juce::String& name, const juce::File& folder)
+    : marker (folder.getChildFile (NamedEvent::fileNameFor (name)))
+{
+    if (! ensurePrivateFolder (folder))
+        return;
+    stopFd = eventfd (0, EFD_CLOEXEC | EFD_NONBLOCK);
+    watchFd = inotify_init1 (IN_CLOEXEC | IN_NONBLOCK);
+    valid = stopFd >= 0 && watchFd >= 0
+            && inotify_add_watch (watchFd, folder.getFullPathName().toRawUTF8(), IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE) >= 0;
+}
+
+NamedEventWaiter::~NamedEventWaiter()
+{
+    if (watchFd >= 0)
+        close (watchFd);
+    if (stopFd >= 0)
+        close (stopFd);
+}
+
+void NamedEventWaiter::stop()
+{
+    if (stopFd >= 0)
+    {
+        const juce::uint64 one = 1;
+        [[maybe_unused]] const auto written = write (stopFd, &one, sizeof (one));
+    }
+}
+
+bool NamedEventWaiter::consumeStop()
+{
+    juce::uint64 count = 0;
+    return read (stopFd, &count, sizeof (count)) == (ssize_t) sizeof (count) && count > 0;
+}
+
+NamedEventWaiter::Result NamedEventWaiter::waitForEventOrStop (int timeoutMs)
+{
+    if (! valid)
+        return Result::failed;
+
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    for (;;)
+    {
+        // The watch exists before the check, so a marker made in between still wakes us.
+        if (NamedEvent::isMarkerLive (marker))
+            return Result::set;
+
+        int wait = -1;
+        if (timeoutMs >= 0)
+        {
+            wait = (int) (deadline - juce::Time::getMillisecondCounterHiRes());
+            if (wait <= 0)
+                return Result::timedOut;
+        }
+
+        pollfd fds[2] = { { stopFd, POLLIN, 0 }, { watchFd, POLLIN, 0 } };
+        const int ready = poll (fds, 2, wait);
+        if (ready < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return Result::failed;
+        }
+        if ((fds[0].revents & POLLIN) != 0 && consumeStop())
+            return Result::stopped;
+        if ((fds[1].revents & POLLIN) != 0)
+        {
+            char buffer[4096];
+            while (read (watchFd, buffer, sizeof (buffer)) > 0)
+            {
+            }
+        }
+        if ((fds[0].revents | fds[1].revents) & (POLLERR | POLLNVAL))
+            return Result::failed;
+    }
+}
+
+bool NamedEventWaiter::waitForStop (int timeoutMs)
+{
+    if (stopFd < 0)
+        return false;
+    pollfd fd { stopFd, POLLIN, 0 };
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    for (;;)
+    {
+        const int wait = juce::jmax (0, (int) (deadline - juce::Time::getMillisecondCounterHiRes()));
+        const int ready = poll (&fd, 1, wait);
+        if (ready > 0 && consumeStop())
+            return true;
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (wait == 0 || ready == 0)
+            return false;
+    }
+}
+} // namespace Tazu

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace Tazu
+{
+/** A named manual-reset event shared by all processes of the user. The event is set
+    while a marker file of its name exists in the event folder and the process that
+    set it still holds the marker's lock, so a sender that died never leaves it set.
+    Names map to safe file names: no name can reach outside the event folder.
+    One thread at a time per object. */
+class NamedEvent
+{
+public:
+    explicit NamedEvent (const juce::String& name, const juce::File& folder = defaultFolder());
+    ~NamedEvent(); // resets the event when this object set it
+
+    bool isValid() const { return valid; }
+
+    /** Sets the event; true when it is set. */
+    bool set();
+
+    /** Resets the event if this object set it. */
+    void reset();
+
+    /** True while some live process holds the event set. */
+    bool isSet() const;
+
+    /** The runtime folder's "tazu-events" (private to the user). */
+    static juce::File defaultFolder();
+
+    /** File name of a notification name: letters, digits, "-", "_" and inner dots
+        kept, every other byte as %XX; long names shortened with a hash. */
+    static juce::String fileNameFor (const juce::String& name);
+
+    /** True when the marker file at the path is held by a live setter. */
+    static bool isMarkerLive (const juce::File& marker);
+
+    juce::File getMarkerFile() const { return marker; }
+
+private:
+    juce::File folder, marker;
+    bool valid = false;
+    int lockFd = -1;
+    juce::uint64 markerInode = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (NamedEvent)
+};
+
+/** Waits for a NamedEvent to be set, or for its own stop signal (which resets
+    itself when a wait returns on it). wait() from one thread, stop() from any. */
+class NamedEventWaiter
+{
+public:
+    explicit NamedEventWaiter (const juce::String& name, const juce::File& folder = NamedEvent::defaultFolder());
+    ~NamedEventWaiter();
+
+    bool isValid() const { return valid; }
+
+    enum class Result
+    {
+        set,
+        stopped,
+        timedOut,
+        failed
+    };
+
+    /** Until the event is set or stop() is called; a negative time-out waits without limit. */
+    Result waitForEventOrStop (int timeoutMs = -1);
+
+    /** Until stop() is called (true) or the time passes (false). */
+    bool waitForStop (int timeoutMs);
+
+    void stop();
+
+private:
+    juce::File marker;
+    bool valid = false;
+    int watchFd = -1, stopFd = -1;
+
+    bool consumeStop();
+    JUCE_DECLARE_NON_COPYABLE (NamedEventWaiter)
+};
+} // namespace Tazu
