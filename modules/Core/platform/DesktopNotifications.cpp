@@ -54,8 +54,16 @@ public:
     ClosedSignalMonitor (const juce::File& gdbus, std::function<void (juce::int64, int)> onClosed)
         : juce::Thread ("Toast monitor"), closed (std::move (onClosed))
     {
-        if (process.start (juce::StringArray { gdbus.getFullPathName(), "monitor", "--session", "--dest", busName, "--object-path", objectPath },
-                           juce::ChildProcess::wantStdOut))
+        // gdbus buffers its output when it goes to a pipe; stdbuf makes it line by line.
+        juce::StringArray command;
+        for (auto* stdbuf : { "/usr/bin/stdbuf", "/bin/stdbuf" })
+            if (juce::File (stdbuf).existsAsFile())
+            {
+                command.addArray ({ stdbuf, "-oL" });
+                break;
+            }
+        command.addArray ({ gdbus.getFullPathName(), "monitor", "--session", "--dest", busName, "--object-path", objectPath });
+        if (process.start (command, juce::ChildProcess::wantStdOut))
             startThread();
     }
 
@@ -69,19 +77,20 @@ public:
 private:
     void run() override
     {
-        std::string pending;
-        char block[1024];
+        // One byte at a time: a larger read waits until the whole block has arrived.
+        std::string line;
+        char c = 0;
         while (! threadShouldExit())
         {
-            const auto got = process.readProcessOutput (block, (int) sizeof (block));
-            if (got <= 0)
+            if (process.readProcessOutput (&c, 1) != 1)
                 return;
-            pending.append (block, (size_t) got);
-            for (auto end = pending.find ('\n'); end != std::string::npos; end = pending.find ('\n'))
+            if (c != '\n')
             {
-                handleLine (juce::String::fromUTF8 (pending.data(), (int) end));
-                pending.erase (0, end + 1);
+                line += c;
+                continue;
             }
+            handleLine (juce::String::fromUTF8 (line.data(), (int) line.size()));
+            line.clear();
         }
     }
 
