@@ -32,8 +32,7 @@ public:
     int execute (ElevatedSession& session);
 
     /** Performs the operations directly; the ones that failed are returned. True when any failed. */
-    bool tryUnelevated (juce::StringArray& remainingDeletes, juce::StringArray& remainingCreates,
-                        juce::Array<PathPair>& remainingCopies, juce::Array<PathPair>& remainingMoves);
+    bool tryUnelevated (juce::StringArray& remainingDeletes, juce::StringArray& remainingCreates, juce::Array<PathPair>& remainingCopies, juce::Array<PathPair>& remainingMoves);
 
     juce::Array<PathPair> copies;
     juce::Array<PathPair> moves;
@@ -43,9 +42,7 @@ public:
 
 /** The POSIX sh script of the remaining operations: every path single-quoted, every
     command given "--"; a failing copy or move ends it with exit code 1. */
-juce::String buildBatchScript (const juce::StringArray& deletes, const juce::StringArray& creates,
-                               const juce::Array<ElevatedFileOperations::PathPair>& copies,
-                               const juce::Array<ElevatedFileOperations::PathPair>& moves);
+juce::String buildBatchScript (const juce::StringArray& deletes, const juce::StringArray& creates, const juce::Array<ElevatedFileOperations::PathPair>& copies, const juce::Array<ElevatedFileOperations::PathPair>& moves);
 
 /** The text as one single-quoted shell word, taken literally whatever it holds. */
 juce::String quoteForShell (const juce::String& text);

@@ -44,8 +44,7 @@ ElevatedSession::ElevatedSession()
 {
 }
 
-ElevatedSession::ElevatedSession (std::unique_ptr<Tazu::ElevationLauncher> l, const juce::File& exe, const juce::File& folder,
-                                  Options o)
+ElevatedSession::ElevatedSession (std::unique_ptr<Tazu::ElevationLauncher> l, const juce::File& exe, const juce::File& folder, Options o)
     : launcher (std::move (l)), executable (exe), pipeFolder (folder), options (o)
 {
 }

@@ -32,8 +32,7 @@ public:
     ElevatedSession();
 
     /** A session with its own launcher, elevated executable and pipe folder. */
-    ElevatedSession (std::unique_ptr<Tazu::ElevationLauncher> launcher, const juce::File& executable, const juce::File& pipeFolder,
-                     Options options);
+    ElevatedSession (std::unique_ptr<Tazu::ElevationLauncher> launcher, const juce::File& executable, const juce::File& pipeFolder, Options options);
 
     ~ElevatedSession();
 

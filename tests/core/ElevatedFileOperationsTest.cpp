@@ -34,16 +34,17 @@ juce::String q (const juce::File& f)
     return quoteForShell (f.getFullPathName());
 }
 
-juce::var toJson (const juce::StringArray& deletes, const juce::StringArray& creates, const juce::Array<PathPair>& copies,
-                  const juce::Array<PathPair>& moves)
+juce::var toJson (const juce::StringArray& deletes, const juce::StringArray& creates, const juce::Array<PathPair>& copies, const juce::Array<PathPair>& moves)
 {
-    auto list = [] (const juce::StringArray& strings) {
+    auto list = [] (const juce::StringArray& strings)
+    {
         juce::Array<juce::var> out;
         for (const auto& s : strings)
             out.add (s);
         return juce::var (out);
     };
-    auto pairs = [] (const juce::Array<PathPair>& in) {
+    auto pairs = [] (const juce::Array<PathPair>& in)
+    {
         juce::Array<juce::var> out;
         for (const auto& p : in)
             out.add (juce::Array<juce::var> { p.first, p.second });
@@ -85,7 +86,8 @@ TEST (ElevatedFileOperations, UnprivilegedBatchBecomesAScriptThatRunsElevated)
     const auto spec = shared / "spec.json";
     spec.replaceWithText (juce::JSON::toString (
         toJson (strings ({ oldFolder.getFullPathName(), hostileFile.getFullPathName(), vanished.getFullPathName() }),
-                strings ({ newFolder.getFullPathName() }), pairs ({ { source.getFullPathName(), copyTarget.getFullPathName() } }),
+                strings ({ newFolder.getFullPathName() }),
+                pairs ({ { source.getFullPathName(), copyTarget.getFullPathName() } }),
                 pairs ({ { dashed.getFullPathName(), moveTarget.getFullPathName() } }))));
     CoreTest::setMode (spec, 0644);
 
@@ -175,9 +177,7 @@ TEST (ElevatedFileOperations, ScriptSections)
     const auto folder = temp / "new";
 
     // A folder to create that is also a move target's parent stands once; an existing parent not at all.
-    const auto script = buildBatchScript (strings ({ (temp / "vanished").getFullPathName() }), strings ({ folder.getFullPathName() }),
-                                          pairs ({ { "/src/a", existingParent.getChildFile ("a").getFullPathName() } }),
-                                          pairs ({ { "/src/b", folder.getChildFile ("b").getFullPathName() } }));
+    const auto script = buildBatchScript (strings ({ (temp / "vanished").getFullPathName() }), strings ({ folder.getFullPathName() }), pairs ({ { "/src/a", existingParent.getChildFile ("a").getFullPathName() } }), pairs ({ { "/src/b", folder.getChildFile ("b").getFullPathName() } }));
     const auto expected = lines ({
         "[ -d " + q (folder) + " ] || mkdir -p -- " + q (folder),
         "",
@@ -254,16 +254,14 @@ TEST (ElevatedFileOperations, ElevatedFileCopyEntry)
         batch.replaceWithText (c.body);
         const auto path = batch.getFullPathName();
         juce::ChildProcess child;
-        ASSERT_TRUE (child.start (juce::StringArray { CoreTest::helper().getFullPathName(), "--elevatedfilecopy",
-                                                      c.quoted ? path.quoted() : path }));
+        ASSERT_TRUE (child.start (juce::StringArray { CoreTest::helper().getFullPathName(), "--elevatedfilecopy", c.quoted ? path.quoted() : path }));
         ASSERT_TRUE (child.waitForProcessToFinish (10000));
         EXPECT_EQ ((int) child.getExitCode(), c.expected) << c.body;
     }
 
     // A missing batch file is a failure.
     juce::ChildProcess child;
-    ASSERT_TRUE (child.start (juce::StringArray { CoreTest::helper().getFullPathName(), "--elevatedfilecopy",
-                                                  (temp / "missing.sh").getFullPathName().quoted() }));
+    ASSERT_TRUE (child.start (juce::StringArray { CoreTest::helper().getFullPathName(), "--elevatedfilecopy", (temp / "missing.sh").getFullPathName().quoted() }));
     ASSERT_TRUE (child.waitForProcessToFinish (10000));
     EXPECT_EQ ((int) child.getExitCode(), 1);
 

@@ -45,7 +45,8 @@ struct EarlyExitLauncher : Tazu::ElevationLauncher
     }
     Outcome interpretEarlyExit (int exitCode) override
     {
-        return exitCode == 126 ? Outcome::declined : exitCode == 127 ? Outcome::failed : Outcome::started;
+        return exitCode == 126 ? Outcome::declined : exitCode == 127 ? Outcome::failed
+                                                                     : Outcome::started;
     }
 };
 
@@ -81,7 +82,8 @@ struct FakePeerLauncher : Tazu::ElevationLauncher
     {
         const auto path = arguments[1];
         const auto token = arguments[2];
-        peer = std::thread ([this, path, token] {
+        peer = std::thread ([this, path, token]
+                            {
             juce::String error;
             auto pipe = Tazu::SessionPipe::connect (path, (juce::uint32) getuid(), error);
             if (pipe == nullptr)
@@ -95,8 +97,7 @@ struct FakePeerLauncher : Tazu::ElevationLauncher
             char buffer[256];
             for (int got; (got = pipe->read (buffer, sizeof (buffer), 3000)) > 0;)
                 received += juce::String::fromUTF8 (buffer, got);
-            running = false;
-        });
+            running = false; });
         return { Outcome::started, std::make_unique<Alive> (running) };
     }
 };
@@ -159,10 +160,18 @@ TEST (ElevatedSession, LaunchOutcomes)
         int expected;
     };
     const Case cases[] = {
-        { "prompt helper reports a refusal", [] { return std::make_unique<EarlyExitLauncher> (126); }, 2 },
-        { "prompt helper not authorised", [] { return std::make_unique<EarlyExitLauncher> (127); }, 3 },
-        { "started but ended without a greeting", [] { return std::make_unique<EarlyExitLauncher> (0); }, 1 },
-        { "launch failed", [] { return std::make_unique<FailingLauncher>(); }, 3 },
+        { "prompt helper reports a refusal", []
+          { return std::make_unique<EarlyExitLauncher> (126); },
+          2 },
+        { "prompt helper not authorised", []
+          { return std::make_unique<EarlyExitLauncher> (127); },
+          3 },
+        { "started but ended without a greeting", []
+          { return std::make_unique<EarlyExitLauncher> (0); },
+          1 },
+        { "launch failed", []
+          { return std::make_unique<FailingLauncher>(); },
+          3 },
     };
     for (const auto& c : cases)
     {
@@ -198,7 +207,8 @@ TEST (ElevatedSession, NoGreetingOrAWrongTokenFails)
     {
         HelperLauncher* launcher = nullptr;
         auto session = CoreTest::makeHelperSession (launcher, pipes.get());
-        launcher->rewrite = [] (juce::StringArray args) {
+        launcher->rewrite = [] (juce::StringArray args)
+        {
             args.set (2, "0123456789abcdef0123456789abcdef");
             return args;
         };
@@ -216,7 +226,8 @@ TEST (ElevatedSession, KilledMidScriptFailsWithinASecond)
 
     const auto pids = work / "pids";
     std::thread killer ([&] {
-        TazuTest::pumpUntil ([&] { return pids.loadFileAsString().trim().containsChar (' '); }, 10000);
+        for (const auto end = now() + 10000; ! pids.loadFileAsString().trim().containsChar (' ') && now() < end;)
+            juce::Thread::sleep (5);
         juce::StringArray both;
         both.addTokens (pids.loadFileAsString().trim(), " ", {});
         ::kill ((pid_t) both[0].getIntValue(), SIGKILL); // the elevated instance
@@ -247,7 +258,8 @@ TEST (ElevatedSession, StopSendsExitAndWaitsAtMostTwoSeconds)
         // An instance that ignores "EXIT".
         HelperLauncher* launcher = nullptr;
         auto session = CoreTest::makeHelperSession (launcher, pipes.get());
-        launcher->rewrite = [] (juce::StringArray args) {
+        launcher->rewrite = [] (juce::StringArray args)
+        {
             args.set (0, "stubborn-session");
             return args;
         };
@@ -265,7 +277,8 @@ TEST (ElevatedSession, LinesSplitOrJoinedArriveWholeAndInOrder)
     TazuTest::TempFolder pipes;
     auto owned = std::make_unique<FakePeerLauncher>();
     auto* peer = owned.get();
-    peer->chunks = [] (const juce::String& token) {
+    peer->chunks = [] (const juce::String& token)
+    {
         return juce::StringArray { "HEL", "LO " + token.substring (0, 10), token.substring (10) + "\r\nfirst line\nsec", "ond\n\n", "DONE 7\n" };
     };
     ElevatedSession session (std::move (owned), CoreTest::helper(), pipes.get(), {});
@@ -287,7 +300,9 @@ TEST (ElevatedSession, PipesArePrivateToTheirUser)
     ASSERT_NE (pipe, nullptr);
     const auto folder = juce::File (pipe->getPath()).getParentDirectory();
 
-    struct stat info {};
+    struct stat info
+    {
+    };
     ASSERT_EQ (stat (folder.getFullPathName().toRawUTF8(), &info), 0);
     EXPECT_EQ (info.st_mode & 0777, 0700u);
 
@@ -339,13 +354,15 @@ TEST (ElevatedSession, AnUnreadableExitCodeIsAFailure)
     {
         TazuTest::TempFolder pipes;
         auto owned = std::make_unique<FakePeerLauncher>();
-        owned->chunks = [done] (const juce::String& token) { return juce::StringArray { "HELLO " + token + "\n", done }; };
+        owned->chunks = [done] (const juce::String& token)
+        { return juce::StringArray { "HELLO " + token + "\n", done }; };
         ElevatedSession session (std::move (owned), CoreTest::helper(), pipes.get(), {});
         EXPECT_EQ (session.run ("exit 0\n"), 1) << done;
     }
     TazuTest::TempFolder pipes;
     auto owned = std::make_unique<FakePeerLauncher>();
-    owned->chunks = [] (const juce::String& token) { return juce::StringArray { "HELLO " + token + "\n", "noise\nDONE  0 \n" }; };
+    owned->chunks = [] (const juce::String& token)
+    { return juce::StringArray { "HELLO " + token + "\n", "noise\nDONE  0 \n" }; };
     ElevatedSession session (std::move (owned), CoreTest::helper(), pipes.get(), {});
     EXPECT_EQ (session.run ("exit 0\n"), 0);
 }

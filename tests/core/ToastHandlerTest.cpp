@@ -46,7 +46,9 @@ TEST (Toasts, DismissedToastsAreNotHiddenAgain)
     ASSERT_EQ (ids.size(), 3u);
 
     // The backend reports dismissals on a thread of its own.
-    std::thread ([&] { toasts.backend->dismiss (ids[1]); }).join();
+    std::thread ([&]
+                 { toasts.backend->dismiss (ids[1]); })
+        .join();
     EXPECT_EQ (Tazu::getShownToasts(), (std::vector<juce::int64> { ids[0], ids[2] }));
 
     hideAllToasts();
@@ -138,7 +140,9 @@ TEST (Toasts, DesktopNotificationsOverTheSessionBus)
     const auto address = "unix:path=" + socket.getFullPathName();
     juce::ChildProcess bus;
     ASSERT_TRUE (bus.start (juce::StringArray { "/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + address }, 0));
-    ASSERT_TRUE (TazuTest::pumpUntil ([&] { return socket.exists(); }, 5000));
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return socket.exists(); },
+                                      5000));
 
     const auto previous = juce::SystemStats::getEnvironmentVariable ("DBUS_SESSION_BUS_ADDRESS", {});
     setenv ("DBUS_SESSION_BUS_ADDRESS", address.toRawUTF8(), 1);
@@ -156,7 +160,9 @@ TEST (Toasts, DesktopNotificationsOverTheSessionBus)
     showToast ("Tazu Dorvo", "Download Complete", "dismiss-me");
     EXPECT_EQ (readLine (server), "notify 2 Tazu Dorvo|Download Complete|dismiss-me");
     ASSERT_EQ (Tazu::getShownToasts().size(), 2u);
-    EXPECT_TRUE (TazuTest::pumpUntil ([] { return Tazu::getShownToasts().size() == 1; }, 5000));
+    EXPECT_TRUE (TazuTest::pumpUntil ([]
+                                      { return Tazu::getShownToasts().size() == 1; },
+                                      5000));
 
     hideAllToasts();
     EXPECT_EQ (readLine (server), "close 1");

@@ -7,15 +7,15 @@ namespace Tazu
 {
 namespace
 {
-constexpr juce::uint8 signature[] = { 0xBD, 0x04, 0xEF, 0xFE };
-// signature, structure version, file version MS, file version LS
-constexpr size_t neededBytes = 16;
-constexpr size_t chunkSize = 64 * 1024;
+    constexpr juce::uint8 signature[] = { 0xBD, 0x04, 0xEF, 0xFE };
+    // signature, structure version, file version MS, file version LS
+    constexpr size_t neededBytes = 16;
+    constexpr size_t chunkSize = 64 * 1024;
 
-juce::uint32 littleEndian32 (const juce::uint8* p)
-{
-    return (juce::uint32) p[0] | ((juce::uint32) p[1] << 8) | ((juce::uint32) p[2] << 16) | ((juce::uint32) p[3] << 24);
-}
+    juce::uint32 littleEndian32 (const juce::uint8* p)
+    {
+        return (juce::uint32) p[0] | ((juce::uint32) p[1] << 8) | ((juce::uint32) p[2] << 16) | ((juce::uint32) p[3] << 24);
+    }
 } // namespace
 
 FixedFileVersion FixedFileVersion::read (const juce::File& file)

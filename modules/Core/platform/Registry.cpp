@@ -11,49 +11,49 @@ namespace Tazu::Registry
 {
 namespace
 {
-std::mutex processLock;
+    std::mutex processLock;
 
-// Holds an exclusive advisory lock on the hive's lock file while it lives.
-class HiveLock
-{
-public:
-    explicit HiveLock (const juce::File& hive)
+    // Holds an exclusive advisory lock on the hive's lock file while it lives.
+    class HiveLock
     {
-        const auto path = hive.getSiblingFile (hive.getFileNameWithoutExtension() + ".lock").getFullPathName();
-        fd = open (path.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd >= 0)
-            flock (fd, LOCK_EX);
+    public:
+        explicit HiveLock (const juce::File& hive)
+        {
+            const auto path = hive.getSiblingFile (hive.getFileNameWithoutExtension() + ".lock").getFullPathName();
+            fd = open (path.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (fd >= 0)
+                flock (fd, LOCK_EX);
+        }
+
+        ~HiveLock()
+        {
+            if (fd >= 0)
+                close (fd); // releases the lock
+        }
+
+        bool isHeld() const { return fd >= 0; }
+
+    private:
+        int fd = -1;
+    };
+
+    juce::var findCaseless (const juce::var& object, const juce::String& name, juce::Identifier* foundName = nullptr)
+    {
+        if (auto* dynamic = object.getDynamicObject())
+            for (const auto& property : dynamic->getProperties())
+                if (property.name.toString().equalsIgnoreCase (name))
+                {
+                    if (foundName != nullptr)
+                        *foundName = property.name;
+                    return property.value;
+                }
+        return {};
     }
 
-    ~HiveLock()
+    juce::String normaliseKey (const juce::String& keyPath)
     {
-        if (fd >= 0)
-            close (fd); // releases the lock
+        return keyPath.replaceCharacter ('/', '\\').trimCharactersAtStart ("\\").trimCharactersAtEnd ("\\");
     }
-
-    bool isHeld() const { return fd >= 0; }
-
-private:
-    int fd = -1;
-};
-
-juce::var findCaseless (const juce::var& object, const juce::String& name, juce::Identifier* foundName = nullptr)
-{
-    if (auto* dynamic = object.getDynamicObject())
-        for (const auto& property : dynamic->getProperties())
-            if (property.name.toString().equalsIgnoreCase (name))
-            {
-                if (foundName != nullptr)
-                    *foundName = property.name;
-                return property.value;
-            }
-    return {};
-}
-
-juce::String normaliseKey (const juce::String& keyPath)
-{
-    return keyPath.replaceCharacter ('/', '\\').trimCharactersAtStart ("\\").trimCharactersAtEnd ("\\");
-}
 } // namespace
 
 juce::File hiveFile (Hive hive)

@@ -26,8 +26,7 @@ guint32 nextId = 1;
 
 void emitClosed (guint32 id, guint32 reason)
 {
-    g_dbus_connection_emit_signal (connection, nullptr, "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
-                                   "NotificationClosed", g_variant_new ("(uu)", id, reason), nullptr);
+    g_dbus_connection_emit_signal (connection, nullptr, "/org/freedesktop/Notifications", "org.freedesktop.Notifications", "NotificationClosed", g_variant_new ("(uu)", id, reason), nullptr);
     g_dbus_connection_flush_sync (connection, nullptr, nullptr);
 }
 
@@ -37,8 +36,7 @@ gboolean dismissLater (gpointer data)
     return G_SOURCE_REMOVE;
 }
 
-void onCall (GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant* parameters,
-             GDBusMethodInvocation* invocation, gpointer)
+void onCall (GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation, gpointer)
 {
     if (std::strcmp (method, "Notify") == 0)
     {
@@ -104,12 +102,10 @@ int main()
 
     auto* info = g_dbus_node_info_new_for_xml (introspectionXml, nullptr);
     static const GDBusInterfaceVTable vtable = { onCall, nullptr, nullptr, { nullptr } };
-    g_dbus_connection_register_object (connection, "/org/freedesktop/Notifications", info->interfaces[0], &vtable, nullptr, nullptr,
-                                       nullptr);
+    g_dbus_connection_register_object (connection, "/org/freedesktop/Notifications", info->interfaces[0], &vtable, nullptr, nullptr, nullptr);
 
     auto* loop = g_main_loop_new (nullptr, FALSE);
-    g_bus_own_name_on_connection (connection, "org.freedesktop.Notifications", G_BUS_NAME_OWNER_FLAGS_NONE, onNameAcquired, onNameLost,
-                                  loop, nullptr);
+    g_bus_own_name_on_connection (connection, "org.freedesktop.Notifications", G_BUS_NAME_OWNER_FLAGS_NONE, onNameAcquired, onNameLost, loop, nullptr);
     g_main_loop_run (loop);
     return 0;
 }
