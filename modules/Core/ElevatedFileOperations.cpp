@@ -104,7 +104,7 @@ bool isSafeElevatedPath (const juce::String& path)
     parts.removeEmptyStrings();
     if (parts.isEmpty())
         return false; // the root
-    return ! parts.contains ("..");
+    return ! parts.contains ("..") && ! parts.contains ("."); // "/." would stand for the root
 }
 
 void ElevatedFileOperations::addDelete (const juce::String& path) { deletes.add (path); }

@@ -15,7 +15,7 @@ class ElevationLauncher;
     directly first; only those that failed go into one shell script that the elevated
     session runs. Deletes run first, then folder creations, copies and moves.
     Paths must be full paths; empty or relative paths, file-system roots and paths with
-    ".." are refused and never reach a script. A local object of one thread. */
+    "." or ".." parts are refused: never tried and never put into a script. A local object of one thread. */
 class ElevatedFileOperations
 {
 public:
@@ -47,7 +47,7 @@ juce::String buildBatchScript (const juce::StringArray& deletes, const juce::Str
 /** The text as one single-quoted shell word, taken literally whatever it holds. */
 juce::String quoteForShell (const juce::String& text);
 
-/** Full path, not a file-system root, no ".." part. */
+/** Full path, not a file-system root, no "." or ".." part. */
 bool isSafeElevatedPath (const juce::String& path);
 
 /** The "--elevatedfilecopy \"path\"" entry: runs the script file elevated and sets the

@@ -196,7 +196,7 @@ TEST (ElevatedFileOperations, ScriptSections)
 
 TEST (ElevatedFileOperations, UnsafePathsNeverReachAScript)
 {
-    for (const auto* bad : { "", "relative/path", "/", "//", "/a/../etc", "/a/..", "../x" })
+    for (const auto* bad : { "", "relative/path", "/", "//", "/a/../etc", "/a/..", "../x", "/.", "/home/./x", "/tmp/." })
     {
         EXPECT_FALSE (isSafeElevatedPath (bad)) << bad;
         EXPECT_EQ (buildBatchScript (strings ({ bad }), strings ({ bad }), pairs ({ { "/ok", bad } }), pairs ({ { bad, "/ok" } })),

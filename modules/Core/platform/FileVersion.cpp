@@ -39,7 +39,11 @@ FixedFileVersion FixedFileVersion::read (const juce::File& file)
 
         for (size_t i = 0; i + neededBytes <= available; ++i)
         {
-            if (std::memcmp (buffer.data() + i, signature, sizeof (signature)) == 0)
+            const auto* first = static_cast<const juce::uint8*> (std::memchr (buffer.data() + i, signature[0], available - neededBytes + 1 - i));
+            if (first == nullptr)
+                break;
+            i = (size_t) (first - buffer.data());
+            if (std::memcmp (first, signature, sizeof (signature)) == 0)
             {
                 result.found = true;
                 result.fileVersionMS = littleEndian32 (buffer.data() + i + 8);
