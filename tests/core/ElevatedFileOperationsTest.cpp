@@ -251,7 +251,7 @@ TEST (ElevatedFileOperations, ElevatedFileCopyEntry)
     for (const auto& c : cases)
     {
         const auto batch = temp / "batch file.sh";
-        batch.replaceWithText (c.body);
+        batch.replaceWithText (c.body, false, false, "\n");
         const auto path = batch.getFullPathName();
         juce::ChildProcess child;
         ASSERT_TRUE (child.start (juce::StringArray { CoreTest::helper().getFullPathName(), "--elevatedfilecopy", c.quoted ? path.quoted() : path }));
@@ -268,4 +268,23 @@ TEST (ElevatedFileOperations, ElevatedFileCopyEntry)
     EXPECT_FALSE (runElevatedFileCopy ("--other"));
     EXPECT_EQ (parseElevatedFileCopyPath ("--elevatedfilecopy \"/a b/c.sh\" more"), "/a b/c.sh");
     EXPECT_EQ (parseElevatedFileCopyPath ("x --elevatedfilecopy /a/c.sh more"), "/a/c.sh");
+}
+
+TEST (ElevatedFileOperations, BatchFileThroughThePkexecLauncher)
+{
+    TazuTest::TempFolder temp, bin;
+    const auto batch = temp / "batch.sh";
+    batch.replaceWithText ("exit 4\n", false, false, "\n");
+    const auto pkexec = bin / "pkexec";
+    const auto previous = juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin");
+    setenv ("PATH", (bin.get().getFullPathName() + ":" + previous).toRawUTF8(), 1);
+
+    const std::pair<const char*, int> cases[] = { { "exec \"$@\"\n", 4 }, { "exit 126\n", 1 }, { "exit 127\n", 1 } };
+    for (const auto& [body, expected] : cases)
+    {
+        pkexec.replaceWithText (juce::String ("#!/bin/sh\n") + body, false, false, "\n");
+        CoreTest::setMode (pkexec, 0755);
+        EXPECT_EQ (runElevatedBatchFile (batch, *Tazu::ElevationLauncher::createPkexec()), expected) << body;
+    }
+    setenv ("PATH", previous.toRawUTF8(), 1);
 }

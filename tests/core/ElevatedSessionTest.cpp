@@ -225,14 +225,15 @@ TEST (ElevatedSession, KilledMidScriptFailsWithinASecond)
     auto session = CoreTest::makeHelperSession (launcher, pipes.get());
 
     const auto pids = work / "pids";
-    std::thread killer ([&] {
+    std::thread killer ([&]
+                        {
         for (const auto end = now() + 10000; ! pids.loadFileAsString().trim().containsChar (' ') && now() < end;)
             juce::Thread::sleep (5);
         juce::StringArray both;
         both.addTokens (pids.loadFileAsString().trim(), " ", {});
-        ::kill ((pid_t) both[0].getIntValue(), SIGKILL); // the elevated instance
-        ::kill ((pid_t) both[1].getIntValue(), SIGKILL); // its script
-    });
+        // The elevated instance, then its script.
+        ::kill ((pid_t) both[0].getIntValue(), SIGKILL);
+        ::kill ((pid_t) both[1].getIntValue(), SIGKILL); });
 
     const auto start = now();
     const auto result = session->run ("echo \"$PPID $$\" > " + pids.getFullPathName().quoted ('\'') + "\nsleep 30\n");
@@ -365,4 +366,51 @@ TEST (ElevatedSession, AnUnreadableExitCodeIsAFailure)
     { return juce::StringArray { "HELLO " + token + "\n", "noise\nDONE  0 \n" }; };
     ElevatedSession session (std::move (owned), CoreTest::helper(), pipes.get(), {});
     EXPECT_EQ (session.run ("exit 0\n"), 0);
+}
+
+namespace
+{
+// Puts a stand-in "pkexec" first on the PATH for the life of the object.
+class FakePkexec
+{
+public:
+    explicit FakePkexec (const juce::String& body)
+    {
+        const auto program = folder.get().getChildFile ("pkexec");
+        program.replaceWithText ("#!/bin/sh\n" + body, false, false, "\n");
+        CoreTest::setMode (program, 0755);
+        previous = juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin");
+        setenv ("PATH", (folder.get().getFullPathName() + ":" + previous).toRawUTF8(), 1);
+    }
+
+    ~FakePkexec() { setenv ("PATH", previous.toRawUTF8(), 1); }
+
+private:
+    TazuTest::TempFolder folder;
+    juce::String previous;
+};
+} // namespace
+
+TEST (ElevatedSession, ThePkexecLauncher)
+{
+    struct Case
+    {
+        const char* what;
+        juce::String pkexecBody;
+        int expected;
+    };
+    const Case cases[] = {
+        { "the user dismissed the prompt", "exit 126\n", 2 },
+        { "not authorised", "exit 127\n", 3 },
+        { "granted: runs the program as the invoking user's helper", "PKEXEC_UID=$(id -u) exec \"$@\"\n", 0 },
+        // The elevated side refuses a pipe that does not belong to the user who asked.
+        { "a pipe of another user", "PKEXEC_UID=12345 exec \"$@\"\n", 1 },
+    };
+    for (const auto& c : cases)
+    {
+        FakePkexec pkexec (c.pkexecBody);
+        TazuTest::TempFolder pipes;
+        ElevatedSession session (Tazu::ElevationLauncher::createPkexec(), CoreTest::helper(), pipes.get(), {});
+        EXPECT_EQ (session.run ("exit 0\n"), c.expected) << c.what;
+    }
 }

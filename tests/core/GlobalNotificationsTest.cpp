@@ -224,3 +224,34 @@ TEST (GlobalNotifications, SeparateRuntimeFoldersNeverMeet)
                          800);
     EXPECT_EQ (calls.load(), 0);
 }
+
+TEST (GlobalNotifications, ASenderKilledMidPulseLeavesNothingSet)
+{
+    const auto name = uniqueName ("killed");
+    juce::ChildProcess sender;
+    ASSERT_TRUE (sender.start (juce::StringArray { CoreTest::helper().getFullPathName(), "notify-send", name, "1", "0", "3000" }));
+    Tazu::NamedEvent probe (name);
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return probe.isSet(); },
+                                      3000));
+    sender.kill();
+    sender.waitForProcessToFinish (2000);
+
+    EXPECT_TRUE (probe.getMarkerFile().existsAsFile()); // left behind, but held by nobody
+    EXPECT_FALSE (probe.isSet());
+    std::atomic<int> calls { 0 };
+    Tazu::GlobalNotifications notifications;
+    notifications.addListener (name, [&]
+                               { ++calls; });
+    TazuTest::pumpUntil ([]
+                         { return false; },
+                         600);
+    EXPECT_EQ (calls.load(), 0);
+
+    // The next pulse still gets through.
+    Tazu::GlobalNotifications other;
+    other.sendNotification (name);
+    EXPECT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return calls.load() == 1; },
+                                      2000));
+}
