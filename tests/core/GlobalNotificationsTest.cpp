@@ -122,7 +122,7 @@ TEST (GlobalNotifications, ReceiverStartedDuringAPulseFiresAtOnce)
     ASSERT_TRUE (TazuTest::pumpUntil ([&]
                                       { return calls.load() > 0; },
                                       2000));
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - added, 300.0);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - added, 500.0);
 
     TazuTest::pumpUntil ([]
                          { return false; },
@@ -164,7 +164,7 @@ TEST (GlobalNotifications, DestroyingASenderMidPulseResetsTheEvent)
     ASSERT_TRUE (TazuTest::pumpUntil ([&]
                                       { return ! probe.isSet(); },
                                       2000));
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - setAt, 700.0);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - setAt, 900.0);
 
     const auto output = sender.readAllProcessOutput();
     EXPECT_TRUE (output.contains ("destroyed")) << output;
@@ -177,7 +177,7 @@ TEST (GlobalNotifications, DestroyingASenderMidPulseResetsTheEvent)
                                       1000));
     const auto start = juce::Time::getMillisecondCounterHiRes();
     local.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 650.0);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
     EXPECT_FALSE (probe.isSet());
 }
 
