@@ -225,7 +225,8 @@ juce::uint32 compute (const void* data, size_t length)
 
 juce::uint32 crc32c (const juce::MemoryBlock& block)
 {
-    return Tazu::Crc32c::compute (block.getData(), (juce::uint32) block.getSize());
+    // The whole block, even one of 4 GiB or more.
+    return Tazu::Crc32c::compute (block.getData(), block.getSize());
 }
 
 juce::uint32 crc32c (const void* data, juce::uint32 length)
