@@ -55,6 +55,14 @@ ElevatedSession::~ElevatedSession()
     stop();
 }
 
+void ElevatedSession::setLauncher (std::unique_ptr<Tazu::ElevationLauncher> newLauncher, const juce::File& newExecutable)
+{
+    const juce::ScopedLock sl (lock);
+    stop();
+    launcher = std::move (newLauncher);
+    executable = newExecutable;
+}
+
 int ElevatedSession::start()
 {
     if (pipe != nullptr)

@@ -414,3 +414,15 @@ TEST (ElevatedSession, ThePkexecLauncher)
         EXPECT_EQ (session.run ("exit 0\n"), c.expected) << c.what;
     }
 }
+
+TEST (ElevatedSession, TheProcessWideSessionTakesAnotherLauncher)
+{
+    auto& session = getElevatedSession();
+    EXPECT_EQ (&session, &getElevatedSession());
+    session.setLauncher (Tazu::ElevationLauncher::createDirect(), CoreTest::helper());
+    const juce::ScopedLock sl (session.lock);
+    EXPECT_EQ (session.run ("exit 0\n"), 0);
+    EXPECT_EQ (session.run ("exit 3\n"), 1);
+    session.stop();
+    EXPECT_FALSE (session.isConnected());
+}
