@@ -278,8 +278,10 @@ TEST (SystemProbes, RegistryStringsPerHive)
     EXPECT_EQ (readRegistryString ("tazu", "WELKO", "contentpath", "fallback"), "/data/Welko library");
     EXPECT_EQ (readRegistryString ("Tazu", "Welko", "Other", "fallback"), "fallback");
 
-    EXPECT_TRUE (writeRegistryString ("Tazu", "Welko", "ContentPath", "/other"));
-    EXPECT_EQ (readRegistryString ("Tazu", "Welko", "ContentPath", ""), "/other");
+    const std::string other = juce::String (juce::CharPointer_UTF8 ("/Daten/M\xc3\xbcller \xe2\x9c\x93")).toStdString();
+    EXPECT_TRUE (writeRegistryString ("Tazu", "Welko", "ContentPath", other));
+    EXPECT_EQ (readRegistryString ("Tazu", "Welko", "ContentPath", ""), other);
+    EXPECT_TRUE (Tazu::Registry::hiveFile (Tazu::Registry::Hive::currentUser).loadFileAsString().contains (juce::String::fromUTF8 (other.c_str())));
 
     // Values longer than the store's 259 characters read as the default.
     EXPECT_TRUE (writeRegistryString ("Tazu", "Long", "Value", std::string (300, 'a')));

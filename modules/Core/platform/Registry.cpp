@@ -2,6 +2,9 @@
 
 #include "KnownFolders.h"
 
+#include "../FileWrites.h"
+#include "../JsonText.h"
+
 #include <fcntl.h>
 #include <mutex>
 #include <sys/file.h>
@@ -69,7 +72,7 @@ std::optional<juce::String> readString (Hive hive, const juce::String& keyPath, 
     if (! file.existsAsFile())
         return std::nullopt;
 
-    const auto root = juce::JSON::parse (file.loadFileAsString());
+    const auto root = parseJson (file.loadFileAsString());
     const auto key = findCaseless (root, normaliseKey (keyPath));
     const auto value = findCaseless (key, valueName.isNotEmpty() ? valueName : juce::String ("@"));
     if (! value.isString())
@@ -91,7 +94,7 @@ bool writeString (Hive hive, const juce::String& keyPath, const juce::String& va
     juce::var root;
     if (file.existsAsFile())
     {
-        if (juce::JSON::parse (file.loadFileAsString(), root).failed() || root.getDynamicObject() == nullptr)
+        if (! parseJson (file.loadFileAsString(), root) || root.getDynamicObject() == nullptr)
             return false;
     }
     else
@@ -112,6 +115,6 @@ bool writeString (Hive hive, const juce::String& keyPath, const juce::String& va
     findCaseless (key, name.toString(), &name);
     key.getDynamicObject()->setProperty (name, value);
 
-    return file.replaceWithText (juce::JSON::toString (root));
+    return writeTextInPlace (file, toJsonText (root));
 }
 } // namespace Tazu::Registry
