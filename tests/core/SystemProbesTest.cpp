@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <thread>
 
 namespace
 {
@@ -327,4 +328,18 @@ TEST (SystemProbes, FileVersionFromTheFixedFileInfo)
 TEST (SystemProbes, PathToFileKeepsTheText)
 {
     EXPECT_EQ (pathToFile ("/a/b/../c").getFullPathName(), "/a/b/../c");
+}
+
+TEST (SystemProbes, RegistryWritersTakeTurns)
+{
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 6; ++t)
+        writers.emplace_back ([t]
+                              {
+            for (int i = 0; i < 15; ++i)
+                writeRegistryString ("Tazu", "Turns", "value" + std::to_string (t), std::to_string (i)); });
+    for (auto& w : writers)
+        w.join();
+    for (int t = 0; t < 6; ++t)
+        EXPECT_EQ (readRegistryString ("Tazu", "Turns", "value" + std::to_string (t), "missing"), "14") << t;
 }
