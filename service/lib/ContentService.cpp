@@ -463,6 +463,12 @@ void ContentService::expireSessions()
     impl->sessions.clear();
 }
 
+std::string ContentService::createSession (const std::string& username)
+{
+    auto user = impl->findUser (username);
+    return user ? std::string (sessionCookie) + "=" + impl->newSession (*user) : std::string();
+}
+
 size_t ContentService::sessionCount() const
 {
     std::lock_guard<std::mutex> l (impl->lock);

@@ -162,6 +162,17 @@ TEST_F (AccountTest, StoredSessionSignsInUntilSignOut)
     EXPECT_EQ (fetch (svc.baseUrl() + "/products/owned/", withCookie).status, 403);
 }
 
+TEST_F (AccountTest, PreparedSessionsWorkLikeSignedInOnes)
+{
+    EXPECT_TRUE (svc->createSession ("nobody@dorvo.example").empty());
+    RequestOptions o;
+    o.headers = { "Cookie: " + svc->createSession (svc.username()) };
+    EXPECT_EQ (fetch (svc.baseUrl() + "/products/owned/", o).status, 200);
+    EXPECT_EQ (parse (fetch (svc.baseUrl() + "/login/dorvo/", o).body)["status"], "success");
+    svc->expireSessions();
+    EXPECT_EQ (fetch (svc.baseUrl() + "/products/owned/", o).status, 403);
+}
+
 TEST_F (AccountTest, EnvironmentPointsTestBuildsAtTheService)
 {
     EXPECT_EQ (std::string (getenv ("TAZU_SERVICE_URL")), svc.baseUrl());
