@@ -313,7 +313,7 @@ std::shared_ptr<const std::string> ContentService::Impl::picture (uint32_t rgb)
     std::lock_guard<std::mutex> l (lock);
     auto& p = pictures[rgb];
     if (! p)
-        p = std::make_shared<const std::string> (makePng (rgb, 128));
+        p = std::make_shared<const std::string> (makePng (rgb, 128, 128));
     return p;
 }
 

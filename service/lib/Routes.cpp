@@ -1,4 +1,5 @@
 #include "ContentServiceImpl.h"
+#include "Png.h"
 
 #include <cstdio>
 #include <ctime>
@@ -340,13 +341,20 @@ void ContentService::Impl::installRoutes (httplib::Server& server)
             return serveText (res, 404, "Not found\n", "text/plain");
         serve (res, 200, *src, "application/octet-stream"); });
 
+    // Artwork: "<id>_<name>_<stamp>.png" logos, "-screen" screenshots, ".svg" word marks.
     server.Get ("/logos/([0-9]+)_([^/]*)", [this] (const httplib::Request& req, httplib::Response& res)
                 {
         auto* p = catalogue.findProduct (std::atoi (req.matches[1].str().c_str()));
         if (p == nullptr)
             return serveText (res, 404, "Not found\n", "text/plain");
+        const auto name = req.matches[2].str();
+        if (name.size() > 4 && name.compare (name.size() - 4, 4, ".svg") == 0)
+            return serveText (res, 200, makeWordmarkSvg (p->displayName), "image/svg+xml");
         BodySource src;
-        src.bytes = picture (Util::colourOf (*p));
+        if (name.find ("-screen_") != std::string::npos)
+            src.bytes = std::make_shared<const std::string> (makePng (Util::colourOf (*p), 552, 276));
+        else
+            src.bytes = picture (Util::colourOf (*p));
         src.size = src.bytes->size();
         serve (res, 200, src, "image/png"); });
 
