@@ -167,6 +167,10 @@ void ContentService::Impl::installRoutes (httplib::Server& server)
         if (! currentFault)
             return httplib::Server::HandlerResponse::Unhandled;
         log.setFault (currentSequence, faultName (*currentFault));
+        // A reply given here leaves a request body unread: the connection cannot be reused.
+        const auto length = req.get_header_value ("Content-Length");
+        if ((! length.empty() && length != "0") || req.has_header ("Transfer-Encoding"))
+            res.set_header ("Connection", "close");
         if (currentFault->delayMs > 0 && ! sleepUnlessStopping (currentFault->delayMs))
         {
             res.status = 503;
@@ -214,10 +218,20 @@ void ContentService::Impl::installRoutes (httplib::Server& server)
         }
         else
         {
+            token = cookieValue (req, sessionCookie);
             user = sessionUser (req);
             if (! user)
+            {
+                std::string name;
+                {
+                    std::lock_guard<std::mutex> l (lock);
+                    if (auto it = sessions.find (token); it != sessions.end())
+                        name = it->second;
+                }
+                if (auto known = name.empty() ? std::nullopt : findUser (name); known && known->locked)
+                    return serveJson (res, error ("This account is locked. Please contact Tazu support."));
                 return serveJson (res, error ("Your session has expired. Please sign in again."));
-            token = cookieValue (req, sessionCookie);
+            }
         }
 
         Json reply = { { "status", "success" } };

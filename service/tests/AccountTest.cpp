@@ -137,6 +137,8 @@ TEST_F (AccountTest, AuthenticatedRoutesRefuseRequestsWithoutTheCookie)
     RequestOptions ok;
     ok.headers = { cookie };
     EXPECT_EQ (fetch (svc.baseUrl() + routes[0], ok).status, 403);
+    EXPECT_EQ (parse (fetch (svc.baseUrl() + "/login/dorvo/", ok).body)["message"],
+               "This account is locked. Please contact Tazu support.");
 }
 
 TEST_F (AccountTest, StoredSessionSignsInUntilSignOut)
