@@ -122,6 +122,9 @@ TEST (Installers, ServedInstallersAreSignedWithTheTestKey)
     }
     // The application's own installer is signed as well.
     EXPECT_TRUE (Signer::verify (svc->installerImage (0), key));
+
+    // Nothing in an installer looks like a version block to a scan for one.
+    EXPECT_EQ (svc->installerImage (110001).find (std::string ("\xBD\x04\xEF\xFE", 4)), std::string::npos);
 }
 
 TEST (Installers, FakeInstallerWritesVersionedPluginsAndRecordsItsCommandLine)
