@@ -139,9 +139,9 @@ void ContentService::Impl::serveJson (httplib::Response& res, const Json& j, int
     serveText (res, status, j.dump (2, ' ', false, Json::error_handler_t::replace), "application/json");
 }
 
-void ContentService::Impl::installRoutes (httplib::Server& server)
+void ContentService::Impl::installRoutes (httplib::Server& server, int connectionThreads)
 {
-    const int threads = std::max (8, config.threads);
+    const int threads = std::max (8, connectionThreads);
     server.new_task_queue = [threads]
     { return new httplib::ThreadPool ((size_t) threads); };
     server.set_keep_alive_max_count (100000);
