@@ -12,7 +12,9 @@ target_link_libraries(tazu_juce
         juce::juce_gui_extra
     PUBLIC
         juce::juce_recommended_config_flags
-        juce::juce_recommended_lto_flags)
+        juce::juce_recommended_lto_flags
+        # Debian's JUCE decodes PNG and JPEG with the system libraries.
+        juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
 
 target_compile_definitions(tazu_juce
     PUBLIC

@@ -1,6 +1,7 @@
 #include "ElevatedFileOperations.h"
 
 #include "ElevatedSession.h"
+#include "Logging.h"
 #include "platform/ElevationLauncher.h"
 
 #include <juce_events/juce_events.h>
@@ -86,7 +87,7 @@ void addUnique (juce::StringArray& list, const juce::String& path)
 
 void logRefused (const juce::String& path)
 {
-    DBG ("Refused unsafe path for an elevated operation: " + path.quoted());
+    Tazu::Logging::logMessage ("Refused unsafe path for an elevated file operation: " + path.quoted(), Tazu::LogLevel::ERR);
 }
 } // namespace
 

@@ -1,7 +1,7 @@
 #include "ElevatedSession.h"
 
 #include "platform/ElevationLauncher.h"
-#include "platform/CoreFolders.h"
+#include "platform/KnownFolders.h"
 #include "platform/SessionPipe.h"
 
 #include <juce_events/juce_events.h>
@@ -39,7 +39,7 @@ bool parseExitCode (const juce::String& text, int& code)
 ElevatedSession::ElevatedSession()
     : ElevatedSession (Tazu::ElevationLauncher::createDefault(),
                        juce::File::getSpecialLocation (juce::File::currentExecutableFile),
-                       Tazu::CoreFolders::runtimeFolder(),
+                       Tazu::KnownFolders::runtimeFolder(),
                        Options())
 {
 }

@@ -50,6 +50,19 @@ public:
     std::string getStdString (const char* path, const char* defaultValue) const;
     void setStdString (const char* path, const std::string& utf8Value);
 
+    // The same with the path as a juce::String.
+    bool getBool (const juce::String& path, const bool& defaultValue) const { return getBool (path.toRawUTF8(), defaultValue); }
+    int getInt (const juce::String& path, const int& defaultValue) const { return getInt (path.toRawUTF8(), defaultValue); }
+    juce::int64 getInt64 (const juce::String& path, const juce::int64& defaultValue) const
+    {
+        return getInt64 (path.toRawUTF8(), defaultValue);
+    }
+    std::string getStdString (const juce::String& path, const char* defaultValue) const
+    {
+        return getStdString (path.toRawUTF8(), defaultValue);
+    }
+    void setStdString (const juce::String& path, const std::string& utf8Value) { setStdString (path.toRawUTF8(), utf8Value); }
+
     juce::File file;
     juce::var data;
 

@@ -130,7 +130,7 @@ void Logging::logMessage (const juce::String& text, int level)
 
 void Logging::logMessage (const juce::String& message)
 {
-    addLine (message, LogLevel::INFO);
+    logMessage (message, LogLevel::INFO);
 }
 
 void Logging::addLine (const juce::String& text, LogLevel level)

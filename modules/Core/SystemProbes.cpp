@@ -3,7 +3,7 @@
 #include "platform/Drives.h"
 #include "platform/FileAccess.h"
 #include "platform/FileVersion.h"
-#include "platform/CoreFolders.h"
+#include "platform/KnownFolders.h"
 #include "platform/Registry.h"
 #include "platform/SystemInfo.h"
 
@@ -108,7 +108,7 @@ bool canWriteToFolder (const juce::File& folder)
 
 bool canWriteToMakerFolder()
 {
-    const auto maker = Tazu::CoreFolders::commonDocumentsFolder().getChildFile ("Tazu");
+    const auto maker = Tazu::KnownFolders::makerDocumentsFolder();
     maker.createDirectory();
     return canWriteToFolder (maker);
 }

@@ -107,7 +107,7 @@ void record (const Json& line)
     std::remove ((path + ".touch").c_str());
     if (FILE* f = std::fopen (path.c_str(), "a"))
     {
-        auto text = line.dump() + "\n";
+        auto text = line.dump (-1, ' ', false, Json::error_handler_t::replace) + "\n";
         std::fwrite (text.data(), 1, text.size(), f);
         std::fclose (f);
     }
@@ -229,7 +229,6 @@ int main (int argc, char** argv)
         }
     }
 
-    record ({ { "event", "finished" }, { "role", role }, { "productId", config.value ("productId", 0) },
-              { "pid", (int) getpid() }, { "exitCode", result }, { "written", written } });
+    record ({ { "event", "finished" }, { "role", role }, { "productId", config.value ("productId", 0) }, { "pid", (int) getpid() }, { "exitCode", result }, { "written", written } });
     return result;
 }

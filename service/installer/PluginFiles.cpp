@@ -12,25 +12,25 @@ namespace TazuService::PluginFiles
 
 namespace
 {
-std::string env (const char* name)
-{
-    const char* v = std::getenv (name);
-    return v != nullptr ? std::string (v) : std::string();
-}
+    std::string env (const char* name)
+    {
+        const char* v = std::getenv (name);
+        return v != nullptr ? std::string (v) : std::string();
+    }
 
-void put32 (std::string& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out += static_cast<char> ((v >> (8 * i)) & 0xff);
-}
+    void put32 (std::string& out, uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            out += static_cast<char> ((v >> (8 * i)) & 0xff);
+    }
 
-uint32_t get32 (const std::string& s, size_t at)
-{
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = (v << 8) | static_cast<unsigned char> (s[at + (size_t) i]);
-    return v;
-}
+    uint32_t get32 (const std::string& s, size_t at)
+    {
+        uint32_t v = 0;
+        for (int i = 3; i >= 0; --i)
+            v = (v << 8) | static_cast<unsigned char> (s[at + (size_t) i]);
+        return v;
+    }
 } // namespace
 
 std::string makePluginFile (const std::string& name, const std::string& format, const std::string& version)
@@ -45,16 +45,16 @@ std::string makePluginFile (const std::string& name, const std::string& format, 
         out += '\0';
     put32 (out, 0xFEEF04BDu); // signature
     put32 (out, 0x00010000u); // struct version
-    put32 (out, ms);          // file version
+    put32 (out, ms); // file version
     put32 (out, ls);
-    put32 (out, ms);          // product version
+    put32 (out, ms); // product version
     put32 (out, ls);
-    put32 (out, 0x3fu);       // flags mask
-    put32 (out, 0);           // flags
+    put32 (out, 0x3fu); // flags mask
+    put32 (out, 0); // flags
     put32 (out, 0x00040004u); // VOS_NT_WINDOWS32
-    put32 (out, 2);           // VFT_DLL
-    put32 (out, 0);           // subtype
-    put32 (out, 0);           // date
+    put32 (out, 2); // VFT_DLL
+    put32 (out, 0); // subtype
+    put32 (out, 0); // date
     put32 (out, 0);
     return out;
 }
@@ -91,8 +91,7 @@ std::string commonFiles()
 
 std::string defaultVst2Folder() { return programFiles() + "/VSTPlugins"; }
 
-std::vector<Target> targets (const std::vector<std::string>& names, const std::set<std::string>& formats,
-                             const std::string& vst2Folder, bool vst3Bundle)
+std::vector<Target> targets (const std::vector<std::string>& names, const std::set<std::string>& formats, const std::string& vst2Folder, bool vst3Bundle)
 {
     std::vector<Target> out;
     const auto common = commonFiles();
@@ -101,8 +100,7 @@ std::vector<Target> targets (const std::vector<std::string>& names, const std::s
         if (formats.count ("vst2"))
             out.push_back ({ "vst2", vst2Folder + "/" + n + ".dll" });
         if (formats.count ("vst3"))
-            out.push_back ({ "vst3", vst3Bundle ? common + "/VST3/" + n + ".vst3/Contents/x86_64-win/" + n + ".vst3"
-                                                : common + "/VST3/" + n + ".vst3" });
+            out.push_back ({ "vst3", vst3Bundle ? common + "/VST3/" + n + ".vst3/Contents/x86_64-win/" + n + ".vst3" : common + "/VST3/" + n + ".vst3" });
         if (formats.count ("aax"))
             out.push_back ({ "aax", common + "/Avid/Audio/Plug-Ins/" + n + ".aaxplugin/Contents/x64/" + n + ".aaxplugin" });
         if (formats.count ("clap"))

@@ -9,19 +9,19 @@ namespace TazuService
 
 namespace
 {
-void put32be (std::string& s, uint32_t v)
-{
-    for (int i = 3; i >= 0; --i)
-        s += static_cast<char> ((v >> (8 * i)) & 0xff);
-}
+    void put32be (std::string& s, uint32_t v)
+    {
+        for (int i = 3; i >= 0; --i)
+            s += static_cast<char> ((v >> (8 * i)) & 0xff);
+    }
 
-void chunk (std::string& png, const char* type, const std::string& data)
-{
-    put32be (png, (uint32_t) data.size());
-    std::string body = std::string (type, 4) + data;
-    png += body;
-    put32be (png, (uint32_t) crc32 (0, reinterpret_cast<const Bytef*> (body.data()), (uInt) body.size()));
-}
+    void chunk (std::string& png, const char* type, const std::string& data)
+    {
+        put32be (png, (uint32_t) data.size());
+        std::string body = std::string (type, 4) + data;
+        png += body;
+        put32be (png, (uint32_t) crc32 (0, reinterpret_cast<const Bytef*> (body.data()), (uInt) body.size()));
+    }
 } // namespace
 
 std::string makePng (uint32_t rgb, int size)
@@ -37,7 +37,8 @@ std::string makePng (uint32_t rgb, int size)
         {
             const int shade = 60 + (x + y) * 140 / (2 * size);
             const bool disc = (x - c) * (x - c) + (y - c) * (y - c) < radius2;
-            auto mixc = [&] (int v) { return (unsigned char) (disc ? (v + 255) / 2 : v * shade / 200); };
+            auto mixc = [&] (int v)
+            { return (unsigned char) (disc ? (v + 255) / 2 : v * shade / 200); };
             raw.push_back (mixc (r0));
             raw.push_back (mixc (g0));
             raw.push_back (mixc (b0));

@@ -91,7 +91,7 @@ public:
     Launch launch (const juce::File& executable, const juce::StringArray& arguments) override
     {
         Launch result;
-        result.process = spawnProcess (executable, arguments);
+        result.process = spawnProcess (executable, arguments, true);
         result.outcome = result.process != nullptr ? Outcome::started : Outcome::failed;
         return result;
     }
@@ -109,7 +109,7 @@ public:
         juce::StringArray all;
         all.add (executable.getFullPathName());
         all.addArray (arguments);
-        result.process = spawnProcess (pkexec, all);
+        result.process = spawnProcess (pkexec, all, true);
         result.outcome = result.process != nullptr ? Outcome::started : Outcome::failed;
         return result;
     }
@@ -142,7 +142,7 @@ private:
 };
 } // namespace
 
-std::unique_ptr<LaunchedProcess> spawnProcess (const juce::File& executable, const juce::StringArray& arguments)
+std::unique_ptr<LaunchedProcess> spawnProcess (const juce::File& executable, const juce::StringArray& arguments, bool keepErrors)
 {
     reapOrphans();
 
@@ -159,6 +159,8 @@ std::unique_ptr<LaunchedProcess> spawnProcess (const juce::File& executable, con
     posix_spawn_file_actions_init (&actions);
     posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (! keepErrors)
+        posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
 
     // The child starts with default signal handling and an empty mask.
     posix_spawnattr_t attributes;

@@ -1,6 +1,6 @@
 #include "NamedEvent.h"
 
-#include "CoreFolders.h"
+#include "KnownFolders.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -33,7 +33,7 @@ bool ensurePrivateFolder (const juce::File& folder)
 
 juce::File NamedEvent::defaultFolder()
 {
-    return CoreFolders::runtimeFolder().getChildFile ("tazu-events");
+    return KnownFolders::runtimeFolder().getChildFile ("tazu-events");
 }
 
 juce::String NamedEvent::fileNameFor (const juce::String& name)

@@ -1,6 +1,6 @@
 #include "Registry.h"
 
-#include "CoreFolders.h"
+#include "KnownFolders.h"
 
 #include <fcntl.h>
 #include <mutex>
@@ -58,7 +58,7 @@ juce::String normaliseKey (const juce::String& keyPath)
 
 juce::File hiveFile (Hive hive)
 {
-    return CoreFolders::userConfigurationFolder()
+    return KnownFolders::userConfigFolder()
         .getChildFile ("registry")
         .getChildFile (hive == Hive::currentUser ? "HKEY_CURRENT_USER.json" : "HKEY_LOCAL_MACHINE.json");
 }

@@ -1,0 +1,96 @@
+#include "DorvoApplication.h"
+
+#include "AppInfo.h"
+#include "AppLog.h"
+#include "MainWindow.h"
+#include "QuitHandler.h"
+#include "StartupHooks.h"
+
+#include <Logging.h>
+
+DorvoApplication::DorvoApplication() = default;
+
+DorvoApplication::~DorvoApplication()
+{
+    mainWindow.reset();
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    if (instanceLockHeld)
+        instanceLock.exit();
+}
+
+const juce::String DorvoApplication::getApplicationName()
+{
+    return AppInfo::name;
+}
+
+const juce::String DorvoApplication::getApplicationVersion()
+{
+    return AppInfo::version;
+}
+
+bool DorvoApplication::moreThanOneInstanceAllowed()
+{
+    // The framework's own check is replaced by the instance lock below.
+    return true;
+}
+
+void DorvoApplication::initialise (const juce::String& commandLine)
+{
+    if (StartupHooks::runElevatedFileCopy (commandLine) || StartupHooks::runElevatedSessionServer (commandLine))
+    {
+        quit();
+        return;
+    }
+
+    StartupHooks::registerImageFormats();
+
+    if (! instanceLock.enter (0))
+    {
+        quit(); // another instance runs: end silently
+        return;
+    }
+    instanceLockHeld = true;
+    runningMutex = std::make_unique<Tazu::NamedMutex> ("Tazu_Dorvo_Mutex");
+
+    AppLog::installDisplayDescriber();
+
+    mainWindow.reset();
+    mainWindow = std::make_unique<MainWindow> (getApplicationName() + " " + AppInfo::version, lookAndFeel);
+
+    for (auto& line : startupLogLines())
+        Tazu::Logging::logMessage (line, Tazu::LogLevel::INFO);
+}
+
+juce::StringArray DorvoApplication::startupLogLines()
+{
+    return { AppInfo::nameAndVersion() + " (" + StartupHooks::httpLibraryVersion() + ")",
+             juce::Time::getCurrentTime().toString (true, false),
+             "Computer Name: " + juce::SystemStats::getComputerName(),
+             "Uptime: " + juce::RelativeTime::milliseconds ((juce::int64) juce::Time::getMillisecondCounterHiRes()).getDescription ("0") };
+}
+
+void DorvoApplication::shutdown()
+{
+    mainWindow.reset();
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    if (instanceLockHeld)
+    {
+        instanceLock.exit();
+        instanceLockHeld = false;
+    }
+}
+
+void DorvoApplication::systemRequestedQuit()
+{
+    if (mainWindow != nullptr)
+        if (auto* handler = dynamic_cast<QuitHandler*> (mainWindow->getContentComponent()))
+            if (handler->isBusy())
+            {
+                handler->askUserToQuit();
+                return;
+            }
+
+    quit();
+}

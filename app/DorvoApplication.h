@@ -1,0 +1,41 @@
+#pragma once
+
+#include "AppLookAndFeel.h"
+
+#include <platform/InstanceLock.h>
+#include <platform/NamedMutex.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+/** The application object: the elevated roles, the single-instance lock, the named
+    mutex, the main window and the start-up lines of the log. Message thread. */
+class DorvoApplication : public juce::JUCEApplication
+{
+public:
+    class MainWindow;
+
+    DorvoApplication();
+    ~DorvoApplication() override;
+
+    const juce::String getApplicationName() override;
+    const juce::String getApplicationVersion() override;
+    bool moreThanOneInstanceAllowed() override;
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+    void systemRequestedQuit() override;
+    void anotherInstanceStarted (const juce::String&) override {}
+
+    /** The four lines written once the main window is open. */
+    static juce::StringArray startupLogLines();
+
+private:
+    AppLookAndFeel lookAndFeel;
+    std::unique_ptr<MainWindow> mainWindow;
+    Tazu::InstanceLock instanceLock { "Tazu_Dorvo" };
+    bool instanceLockHeld = false;
+    std::unique_ptr<Tazu::NamedMutex> runningMutex;
+
+    JUCE_DECLARE_NON_COPYABLE (DorvoApplication)
+};

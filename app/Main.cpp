@@ -1,0 +1,3 @@
+#include "DorvoApplication.h"
+
+START_JUCE_APPLICATION (DorvoApplication)

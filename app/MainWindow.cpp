@@ -1,0 +1,133 @@
+#include "MainWindow.h"
+
+#include "AppInfo.h"
+#include "AppSettings.h"
+#include "StartupHooks.h"
+#include "UserContentMove.h"
+
+#include <platform/WindowCorners.h>
+
+DorvoApplication::MainWindow::MainWindow (const juce::String& title, AppLookAndFeel& lookAndFeel)
+    : juce::DocumentWindow (title, juce::Colours::black, juce::DocumentWindow::allButtons, true),
+      juce::ComponentMovementWatcher (this),
+      settings ((AppInfo::applicationDataFolder().createDirectory(), AppInfo::applicationDataFolder().getChildFile ("settings.json")))
+{
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+
+    if (! AppSettings::read (settings, AppSettings::movedUserContent))
+    {
+        moveUserContent (AppInfo::applicationDataFolder());
+        AppSettings::write (settings, AppSettings::movedUserContent, true);
+    }
+
+    setContentOwned (StartupHooks::createMainContent (settings).release(), true);
+
+    setResizable (true, false);
+    setUsingNativeTitleBar (false);
+    setTitleBarHeight (titleBarHeight);
+    applyResizeLimits();
+    restorePlacement();
+
+    tooltipWindow->setOpaque (false);
+    setVisible (true);
+}
+
+DorvoApplication::MainWindow::~MainWindow()
+{
+    clearContentComponent();
+    settings.setStdString (AppSettings::windowPos.path.toRawUTF8(), getWindowStateAsString().toStdString());
+    settings.save();
+}
+
+int DorvoApplication::MainWindow::minimumWidth() const
+{
+    auto width = minimumContentWidth;
+    if (auto* peer = getPeer())
+        if (const auto frame = peer->getFrameSizeIfPresent())
+            width += frame->getLeftAndRight();
+    return width;
+}
+
+void DorvoApplication::MainWindow::applyResizeLimits()
+{
+    setResizeLimits (minimumWidth(), minimumHeight, 10000, 10000);
+}
+
+juce::Rectangle<int> DorvoApplication::MainWindow::getDefaultSize() const
+{
+    auto height = 972;
+    if (auto* primary = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        height = juce::roundToInt (0.9f * (float) primary->userArea.getHeight());
+    return { minimumWidth(), height };
+}
+
+namespace
+{
+/** The bounds of a window-state string ("[fs ]x y w h[ frame t l b r]"); empty when unreadable. */
+juce::Rectangle<int> boundsOfWindowState (const juce::String& state)
+{
+    auto tokens = juce::StringArray::fromTokens (state, false);
+    tokens.removeEmptyStrings();
+    tokens.trim();
+    const int first = tokens[0].startsWithIgnoreCase ("fs") ? 1 : 0;
+    if (tokens.size() < first + 4)
+        return {};
+    return { tokens[first].getIntValue(), tokens[first + 1].getIntValue(), tokens[first + 2].getIntValue(), tokens[first + 3].getIntValue() };
+}
+
+bool isWhollyOnADisplay (juce::Rectangle<int> bounds)
+{
+    if (bounds.isEmpty())
+        return false;
+    for (auto& display : juce::Desktop::getInstance().getDisplays().displays)
+        if (display.userArea.contains (bounds))
+            return true;
+    return false;
+}
+} // namespace
+
+void DorvoApplication::MainWindow::restorePlacement()
+{
+    const auto defaultSize = getDefaultSize();
+    const auto stored = juce::String::fromUTF8 (settings.getStdString (AppSettings::windowPos.path.toRawUTF8(), "").c_str());
+
+    // The framework would pull a placement on a display that has gone back onto the
+    // screen at its old size; such a placement opens centred at the default size instead.
+    const bool restored = isWhollyOnADisplay (boundsOfWindowState (stored)) && restoreWindowStateFromString (stored);
+
+    if (! restored || ! isWhollyOnADisplay (getBounds()))
+    {
+        if (isFullScreen())
+            setFullScreen (false);
+        centreWithSize (defaultSize.getWidth(), defaultSize.getHeight());
+    }
+}
+
+void DorvoApplication::MainWindow::closeButtonPressed()
+{
+    if (auto* app = juce::JUCEApplication::getInstance())
+        app->systemRequestedQuit();
+}
+
+void DorvoApplication::MainWindow::parentHierarchyChanged()
+{
+    juce::DocumentWindow::parentHierarchyChanged();
+    applyCornerPreference();
+}
+
+void DorvoApplication::MainWindow::componentPeerChanged()
+{
+    applyResizeLimits();
+    applyCornerPreference();
+}
+
+void DorvoApplication::MainWindow::applyCornerPreference()
+{
+    auto* peer = getPeer();
+    if (peer == nullptr || ! Tazu::WindowCorners::isAvailable())
+        return;
+
+    Tazu::WindowCorners::apply (peer->getNativeHandle(),
+                                isUsingNativeTitleBar() ? Tazu::WindowCorners::Preference::doNotRound
+                                                        : Tazu::WindowCorners::Preference::round);
+}

@@ -1,0 +1,35 @@
+#include "StartupHooks.h"
+
+#include "StartupContent.h"
+
+#include <ElevatedFileOperations.h>
+#include <ElevatedSession.h>
+
+#include <curl/curl.h>
+
+bool StartupHooks::runElevatedFileCopy (const juce::String& commandLine)
+{
+    return ::runElevatedFileCopy (commandLine);
+}
+
+bool StartupHooks::runElevatedSessionServer (const juce::String& commandLine)
+{
+    return ::runElevatedSessionServer (commandLine);
+}
+
+void StartupHooks::registerImageFormats()
+{
+    // Open: the WebP image format comes with the UI toolkit's resources.
+}
+
+juce::String StartupHooks::httpLibraryVersion()
+{
+    // The network layer's getCurlVersion takes this place once it exists.
+    return ("curl " + juce::String (curl_version_info (CURLVERSION_NOW)->version)).replace ("-DEV", "");
+}
+
+std::unique_ptr<juce::Component> StartupHooks::createMainContent (Tazu::JsonFile& settings)
+{
+    // MainComponent takes this place once it exists.
+    return std::make_unique<StartupContent> (settings);
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <JsonFile.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+/** The points where start-up reaches parts of the program that other layers provide.
+    Each is one call here so that the application object stays the same when they arrive.
+    Message thread. */
+struct StartupHooks
+{
+    /** The one-shot elevated batch ("--elevatedfilecopy"): true when the command line
+        asked for it and it has run. */
+    static bool runElevatedFileCopy (const juce::String& commandLine);
+
+    /** The elevated side of the elevated session ("--elevatedsession"): true when the
+        command line asked for it and it has run to its end. */
+    static bool runElevatedSessionServer (const juce::String& commandLine);
+
+    /** Registers the extra image formats (WebP). */
+    static void registerImageFormats();
+
+    /** "curl " + the HTTP library's version. */
+    static juce::String httpLibraryVersion();
+
+    /** The main window's content, built with the application settings file. */
+    static std::unique_ptr<juce::Component> createMainContent (Tazu::JsonFile& settings);
+};

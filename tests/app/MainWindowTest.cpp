@@ -1,0 +1,154 @@
+#include "AppTestSupport.h"
+
+#include <AppSettings.h>
+#include <MainWindow.h>
+#include <StartupContent.h>
+
+#include <cmath>
+
+namespace
+{
+class MainWindowTest : public AppTest::Fixture
+{
+protected:
+    std::unique_ptr<DorvoApplication::MainWindow> open()
+    {
+        auto window = std::make_unique<DorvoApplication::MainWindow> ("Tazu Dorvo 3.1.8", lookAndFeel);
+        TazuTest::pumpUntil ([&]
+                             { return window->isShowing(); },
+                             5000);
+        return window;
+    }
+
+    static void storeSettings (const juce::String& json)
+    {
+        ASSERT_TRUE (dataFile ("settings.json").create().wasOk());
+        ASSERT_TRUE (dataFile ("settings.json").replaceWithText (json));
+    }
+
+    static juce::String storedWindowPos()
+    {
+        Tazu::JsonFile settings (dataFile ("settings.json"));
+        return AppSettings::read (settings, AppSettings::windowPos);
+    }
+
+    static juce::Rectangle<int> primaryUserArea()
+    {
+        return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    }
+
+    AppLookAndFeel lookAndFeel;
+};
+
+int frameWidth (juce::Component& window)
+{
+    if (auto* peer = window.getPeer())
+        if (auto frame = peer->getFrameSizeIfPresent())
+            return frame->getLeftAndRight();
+    return 0;
+}
+} // namespace
+
+TEST_F (MainWindowTest, OpensEmptyCentredAtTheDefaultSizeWithItsLimits)
+{
+    auto window = open();
+    ASSERT_TRUE (window->isShowing());
+    EXPECT_EQ (window->getName(), "Tazu Dorvo 3.1.8");
+    EXPECT_FALSE (window->isUsingNativeTitleBar());
+    EXPECT_EQ (window->getTitleBarHeight(), 26);
+    EXPECT_NE (dynamic_cast<StartupContent*> (window->getContentComponent()), nullptr);
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &lookAndFeel);
+
+    const auto expectedWidth = 1113 + frameWidth (*window);
+    const auto expectedHeight = (int) std::lround (0.9f * (float) primaryUserArea().getHeight());
+    EXPECT_EQ (window->getWidth(), expectedWidth);
+    EXPECT_EQ (window->getHeight(), expectedHeight);
+    EXPECT_NEAR (window->getBounds().getCentreX(), primaryUserArea().getCentreX(), 1);
+    EXPECT_NEAR (window->getBounds().getCentreY(), primaryUserArea().getCentreY(), 1);
+
+    auto* limits = window->getConstrainer();
+    ASSERT_NE (limits, nullptr);
+    EXPECT_EQ (limits->getMinimumWidth(), expectedWidth);
+    EXPECT_EQ (limits->getMinimumHeight(), 600);
+    EXPECT_EQ (limits->getMaximumWidth(), 10000);
+    window->setBoundsConstrained ({ 10, 10, 400, 300 });
+    EXPECT_EQ (window->getWidth(), expectedWidth);
+    EXPECT_EQ (window->getHeight(), 600);
+
+    // The content started the log in the data folder.
+    EXPECT_EQ (Tazu::Logging::getInstance()->getLogFile().getParentDirectory(), dataFile ("log"));
+    EXPECT_EQ (Tazu::Logging::getInstance()->creator, "Tazu Dorvo 3.1.8");
+}
+
+TEST_F (MainWindowTest, WindowPositionRoundTripsThroughARealWindow)
+{
+    const juce::Rectangle<int> placed { 200, 150, 1300, 800 };
+    {
+        auto window = open();
+        window->setBounds (placed);
+        TazuTest::pumpUntil ([&]
+                             { return window->getBounds() == placed; },
+                             2000);
+        ASSERT_EQ (window->getBounds(), placed);
+    }
+    EXPECT_TRUE (storedWindowPos().startsWith ("200 150 1300 800")) << storedWindowPos();
+
+    auto window = open();
+    EXPECT_EQ (window->getBounds(), placed);
+}
+
+TEST_F (MainWindowTest, APlacementOffEveryDisplayIsCentredAtTheDefaultSize)
+{
+    const auto area = primaryUserArea();
+    for (auto stored : { juce::String ("5000 4000 1300 800"),
+                         juce::String (area.getRight() - 100) + " 100 1300 800",
+                         juce::String ("-3000 -3000 1200 700"),
+                         juce::String ("not a placement") })
+    {
+        storeSettings ("{\"windowPos\": \"" + stored + "\", \"movedUserContent\": true}");
+        auto window = open();
+        EXPECT_EQ (window->getBounds().getWidth(), 1113 + frameWidth (*window)) << stored;
+        EXPECT_NEAR (window->getBounds().getCentreX(), area.getCentreX(), 1) << stored;
+        EXPECT_NEAR (window->getBounds().getCentreY(), area.getCentreY(), 1) << stored;
+        EXPECT_TRUE (area.contains (window->getBounds())) << stored;
+    }
+}
+
+TEST_F (MainWindowTest, AMaximisedWindowReopensMaximised)
+{
+    storeSettings ("{\"windowPos\": \"fs 100 100 1200 700\", \"movedUserContent\": true}");
+    {
+        auto window = open();
+        EXPECT_TRUE (window->isFullScreen());
+        TazuTest::pumpUntil ([]
+                             { return false; },
+                             300); // let the window system settle
+        EXPECT_TRUE (window->isFullScreen());
+    }
+    EXPECT_TRUE (storedWindowPos().startsWith ("fs ")) << storedWindowPos();
+    auto window = open();
+    EXPECT_TRUE (window->isFullScreen());
+}
+
+TEST_F (MainWindowTest, OlderUserContentIsCopiedOnlyAtTheFirstStart)
+{
+    const auto legacy = dataFile (juce::String::repeatedString ("f", 32));
+    ASSERT_TRUE (legacy.getChildFile ("a/b.txt").create().wasOk());
+    ASSERT_TRUE (legacy.getChildFile ("a/b.txt").replaceWithText ("user content"));
+
+    {
+        auto window = open();
+    }
+    EXPECT_EQ (dataFile ("a/b.txt").loadFileAsString(), "user content");
+    EXPECT_TRUE (legacy.getChildFile ("a/b.txt").existsAsFile()); // nothing deleted
+    {
+        Tazu::JsonFile settings (dataFile ("settings.json"));
+        EXPECT_TRUE (AppSettings::read (settings, AppSettings::movedUserContent));
+    }
+
+    ASSERT_TRUE (legacy.getChildFile ("new.txt").replaceWithText ("later"));
+    {
+        auto window = open();
+    }
+    EXPECT_FALSE (dataFile ("new.txt").exists());
+}
