@@ -143,7 +143,7 @@ std::vector<ProductManager::LibraryCandidate> ProductManager::getLibraryCandidat
 {
     std::vector<LibraryCandidate> candidates;
     for (const auto& drive : ContentDrives::list())
-        candidates.emplace_back (drive.root.getChildFile ("Tazu"), drive.freeBytes);
+        candidates.emplace_back (ContentDrives::libraryBase (drive).getChildFile ("Tazu"), drive.freeBytes);
 
     std::stable_sort (candidates.begin(), candidates.end(), [] (const LibraryCandidate& a, const LibraryCandidate& b)
                       { return a.second > b.second; });
