@@ -53,7 +53,7 @@ void ProductManager::registerFamily (juce::String family, bool hasContent)
     else
     {
         const auto expected = juce::File (userFolderRoot).getChildFile (key);
-        const auto stored = FamilySettings::getUserFolderText (family);
+        const auto stored = FamilySettings::getUserFolder (family).getFullPathName();
         if (! stored.equalsIgnoreCase (expected.getFullPathName()))
         {
             expected.createDirectory();
