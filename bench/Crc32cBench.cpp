@@ -15,7 +15,8 @@ constexpr size_t bufferSize = size_t (1) << 30;
 
 const std::vector<juce::uint8>& source()
 {
-    static const std::vector<juce::uint8> data = [] {
+    static const std::vector<juce::uint8> data = []
+    {
         std::vector<juce::uint8> bytes (bufferSize);
         std::mt19937_64 random (42);
         for (size_t i = 0; i < bytes.size(); i += 8)

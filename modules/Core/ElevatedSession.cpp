@@ -44,8 +44,7 @@ ElevatedSession::ElevatedSession()
 {
 }
 
-ElevatedSession::ElevatedSession (std::unique_ptr<Tazu::ElevationLauncher> l, const juce::File& exe, const juce::File& folder,
-                                  Options o)
+ElevatedSession::ElevatedSession (std::unique_ptr<Tazu::ElevationLauncher> l, const juce::File& exe, const juce::File& folder, Options o)
     : launcher (std::move (l)), executable (exe), pipeFolder (folder), options (o)
 {
 }
@@ -54,6 +53,14 @@ ElevatedSession::~ElevatedSession()
 {
     const juce::ScopedLock sl (lock);
     stop();
+}
+
+void ElevatedSession::setLauncher (std::unique_ptr<Tazu::ElevationLauncher> newLauncher, const juce::File& newExecutable)
+{
+    const juce::ScopedLock sl (lock);
+    stop();
+    launcher = std::move (newLauncher);
+    executable = newExecutable;
 }
 
 int ElevatedSession::start()

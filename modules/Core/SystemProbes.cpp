@@ -224,11 +224,9 @@ juce::String registryKey (const std::string& first, const std::string& second)
 }
 } // namespace
 
-std::string readRegistryString (const std::string& first, const std::string& second, const std::string& valueName,
-                                const std::string& defaultValue)
+std::string readRegistryString (const std::string& first, const std::string& second, const std::string& valueName, const std::string& defaultValue)
 {
-    const auto value = Tazu::Registry::readString (Tazu::Registry::Hive::currentUser, registryKey (first, second),
-                                                   juce::String::fromUTF8 (valueName.c_str()));
+    const auto value = Tazu::Registry::readString (Tazu::Registry::Hive::currentUser, registryKey (first, second), juce::String::fromUTF8 (valueName.c_str()));
     if (! value.has_value())
         return defaultValue;
 
@@ -239,9 +237,7 @@ std::string readRegistryString (const std::string& first, const std::string& sec
     return utf8;
 }
 
-bool writeRegistryString (const std::string& first, const std::string& second, const std::string& valueName,
-                          const std::string& value)
+bool writeRegistryString (const std::string& first, const std::string& second, const std::string& valueName, const std::string& value)
 {
-    return Tazu::Registry::writeString (Tazu::Registry::Hive::currentUser, registryKey (first, second),
-                                        juce::String::fromUTF8 (valueName.c_str()), juce::String::fromUTF8 (value.c_str()));
+    return Tazu::Registry::writeString (Tazu::Registry::Hive::currentUser, registryKey (first, second), juce::String::fromUTF8 (valueName.c_str()), juce::String::fromUTF8 (value.c_str()));
 }

@@ -24,6 +24,14 @@ namespace
             out += static_cast<char> ((v >> (8 * i)) & 0xff);
     }
 
+    /** 0xFEEF04BD, made at run time: the fake installer links this file, and the constant in
+        its code would otherwise look like a version block to anything that scans it. */
+    uint32_t fixedFileInfoSignature()
+    {
+        static volatile uint32_t high = 0xFEEF, low = 0x04BD;
+        return (high << 16) | low;
+    }
+
     uint32_t get32 (const std::string& s, size_t at)
     {
         uint32_t v = 0;
@@ -43,7 +51,7 @@ std::string makePluginFile (const std::string& name, const std::string& format, 
     std::string out = "MZ Tazu fake plug-in\n" + name + " (" + format + ") " + version + "\n";
     while (out.size() % 4 != 0)
         out += '\0';
-    put32 (out, 0xFEEF04BDu); // signature
+    put32 (out, fixedFileInfoSignature()); // signature
     put32 (out, 0x00010000u); // struct version
     put32 (out, ms); // file version
     put32 (out, ls);
@@ -63,7 +71,7 @@ std::string readVersion (const std::string& bytes)
 {
     for (size_t at = 0; at + 16 <= bytes.size(); at += 4)
     {
-        if (get32 (bytes, at) != 0xFEEF04BDu)
+        if (get32 (bytes, at) != fixedFileInfoSignature())
             continue;
         const uint32_t ms = get32 (bytes, at + 8), ls = get32 (bytes, at + 12);
         return std::to_string (ms >> 16) + "." + std::to_string (ms & 0xffff) + "." + std::to_string (ls >> 16);

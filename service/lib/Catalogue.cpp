@@ -279,11 +279,15 @@ void Catalogue::finish()
         if (p.lastModification.empty())
             p.lastModification = "rev-" + p.version;
         r["LAST_MODIFICATION"] = p.lastModification;
-        auto logo = "/logos/" + std::to_string (p.id) + "_" + slug (p.displayName) + "_" + std::to_string (logoStamp) + ".png";
+        // Artwork links: the client caches them by the name between the id and the stamp.
+        const auto art = "/logos/" + std::to_string (p.id) + "_" + slug (p.displayName);
+        const auto stamp = "_" + std::to_string (logoStamp);
         if (! r.contains ("LOGO"))
-            r["LOGO"] = logo;
+            r["LOGO"] = art + stamp + ".png";
         if (! r.contains ("DORVO_LOGO"))
-            r["DORVO_LOGO"] = logo;
+            r["DORVO_LOGO"] = art + "-wordmark" + stamp + ".svg";
+        if (! r.contains ("DORVO_SCREENSHOT") && p.category == "main")
+            r["DORVO_SCREENSHOT"] = art + "-screen" + stamp + ".png";
         if (! r.contains ("RELEASEDATE"))
             r["RELEASEDATE"] = isoDateDaysAgo (400);
         if (! r.contains ("DORVO_DESCRIPTION"))

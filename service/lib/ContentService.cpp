@@ -313,7 +313,7 @@ std::shared_ptr<const std::string> ContentService::Impl::picture (uint32_t rgb)
     std::lock_guard<std::mutex> l (lock);
     auto& p = pictures[rgb];
     if (! p)
-        p = std::make_shared<const std::string> (makePng (rgb, 128));
+        p = std::make_shared<const std::string> (makePng (rgb, 128, 128));
     return p;
 }
 
@@ -381,14 +381,14 @@ bool ContentService::start (std::string* error)
     impl->signer = Signer::fromPemFile (impl->config.signingKeyFile);
     impl->otherSigner = Signer::generate();
 
-    auto make = [this]()
+    auto make = [this] (int threads)
     {
         auto s = std::make_unique<httplib::SSLServer> (impl->config.certFile.c_str(), impl->config.keyFile.c_str());
         if (s->is_valid())
-            impl->installRoutes (*s);
+            impl->installRoutes (*s, threads);
         return s;
     };
-    impl->server4 = make();
+    impl->server4 = make (impl->config.threads);
     if (! impl->server4->is_valid())
         return fail ("cannot load the certificate " + impl->config.certFile + " or its key");
 
@@ -401,7 +401,7 @@ bool ContentService::start (std::string* error)
 
     if (impl->config.alsoIpv6 && impl->config.host == "127.0.0.1")
     {
-        impl->server6 = make();
+        impl->server6 = make (std::max (8, impl->config.threads / 4)); // "localhost" mostly resolves to 127.0.0.1
         if (! impl->server6->bind_to_port ("::1", impl->port))
             impl->server6.reset();
     }
@@ -461,6 +461,12 @@ void ContentService::expireSessions()
 {
     std::lock_guard<std::mutex> l (impl->lock);
     impl->sessions.clear();
+}
+
+std::string ContentService::createSession (const std::string& username)
+{
+    auto user = impl->findUser (username);
+    return user ? std::string (sessionCookie) + "=" + impl->newSession (*user) : std::string();
 }
 
 size_t ContentService::sessionCount() const

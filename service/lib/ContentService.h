@@ -87,6 +87,9 @@ public:
     void setUserLocked (const std::string& username, bool locked);
     void setUserPassword (const std::string& username, const std::string& password);
     void expireSessions();
+    /** A session for the account as a sign-in makes it: "tazu_session=<token>", empty for an
+        unknown account (for tests that start signed in, e.g. with a prepared cookie jar). */
+    std::string createSession (const std::string& username);
     size_t sessionCount() const;
 
     // Files

@@ -1,4 +1,5 @@
 #include "ContentServiceImpl.h"
+#include "Png.h"
 
 #include <cstdio>
 #include <ctime>
@@ -138,9 +139,9 @@ void ContentService::Impl::serveJson (httplib::Response& res, const Json& j, int
     serveText (res, status, j.dump (2, ' ', false, Json::error_handler_t::replace), "application/json");
 }
 
-void ContentService::Impl::installRoutes (httplib::Server& server)
+void ContentService::Impl::installRoutes (httplib::Server& server, int connectionThreads)
 {
-    const int threads = std::max (8, config.threads);
+    const int threads = std::max (8, connectionThreads);
     server.new_task_queue = [threads]
     { return new httplib::ThreadPool ((size_t) threads); };
     server.set_keep_alive_max_count (100000);
@@ -166,6 +167,10 @@ void ContentService::Impl::installRoutes (httplib::Server& server)
         if (! currentFault)
             return httplib::Server::HandlerResponse::Unhandled;
         log.setFault (currentSequence, faultName (*currentFault));
+        // A reply given here leaves a request body unread: the connection cannot be reused.
+        const auto length = req.get_header_value ("Content-Length");
+        if ((! length.empty() && length != "0") || req.has_header ("Transfer-Encoding"))
+            res.set_header ("Connection", "close");
         if (currentFault->delayMs > 0 && ! sleepUnlessStopping (currentFault->delayMs))
         {
             res.status = 503;
@@ -213,10 +218,20 @@ void ContentService::Impl::installRoutes (httplib::Server& server)
         }
         else
         {
+            token = cookieValue (req, sessionCookie);
             user = sessionUser (req);
             if (! user)
+            {
+                std::string name;
+                {
+                    std::lock_guard<std::mutex> l (lock);
+                    if (auto it = sessions.find (token); it != sessions.end())
+                        name = it->second;
+                }
+                if (auto known = name.empty() ? std::nullopt : findUser (name); known && known->locked)
+                    return serveJson (res, error ("This account is locked. Please contact Tazu support."));
                 return serveJson (res, error ("Your session has expired. Please sign in again."));
-            token = cookieValue (req, sessionCookie);
+            }
         }
 
         Json reply = { { "status", "success" } };
@@ -340,13 +355,20 @@ void ContentService::Impl::installRoutes (httplib::Server& server)
             return serveText (res, 404, "Not found\n", "text/plain");
         serve (res, 200, *src, "application/octet-stream"); });
 
+    // Artwork: "<id>_<name>_<stamp>.png" logos, "-screen" screenshots, ".svg" word marks.
     server.Get ("/logos/([0-9]+)_([^/]*)", [this] (const httplib::Request& req, httplib::Response& res)
                 {
         auto* p = catalogue.findProduct (std::atoi (req.matches[1].str().c_str()));
         if (p == nullptr)
             return serveText (res, 404, "Not found\n", "text/plain");
+        const auto name = req.matches[2].str();
+        if (name.size() > 4 && name.compare (name.size() - 4, 4, ".svg") == 0)
+            return serveText (res, 200, makeWordmarkSvg (p->displayName), "image/svg+xml");
         BodySource src;
-        src.bytes = picture (Util::colourOf (*p));
+        if (name.find ("-screen_") != std::string::npos)
+            src.bytes = std::make_shared<const std::string> (makePng (Util::colourOf (*p), 552, 276));
+        else
+            src.bytes = picture (Util::colourOf (*p));
         src.size = src.bytes->size();
         serve (res, 200, src, "image/png"); });
 

@@ -137,6 +137,8 @@ TEST_F (AccountTest, AuthenticatedRoutesRefuseRequestsWithoutTheCookie)
     RequestOptions ok;
     ok.headers = { cookie };
     EXPECT_EQ (fetch (svc.baseUrl() + routes[0], ok).status, 403);
+    EXPECT_EQ (parse (fetch (svc.baseUrl() + "/login/dorvo/", ok).body)["message"],
+               "This account is locked. Please contact Tazu support.");
 }
 
 TEST_F (AccountTest, StoredSessionSignsInUntilSignOut)
@@ -160,6 +162,17 @@ TEST_F (AccountTest, StoredSessionSignsInUntilSignOut)
     EXPECT_NE (out.header ("set-cookie").find ("tazu_session=deleted"), std::string::npos);
     EXPECT_EQ (parse (fetch (svc.baseUrl() + "/login/dorvo/", withCookie).body)["status"], "error");
     EXPECT_EQ (fetch (svc.baseUrl() + "/products/owned/", withCookie).status, 403);
+}
+
+TEST_F (AccountTest, PreparedSessionsWorkLikeSignedInOnes)
+{
+    EXPECT_TRUE (svc->createSession ("nobody@dorvo.example").empty());
+    RequestOptions o;
+    o.headers = { "Cookie: " + svc->createSession (svc.username()) };
+    EXPECT_EQ (fetch (svc.baseUrl() + "/products/owned/", o).status, 200);
+    EXPECT_EQ (parse (fetch (svc.baseUrl() + "/login/dorvo/", o).body)["status"], "success");
+    svc->expireSessions();
+    EXPECT_EQ (fetch (svc.baseUrl() + "/products/owned/", o).status, 403);
 }
 
 TEST_F (AccountTest, EnvironmentPointsTestBuildsAtTheService)

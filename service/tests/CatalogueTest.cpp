@@ -203,6 +203,13 @@ TEST_F (CatalogueTest, LogoUpdateVersionHistoryAndCrashUpload)
     auto logo = fetch (svc.baseUrl() + doc["data"]["WELKO"]["main"][0]["LOGO"].get<std::string>());
     EXPECT_EQ (logo.status, 200);
     EXPECT_EQ (logo.body.substr (0, 8), std::string ("\x89PNG\r\n\x1a\n", 8));
+    auto& welko = doc["data"]["WELKO"]["main"][0];
+    auto wordmark = fetch (svc.baseUrl() + welko["DORVO_LOGO"].get<std::string>());
+    EXPECT_EQ (wordmark.header ("content-type"), "image/svg+xml");
+    EXPECT_NE (wordmark.body.find ("#e0e0e8"), std::string::npos);
+    auto screenshot = fetch (svc.baseUrl() + welko["DORVO_SCREENSHOT"].get<std::string>());
+    ASSERT_EQ (screenshot.status, 200);
+    EXPECT_EQ (screenshot.body.substr (16, 8), std::string ("\0\0\x02\x28\0\0\x01\x14", 8)) << "552 x 276";
 
     auto older = parse (fetch (svc.baseUrl() + "/update/3.1.7/?os=win&os-version=10.0.19045&arch=x64").body);
     EXPECT_EQ (older["version"], "3.1.8");

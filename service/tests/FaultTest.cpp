@@ -146,6 +146,38 @@ TEST_F (FaultTest, RouteFaultsHitTheirRouteOnly)
     EXPECT_EQ (fetch (svc.baseUrl() + "/products/list/windows/110101.json", o).status, 200);
 }
 
+TEST_F (FaultTest, AFaultedPostLeavesTheNextRequestOnTheConnectionIntact)
+{
+    Fault f;
+    f.path = "/login/dorvo/";
+    f.status = 500;
+    f.times = 1;
+    svc->addFault (f);
+    // One handle, so the second request may reuse the first one's connection.
+    CURL* h = curl_easy_init();
+    auto ca = TestService::caFile();
+    auto login = svc.baseUrl() + "/login/dorvo/";
+    std::string body (4000, 'x'), reply;
+    body = "os=win&username=" + urlEncode (svc.username()) + "&password=" + urlEncode (svc.password()) + "&pad=" + body;
+    curl_easy_setopt (h, CURLOPT_URL, login.c_str());
+    curl_easy_setopt (h, CURLOPT_CAINFO, ca.c_str());
+    curl_easy_setopt (h, CURLOPT_POSTFIELDS, body.c_str());
+    curl_easy_setopt (
+        h, CURLOPT_WRITEFUNCTION, +[] (char* d, size_t s, size_t n, void* u)
+                                  { static_cast<std::string*> (u)->append (d, s * n); return s * n; });
+    curl_easy_setopt (h, CURLOPT_WRITEDATA, &reply);
+    long status = 0;
+    curl_easy_perform (h);
+    curl_easy_getinfo (h, CURLINFO_RESPONSE_CODE, &status);
+    EXPECT_EQ (status, 500);
+    reply.clear();
+    EXPECT_EQ (curl_easy_perform (h), CURLE_OK);
+    curl_easy_getinfo (h, CURLINFO_RESPONSE_CODE, &status);
+    EXPECT_EQ (status, 200);
+    EXPECT_EQ (nlohmann::json::parse (reply, nullptr, false)["status"], "success");
+    curl_easy_cleanup (h);
+}
+
 TEST_F (FaultTest, DelayHoldsTheReplyBack)
 {
     Fault f;

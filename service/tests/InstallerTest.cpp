@@ -122,6 +122,9 @@ TEST (Installers, ServedInstallersAreSignedWithTheTestKey)
     }
     // The application's own installer is signed as well.
     EXPECT_TRUE (Signer::verify (svc->installerImage (0), key));
+
+    // Nothing in an installer looks like a version block to a scan for one.
+    EXPECT_EQ (svc->installerImage (110001).find (std::string ("\xBD\x04\xEF\xFE", 4)), std::string::npos);
 }
 
 TEST (Installers, FakeInstallerWritesVersionedPluginsAndRecordsItsCommandLine)
@@ -139,6 +142,8 @@ TEST (Installers, FakeInstallerWritesVersionedPluginsAndRecordsItsCommandLine)
         { "all formats", { "/verysilent", "/sp-", "/DIR=\"@/VST Plugins\"" }, { "vst2", "vst3", "aax", "clap" } },
         { "vst3 only", { "/verysilent", "/sp-", "/DIR=\"@/VST Plugins\"", "/COMPONENTS=\"vst3\"" }, { "vst3", "clap" } },
         { "none listed", { "/verysilent", "/sp-", "/DIR=\"@/VST Plugins\"", "/COMPONENTS=\"\"" }, { "clap" } },
+        { "unquoted arguments", { "/VERYSILENT", "/SP-", "/DIR=@/VST Plugins", "/COMPONENTS=vst2,aax" }, { "vst2", "aax", "clap" } },
+        { "quoted value split at its blank", { "/verysilent", "/sp-", "/DIR=\"@/VST", "Plugins\"" }, { "vst2", "vst3", "aax", "clap" } },
     };
     for (auto& c : cases)
     {
@@ -171,7 +176,7 @@ TEST (Installers, FakeInstallerWritesVersionedPluginsAndRecordsItsCommandLine)
         EXPECT_EQ (log[0]["productId"], 110001);
         EXPECT_EQ (log[0]["dir"], run.root + "/VST Plugins");
         EXPECT_EQ (log[0]["verysilent"], true);
-        EXPECT_NE (log[0]["commandLine"].get<std::string>().find ("/verysilent /sp- /DIR="), std::string::npos);
+        EXPECT_EQ (log[0]["argv"].size(), args.size());
         EXPECT_EQ (log[1]["exitCode"], 0);
     }
     ::unsetenv ("CommonProgramFiles");
@@ -255,6 +260,4 @@ TEST (Installers, OutdatedInstallationsCanBeWritten)
 
     ASSERT_TRUE (svc->writeInstalledPlugins (110001, root + "/VST", TazuService::previousRevision));
     EXPECT_EQ (TazuService::PluginFiles::readVersion (readFile (root + "/VST/Welko.dll")), "2.3.0");
-    EXPECT_EQ (TazuService::PluginFiles::readVersion (svc->installerImage (110001, TazuService::previousRevision)), "")
-        << "the installer itself carries no version block";
 }

@@ -4,6 +4,7 @@
 #include "lib/ContentService.h"
 #include "testing/TestService.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +22,8 @@ void usage()
     std::printf (
         "Usage: tazu-content-service [options]\n"
         "  --catalogue DIR        catalogue folder (default: the demo catalogue)\n"
-        "  --generate F,P,N       a generated catalogue of F families, P products, N files\n"
+        "  --generate F,P,N[,MIN,MAX]  a generated catalogue of F families, P products, N files\n"
+        "                         (sizes MIN..MAX KiB, default 1..40)\n"
         "  --port N               port (default 48443; 0 picks a free one)\n"
         "  --host ADDR            address to listen on (default 127.0.0.1, plus ::1)\n"
         "  --cert FILE --key FILE server certificate and key (default: the build's test PKI)\n"
@@ -132,10 +134,17 @@ int main (int argc, char** argv)
     if (! generate.empty())
     {
         Catalogue::GenerateOptions o;
-        if (std::sscanf (generate.c_str(), "%d,%d,%d", &o.families, &o.products, &o.files) != 3)
+        unsigned long long minKiB = 0, maxKiB = 0;
+        const int n = std::sscanf (generate.c_str(), "%d,%d,%d,%llu,%llu", &o.families, &o.products, &o.files, &minKiB, &maxKiB);
+        if (n != 3 && n != 5)
         {
-            std::fprintf (stderr, "--generate wants FAMILIES,PRODUCTS,FILES\n");
+            std::fprintf (stderr, "--generate wants FAMILIES,PRODUCTS,FILES[,MIN_KIB,MAX_KIB]\n");
             return 2;
+        }
+        if (n == 5)
+        {
+            o.minFileSize = minKiB << 10;
+            o.maxFileSize = std::max (minKiB, maxKiB) << 10;
         }
         catalogue = Catalogue::generate (o);
     }

@@ -34,16 +34,17 @@ juce::String q (const juce::File& f)
     return quoteForShell (f.getFullPathName());
 }
 
-juce::var toJson (const juce::StringArray& deletes, const juce::StringArray& creates, const juce::Array<PathPair>& copies,
-                  const juce::Array<PathPair>& moves)
+juce::var toJson (const juce::StringArray& deletes, const juce::StringArray& creates, const juce::Array<PathPair>& copies, const juce::Array<PathPair>& moves)
 {
-    auto list = [] (const juce::StringArray& strings) {
+    auto list = [] (const juce::StringArray& strings)
+    {
         juce::Array<juce::var> out;
         for (const auto& s : strings)
             out.add (s);
         return juce::var (out);
     };
-    auto pairs = [] (const juce::Array<PathPair>& in) {
+    auto pairs = [] (const juce::Array<PathPair>& in)
+    {
         juce::Array<juce::var> out;
         for (const auto& p : in)
             out.add (juce::Array<juce::var> { p.first, p.second });
@@ -85,7 +86,8 @@ TEST (ElevatedFileOperations, UnprivilegedBatchBecomesAScriptThatRunsElevated)
     const auto spec = shared / "spec.json";
     spec.replaceWithText (juce::JSON::toString (
         toJson (strings ({ oldFolder.getFullPathName(), hostileFile.getFullPathName(), vanished.getFullPathName() }),
-                strings ({ newFolder.getFullPathName() }), pairs ({ { source.getFullPathName(), copyTarget.getFullPathName() } }),
+                strings ({ newFolder.getFullPathName() }),
+                pairs ({ { source.getFullPathName(), copyTarget.getFullPathName() } }),
                 pairs ({ { dashed.getFullPathName(), moveTarget.getFullPathName() } }))));
     CoreTest::setMode (spec, 0644);
 
@@ -175,9 +177,7 @@ TEST (ElevatedFileOperations, ScriptSections)
     const auto folder = temp / "new";
 
     // A folder to create that is also a move target's parent stands once; an existing parent not at all.
-    const auto script = buildBatchScript (strings ({ (temp / "vanished").getFullPathName() }), strings ({ folder.getFullPathName() }),
-                                          pairs ({ { "/src/a", existingParent.getChildFile ("a").getFullPathName() } }),
-                                          pairs ({ { "/src/b", folder.getChildFile ("b").getFullPathName() } }));
+    const auto script = buildBatchScript (strings ({ (temp / "vanished").getFullPathName() }), strings ({ folder.getFullPathName() }), pairs ({ { "/src/a", existingParent.getChildFile ("a").getFullPathName() } }), pairs ({ { "/src/b", folder.getChildFile ("b").getFullPathName() } }));
     const auto expected = lines ({
         "[ -d " + q (folder) + " ] || mkdir -p -- " + q (folder),
         "",
@@ -196,7 +196,7 @@ TEST (ElevatedFileOperations, ScriptSections)
 
 TEST (ElevatedFileOperations, UnsafePathsNeverReachAScript)
 {
-    for (const auto* bad : { "", "relative/path", "/", "//", "/a/../etc", "/a/..", "../x" })
+    for (const auto* bad : { "", "relative/path", "/", "//", "/a/../etc", "/a/..", "../x", "/.", "/home/./x", "/tmp/." })
     {
         EXPECT_FALSE (isSafeElevatedPath (bad)) << bad;
         EXPECT_EQ (buildBatchScript (strings ({ bad }), strings ({ bad }), pairs ({ { "/ok", bad } }), pairs ({ { bad, "/ok" } })),
@@ -251,23 +251,40 @@ TEST (ElevatedFileOperations, ElevatedFileCopyEntry)
     for (const auto& c : cases)
     {
         const auto batch = temp / "batch file.sh";
-        batch.replaceWithText (c.body);
+        batch.replaceWithText (c.body, false, false, "\n");
         const auto path = batch.getFullPathName();
         juce::ChildProcess child;
-        ASSERT_TRUE (child.start (juce::StringArray { CoreTest::helper().getFullPathName(), "--elevatedfilecopy",
-                                                      c.quoted ? path.quoted() : path }));
+        ASSERT_TRUE (child.start (juce::StringArray { CoreTest::helper().getFullPathName(), "--elevatedfilecopy", c.quoted ? path.quoted() : path }));
         ASSERT_TRUE (child.waitForProcessToFinish (10000));
         EXPECT_EQ ((int) child.getExitCode(), c.expected) << c.body;
     }
 
     // A missing batch file is a failure.
     juce::ChildProcess child;
-    ASSERT_TRUE (child.start (juce::StringArray { CoreTest::helper().getFullPathName(), "--elevatedfilecopy",
-                                                  (temp / "missing.sh").getFullPathName().quoted() }));
+    ASSERT_TRUE (child.start (juce::StringArray { CoreTest::helper().getFullPathName(), "--elevatedfilecopy", (temp / "missing.sh").getFullPathName().quoted() }));
     ASSERT_TRUE (child.waitForProcessToFinish (10000));
     EXPECT_EQ ((int) child.getExitCode(), 1);
 
     EXPECT_FALSE (runElevatedFileCopy ("--other"));
     EXPECT_EQ (parseElevatedFileCopyPath ("--elevatedfilecopy \"/a b/c.sh\" more"), "/a b/c.sh");
     EXPECT_EQ (parseElevatedFileCopyPath ("x --elevatedfilecopy /a/c.sh more"), "/a/c.sh");
+}
+
+TEST (ElevatedFileOperations, BatchFileThroughThePkexecLauncher)
+{
+    TazuTest::TempFolder temp, bin;
+    const auto batch = temp / "batch.sh";
+    batch.replaceWithText ("exit 4\n", false, false, "\n");
+    const auto pkexec = bin / "pkexec";
+    const auto previous = juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin");
+    setenv ("PATH", (bin.get().getFullPathName() + ":" + previous).toRawUTF8(), 1);
+
+    const std::pair<const char*, int> cases[] = { { "exec \"$@\"\n", 4 }, { "exit 126\n", 1 }, { "exit 127\n", 1 } };
+    for (const auto& [body, expected] : cases)
+    {
+        pkexec.replaceWithText (juce::String ("#!/bin/sh\n") + body, false, false, "\n");
+        CoreTest::setMode (pkexec, 0755);
+        EXPECT_EQ (runElevatedBatchFile (batch, *Tazu::ElevationLauncher::createPkexec()), expected) << body;
+    }
+    setenv ("PATH", previous.toRawUTF8(), 1);
 }

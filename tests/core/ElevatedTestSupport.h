@@ -47,8 +47,7 @@ private:
     };
 };
 
-inline std::unique_ptr<ElevatedSession> makeHelperSession (HelperLauncher*& launcher, const juce::File& pipeFolder,
-                                                           ElevatedSession::Options options = {})
+inline std::unique_ptr<ElevatedSession> makeHelperSession (HelperLauncher*& launcher, const juce::File& pipeFolder, ElevatedSession::Options options = {})
 {
     auto owned = std::make_unique<HelperLauncher>();
     launcher = owned.get();

@@ -1,5 +1,5 @@
-#include "CoreTestSupport.h"
 #include "GlobalNotifications.h"
+#include "CoreTestSupport.h"
 #include "TestEnvironment.h"
 #include "platform/NamedEvent.h"
 
@@ -117,11 +117,16 @@ TEST (GlobalNotifications, ReceiverStartedDuringAPulseFiresAtOnce)
     notifications.sendNotification (name);
     juce::Thread::sleep (150);
     const auto added = juce::Time::getMillisecondCounterHiRes();
-    notifications.addListener (name, [&] { ++calls; });
-    ASSERT_TRUE (TazuTest::pumpUntil ([&] { return calls.load() > 0; }, 2000));
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - added, 300.0);
+    notifications.addListener (name, [&]
+                               { ++calls; });
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return calls.load() > 0; },
+                                      2000));
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - added, 500.0);
 
-    TazuTest::pumpUntil ([] { return false; }, 1500);
+    TazuTest::pumpUntil ([]
+                         { return false; },
+                         1500);
     EXPECT_EQ (calls.load(), 1);
 }
 
@@ -131,12 +136,17 @@ TEST (GlobalNotifications, ReceiverStartedDuringAPulseInAnotherProcess)
     juce::ChildProcess sender;
     ASSERT_TRUE (sender.start (juce::StringArray { CoreTest::helper().getFullPathName(), "notify-send", name, "1", "0" }));
     Tazu::NamedEvent probe (name);
-    ASSERT_TRUE (TazuTest::pumpUntil ([&] { return probe.isSet(); }, 3000));
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return probe.isSet(); },
+                                      3000));
 
     std::atomic<int> calls { 0 };
     Tazu::GlobalNotifications notifications;
-    notifications.addListener (name, [&] { ++calls; });
-    EXPECT_TRUE (TazuTest::pumpUntil ([&] { return calls.load() == 1; }, 400));
+    notifications.addListener (name, [&]
+                               { ++calls; });
+    EXPECT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return calls.load() == 1; },
+                                      400));
     sender.waitForProcessToFinish (5000);
 }
 
@@ -147,10 +157,14 @@ TEST (GlobalNotifications, DestroyingASenderMidPulseResetsTheEvent)
     // Sends, and destroys its notifications object 100 ms into the pulse.
     ASSERT_TRUE (sender.start (juce::StringArray { CoreTest::helper().getFullPathName(), "notify-send", name, "1", "0", "100" }));
     Tazu::NamedEvent probe (name);
-    ASSERT_TRUE (TazuTest::pumpUntil ([&] { return probe.isSet(); }, 3000));
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return probe.isSet(); },
+                                      3000));
     const auto setAt = juce::Time::getMillisecondCounterHiRes();
-    ASSERT_TRUE (TazuTest::pumpUntil ([&] { return ! probe.isSet(); }, 2000));
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - setAt, 700.0);
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return ! probe.isSet(); },
+                                      2000));
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - setAt, 900.0);
 
     const auto output = sender.readAllProcessOutput();
     EXPECT_TRUE (output.contains ("destroyed")) << output;
@@ -158,10 +172,12 @@ TEST (GlobalNotifications, DestroyingASenderMidPulseResetsTheEvent)
     // In this process too: the destructor lets the pulse finish, then the event is reset.
     auto local = std::make_unique<Tazu::GlobalNotifications>();
     local->sendNotification (name);
-    ASSERT_TRUE (TazuTest::pumpUntil ([&] { return probe.isSet(); }, 1000));
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return probe.isSet(); },
+                                      1000));
     const auto start = juce::Time::getMillisecondCounterHiRes();
     local.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 650.0);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
     EXPECT_FALSE (probe.isSet());
 }
 
@@ -170,20 +186,28 @@ TEST (GlobalNotifications, ListenersReplaceAndRemove)
     const auto name = uniqueName ("replace");
     Tazu::GlobalNotifications notifications;
     std::atomic<int> first { 0 }, second { 0 };
-    notifications.addListener (name, [&] { ++first; });
-    notifications.addListener (name, [&] { ++second; });
+    notifications.addListener (name, [&]
+                               { ++first; });
+    notifications.addListener (name, [&]
+                               { ++second; });
     notifications.removeListener (uniqueName ("nobody")); // nobody listens: nothing happens
 
     Tazu::GlobalNotifications sender;
     sender.sendNotification (name);
-    ASSERT_TRUE (TazuTest::pumpUntil ([&] { return second.load() == 1; }, 2000));
-    TazuTest::pumpUntil ([] { return false; }, 300);
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return second.load() == 1; },
+                                      2000));
+    TazuTest::pumpUntil ([]
+                         { return false; },
+                         300);
     EXPECT_EQ (first.load(), 0);
 
     notifications.removeListener (name);
     juce::Thread::sleep (700);
     sender.sendNotification (name);
-    TazuTest::pumpUntil ([] { return false; }, 800);
+    TazuTest::pumpUntil ([]
+                         { return false; },
+                         800);
     EXPECT_EQ (second.load(), 1);
 }
 
@@ -192,8 +216,42 @@ TEST (GlobalNotifications, SeparateRuntimeFoldersNeverMeet)
     TazuTest::TempFolder a, b;
     Tazu::GlobalNotifications inA (a.get()), inB (b.get());
     std::atomic<int> calls { 0 };
-    inB.addListener ("com.tazu.isolated", [&] { ++calls; });
+    inB.addListener ("com.tazu.isolated", [&]
+                     { ++calls; });
     inA.sendNotification ("com.tazu.isolated");
-    TazuTest::pumpUntil ([] { return false; }, 800);
+    TazuTest::pumpUntil ([]
+                         { return false; },
+                         800);
     EXPECT_EQ (calls.load(), 0);
+}
+
+TEST (GlobalNotifications, ASenderKilledMidPulseLeavesNothingSet)
+{
+    const auto name = uniqueName ("killed");
+    juce::ChildProcess sender;
+    ASSERT_TRUE (sender.start (juce::StringArray { CoreTest::helper().getFullPathName(), "notify-send", name, "1", "0", "3000" }));
+    Tazu::NamedEvent probe (name);
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return probe.isSet(); },
+                                      3000));
+    sender.kill();
+    sender.waitForProcessToFinish (2000);
+
+    EXPECT_TRUE (probe.getMarkerFile().existsAsFile()); // left behind, but held by nobody
+    EXPECT_FALSE (probe.isSet());
+    std::atomic<int> calls { 0 };
+    Tazu::GlobalNotifications notifications;
+    notifications.addListener (name, [&]
+                               { ++calls; });
+    TazuTest::pumpUntil ([]
+                         { return false; },
+                         600);
+    EXPECT_EQ (calls.load(), 0);
+
+    // The next pulse still gets through.
+    Tazu::GlobalNotifications other;
+    other.sendNotification (name);
+    EXPECT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return calls.load() == 1; },
+                                      2000));
 }

@@ -1,5 +1,5 @@
-#include "CoreTestSupport.h"
 #include "SystemProbes.h"
+#include "CoreTestSupport.h"
 #include "TestEnvironment.h"
 #include "platform/Drives.h"
 #include "platform/Registry.h"
@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <thread>
 
 namespace
 {
@@ -58,14 +59,14 @@ TEST (SystemProbes, AccessRightsOfAnUnprivilegedUserOnARootOwnedTree)
         int expected;
     };
     const Case cases[] = {
-        { readOnlyFolder, 13 },  // read and list only
-        { privateFolder, 8 },    // exists, nothing more
-        { openFolder, 15 },      // every right
-        { readOnlyFile, 12 },    // exists and read
-        { writableFile, 14 },    // read and write, not executable
+        { readOnlyFolder, 13 }, // read and list only
+        { privateFolder, 8 }, // exists, nothing more
+        { openFolder, 15 }, // every right
+        { readOnlyFile, 12 }, // exists and read
+        { writableFile, 14 }, // read and write, not executable
         { tree / "missing", 0 },
         { readOnlyFile.getChildFile ("below"), 0 }, // parent is a file
-        { privateFolder.getChildFile ("x"), 0 },    // cannot be seen
+        { privateFolder.getChildFile ("x"), 0 }, // cannot be seen
     };
     for (const auto& c : cases)
         EXPECT_EQ (accessAsNobody (c.path), c.expected) << c.path.getFullPathName();
@@ -127,9 +128,18 @@ TEST (SystemProbes, MakerFolderIsCreatedAndProbed)
 TEST (SystemProbes, ParseVersion)
 {
     const std::pair<const char*, juce::uint32> cases[] = {
-        { "1.2", 0x01020000u },     { "1.2.0", 0x01020000u }, { "1.2.3.4.5", 0x01020304u }, { "1-2", 0x01020000u },
-        { "1.x", 0x01000000u },     { "1.", 0x01000000u },    { "ver1.2", 0u },             { "", 0u },
-        { "1.300", 0x012C0000u },   { "3.1.8", 0x03010800u }, { " 2.5", 0x02050000u },      { "1.x.5", 0x01000000u },
+        { "1.2", 0x01020000u },
+        { "1.2.0", 0x01020000u },
+        { "1.2.3.4.5", 0x01020304u },
+        { "1-2", 0x01020000u },
+        { "1.x", 0x01000000u },
+        { "1.", 0x01000000u },
+        { "ver1.2", 0u },
+        { "", 0u },
+        { "1.300", 0x012C0000u },
+        { "3.1.8", 0x03010800u },
+        { " 2.5", 0x02050000u },
+        { "1.x.5", 0x01000000u },
     };
     for (const auto& [text, packed] : cases)
         EXPECT_EQ (parseVersion (text), packed) << text;
@@ -144,9 +154,18 @@ TEST (SystemProbes, CompareVersionsAsWholeNumbers)
         int sign; // of compareVersions: > 0 when b is newer
     };
     const Case cases[] = {
-        { "3.1.8", "3.1.10", 1 }, { "1.2", "1.2.0", 0 },     { "1.45", "1.300", 1 },   { "1.300", "1.45", -1 },
-        { "1.0", "200.0", 1 },    { "200.0", "1.0", -1 },    { "1.0.0", "129.0.0", 1 }, { "2.0", "1.99.99", -1 },
-        { "1.2.3.4", "1.2.3.5", 1 }, { "", "0.0.1", 1 },     { "1-2", "1.2", 0 },      { "1.256", "1.0", -1 },
+        { "3.1.8", "3.1.10", 1 },
+        { "1.2", "1.2.0", 0 },
+        { "1.45", "1.300", 1 },
+        { "1.300", "1.45", -1 },
+        { "1.0", "200.0", 1 },
+        { "200.0", "1.0", -1 },
+        { "1.0.0", "129.0.0", 1 },
+        { "2.0", "1.99.99", -1 },
+        { "1.2.3.4", "1.2.3.5", 1 },
+        { "", "0.0.1", 1 },
+        { "1-2", "1.2", 0 },
+        { "1.256", "1.0", -1 },
     };
     for (const auto& c : cases)
     {
@@ -165,10 +184,18 @@ TEST (SystemProbes, FormatSize)
         const char* expected;
     };
     const Case cases[] = {
-        { 1536000, 1, true, "1.5 MB" },          { 2000000000, 1, true, "2 GB" },     { 999, 1, true, "999 " },
-        { 1236000, 2, false, "1.23 MB" },        { 1999999, 2, false, "2.00 MB" },    { -1536000, 1, true, "-1.5 MB" },
-        { 0, 1, true, "0 " },                    { 2000000000, 1, false, "2.0 GB" },  { 1000, 1, true, "1 kB" },
-        { 999999, 1, true, "1000 kB" },          { 1500, 0, false, "1 kB" },          { 3000000000000000LL, 1, true, "3 PB" },
+        { 1536000, 1, true, "1.5 MB" },
+        { 2000000000, 1, true, "2 GB" },
+        { 999, 1, true, "999 " },
+        { 1236000, 2, false, "1.23 MB" },
+        { 1999999, 2, false, "2.00 MB" },
+        { -1536000, 1, true, "-1.5 MB" },
+        { 0, 1, true, "0 " },
+        { 2000000000, 1, false, "2.0 GB" },
+        { 1000, 1, true, "1 kB" },
+        { 999999, 1, true, "1000 kB" },
+        { 1500, 0, false, "1 kB" },
+        { 3000000000000000LL, 1, true, "3 PB" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (formatSize (c.value, 1000, c.decimals, c.drop), juce::String (c.expected)) << c.value;
@@ -184,13 +211,16 @@ TEST (SystemProbes, OperatingSystemAndProcessorFromTheKernel)
         bool arm;
     };
     const Case cases[] = {
-        { "6.1.0-18-amd64", "x86_64", "6.1.0", false }, { "5.15.133.1-microsoft", "aarch64", "5.15.133", true },
-        { "6.8", "arm64", "6.8.0", true },               { "", "", "0.0.0", false },
+        { "6.1.0-18-amd64", "x86_64", "6.1.0", false },
+        { "5.15.133.1-microsoft", "aarch64", "5.15.133", true },
+        { "6.8", "arm64", "6.8.0", true },
+        { "", "", "0.0.0", false },
         { "garbage", "i686", "0.0.0", false },
     };
     for (const auto& c : cases)
     {
-        Tazu::SystemInfo::setKernelInfoForTesting ([c] { return Tazu::SystemInfo::KernelInfo { c.release, c.machine }; });
+        Tazu::SystemInfo::setKernelInfoForTesting ([c]
+                                                   { return Tazu::SystemInfo::KernelInfo { c.release, c.machine }; });
         EXPECT_EQ (getOSVersionString(), juce::String (c.version)) << c.release;
         EXPECT_EQ (isArm64Host(), c.arm) << c.machine;
     }
@@ -201,14 +231,14 @@ TEST (SystemProbes, OperatingSystemAndProcessorFromTheKernel)
 
 TEST (SystemProbes, DrivesKeepTheFirstRootAndLargeVolumes)
 {
-    Tazu::Drives::setVolumesForTesting ([] {
+    Tazu::Drives::setVolumesForTesting ([]
+                                        {
         juce::Array<Tazu::Drives::Volume> volumes;
         volumes.add ({ juce::File ("/"), {}, 100000000LL, 1 });                // small, but first
         volumes.add ({ juce::File ("/media/data"), "Data", 500000000000LL, 2 }); // 500 GB
         volumes.add ({ juce::File ("/media/stick"), "Stick", 2000000000LL, 3 }); // 2 GB
         volumes.add ({ juce::File ("/media/edge"), "", 3000000000LL, 4 });       // exactly the limit
-        return volumes;
-    });
+        return volumes; });
     const auto drives = getDrives();
     Tazu::Drives::setVolumesForTesting ({});
 
@@ -249,8 +279,10 @@ TEST (SystemProbes, RegistryStringsPerHive)
     EXPECT_EQ (readRegistryString ("tazu", "WELKO", "contentpath", "fallback"), "/data/Welko library");
     EXPECT_EQ (readRegistryString ("Tazu", "Welko", "Other", "fallback"), "fallback");
 
-    EXPECT_TRUE (writeRegistryString ("Tazu", "Welko", "ContentPath", "/other"));
-    EXPECT_EQ (readRegistryString ("Tazu", "Welko", "ContentPath", ""), "/other");
+    const std::string other = juce::String (juce::CharPointer_UTF8 ("/Daten/M\xc3\xbcller \xe2\x9c\x93")).toStdString();
+    EXPECT_TRUE (writeRegistryString ("Tazu", "Welko", "ContentPath", other));
+    EXPECT_EQ (readRegistryString ("Tazu", "Welko", "ContentPath", ""), other);
+    EXPECT_TRUE (Tazu::Registry::hiveFile (Tazu::Registry::Hive::currentUser).loadFileAsString().contains (juce::String::fromUTF8 (other.c_str())));
 
     // Values longer than the store's 259 characters read as the default.
     EXPECT_TRUE (writeRegistryString ("Tazu", "Long", "Value", std::string (300, 'a')));
@@ -296,4 +328,18 @@ TEST (SystemProbes, FileVersionFromTheFixedFileInfo)
 TEST (SystemProbes, PathToFileKeepsTheText)
 {
     EXPECT_EQ (pathToFile ("/a/b/../c").getFullPathName(), "/a/b/../c");
+}
+
+TEST (SystemProbes, RegistryWritersTakeTurns)
+{
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 6; ++t)
+        writers.emplace_back ([t]
+                              {
+            for (int i = 0; i < 15; ++i)
+                writeRegistryString ("Tazu", "Turns", "value" + std::to_string (t), std::to_string (i)); });
+    for (auto& w : writers)
+        w.join();
+    for (int t = 0; t < 6; ++t)
+        EXPECT_EQ (readRegistryString ("Tazu", "Turns", "value" + std::to_string (t), "missing"), "14") << t;
 }

@@ -46,7 +46,9 @@ TEST (Toasts, DismissedToastsAreNotHiddenAgain)
     ASSERT_EQ (ids.size(), 3u);
 
     // The backend reports dismissals on a thread of its own.
-    std::thread ([&] { toasts.backend->dismiss (ids[1]); }).join();
+    std::thread ([&]
+                 { toasts.backend->dismiss (ids[1]); })
+        .join();
     EXPECT_EQ (Tazu::getShownToasts(), (std::vector<juce::int64> { ids[0], ids[2] }));
 
     hideAllToasts();
@@ -110,3 +112,68 @@ TEST (Toasts, GVariantQuoting)
     EXPECT_EQ (Tazu::quoteGVariantString (juce::String::charToString (1)), "'\\u0001'");
     EXPECT_EQ (Tazu::quoteGVariantString ("-x"), "'-x'");
 }
+
+#ifdef TAZU_FAKE_NOTIFICATION_SERVER
+#include "TestEnvironment.h"
+
+namespace
+{
+// Reads a child's output line by line as it arrives.
+juce::String readLine (juce::ChildProcess& child)
+{
+    juce::String line;
+    char c = 0;
+    while (child.readProcessOutput (&c, 1) == 1 && c != '\n')
+        line << c;
+    return line;
+}
+} // namespace
+
+// The real backend against a notification service on a private session bus.
+TEST (Toasts, DesktopNotificationsOverTheSessionBus)
+{
+    if (! juce::File ("/usr/bin/dbus-daemon").existsAsFile())
+        GTEST_SKIP() << "no dbus-daemon";
+
+    TazuTest::TempFolder temp;
+    const auto socket = temp / "bus";
+    const auto address = "unix:path=" + socket.getFullPathName();
+    juce::ChildProcess bus;
+    ASSERT_TRUE (bus.start (juce::StringArray { "/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + address }, 0));
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return socket.exists(); },
+                                      5000));
+
+    const auto previous = juce::SystemStats::getEnvironmentVariable ("DBUS_SESSION_BUS_ADDRESS", {});
+    setenv ("DBUS_SESSION_BUS_ADDRESS", address.toRawUTF8(), 1);
+
+    juce::ChildProcess server;
+    ASSERT_TRUE (server.start (TAZU_FAKE_NOTIFICATION_SERVER));
+    ASSERT_EQ (readLine (server), "ready");
+
+    Tazu::setToastBackend (Tazu::createDesktopToastBackend());
+    showToast ("Tazu Dorvo", "Download Complete", "Welko 'Keys' and \"Pads\"\\ -x $(id)\nsecond line");
+    ASSERT_EQ (Tazu::getShownToasts().size(), 1u);
+    EXPECT_EQ (readLine (server), "notify 1 Tazu Dorvo|Download Complete|Welko 'Keys' and \\\"Pads\\\"\\\\ -x $(id)\\nsecond line");
+
+    // Dismissed by the user: no longer listed.
+    showToast ("Tazu Dorvo", "Download Complete", "dismiss-me");
+    EXPECT_EQ (readLine (server), "notify 2 Tazu Dorvo|Download Complete|dismiss-me");
+    ASSERT_EQ (Tazu::getShownToasts().size(), 2u);
+    EXPECT_TRUE (TazuTest::pumpUntil ([]
+                                      { return Tazu::getShownToasts().size() == 1; },
+                                      5000));
+
+    hideAllToasts();
+    EXPECT_EQ (readLine (server), "close 1");
+    EXPECT_TRUE (Tazu::getShownToasts().empty());
+
+    Tazu::setToastBackend (nullptr);
+    server.kill();
+    bus.kill();
+    if (previous.isEmpty())
+        unsetenv ("DBUS_SESSION_BUS_ADDRESS");
+    else
+        setenv ("DBUS_SESSION_BUS_ADDRESS", previous.toRawUTF8(), 1);
+}
+#endif

@@ -56,8 +56,10 @@ int fileOpsScript (const juce::File& spec)
 {
     const auto json = juce::JSON::parse (spec.loadFileAsString());
     ElevatedFileOperations batch;
-    stringsFrom (json["deletes"], [&] (const juce::String& path) { batch.addDelete (path); });
-    stringsFrom (json["creates"], [&] (const juce::String& path) { batch.addCreateFolder (path); });
+    stringsFrom (json["deletes"], [&] (const juce::String& path)
+                 { batch.addDelete (path); });
+    stringsFrom (json["creates"], [&] (const juce::String& path)
+                 { batch.addCreateFolder (path); });
     pairsFrom (json["copies"], batch.copies);
     pairsFrom (json["moves"], batch.moves);
 
@@ -81,7 +83,8 @@ int notifyListen (const juce::String& name, int durationMs)
     const auto start = juce::Time::getMillisecondCounterHiRes();
     {
         Tazu::GlobalNotifications notifications;
-        notifications.addListener (name, [start] { say ("fired " + juce::String ((int) (juce::Time::getMillisecondCounterHiRes() - start))); });
+        notifications.addListener (name, [start]
+                                   { say ("fired " + juce::String ((int) (juce::Time::getMillisecondCounterHiRes() - start))); });
         say ("ready");
         juce::MessageManager::getInstance()->runDispatchLoopUntil (durationMs);
     }
@@ -156,7 +159,8 @@ juce::JUCEApplicationBase* createHelperApplication()
 int main (int argc, char* argv[])
 {
     const juce::String mode = argc > 1 ? juce::String (argv[1]) : juce::String();
-    const auto arg = [&] (int i) { return i < argc ? juce::String (argv[i]) : juce::String(); };
+    const auto arg = [&] (int i)
+    { return i < argc ? juce::String (argv[i]) : juce::String(); };
 
     if (mode == "access")
     {
