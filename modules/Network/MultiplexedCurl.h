@@ -61,6 +61,9 @@ public:
     /** New connections opened by the transfers so far (diagnostics and tests). */
     int getConnectionsOpened() const noexcept { return connectionsOpened; }
 
+    /** Transfers in the multi handle now (callbacks may ask). */
+    int getNumActive() const noexcept { return (int) active.size(); }
+
     juce::String userAgent;
     int maxAttempts = 10;
     int connectTimeoutMs = 10000;
