@@ -339,7 +339,7 @@ struct CurlInputStream::Impl
     juce::MemoryBlock postData;
     juce::String responseHeaderText;
     juce::String requestHeaders;
-    juce::StringPairArray parsedHeaders { false };
+    juce::StringPairArray parsedHeaders { true };
     int statusCode = -1;
     bool finished = false;
     juce::int64 skipCount = 0;
@@ -456,7 +456,7 @@ bool CurlInputStream::connect (Listener* listener)
                     if (curl_easy_getinfo (d.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK)
                         d.totalLength = (juce::int64) length;
                 }
-                return d.easy != nullptr;
+                return d.easy != nullptr && d.transferResult == 0;
             }
 
             if (d.isOverLocked())

@@ -25,7 +25,7 @@ public:
         juce::MemoryBlock data;
         bool ok = false;
         int httpCode = 0;
-        juce::StringPairArray responseHeaders { false };
+        juce::StringPairArray responseHeaders { true };
         juce::String lastError;
     };
 

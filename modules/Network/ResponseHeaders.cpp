@@ -5,7 +5,7 @@ namespace Tazu
 
 juce::StringPairArray ResponseHeaders::parse (const juce::String& headerText)
 {
-    juce::StringPairArray result (false);
+    juce::StringPairArray result (true);
 
     for (auto& line : juce::StringArray::fromLines (headerText))
     {

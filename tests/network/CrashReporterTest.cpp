@@ -20,9 +20,10 @@ juce::File crashChild (const juce::File& folder, const juce::String& version)
     juce::ChildProcess child;
     if (! child.start (juce::StringArray { TAZU_CRASH_CHILD, folder.getFullPathName(), version }))
         return {};
-    const auto path = child.readAllProcessOutput().trim();
+    auto lines = juce::StringArray::fromLines (child.readAllProcessOutput().trim());
+    const auto path = lines[lines.size() - 1];
     child.waitForProcessToFinish (10000);
-    return path.isEmpty() ? juce::File() : juce::File (path);
+    return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
 }
 
 struct Outcome
@@ -34,7 +35,7 @@ struct Outcome
 class CrashReporterTest : public ::testing::Test
 {
 protected:
-    TazuService::TestService service;
+    TazuService::TestService service { ipv4Only() };
     TempFolder dumps;
 
     std::optional<Outcome> upload (Tazu::CrashReporter& reporter, juce::Time last, int userId = 999999)

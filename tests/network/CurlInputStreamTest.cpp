@@ -75,7 +75,9 @@ TEST_F (CurlInputStreamTest, GzipArrivesDecodedWithUnknownLength)
     ASSERT_TRUE (stream.connect (nullptr));
     EXPECT_EQ (stream.getStatusCode(), 200);
     EXPECT_EQ (stream.getTotalLength(), -1);
-    EXPECT_EQ (readAll (stream), TestHttpsServer::gzipText());
+    const auto text = readAll (stream);
+    EXPECT_EQ (text.size(), TestHttpsServer::gzipText().size());
+    EXPECT_TRUE (text == TestHttpsServer::gzipText());
     EXPECT_TRUE (stream.isExhausted());
 }
 

@@ -26,7 +26,7 @@ unsigned modeOf (const juce::File& f)
 class ServerLoginTest : public ::testing::Test
 {
 protected:
-    TazuService::TestService service;
+    TazuService::TestService service { ipv4Only() };
     TempFolder data;
 
     std::unique_ptr<Tazu::ServerLogin> makeLogin()

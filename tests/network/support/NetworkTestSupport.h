@@ -3,6 +3,7 @@
 #include "TestEnvironment.h"
 
 #include <juce_core/juce_core.h>
+#include <testing/TestService.h>
 
 #include <string>
 
@@ -34,6 +35,15 @@ private:
     bool had;
     std::string previous;
 };
+
+/** Options of the content service for one test: 127.0.0.1 only (its IPv6 listener can miss
+    a stop that comes right after the start). */
+inline TazuService::TestService::Options ipv4Only()
+{
+    TazuService::TestService::Options options;
+    options.config.alsoIpv6 = false;
+    return options;
+}
 
 juce::URL rawUrl (const std::string& url);
 std::string toStd (const juce::MemoryBlock& block);
