@@ -28,11 +28,6 @@ struct AccountFiles
         at the end are dropped. */
     static juce::MemoryBlock decodeBase64Prefix (const juce::String& text);
 
-    /** JSON text without "//" and block comments (strings are kept whole). */
-    static juce::String stripComments (const juce::String& text);
-
-    /** Multi-line JSON text of a value. */
-    static juce::String toJson (const juce::var& value);
 };
 
 } // namespace Tazu

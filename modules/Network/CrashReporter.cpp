@@ -2,10 +2,11 @@
 
 #include "CurlInputStream.h"
 #include "MinidumpReader.h"
-#include "NetworkLog.h"
+#include <Logging.h>
 #include "RequestBody.h"
 
 #include <platform/CrashDumpWriter.h>
+#include <platform/FileCreationTime.h>
 
 namespace Tazu
 {
@@ -83,7 +84,7 @@ juce::Array<juce::File> CrashReporter::collectDumps()
         for (auto& entry : juce::RangedDirectoryIterator (folder, false, "*.dmp", juce::File::findFiles))
         {
             const auto file = entry.getFile();
-            const auto created = CrashDumpWriter::creationTimeOf (file);
+            const auto created = getFileCreationTime (file);
             if (created <= lastUpload)
                 continue;
             if (created > newest)
@@ -114,7 +115,7 @@ void CrashReporter::run()
             success = false;
             break;
         }
-        latestUploaded = juce::jmax (latestUploaded, CrashDumpWriter::creationTimeOf (dump));
+        latestUploaded = juce::jmax (latestUploaded, getFileCreationTime (dump));
     }
 
     const auto reported = success ? juce::jmax (latestUploaded, newest) : latestUploaded;
@@ -131,7 +132,7 @@ bool CrashReporter::uploadDump (const juce::File& dump)
     if (userId == 0)
         return false;
 
-    networkLog ("Uploading crash log: " + dump.getFullPathName(), NetLogLevel::info);
+    Logging::logMessage ("Uploading crash log: " + dump.getFullPathName(), LogLevel::INFO);
 
     const auto archive = temporaryFolder().getNonexistentChildFile (dump.getFileNameWithoutExtension(), ".zip", true);
     {
@@ -141,14 +142,14 @@ bool CrashReporter::uploadDump (const juce::File& dump)
         std::unique_ptr<juce::FileOutputStream> out (new juce::FileOutputStream (archive, 16384));
         if (! out->openedOk())
         {
-            networkLog ("Could not create temp file: " + archive.getFullPathName(), NetLogLevel::err);
+            Logging::logMessage ("Could not create temp file: " + archive.getFullPathName(), LogLevel::ERR);
             archive.deleteFile();
             return false;
         }
         if (! builder.writeToStream (*out, nullptr) || (out->flush(), out->getStatus().failed()))
         {
             out.reset();
-            networkLog ("Could not write to temp file: " + archive.getFullPathName(), NetLogLevel::err);
+            Logging::logMessage ("Could not write to temp file: " + archive.getFullPathName(), LogLevel::ERR);
             archive.deleteFile();
             return false;
         }

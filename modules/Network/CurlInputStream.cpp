@@ -2,7 +2,7 @@
 
 #include "CurlManager.h"
 #include "CurlSetup.h"
-#include "NetworkLog.h"
+#include <Logging.h>
 #include "RequestBody.h"
 #include "ResponseHeaders.h"
 
@@ -32,7 +32,7 @@ struct CurlInputStream::Impl
                 curl_multi_cleanup (multi);
             easy = nullptr;
             multi = nullptr;
-            networkLog ("curl initialization failed", NetLogLevel::err);
+            Logging::logMessage ("curl initialization failed", LogLevel::ERR);
         }
         errorBuffer[0] = 0;
     }

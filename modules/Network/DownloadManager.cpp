@@ -3,7 +3,7 @@
 #include "CurlInputStream.h"
 #include "CurlManager.h"
 #include "CurlSetup.h"
-#include "NetworkLog.h"
+#include <Logging.h>
 
 namespace Tazu
 {
@@ -42,7 +42,7 @@ public:
         }
         if (! waitForThreadToExit (owner.shutdownTimeoutMs))
         {
-            networkLog ("Waiting for a cancelled request to end", NetLogLevel::warn);
+            Logging::logMessage ("Waiting for a cancelled request to end", LogLevel::WARN);
             waitForThreadToExit (-1);
         }
         masterReference.clear();
@@ -187,7 +187,7 @@ private:
             return; // cancelled: not a failure of the request
         if (result.lastError.isEmpty())
             result.lastError = errorTextOf (s);
-        networkLog ("Failed to download: " + CurlSetup::urlForLog (result.url) + " " + result.lastError, NetLogLevel::err);
+        Logging::logMessage ("Failed to download: " + CurlSetup::urlForLog (result.url) + " " + result.lastError, LogLevel::ERR);
     }
 
     void updateProgress (juce::int64 downloaded, juce::int64 total, bool final)

@@ -2,7 +2,7 @@
 
 #include "CurlManager.h"
 #include "CurlSetup.h"
-#include "NetworkLog.h"
+#include <Logging.h>
 
 #include <curl/curl.h>
 
@@ -215,14 +215,14 @@ void MultiplexedCurl::processCompleted()
         const auto where = CurlSetup::urlForLog (t->url);
         if (result == CURLE_OK)
         {
-            networkLog ("Download failed: HTTP " + juce::String (t->statusCode) + " " + where, NetLogLevel::err);
+            Logging::logMessage ("Download failed: HTTP " + juce::String (t->statusCode) + " " + where, LogLevel::ERR);
             t->errorText = "HTTP Error " + juce::String (t->statusCode);
         }
         else
         {
             t->errorText = juce::String::fromUTF8 (curl_easy_strerror (result));
-            networkLog ("Download failed: (" + juce::String (t->bytesReceived) + ") " + t->errorText + " " + where,
-                        NetLogLevel::err);
+            Logging::logMessage ("Download failed: (" + juce::String (t->bytesReceived) + ") " + t->errorText + " " + where,
+                        LogLevel::ERR);
         }
 
         ++t->attempts;

@@ -1,8 +1,11 @@
 #include "ServerLogin.h"
 
 #include "AccountFiles.h"
-#include "NetworkLog.h"
+#include <Logging.h>
 #include "RequestBody.h"
+
+#include <JsonComments.h>
+#include <JsonText.h>
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -11,7 +14,7 @@ namespace Tazu
 
 namespace
 {
-juce::var parseWithComments (const juce::String& text) { return juce::JSON::parse (AccountFiles::stripComments (text)); }
+juce::var parseWithComments (const juce::String& text) { return parseJson (stripJsonComments (text)); }
 
 juce::String memberText (const juce::var& object, const char* name, const juce::String& fallback)
 {
@@ -105,7 +108,7 @@ void ServerLogin::logout()
     // The session ends here, whatever the service answers: no silent sign-in with it later.
     cookies.set ({});
     if (cookieFile != juce::File() && cookieFile.exists() && ! cookieFile.deleteFile())
-        networkLog ("Failed to delete the stored session", NetLogLevel::err);
+        Logging::logMessage ("Failed to delete the stored session", LogLevel::ERR);
 
     juce::WeakReference<ServerLogin> weak (this);
     downloadManager.startAsyncDownload (
@@ -206,7 +209,7 @@ void ServerLogin::writeReplyMember (const juce::String& memberName, const juce::
 
     if (! AccountFiles::mayReplyWrite (fileName, appId))
     {
-        networkLog ("Ignored reply member naming the file " + fileName.quoted(), NetLogLevel::warn);
+        Logging::logMessage ("Ignored reply member naming the file " + fileName.quoted(), LogLevel::WARN);
         return;
     }
 
@@ -215,15 +218,15 @@ void ServerLogin::writeReplyMember (const juce::String& memberName, const juce::
 
     if (extension == "json")
     {
-        AccountFiles::writePrivate (file, AccountFiles::toJson (value));
+        AccountFiles::writePrivate (file, toJsonText (value));
         return;
     }
 
     const auto bytes = AccountFiles::decodeBase64Prefix (value.toString());
     if (! AccountFiles::writePrivate (file, bytes.getData(), bytes.getSize()))
-        networkLog ("Error overwriting file: " + fileName, NetLogLevel::err);
+        Logging::logMessage ("Error overwriting file: " + fileName, LogLevel::ERR);
     else if (! file.existsAsFile())
-        networkLog (fileName + " written but it does not exist.", NetLogLevel::err);
+        Logging::logMessage (fileName + " written but it does not exist.", LogLevel::ERR);
 }
 
 juce::String ServerLogin::getCookieHeader() const { return cookies.header(); }
@@ -236,8 +239,8 @@ void ServerLogin::updateCookies (std::string setCookieValue)
     const auto persistent = cookies.rebuild (juce::String::fromUTF8 (setCookieValue.c_str()));
 
     if (cookieFile != juce::File())
-        if (! AccountFiles::writePrivate (cookieFile, AccountFiles::toJson (persistent)))
-            networkLog ("Failed to save cookies", NetLogLevel::err);
+        if (! AccountFiles::writePrivate (cookieFile, toJsonText (persistent)))
+            Logging::logMessage ("Failed to save cookies", LogLevel::ERR);
 }
 
 } // namespace Tazu

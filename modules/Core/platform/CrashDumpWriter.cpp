@@ -6,7 +6,6 @@
 #include <ctime>
 #include <fcntl.h>
 #include <link.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -170,17 +169,6 @@ void CrashDumpWriter::writeDump (void* crashInfo)
         written += (size_t) n;
     }
     ::close (fd);
-}
-
-juce::Time CrashDumpWriter::creationTimeOf (const juce::File& file)
-{
-    struct statx info;
-    if (::statx (AT_FDCWD, file.getFullPathName().toRawUTF8(), 0, STATX_BTIME | STATX_CTIME, &info) == 0)
-    {
-        const auto& t = (info.stx_mask & STATX_BTIME) != 0 ? info.stx_btime : info.stx_ctime;
-        return juce::Time ((juce::int64) t.tv_sec * 1000 + t.tv_nsec / 1000000);
-    }
-    return file.getCreationTime();
 }
 
 } // namespace Tazu

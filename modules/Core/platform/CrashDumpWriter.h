@@ -23,9 +23,6 @@ struct CrashDumpWriter
         number here). Does nothing when nothing was prepared. */
     static void writeDump (void* crashInfo);
 
-    /** When a file came into being: its birth time where the file system keeps one,
-        else its change time. */
-    static juce::Time creationTimeOf (const juce::File& file);
 };
 
 } // namespace Tazu
