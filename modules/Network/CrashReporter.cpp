@@ -7,18 +7,11 @@
 
 #include <platform/CrashDumpWriter.h>
 #include <platform/FileCreationTime.h>
+#include <platform/KnownFolders.h>
 
 namespace Tazu
 {
 
-namespace
-{
-juce::File temporaryFolder()
-{
-    auto folder = juce::File (juce::SystemStats::getEnvironmentVariable ("TMPDIR", "/tmp"));
-    return folder.isDirectory() ? folder : juce::File ("/tmp");
-}
-} // namespace
 
 CrashReporter::CrashReporter() : juce::Thread ("CrashReporter") {}
 
@@ -134,7 +127,7 @@ bool CrashReporter::uploadDump (const juce::File& dump)
 
     Logging::logMessage ("Uploading crash log: " + dump.getFullPathName(), LogLevel::INFO);
 
-    const auto archive = temporaryFolder().getNonexistentChildFile (dump.getFileNameWithoutExtension(), ".zip", true);
+    const auto archive = KnownFolders::temporaryFolder().getNonexistentChildFile (dump.getFileNameWithoutExtension(), ".zip", true);
     {
         juce::ZipFile::Builder builder;
         builder.addFile (dump, 9, dump.getFileName());
