@@ -184,6 +184,14 @@ void ProductManager::cancel (int productId, bool removeFiles)
 
 void ProductManager::cancelAll (bool removeFiles)
 {
+    if (! isMessageThread())
+    {
+        // The pools are changed on the message thread only.
+        post ([removeFiles] (ProductManager& m)
+              { m.cancelAll (removeFiles); });
+        return;
+    }
+
     const juce::ScopedLock lock (queueLock);
     juce::Array<int> ids;
     for (const auto& item : queue)

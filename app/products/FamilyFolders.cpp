@@ -167,7 +167,7 @@ void ProductManager::setLibraryFolder (const juce::String& family, const juce::F
             if (juce::String::fromUTF8 (product->info.family.c_str()).equalsIgnoreCase (family))
                 verifyProduct (id, true, true);
 
-    generalPool.addJob (new FirstRunJob (*this, family), true);
+    queueFirstRun (family, false);
 
     for (const auto& [name, url] : deferredAutoDownloads)
         runAutoDownload (name, url);

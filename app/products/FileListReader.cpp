@@ -35,6 +35,7 @@ std::shared_ptr<FileList> readFileList (const juce::var& document)
         return nullptr;
 
     auto list = std::make_shared<FileList>();
+    list->loaded = true;
 
     if (auto* urls = root->getProperty (urlsKey).getDynamicObject())
         for (const auto& entry : urls->getProperties())

@@ -4,17 +4,6 @@
 #include "ProductManager.h"
 #include "WelkoMigrations.h"
 
-void ProductManager::addAutoDownload (juce::String name, juce::String url)
-{
-    deferredAutoDownloads.emplace_back (name, url);
-    runAutoDownload (std::move (name), std::move (url));
-}
-
-void ProductManager::runAutoDownload (juce::String, juce::String) {}
-void ProductManager::deleteFiles (juce::StringArray) {}
-void ProductManager::checkDeepVerified() {}
-void ProductManager::runAutoUpdates() {}
-
 void moveWelkoUserContent (const product::Info&, const juce::String&) {}
 void mergeWelkoUserContent (const product::Info&, Tazu::JsonFile&) {}
 void renameWelkoFxPresets (const product::Info&, Tazu::JsonFile&) {}

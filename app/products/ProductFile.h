@@ -41,6 +41,8 @@ struct FileList
     /** Download URL per file, keyed by the file's CRC-32C (as int); empty for a cached list. */
     std::unordered_map<int, std::string> urls;
     juce::int64 totalLength = 0;
+    /** Read from a file-list document; false for the empty list a product starts with. */
+    bool loaded = false;
 };
 
 } // namespace product

@@ -325,6 +325,25 @@ public:
     int getDownloadPass() const { return downloadPass; }
 
     //==============================================================================
+    // Running plug-ins
+    /** Asks the family's running plug-ins and waits up to about 150 ms for an answer.
+        Blocks; never on the message thread (the answer arrives there). */
+    bool isPluginRunning (const juce::String& family);
+    /** The same on a thread of its own; the callback runs on the message thread. */
+    void isPluginRunning (const juce::String& family, std::function<void (bool)> callback);
+    /** Asks every family in order; calls back once, with the first family that answered
+        (or an empty text and false), on the message thread. */
+    void isAnyPluginRunning (std::function<void (const juce::String&, bool)> callback);
+
+    //==============================================================================
+    // First-run scans
+    /** Queues a first-run scan of the family unless one is queued or running for it;
+        asPendingTask counts it as a start-up task. True when a scan was queued. Message thread. */
+    bool queueFirstRun (const juce::String& family, bool asPendingTask);
+    /** A first-run scan of the family is queued or running. Any thread. */
+    bool hasFirstRunJob (const juce::String& family) const;
+
+    //==============================================================================
     // Folders chosen by the user (set by the shell)
     void setUserFolderRoot (const juce::String& root) { userFolderRoot = root; }
     const juce::String& getUserFolderRoot() const { return userFolderRoot; }
@@ -397,6 +416,27 @@ private:
     ElevatedRunner elevatedRunner;
     FreeSpaceProbe freeSpaceProbe;
     int downloadsEnded = 0; // downloads ended (also failed ones) since the last notification
+
+    /** Threads of the asynchronous plug-in queries; the destructor waits for them, so
+        they never outlive the notifications they use. Any thread. */
+    class QueryThreads
+    {
+    public:
+        QueryThreads() = default;
+        ~QueryThreads();
+        void start (std::function<void()> work);
+
+    private:
+        juce::CriticalSection lock;
+        std::vector<std::unique_ptr<juce::Thread>> workers;
+        JUCE_DECLARE_NON_COPYABLE (QueryThreads)
+    };
+
+    void firstRunEnded (const juce::String& family);
+
+    std::set<juce::String> firstRunFamilies; // lower-case keys with a first-run scan queued or running
+    mutable juce::CriticalSection firstRunLock;
+    QueryThreads queryThreads; // after notifications: destroyed (and joined) before them
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ProductManager)
     JUCE_DECLARE_NON_COPYABLE (ProductManager)

@@ -2,25 +2,8 @@
 // its work lands it ends at once without touching anything.
 
 #include "CleanupWelkoContentJob.h"
-#include "FirstRunJob.h"
 #include "MoveContentFolderJob.h"
 #include "VerifyContentFolderJob.h"
-#include "VerifyJob.h"
-
-juce::ThreadPoolJob::JobStatus ProductManager::VerifyJob::runJob()
-{
-    return jobHasFinished;
-}
-
-ProductManager::FirstRunJob::FirstRunJob (ProductManager& ownerIn, juce::String familyIn)
-    : juce::ThreadPoolJob ("FirstRunJob"), owner (&ownerIn), family (std::move (familyIn))
-{
-}
-
-juce::ThreadPoolJob::JobStatus ProductManager::FirstRunJob::runJob()
-{
-    return jobHasFinished;
-}
 
 ProductManager::CleanupWelkoContentJob::CleanupWelkoContentJob (juce::String folderIn)
     : juce::ThreadPoolJob ("CleanupWelkoContentJob"), folder (std::move (folderIn))

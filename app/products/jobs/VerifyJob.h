@@ -4,7 +4,9 @@
 
 /** Verifies one product's installed files and sets its status. A job made with queued
     set owns the verify item that verifyProduct put into the queue and removes it when it
-    is destroyed, also when it is removed from its pool before it ran.
+    has run, or when it is destroyed unrun (removed from its pool).
+    A product whose file list was never loaded gets its cached list first; without one
+    its status is left as it is.
     Threads: made on the message thread; runs on the general pool or in line on another
     job's thread; destroyed on the thread that ran or removed it. */
 class ProductManager::VerifyJob : public juce::ThreadPoolJob
@@ -18,6 +20,11 @@ public:
     int getProductId() const { return productId; }
 
 private:
+    /** This job, or the pool job that runs it in line, should exit. */
+    bool shouldStop() const;
+    bool ensureFileList (const product::Instance& product);
+    void postQueueCleanup();
+
     ProductManager* owner;
     int productId;
     bool deep;

@@ -1,0 +1,65 @@
+#include "InstallerRun.h"
+
+#include "ProductLog.h"
+
+#include <platform/CodeSignature.h>
+#include <platform/ProcessRunner.h>
+#include <platform/WindowsCommandLine.h>
+
+#include <sys/stat.h>
+
+juce::String buildInstallerCommandLine (const juce::File& installer, bool silent, const juce::String& arguments)
+{
+    auto line = "\"" + installer.getFullPathName() + "\"";
+    if (silent)
+        line << " /verysilent /sp-";
+    if (arguments.isNotEmpty())
+        line << " " << arguments;
+    return line;
+}
+
+bool runInstaller (const juce::File& installer, bool silent, const juce::String& arguments)
+{
+    const auto path = installer.getFullPathName();
+    if (! installer.existsAsFile())
+    {
+        productlog::write ("Installer is missing: " + path, productlog::error);
+        return false;
+    }
+
+    const auto signature = Tazu::CodeSignature::checkFile (installer);
+    if (signature != Tazu::CodeSignature::Result::valid)
+    {
+        productlog::write ("Installer not started, " + Tazu::CodeSignature::describe (signature) + ": " + path,
+                           productlog::error);
+        return false;
+    }
+
+    // Only this user may run (or change) the checked file.
+    if (::chmod (path.toRawUTF8(), 0700) != 0)
+    {
+        productlog::write ("Installer cannot be made executable: " + path, productlog::error);
+        return false;
+    }
+
+    const auto commandLine = buildInstallerCommandLine (installer, silent, arguments);
+    productlog::write ("Running installer: " + commandLine, productlog::info);
+
+    auto argv = Tazu::splitWindowsCommandLine (commandLine);
+    argv.set (0, path); // the program itself, whatever its name holds
+
+    const auto outcome = Tazu::ProcessRunner::run (argv);
+    if (! outcome.started)
+    {
+        productlog::write ("Installer could not be started (" + outcome.error + "): " + path, productlog::error);
+        return false;
+    }
+    if (! outcome.exited)
+    {
+        productlog::write ("Installer ended by signal " + juce::String (outcome.signal) + ": " + path, productlog::error);
+        return false;
+    }
+    if (outcome.exitCode != 0)
+        productlog::write ("Installer exit code " + juce::String (outcome.exitCode) + ": " + path, productlog::error);
+    return outcome.exitCode == 0;
+}

@@ -1,0 +1,88 @@
+#include "DeleteProductJob.h"
+
+#include "../ProductChecks.h"
+#include "../ProductManagerInternal.h"
+#include "PluginLocations.h"
+
+#include <ElevatedFileOperations.h>
+
+#include <cerrno>
+#include <map>
+#include <unistd.h>
+
+namespace
+{
+constexpr int uninstallProgressMs = 333;
+
+/** Removes one file; a file that is not there counts as removed. */
+bool removeFile (const juce::File& file)
+{
+    if (::unlink (file.getFullPathName().toRawUTF8()) == 0)
+        return true;
+    return errno == ENOENT;
+}
+} // namespace
+
+ProductManager::DeleteProductJob::DeleteProductJob (ProductManager& ownerIn, int id)
+    : juce::ThreadPoolJob ("DeleteProductJob"), owner (&ownerIn), productId (id)
+{
+}
+
+juce::ThreadPoolJob::JobStatus ProductManager::DeleteProductJob::runJob()
+{
+    if (! owner->hasProduct (productId))
+        return jobHasFinished;
+
+    auto& product = owner->getProduct (productId);
+    runFakeProgress (*owner, product, uninstallProgressMs, product::Instance::uninstalling);
+
+    bool failed = false;
+    std::map<juce::String, int> folders;
+    const auto list = owner->getFileList (product);
+
+    for (const auto& file : list->files)
+    {
+        if (shouldExit())
+            break;
+
+        const auto name = juce::String::fromUTF8 (file.name.c_str());
+        if (isInstallerPath (name))
+        {
+            const PluginInstallRecord record (product.info, owner->vst2Folder);
+            uninstallPluginFiles (record, [this] (ElevatedFileOperations& batch)
+                                  { owner->runElevated (batch); });
+            continue;
+        }
+
+        // Only files inside a content folder are ever deleted; a refused name stays.
+        const auto path = owner->resolveListedPath (name);
+        if (path == juce::File())
+            continue;
+
+        ++folders[path.getFullPathName().upToLastOccurrenceOf ("/", false, false)];
+        if (! removeFile (path))
+            failed = true;
+    }
+
+    // Folders that became empty go; one that still holds files stays.
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it)
+        ::rmdir (it->first.toRawUTF8());
+
+    if (! failed)
+    {
+        product.progress.completion = 0.0;
+        owner->updateProduct (productId, [] (product::Instance& p)
+                              { p.status = product::Instance::download; });
+    }
+    else
+    {
+        owner->sendError ("Unable to delete all files in \"" + product.info.displayName + "\"");
+        owner->updateProduct (productId, [] (product::Instance& p)
+                              { p.status = product::Instance::update; });
+        owner->post ([id = productId] (ProductManager& m)
+                     { m.verifyProduct (id, false, false); });
+    }
+
+    owner->sendStateUpdate (productId);
+    return jobHasFinished;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace Tazu
+{
+/** Starts a program with an argument vector (never through a shell) and waits for it to
+    end, as CreateProcess with WaitForSingleObject and GetExitCodeProcess do. The child
+    gets /dev/null as its standard streams and none of this process's other open files.
+    Blocks the calling thread; any thread. */
+struct ProcessRunner
+{
+    struct Outcome
+    {
+        bool started = false;
+        int exitCode = -1;     // valid when exited
+        bool exited = false;   // ended normally (not by a signal)
+        int signal = 0;        // the signal that ended it
+        juce::String error;    // why it could not start
+    };
+
+    /** arguments[0] is the program's full path (no search along PATH). Waits without a
+        time limit. */
+    static Outcome run (const juce::StringArray& arguments);
+};
+} // namespace Tazu
