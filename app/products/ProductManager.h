@@ -393,6 +393,10 @@ private:
     Tazu::DownloadManager downloadManager { 30000, 30000 };
     Tazu::ServerLogin& serverLogin;
     Tazu::JsonFile& appSettings;
+    // Before the pools: a pool may still be deleting a finished job (which leaves this set)
+    // while the manager's later members go.
+    std::set<juce::String> firstRunFamilies; // lower-case keys with a first-run scan queued or running
+    mutable juce::CriticalSection firstRunLock;
     juce::ThreadPool generalPool;
     juce::ThreadPool downloadPool;
     juce::ThreadPool installerPool;
@@ -434,8 +438,6 @@ private:
 
     void firstRunEnded (const juce::String& family);
 
-    std::set<juce::String> firstRunFamilies; // lower-case keys with a first-run scan queued or running
-    mutable juce::CriticalSection firstRunLock;
     QueryThreads queryThreads; // after notifications: destroyed (and joined) before them
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ProductManager)

@@ -34,6 +34,8 @@ TEST_F (DownloadJobTest, FilesAreWrittenWithTheirListedTimesAndTheCacheHasNoUrls
     EXPECT_EQ (log.lines (Tazu::ERR), juce::StringArray ("Pads: Files missing: 13")); // the check before
 
     // Everything present: one attempt without transfers, and success again.
+    EXPECT_EQ (manager->getProduct (padsId).status.load(), product::Instance::installed); // the closing verification
+    manager->getProduct (padsId).status = product::Instance::update;
     service->clearRequests();
     LogWatch again;
     ASSERT_TRUE (downloadAndWait (padsId));

@@ -102,8 +102,11 @@ TEST_F (ManagerTest, NoDriveGivesAnEmptyLibraryFolder)
 
 TEST_F (ManagerTest, DeepVerifiedSurvivesAFailedSaveForThisRunOnly)
 {
-    manager->registerFamily ("Welko", true);
     EXPECT_FALSE (manager->isDeepVerified ("Welko"));
+    manager->registerFamily ("Welko", true);
+    // The new family's first-run scan (nothing to scan) has to end before the file changes.
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return ! manager->hasFirstRunJob ("Welko"); }));
 
     const auto settingsFile = FamilySettings::fileFor ("Welko");
     settingsFile.deleteFile();

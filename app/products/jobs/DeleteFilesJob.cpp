@@ -1,7 +1,7 @@
 #include "DeleteFilesJob.h"
 
 ProductManager::DeleteFilesJob::DeleteFilesJob (ProductManager& ownerIn, juce::StringArray pathsIn)
-    : juce::ThreadPoolJob ("DeleteFilesJob"), owner (&ownerIn), paths (std::move (pathsIn))
+    : juce::ThreadPoolJob ("DeleteFilesJob"), owner (&ownerIn), paths (std::move (pathsIn)), placeholders (ownerIn.getPlaceholders())
 {
 }
 
@@ -11,7 +11,7 @@ juce::ThreadPoolJob::JobStatus ProductManager::DeleteFilesJob::runJob()
     {
         if (shouldExit())
             break;
-        const auto file = owner->resolveListedPath (path);
+        const auto file = ::resolveListedPath (placeholders, path);
         if (file != juce::File() && file.existsAsFile())
             file.deleteFile();
     }

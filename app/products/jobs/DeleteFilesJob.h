@@ -4,7 +4,7 @@
 
 /** Deletes the files the catalogue's delete list names. Each name goes through the
     containment check of listed paths; folders, missing files and refused names are
-    skipped. Threads: made on the message thread, runs on the general pool. */
+    skipped. The placeholders are those of the moment it was queued. Threads: made on the message thread, runs on the general pool. */
 class ProductManager::DeleteFilesJob : public juce::ThreadPoolJob
 {
 public:
@@ -15,4 +15,5 @@ public:
 private:
     ProductManager* owner;
     juce::StringArray paths;
+    PlaceholderMap placeholders; // copied when queued: the manager's map may change meanwhile
 };

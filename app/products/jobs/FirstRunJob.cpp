@@ -1,11 +1,13 @@
 #include "FirstRunJob.h"
 
 #include "../ProductLog.h"
+#include "../ProductManagerInternal.h"
 #include "VerifyJob.h"
 
 namespace
 {
 constexpr int statusIntervalMs = 250;
+constexpr int collectPollMs = 20;
 } // namespace
 
 /** Posts the job's progress every 250 ms until stopped. */
@@ -51,19 +53,44 @@ double ProductManager::FirstRunJob::currentProgress()
     return sum / (double) juce::jmax ((size_t) 1, progress.size());
 }
 
+std::optional<juce::Array<int>> ProductManager::FirstRunJob::collectProducts()
+{
+    // The table is read on the message thread: a scan queued while a catalogue is being
+    // entered must not read it while it grows.
+    struct Collected
+    {
+        juce::WaitableEvent done;
+        juce::Array<int> ids;
+    };
+    auto collected = std::make_shared<Collected>();
+
+    owner->post ([collected, family = family] (ProductManager& m)
+                 {
+                     for (const auto id : m.productIds)
+                     {
+                         const auto* product = m.findProduct (id);
+                         if (product != nullptr && juce::String::fromUTF8 (product->info.family.c_str()).equalsIgnoreCase (family)
+                             && product->status.load() == product::Instance::update)
+                             collected->ids.addIfNotAlreadyThere (id);
+                     }
+                     collected->done.signal();
+                 });
+
+    while (! collected->done.wait (collectPollMs))
+        if (shouldExit())
+            return std::nullopt;
+    return collected->ids;
+}
+
 juce::ThreadPoolJob::JobStatus ProductManager::FirstRunJob::runJob()
 {
-    juce::Array<int> ids;
-    for (const auto id : owner->productIds)
-    {
-        const auto& product = owner->getProduct (id);
-        if (juce::String::fromUTF8 (product.info.family.c_str()).equalsIgnoreCase (family)
-            && product.status.load() == product::Instance::update && ! ids.contains (id))
-        {
-            ids.add (id);
-            progress[id] = 0.0;
-        }
-    }
+    const auto collected = collectProducts();
+    if (! collected.has_value())
+        return jobHasFinished;
+
+    const auto& ids = *collected;
+    for (const auto id : ids)
+        progress[id] = 0.0;
 
     if (! ids.isEmpty())
     {

@@ -2,6 +2,7 @@
 
 #include "../ProductManager.h"
 
+#include <optional>
 #include <unordered_map>
 
 /** Deep-verifies, once per family, the family's products that stand in status update,
@@ -20,6 +21,10 @@ public:
 
 private:
     class StatusThread;
+
+    /** The ids of the family's products in status update, in catalogue order, read on
+        the message thread; empty when the job was stopped while it waited. */
+    std::optional<juce::Array<int>> collectProducts();
 
     /** The mean actionProgress of the products being verified. */
     double currentProgress();
