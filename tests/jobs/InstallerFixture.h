@@ -1,0 +1,198 @@
+#pragma once
+
+#include "ServiceFixture.h"
+
+#include <FamilySettings.h>
+#include <JsonFile.h>
+#include <JsonText.h>
+
+/** The product manager signed in at the local service with two plug-ins that come with
+    signed fake installers: "Synth 2" (Welko; VST2, VST3 and AAX) and "Fx" (Farnholt;
+    VST3 only). Every installer run is recorded in the test's own installer log. */
+class InstallerTest : public ManagerTest
+{
+protected:
+    static constexpr int synthId = 2001;
+    static constexpr int fxId = 2002;
+
+    static TazuService::Catalogue makeCatalogue()
+    {
+        using namespace TazuService;
+        Catalogue c;
+
+        auto addPlugin = [&c] (const std::string& familyKey, int id, const std::string& name, const std::string& pluginName,
+                               std::vector<const char*> formats)
+        {
+            Family f;
+            f.key = familyKey;
+            f.name = familyKey;
+            f.categories = { "main" };
+            f.products = { id };
+            c.families.push_back (f);
+
+            Product p;
+            p.id = id;
+            p.familyKey = familyKey;
+            p.category = "main";
+            p.version = "2.0.0";
+            p.previousVersion = "1.9.0";
+            p.displayName = name;
+            p.record["PLUGIN_FILES"] = pluginName;
+            for (auto* format : formats)
+                p.record[format] = true;
+            p.installer = Json::object();
+            FileEntry e;
+            e.name = "$tmp$/" + pluginName + " Setup.exe";
+            e.installer = true;
+            e.mtime = "2024-03-01T10:20:30Z";
+            p.files.push_back (e);
+            c.products[id] = p;
+        };
+
+        addPlugin ("WELKO", synthId, "Synth 2", "Synth", { "HAS_VST2", "HAS_VST3", "HAS_AAX" });
+        addPlugin ("FARNHOLT", fxId, "Fx", "Fx", { "HAS_VST3" });
+
+        User u;
+        u.username = "dana@example.com";
+        u.password = "correct horse";
+        c.users.push_back (u);
+        c.finish();
+        return c;
+    }
+
+    static TazuService::TestService::Options serviceOptions()
+    {
+        TazuService::TestService::Options o;
+        o.catalogue = makeCatalogue();
+        return o;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE (service.ok()) << service.error();
+        Tazu::setToastBackend (std::make_unique<RecordingToasts>());
+        installerLog = temp / "installers.log";
+        setenv ("TAZU_INSTALLER_LOG", installerLog.getFullPathName().toRawUTF8(), 1);
+
+        ManagerTest::SetUp();
+        manager->removeListener (&recorder);
+        manager.reset();
+        login = std::make_unique<Tazu::ServerLogin> (Tazu::KnownFolders::applicationDataFolder(), "dorvo", service.baseUrl());
+        makeManager();
+        manager->addActionListener (&actions);
+
+        bool done = false, ok = false;
+        login->loginWithCredentials (service.username(), service.password(), "os=win&os-version=10.0.19045&arch=x64",
+                                     [&] (Tazu::DownloadManager::DownloadResult result)
+                                     {
+                                         ok = result.ok && login->errorMessage.empty();
+                                         done = true;
+                                     });
+        ASSERT_TRUE (TazuTest::pumpUntil ([&] { return done; }) && ok);
+
+        manager->refreshProducts();
+        ASSERT_TRUE (TazuTest::pumpUntil ([&] { return recorder.count ("products") >= 1 && manager->hasProduct (fxId); }));
+
+        vst2Folder = temp / "Program Files/VSTPlugins";
+        vst2Folder.createDirectory();
+        manager->setVst2Folder (vst2Folder.getFullPathName());
+        waitForIdle(); // the first-run scans of the new families
+        actions.messages.clear();
+        recorder.events.clear();
+    }
+
+    void TearDown() override
+    {
+        if (manager != nullptr)
+        {
+            manager->removeActionListener (&actions);
+            manager->stopAll();
+        }
+        ManagerTest::TearDown();
+        unsetenv ("TAZU_INSTALLER_LOG");
+    }
+
+    /** The served installer of the product, written where a download puts it. */
+    juce::File writeInstaller (int id, const std::string& bytes)
+    {
+        const auto name = id == synthId ? "$tmp$/Synth Setup.exe" : "$tmp$/Fx Setup.exe";
+        const auto file = manager->resolveListedPath (name);
+        file.getParentDirectory().createDirectory();
+        EXPECT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+        return file;
+    }
+
+    juce::File writeInstaller (int id) { return writeInstaller (id, service->installerImage (id)); }
+
+    /** Runs the installer job for the file and waits until it and what it queued ended. */
+    void install (int id, const juce::File& installer)
+    {
+        manager->startInstaller (installer.getFullPathName(), id);
+        waitForIdle();
+    }
+
+    void waitForIdle (int timeoutMs = 30000)
+    {
+        ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                          { return ! manager->isInstallerRunning() && manager->getQueueSize() == 0
+                                                   && manager->getProduct (synthId).isIdle() && manager->getProduct (fxId).isIdle()
+                                                   && ! manager->hasFirstRunJob ("WELKO") && ! manager->hasFirstRunJob ("FARNHOLT"); },
+                                          timeoutMs));
+        pump (100); // verifications posted at the end
+        ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                          { return manager->getQueueSize() == 0 && manager->getProduct (synthId).isIdle()
+                                                   && manager->getProduct (fxId).isIdle(); },
+                                          timeoutMs));
+    }
+
+    /** The installer runs recorded so far ("started" and "finished" events). */
+    std::vector<juce::var> installerEvents (const juce::String& event) const
+    {
+        std::vector<juce::var> events;
+        juce::StringArray lines;
+        lines.addLines (installerLog.loadFileAsString());
+        for (const auto& line : lines)
+            if (auto parsed = juce::JSON::parse (line); parsed["event"].toString() == event)
+                events.push_back (parsed);
+        return events;
+    }
+
+    static juce::StringArray strings (const juce::var& list)
+    {
+        juce::StringArray result;
+        if (auto* array = list.getArray())
+            for (const auto& item : *array)
+                result.add (item.toString());
+        return result;
+    }
+
+    /** A plug-in host of the family that answers after the delay (-1: never). */
+    struct Host
+    {
+        juce::ChildProcess process;
+        juce::File record;
+
+        Host (const juce::String& family, int answerDelayMs, const juce::File& recordFile) : record (recordFile)
+        {
+            record.deleteFile();
+            EXPECT_TRUE (process.start (juce::StringArray { TAZU_PLUGIN_HOST_HELPER, family, juce::String (answerDelayMs),
+                                                            record.getFullPathName(), "60000" },
+                                        0));
+            EXPECT_TRUE (TazuTest::pumpUntil ([&] { return lines().contains ("ready"); }, 10000));
+        }
+        ~Host() { process.kill(); }
+
+        juce::StringArray lines() const
+        {
+            juce::StringArray result;
+            result.addLines (record.loadFileAsString());
+            result.removeEmptyStrings();
+            return result;
+        }
+    };
+
+    TazuService::TestService service { serviceOptions() };
+    ActionRecorder actions;
+    juce::File installerLog;
+    juce::File vst2Folder;
+};

@@ -1,0 +1,229 @@
+#include "InstallerFixture.h"
+
+#include <BuildSettings.h>
+#include <platform/CodeSignature.h>
+
+namespace
+{
+const juce::String synthLabel = "Synth  2.0.0"; // "Synth 2" loses its trailing digit
+const juce::String fxLabel = "Fx 2.0.0";
+} // namespace
+
+TEST_F (InstallerTest, TheServedInstallersAreSignedWithTheBuildsKey)
+{
+    EXPECT_EQ (Tazu::BuildSettings::signingPublicKeyHex().toStdString(), TazuService::TestService::signingPublicKeyHex());
+    const auto image = service->installerImage (synthId);
+    EXPECT_EQ (Tazu::CodeSignature::checkData (image.data(), image.size(), Tazu::BuildSettings::signingPublicKeyHex()),
+               Tazu::CodeSignature::Result::valid);
+}
+
+TEST_F (InstallerTest, AnOlderPluginIsUpdatedThroughItsSignedInstaller)
+{
+    ASSERT_TRUE (service->writeInstalledPlugins (synthId, vst2Folder.getFullPathName().toStdString(), TazuService::previousRevision));
+    Host host ("WELKO", -1, temp / "host.txt"); // running, but no plug-in of the family is loaded
+
+    LogWatch log;
+    manager->getProduct (synthId).status = product::Instance::update;
+    manager->queueDownload (synthId, false);
+    ASSERT_GE (manager->getQueuePosition (synthId), 0);
+    ASSERT_TRUE (TazuTest::pumpUntil ([&] { return actions.messages.contains ("install:finished"); }, 60000));
+    waitForIdle();
+
+    const auto started = installerEvents ("started");
+    ASSERT_EQ (started.size(), 1u);
+    const auto installer = manager->resolveListedPath ("$tmp$/Synth Setup.exe");
+    EXPECT_EQ (strings (started[0]["argv"]), juce::StringArray ("/verysilent", "/sp-", "/DIR=" + vst2Folder.getFullPathName()));
+    EXPECT_EQ (started[0]["dir"].toString(), vst2Folder.getFullPathName());
+    EXPECT_FALSE (started[0].hasProperty ("components"));
+    EXPECT_EQ ((int) installerEvents ("finished").at (0)["exitCode"], 0);
+    EXPECT_EQ (log.count ("Running installer: \"" + installer.getFullPathName() + "\" /verysilent /sp- /DIR=\""
+                              + vst2Folder.getFullPathName() + "\"",
+                          Tazu::INFO),
+               1);
+
+    // The messages in order, the family's record, and the plug-in now current.
+    EXPECT_EQ (actions.messages, juce::StringArray ("install:start:" + synthLabel, "install:finished"));
+    Tazu::JsonFile family (FamilySettings::fileFor ("WELKO"));
+    EXPECT_EQ (family.getString ("/vst2path", {}), vst2Folder.getFullPathName());
+    EXPECT_EQ (family.getString ("/version", {}), "2.0.0");
+    EXPECT_EQ (manager->getProduct (synthId).status.load(), product::Instance::installed);
+    EXPECT_TRUE (installer.existsAsFile()); // the job keeps the installer
+
+    // The host was asked before the run and heard of the new content after the download.
+    ASSERT_TRUE (TazuTest::pumpUntil ([&] { return host.lines().contains ("new_content"); }, 5000));
+    EXPECT_EQ (host.lines().indexOf ("asked"), 1);
+}
+
+TEST_F (InstallerTest, ComponentsFollowTheFormatSwitches)
+{
+    struct Case
+    {
+        int id;
+        bool vst2, vst3, aax;
+        const char* components; // nullptr: no components argument
+    };
+    const Case cases[] = {
+        { synthId, true, true, true, nullptr },
+        { synthId, false, true, true, "/COMPONENTS=vst3,aax" },
+        { synthId, true, false, false, "/COMPONENTS=vst2" },
+        { synthId, false, false, false, "/COMPONENTS=" },
+        { fxId, false, true, false, nullptr }, // only the product's own formats count
+        { fxId, true, false, true, "/COMPONENTS=" },
+    };
+
+    size_t runs = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + (c.vst2 ? " vst2" : "") + (c.vst3 ? " vst3" : "") + (c.aax ? " aax" : ""));
+        ProductManager::PluginFormats formats;
+        formats.vst2 = c.vst2;
+        formats.vst3 = c.vst3;
+        formats.aax = c.aax;
+        manager->setPluginFormats (formats);
+
+        install (c.id, writeInstaller (c.id));
+        const auto started = installerEvents ("started");
+        ASSERT_EQ (started.size(), ++runs);
+
+        juce::StringArray expected ("/verysilent", "/sp-", "/DIR=" + vst2Folder.getFullPathName());
+        if (c.components != nullptr)
+            expected.add (c.components);
+        EXPECT_EQ (strings (started.back()["argv"]), expected);
+    }
+}
+
+TEST_F (InstallerTest, AFailingInstallerIsReportedAndTheProductVerifiedDeeply)
+{
+    service->setInstallerBehaviour (synthId, { { "exitCode", 3 } });
+    LogWatch log;
+    install (synthId, writeInstaller (synthId));
+
+    ASSERT_EQ (installerEvents ("finished").size(), 1u);
+    EXPECT_EQ ((int) installerEvents ("finished")[0]["exitCode"], 3);
+    EXPECT_EQ (actions.messages, juce::StringArray ("install:start:" + synthLabel, "install:finished"));
+    EXPECT_EQ (recorder.count ("error:" + synthLabel + " failed to install."), 1);
+    EXPECT_GE (recorder.count ("queue:1"), 1); // the deep verification's queue item
+    EXPECT_TRUE (log.contains ("Installer exit code 3", Tazu::ERR));
+    Tazu::JsonFile family (FamilySettings::fileFor ("WELKO"));
+    EXPECT_EQ (family.getString ("/version", {}), ""); // no install recorded
+}
+
+TEST_F (InstallerTest, UnsignedWronglySignedAndAlteredInstallersNeverRun)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<std::string()> bytes;
+    };
+    const Case cases[] = {
+        { "unsigned", [&] { service->setInstallerSignature (synthId, TazuService::InstallerSignature::none); return service->installerImage (synthId); } },
+        { "another key", [&] { service->setInstallerSignature (synthId, TazuService::InstallerSignature::wrongKey); return service->installerImage (synthId); } },
+        { "altered by the service", [&] { service->setInstallerSignature (synthId, TazuService::InstallerSignature::altered); return service->installerImage (synthId); } },
+        { "one byte changed", [&]
+          {
+              service->setInstallerSignature (synthId, TazuService::InstallerSignature::valid);
+              auto image = service->installerImage (synthId);
+              image[image.size() / 2] ^= 0x20;
+              return image;
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        recorder.events.clear();
+        actions.messages.clear();
+        LogWatch log;
+        const auto installer = writeInstaller (synthId, c.bytes());
+        install (synthId, installer);
+
+        EXPECT_TRUE (installerEvents ("started").empty());
+        EXPECT_TRUE (log.contains ("Installer not started, ", Tazu::ERR));
+        EXPECT_EQ (recorder.count ("error:" + synthLabel + " failed to install."), 1);
+    }
+
+    // The same file, correctly signed, runs.
+    service->setInstallerSignature (synthId, TazuService::InstallerSignature::valid);
+    install (synthId, writeInstaller (synthId));
+    EXPECT_EQ (installerEvents ("started").size(), 1u);
+}
+
+TEST_F (InstallerTest, ARunningPluginOfTheFamilyStopsTheInstaller)
+{
+    {
+        Host host ("WELKO", 20, temp / "host.txt");
+        LogWatch log;
+        install (synthId, writeInstaller (synthId));
+
+        EXPECT_TRUE (installerEvents ("started").empty());
+        EXPECT_EQ (recorder.count ("error:" + synthLabel + " is currently running. Please exit your DAW before installing."), 1);
+        EXPECT_FALSE (actions.messages.contains ("install:start:" + synthLabel));
+        EXPECT_GE (recorder.count ("queue:1"), 1); // deep verification instead
+        EXPECT_TRUE (host.lines().contains ("answered"));
+    }
+
+    // A host of another family does not answer for this one, and a silent one lets it run.
+    Host other ("FARNHOLT", 0, temp / "other.txt");
+    Host silent ("WELKO", -1, temp / "silent.txt");
+    recorder.events.clear();
+    install (synthId, writeInstaller (synthId));
+    EXPECT_EQ (installerEvents ("started").size(), 1u);
+    EXPECT_EQ (recorder.count ("error:"), 0);
+    EXPECT_TRUE (silent.lines().contains ("asked"));
+    EXPECT_FALSE (other.lines().contains ("asked"));
+}
+
+TEST_F (InstallerTest, AQuoteInTheVst2FolderIsRefusedBeforeAnyInstallerRuns)
+{
+    manager->setVst2Folder (vst2Folder.getFullPathName() + "\" /COMPONENTS=\"");
+    LogWatch log;
+    install (synthId, writeInstaller (synthId));
+
+    EXPECT_TRUE (installerEvents ("started").empty());
+    EXPECT_TRUE (log.contains ("VST2 folder holds a double quote", Tazu::ERR));
+    EXPECT_EQ (recorder.count ("error:" + synthLabel + " failed to install."), 1);
+}
+
+TEST_F (InstallerTest, RunningPluginQueriesAnswerOnTheMessageThread)
+{
+    auto ask = [&]
+    {
+        struct Answer
+        {
+            int calls = 0;
+            juce::String family;
+            bool running = false;
+        };
+        auto answer = std::make_shared<Answer>();
+        manager->isAnyPluginRunning ([answer] (const juce::String& family, bool running)
+                                     {
+                                         EXPECT_TRUE (juce::MessageManager::existsAndIsCurrentThread());
+                                         ++answer->calls;
+                                         answer->family = family;
+                                         answer->running = running;
+                                     });
+        EXPECT_TRUE (TazuTest::pumpUntil ([&] { return answer->calls > 0; }, 5000));
+        pump (200);
+        EXPECT_EQ (answer->calls, 1);
+        return *answer;
+    };
+
+    auto none = ask();
+    EXPECT_EQ (none.family, "");
+    EXPECT_FALSE (none.running);
+
+    Host host ("WELKO", 0, temp / "host.txt"); // the second family in sorted order
+    const auto families = manager->getFamilies();
+    ASSERT_EQ (families.size(), 2u);
+    EXPECT_EQ (families[1], "WELKO");
+    pump (1200); // the helper's listener re-arms after a question
+    auto found = ask();
+    EXPECT_EQ (found.family, "WELKO");
+    EXPECT_TRUE (found.running);
+
+    std::optional<bool> single;
+    pump (1200);
+    manager->isPluginRunning ("welko", [&] (bool running) { single = running; });
+    ASSERT_TRUE (TazuTest::pumpUntil ([&] { return single.has_value(); }, 5000));
+    EXPECT_TRUE (*single);
+}
