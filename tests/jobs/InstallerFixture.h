@@ -8,12 +8,13 @@
 
 /** The product manager signed in at the local service with two plug-ins that come with
     signed fake installers: "Synth 2" (Welko; VST2, VST3 and AAX) and "Fx" (Farnholt;
-    VST3 only). Every installer run is recorded in the test's own installer log. */
+    VST3 only), and Welko's expansion "Synth Sounds". Every installer run is recorded in the test's own installer log. */
 class InstallerTest : public ManagerTest
 {
 protected:
     static constexpr int synthId = 2001;
     static constexpr int fxId = 2002;
+    static constexpr int soundsId = 2003;
 
     static TazuService::Catalogue makeCatalogue()
     {
@@ -52,12 +53,48 @@ protected:
         addPlugin ("WELKO", synthId, "Synth 2", "Synth", { "HAS_VST2", "HAS_VST3", "HAS_AAX" });
         addPlugin ("FARNHOLT", fxId, "Fx", "Fx", { "HAS_VST3" });
 
+        // Welko has content too, so it has a content folder.
+        c.families[0].categories.push_back ("exp");
+        c.families[0].products.push_back (soundsId);
+        Product sounds;
+        sounds.id = soundsId;
+        sounds.familyKey = "WELKO";
+        sounds.category = "exp";
+        sounds.version = "1.0.0";
+        sounds.displayName = "Synth Sounds";
+        FileEntry e;
+        e.name = "$welko$/Sounds/Init.wks";
+        e.size = 3000;
+        e.mtime = "2024-03-01T10:20:30Z";
+        sounds.files.push_back (e);
+        c.products[soundsId] = sounds;
+
+        for (const auto& [name, text] : autoDownloadEntries())
+        {
+            AutoDownload a;
+            a.file.name = name;
+            a.file.literal = true;
+            a.file.text = text;
+            a.file.size = text.size();
+            c.autoDownloads.push_back (a);
+        }
+
         User u;
         u.username = "dana@example.com";
         u.password = "correct horse";
         c.users.push_back (u);
         c.finish();
         return c;
+    }
+
+    /** The catalogue's automatic downloads: one to write, one into a missing folder, one
+        that leaves its folder and one with an unknown placeholder. */
+    static std::vector<std::pair<std::string, std::string>> autoDownloadEntries()
+    {
+        return { { "$welko$/Tazu News.txt", "news of the day" },
+                 { "$welko$/Missing Folder/News.txt", "nowhere to go" },
+                 { "$welko$/../../escaped.txt", "must not be written" },
+                 { "$nowhere$/News.txt", "unknown placeholder" } };
     }
 
     static TazuService::TestService::Options serviceOptions()
@@ -191,6 +228,7 @@ protected:
         }
     };
 
+    LogWatch setUpLog; // from before the catalogue load
     TazuService::TestService service { serviceOptions() };
     ActionRecorder actions;
     juce::File installerLog;

@@ -227,3 +227,30 @@ TEST_F (InstallerTest, RunningPluginQueriesAnswerOnTheMessageThread)
     ASSERT_TRUE (TazuTest::pumpUntil ([&] { return single.has_value(); }, 5000));
     EXPECT_TRUE (*single);
 }
+
+TEST_F (InstallerTest, AutomaticDownloadsAreWrittenOnlyWhereTheirNameAllows)
+{
+    const auto library = juce::File (manager->getFamilyFolder ("welko"));
+    const auto news = library.getChildFile ("Tazu News.txt");
+    ASSERT_TRUE (TazuTest::pumpUntil ([&] { return news.existsAsFile(); }));
+    ASSERT_TRUE (TazuTest::pumpUntil ([&] { return setUpLog.contains ("Missing Folder"); }));
+    EXPECT_EQ (news.loadFileAsString(), "news of the day");
+
+    EXPECT_EQ (setUpLog.count ("Write failed: " + library.getChildFile ("Missing Folder/News.txt").getFullPathName()
+                                   + ". Folder does not exist or is not writeable.",
+                               Tazu::ERR),
+               1);
+    EXPECT_FALSE (library.getChildFile ("Missing Folder").exists()); // no folder is made
+    EXPECT_TRUE (setUpLog.contains ("Refusing listed path \"$welko$/../../escaped.txt\"", Tazu::ERR));
+    EXPECT_EQ (setUpLog.count ("Write failed: . Folder does not exist or is not writeable.", Tazu::ERR), 2);
+    EXPECT_EQ (library.getParentDirectory().getParentDirectory().findChildFiles (juce::File::findFiles, true, "escaped.txt").size(), 0);
+    EXPECT_EQ (service->requestsTo ("/auto/").size(), 2u); // refused names are not even fetched
+
+    // A new library folder gets every recorded download again.
+    const auto moved = driveC.getChildFile ("New Welko Library");
+    moved.createDirectory();
+    manager->setLibraryFolder ("WELKO", moved, false);
+    ASSERT_TRUE (TazuTest::pumpUntil ([&] { return moved.getChildFile ("Tazu News.txt").existsAsFile(); }));
+    EXPECT_EQ (moved.getChildFile ("Tazu News.txt").loadFileAsString(), "news of the day");
+    waitForIdle();
+}

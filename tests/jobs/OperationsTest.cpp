@@ -439,3 +439,18 @@ TEST_F (OperationsTest, TheDeleteListRemovesOnlyFilesInsideTheContentFolders)
     EXPECT_TRUE (log.contains ("Refusing listed path \"$welko$/../../outside.txt\"", Tazu::ERR));
     EXPECT_TRUE (log.contains ("Refusing listed path \"" + outside.getFullPathName() + "\": no placeholder", Tazu::ERR));
 }
+
+TEST_F (OperationsTest, CancelAllFromAPoolThreadRunsOnTheMessageThread)
+{
+    loadPacks();
+    for (const auto id : { 1, 3 })
+        manager->getProduct (id).status = product::Instance::update;
+    manager->runAutoUpdates();
+    ASSERT_EQ (manager->getQueueSize(), 2);
+
+    std::thread worker ([&] { manager->cancelAll (false); });
+    worker.join();
+    EXPECT_EQ (manager->getQueueSize(), 2); // nothing changed off the message thread
+    ASSERT_TRUE (TazuTest::pumpUntil ([&] { return manager->getQueueSize() == 0; }));
+    settle();
+}
