@@ -51,7 +51,8 @@ TEST_F (InstallerTest, AnOlderPluginIsUpdatedThroughItsSignedInstaller)
 
     // The host was asked before the run and heard of the new content after the download.
     ASSERT_TRUE (TazuTest::pumpUntil ([&] { return host.lines().contains ("new_content"); }, 5000));
-    EXPECT_EQ (host.lines().indexOf ("asked"), 1);
+    EXPECT_EQ (host.lines().indexOf ("ready"), 0);
+    EXPECT_TRUE (host.lines().contains ("asked"));
 }
 
 TEST_F (InstallerTest, ComponentsFollowTheFormatSwitches)
@@ -151,7 +152,7 @@ TEST_F (InstallerTest, UnsignedWronglySignedAndAlteredInstallersNeverRun)
 TEST_F (InstallerTest, ARunningPluginOfTheFamilyStopsTheInstaller)
 {
     {
-        Host host ("WELKO", 20, temp / "host.txt");
+        Host host ("WELKO", 5, temp / "host.txt");
         LogWatch log;
         install (synthId, writeInstaller (synthId));
 

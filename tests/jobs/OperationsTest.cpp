@@ -17,9 +17,14 @@ struct ActionWatch : ProductManager::Listener
 {
     ProductManager& manager;
     std::vector<std::pair<int, int>> seen; // (product id, action)
+    std::vector<std::pair<int, int>> statuses; // (product id, status)
     explicit ActionWatch (ProductManager& m) : manager (m) { manager.addListener (this); }
     ~ActionWatch() override { manager.removeListener (this); }
-    void productStateChanged (int id) override { seen.emplace_back (id, manager.getProduct (id).action.load()); }
+    void productStateChanged (int id) override
+    {
+        seen.emplace_back (id, manager.getProduct (id).action.load());
+        statuses.emplace_back (id, manager.getProduct (id).status.load());
+    }
     bool sawAction (int id, int action) const
     {
         return std::find (seen.begin(), seen.end(), std::make_pair (id, action)) != seen.end();
@@ -406,7 +411,6 @@ TEST_F (OperationsTest, AFileThatCannotBeDeletedIsReportedAndTheProductVerifiedA
         LogWatch log;
         ASSERT_TRUE (manager->deleteProduct (1));
         ASSERT_TRUE (TazuTest::pumpUntil ([&] { return recorder.count ("error:") >= 1; }));
-        EXPECT_EQ (manager->getProduct (1).status.load(), product::Instance::update);
         EXPECT_EQ (recorder.count ("error:Unable to delete all files in \"Pack 1\""), 1);
 
         // Update at first, then the fresh verification tells the truth.
@@ -414,6 +418,9 @@ TEST_F (OperationsTest, AFileThatCannotBeDeletedIsReportedAndTheProductVerifiedA
         settle();
         c.unblock();
         EXPECT_EQ (manager->getProduct (1).status.load(), c.finalStatus);
+        const auto update = std::find (watch.statuses.begin(), watch.statuses.end(), std::make_pair (1, (int) product::Instance::update));
+        EXPECT_NE (update, watch.statuses.end()); // update first, then the verification's status
+        EXPECT_EQ (watch.statuses.back().second, c.finalStatus);
     }
 }
 
