@@ -45,8 +45,7 @@ void ProductManager::runAutoDownload (juce::String name, juce::String url)
             }
 
             if (! Tazu::writeDataInPlace (target, result.data))
-                productlog::write ("Write failed: " + path, productlog::error);
-        });
+                productlog::write ("Write failed: " + path, productlog::error); });
 }
 
 void ProductManager::deleteFiles (juce::StringArray paths)

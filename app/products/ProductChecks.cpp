@@ -68,8 +68,7 @@ bool isOSVersionSupported (const juce::String& minWin)
     return compareVersions (currentWindowsVersionText().toStdString(), minWin.toStdString()) <= 0;
 }
 
-void runFakeProgress (ProductManager& manager, const product::Instance& product, int durationMs,
-                      product::Instance::ProdAction action)
+void runFakeProgress (ProductManager& manager, const product::Instance& product, int durationMs, product::Instance::ProdAction action)
 {
     const auto id = product.info.id;
     const auto start = juce::Time::getMillisecondCounterHiRes();

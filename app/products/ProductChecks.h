@@ -23,5 +23,4 @@ bool isOSVersionSupported (const juce::String& minWin);
 /** A progress for an action without one of its own: sets the product's action, raises
     actionProgress in 20 even steps over about durationMs, then restores the previous
     action. Runs on a pool thread and blocks it. */
-void runFakeProgress (ProductManager& manager, const product::Instance& product, int durationMs,
-                      product::Instance::ProdAction action);
+void runFakeProgress (ProductManager& manager, const product::Instance& product, int durationMs, product::Instance::ProdAction action);

@@ -74,8 +74,7 @@ void ProductManager::isPluginRunning (const juce::String& family, std::function<
                                                              {
                                                                  if (weak.get() != nullptr && callback)
                                                                      callback (running);
-                                                             });
-                        });
+                                                             }); });
 }
 
 void ProductManager::isAnyPluginRunning (std::function<void (const juce::String&, bool)> callback)
@@ -95,6 +94,5 @@ void ProductManager::isAnyPluginRunning (std::function<void (const juce::String&
                                                              {
                                                                  if (weak.get() != nullptr && callback)
                                                                      callback (found, found.isNotEmpty());
-                                                             });
-                        });
+                                                             }); });
 }

@@ -23,12 +23,12 @@ TEST (WindowsCommandLine, SplitsByTheWindowsRules)
         { R"("p" /COMPONENTS="")", { "p", "/COMPONENTS=" } },
         { R"("p" "")", { "p", "" } },
         { "\"p\"  a\t\tb  ", { "p", "a", "b" } },
-        { R"("p" a\\\"b)", { "p", R"(a\"b)" } },           // 2n+1 backslashes: n and a literal quote
-        { R"("p" "a\\" b)", { "p", R"(a\)", "b" } },         // 2n backslashes: n, the quote closes
-        { R"("p" a\\b c\)", { "p", R"(a\\b)", R"(c\)" } },   // backslashes without a quote stay
-        { R"("p" "a""b c")", { "p", R"(a"b)", R"(c)" } },      // "" inside quotes: a quote, quoting ends
+        { R"("p" a\\\"b)", { "p", R"(a\"b)" } }, // 2n+1 backslashes: n and a literal quote
+        { R"("p" "a\\" b)", { "p", R"(a\)", "b" } }, // 2n backslashes: n, the quote closes
+        { R"("p" a\\b c\)", { "p", R"(a\\b)", R"(c\)" } }, // backslashes without a quote stay
+        { R"("p" "a""b c")", { "p", R"(a"b)", R"(c)" } }, // "" inside quotes: a quote, quoting ends
         { R"("p" /DIR="C:\VST\\")", { "p", R"(/DIR=C:\VST\)" } },
-        { R"("C:\odd\"x y)", { R"(C:\odd\)", "x", "y" } },     // no escapes in the program name
+        { R"("C:\odd\"x y)", { R"(C:\odd\)", "x", "y" } }, // no escapes in the program name
     };
 
     for (const auto& c : cases)
@@ -91,7 +91,8 @@ TEST (CodeSignature, OnlyAnUnchangedPayloadSignedWithTheKeyIsValid)
 {
     using R = Tazu::CodeSignature::Result;
     const KeyPair maker, other;
-    const std::string payload = "\x7f" "ELF installer bytes";
+    const std::string payload = "\x7f"
+                                "ELF installer bytes";
     const auto signedFile = maker.sign (payload);
 
     auto altered = signedFile;
@@ -140,7 +141,9 @@ TEST (ProcessRunner, ReportsExitCodesSignalsAndStartFailures)
                                          "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args\"\n"
                                          "[ \"$1\" = kill ] && kill -TERM $$\n"
                                          "exit \"${1:-0}\"\n",
-                                         false, false, nullptr));
+                                         false,
+                                         false,
+                                         nullptr));
     ASSERT_TRUE (script.setExecutePermission (true));
 
     auto outcome = Tazu::ProcessRunner::run ({ "/bin/true" });

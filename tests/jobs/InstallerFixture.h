@@ -21,8 +21,7 @@ protected:
         using namespace TazuService;
         Catalogue c;
 
-        auto addPlugin = [&c] (const std::string& familyKey, int id, const std::string& name, const std::string& pluginName,
-                               std::vector<const char*> formats)
+        auto addPlugin = [&c] (const std::string& familyKey, int id, const std::string& name, const std::string& pluginName, std::vector<const char*> formats)
         {
             Family f;
             f.key = familyKey;
@@ -119,16 +118,17 @@ protected:
         manager->addActionListener (&actions);
 
         bool done = false, ok = false;
-        login->loginWithCredentials (service.username(), service.password(), "os=win&os-version=10.0.19045&arch=x64",
-                                     [&] (Tazu::DownloadManager::DownloadResult result)
+        login->loginWithCredentials (service.username(), service.password(), "os=win&os-version=10.0.19045&arch=x64", [&] (Tazu::DownloadManager::DownloadResult result)
                                      {
                                          ok = result.ok && login->errorMessage.empty();
-                                         done = true;
-                                     });
-        ASSERT_TRUE (TazuTest::pumpUntil ([&] { return done; }) && ok);
+                                         done = true; });
+        ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                          { return done; })
+                     && ok);
 
         manager->refreshProducts();
-        ASSERT_TRUE (TazuTest::pumpUntil ([&] { return recorder.count ("products") >= 1 && manager->hasProduct (fxId); }));
+        ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                          { return recorder.count ("products") >= 1 && manager->hasProduct (fxId); }));
 
         vst2Folder = temp / "Program Files/VSTPlugins";
         vst2Folder.createDirectory();
@@ -212,10 +212,11 @@ protected:
         Host (const juce::String& family, int answerDelayMs, const juce::File& recordFile) : record (recordFile)
         {
             record.deleteFile();
-            EXPECT_TRUE (process.start (juce::StringArray { TAZU_PLUGIN_HOST_HELPER, family, juce::String (answerDelayMs),
-                                                            record.getFullPathName(), "60000" },
+            EXPECT_TRUE (process.start (juce::StringArray { TAZU_PLUGIN_HOST_HELPER, family, juce::String (answerDelayMs), record.getFullPathName(), "60000" },
                                         0));
-            EXPECT_TRUE (TazuTest::pumpUntil ([&] { return lines().contains ("ready"); }, 10000));
+            EXPECT_TRUE (TazuTest::pumpUntil ([&]
+                                              { return lines().contains ("ready"); },
+                                              10000));
         }
         ~Host() { process.kill(); }
 

@@ -26,7 +26,9 @@ TEST_F (InstallerTest, AnOlderPluginIsUpdatedThroughItsSignedInstaller)
     manager->getProduct (synthId).status = product::Instance::update;
     manager->queueDownload (synthId, false);
     ASSERT_GE (manager->getQueuePosition (synthId), 0);
-    ASSERT_TRUE (TazuTest::pumpUntil ([&] { return actions.messages.contains ("install:finished"); }, 60000));
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return actions.messages.contains ("install:finished"); },
+                                      60000));
     waitForIdle();
 
     const auto started = installerEvents ("started");
@@ -50,7 +52,9 @@ TEST_F (InstallerTest, AnOlderPluginIsUpdatedThroughItsSignedInstaller)
     EXPECT_TRUE (installer.existsAsFile()); // the job keeps the installer
 
     // The host was asked before the run and heard of the new content after the download.
-    ASSERT_TRUE (TazuTest::pumpUntil ([&] { return host.lines().contains ("new_content"); }, 5000));
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return host.lines().contains ("new_content"); },
+                                      5000));
     EXPECT_EQ (host.lines().indexOf ("ready"), 0);
     EXPECT_TRUE (host.lines().contains ("asked"));
 }
@@ -117,9 +121,12 @@ TEST_F (InstallerTest, UnsignedWronglySignedAndAlteredInstallersNeverRun)
         std::function<std::string()> bytes;
     };
     const Case cases[] = {
-        { "unsigned", [&] { service->setInstallerSignature (synthId, TazuService::InstallerSignature::none); return service->installerImage (synthId); } },
-        { "another key", [&] { service->setInstallerSignature (synthId, TazuService::InstallerSignature::wrongKey); return service->installerImage (synthId); } },
-        { "altered by the service", [&] { service->setInstallerSignature (synthId, TazuService::InstallerSignature::altered); return service->installerImage (synthId); } },
+        { "unsigned", [&]
+          { service->setInstallerSignature (synthId, TazuService::InstallerSignature::none); return service->installerImage (synthId); } },
+        { "another key", [&]
+          { service->setInstallerSignature (synthId, TazuService::InstallerSignature::wrongKey); return service->installerImage (synthId); } },
+        { "altered by the service", [&]
+          { service->setInstallerSignature (synthId, TazuService::InstallerSignature::altered); return service->installerImage (synthId); } },
         { "one byte changed", [&]
           {
               service->setInstallerSignature (synthId, TazuService::InstallerSignature::valid);
@@ -201,9 +208,10 @@ TEST_F (InstallerTest, RunningPluginQueriesAnswerOnTheMessageThread)
                                          EXPECT_TRUE (juce::MessageManager::existsAndIsCurrentThread());
                                          ++answer->calls;
                                          answer->family = family;
-                                         answer->running = running;
-                                     });
-        EXPECT_TRUE (TazuTest::pumpUntil ([&] { return answer->calls > 0; }, 5000));
+                                         answer->running = running; });
+        EXPECT_TRUE (TazuTest::pumpUntil ([&]
+                                          { return answer->calls > 0; },
+                                          5000));
         pump (200);
         EXPECT_EQ (answer->calls, 1);
         return *answer;
@@ -224,8 +232,11 @@ TEST_F (InstallerTest, RunningPluginQueriesAnswerOnTheMessageThread)
 
     std::optional<bool> single;
     pump (1200);
-    manager->isPluginRunning ("welko", [&] (bool running) { single = running; });
-    ASSERT_TRUE (TazuTest::pumpUntil ([&] { return single.has_value(); }, 5000));
+    manager->isPluginRunning ("welko", [&] (bool running)
+                              { single = running; });
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return single.has_value(); },
+                                      5000));
     EXPECT_TRUE (*single);
 }
 
@@ -233,8 +244,10 @@ TEST_F (InstallerTest, AutomaticDownloadsAreWrittenOnlyWhereTheirNameAllows)
 {
     const auto library = juce::File (manager->getFamilyFolder ("welko"));
     const auto news = library.getChildFile ("Tazu News.txt");
-    ASSERT_TRUE (TazuTest::pumpUntil ([&] { return news.existsAsFile(); }));
-    ASSERT_TRUE (TazuTest::pumpUntil ([&] { return setUpLog.contains ("Missing Folder"); }));
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return news.existsAsFile(); }));
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return setUpLog.contains ("Missing Folder"); }));
     EXPECT_EQ (news.loadFileAsString(), "news of the day");
 
     EXPECT_EQ (setUpLog.count ("Write failed: " + library.getChildFile ("Missing Folder/News.txt").getFullPathName()
@@ -251,7 +264,8 @@ TEST_F (InstallerTest, AutomaticDownloadsAreWrittenOnlyWhereTheirNameAllows)
     const auto moved = driveC.getChildFile ("New Welko Library");
     moved.createDirectory();
     manager->setLibraryFolder ("WELKO", moved, false);
-    ASSERT_TRUE (TazuTest::pumpUntil ([&] { return moved.getChildFile ("Tazu News.txt").existsAsFile(); }));
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return moved.getChildFile ("Tazu News.txt").existsAsFile(); }));
     EXPECT_EQ (moved.getChildFile ("Tazu News.txt").loadFileAsString(), "news of the day");
     waitForIdle();
 }

@@ -58,9 +58,7 @@ protected:
 
     void loadPacks (const juce::String& extra = {})
     {
-        loadWelko ({}, product (1, "Pack 1") + "," + product (2, "Pack 10", R"("DORVO_REQUIREMENTS":[3])") + ","
-                           + product (3, "Pack 9") + "," + product (4, "Pack 2", R"("STATUS":"IN DEVELOPMENT")")
-                           + (extra.isNotEmpty() ? "," + extra : juce::String()));
+        loadWelko ({}, product (1, "Pack 1") + "," + product (2, "Pack 10", R"("DORVO_REQUIREMENTS":[3])") + "," + product (3, "Pack 9") + "," + product (4, "Pack 2", R"("STATUS":"IN DEVELOPMENT")") + (extra.isNotEmpty() ? "," + extra : juce::String()));
         settle();
     }
 
@@ -74,8 +72,7 @@ protected:
                                               for (const auto id : manager->getProductIds())
                                                   if (! manager->getProduct (id).isIdle())
                                                       return false;
-                                              return true;
-                                          },
+                                              return true; },
                                           30000));
         pump (100);
     }
@@ -116,12 +113,22 @@ TEST_F (OperationsTest, VerificationDecidesTheStatusByWhatIsOnDisk)
     };
     const Case cases[] = {
         { "nothing present", [] (auto&) {}, product::Instance::download, 0.0 },
-        { "all present", [&] (auto& f) { for (auto& x : f) install (x); }, product::Instance::installed, 1.0 },
-        { "one missing", [&] (auto& f) { install (f[0]); install (f[1]); }, product::Instance::update, 29.0 / 34.0 },
-        { "one broken, none present", [&] (auto& f) { install (f[0]).replaceWithText ("changed!!!", false, false, nullptr); },
-          product::Instance::update, 0.0 },
-        { "one with an old date", [&] (auto& f) { for (auto& x : f) install (x); install (f[2], -60000); },
-          product::Instance::update, 29.0 / 34.0 },
+        { "all present", [&] (auto& f)
+          { for (auto& x : f) install (x); },
+          product::Instance::installed,
+          1.0 },
+        { "one missing", [&] (auto& f)
+          { install (f[0]); install (f[1]); },
+          product::Instance::update,
+          29.0 / 34.0 },
+        { "one broken, none present", [&] (auto& f)
+          { install (f[0]).replaceWithText ("changed!!!", false, false, nullptr); },
+          product::Instance::update,
+          0.0 },
+        { "one with an old date", [&] (auto& f)
+          { for (auto& x : f) install (x); install (f[2], -60000); },
+          product::Instance::update,
+          29.0 / 34.0 },
     };
 
     for (const auto& c : cases)
@@ -154,7 +161,8 @@ TEST_F (OperationsTest, VerificationDecidesTheStatusByWhatIsOnDisk)
 TEST_F (OperationsTest, IncompatibleUnavailableAndUnloadedProductsTouchNoFile)
 {
     loadPacks (product (5, "Future Pack", R"("MIN_WIN":"12")"));
-    setWindowsVersionTextForTesting ([] { return juce::String ("11"); });
+    setWindowsVersionTextForTesting ([]
+                                     { return juce::String ("11"); });
 
     // Incompatible: not one file is looked at (an unlisted file would be removed otherwise).
     const auto files = packFiles ("P5");
@@ -166,7 +174,8 @@ TEST_F (OperationsTest, IncompatibleUnavailableAndUnloadedProductsTouchNoFile)
     EXPECT_EQ (verifyNow (5, false), product::Instance::incompatible);
     EXPECT_EQ (log.count ("Future Pack is incompativle with your OS Version", Tazu::ERR), 1);
     EXPECT_TRUE (stray.existsAsFile());
-    setWindowsVersionTextForTesting ([] { return juce::String ("12"); });
+    setWindowsVersionTextForTesting ([]
+                                     { return juce::String ("12"); });
     EXPECT_EQ (verifyNow (5, false), product::Instance::update);
     EXPECT_FALSE (stray.existsAsFile());
 
@@ -178,7 +187,8 @@ TEST_F (OperationsTest, IncompatibleUnavailableAndUnloadedProductsTouchNoFile)
     // A list never loaded (and none cached) leaves the status alone.
     manager->getProduct (1).status = product::Instance::installed;
     manager->verifyProduct (1, false, false);
-    ASSERT_TRUE (TazuTest::pumpUntil ([&] { return log.contains ("Pack 1: file list not loaded, status kept"); }));
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return log.contains ("Pack 1: file list not loaded, status kept"); }));
     pump (100);
     EXPECT_EQ (manager->getProduct (1).status.load(), product::Instance::installed);
 
@@ -217,7 +227,9 @@ TEST_F (OperationsTest, AutoRepairQueuesTheProductAndItsMissingRequirementsOnlyW
     {
         ActionWatch watch (*manager);
         manager->verifyProduct (2, true, true); // deep: its queue item goes before the repair is queued
-        ASSERT_TRUE (TazuTest::pumpUntil ([&] { return watch.sawAction (2, product::Instance::none) && watch.sawAction (3, product::Instance::queued) && watch.sawAction (2, product::Instance::queued); }, 10000));
+        ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                          { return watch.sawAction (2, product::Instance::none) && watch.sawAction (3, product::Instance::queued) && watch.sawAction (2, product::Instance::queued); },
+                                          10000));
     }
     manager->cancelAll (false);
     settle();
@@ -287,7 +299,8 @@ TEST_F (OperationsTest, AutomaticUpdatesWaitForTheStartUpTasksAndGoInNaturalOrde
     {
         ActionWatch watch (*manager);
         manager->pendingTaskFinished (load);
-        ASSERT_TRUE (TazuTest::pumpUntil ([&] { return log.contains ("Auto updating: "); }));
+        ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                          { return log.contains ("Auto updating: "); }));
         EXPECT_EQ (log.lines (Tazu::WARN).size(), 3) << log.lines (Tazu::WARN).joinIntoString ("\n");
         EXPECT_EQ (log.count ("Auto updating: Pack 1", Tazu::WARN), 1);
         EXPECT_EQ (log.count ("Auto updating: Pack 9", Tazu::WARN), 1);
@@ -327,7 +340,8 @@ TEST_F (OperationsTest, UninstallRemovesTheFilesAndTheFoldersThatBecameEmpty)
     ActionWatch watch (*manager);
     recorder.events.clear();
     ASSERT_TRUE (manager->deleteProduct (1));
-    ASSERT_TRUE (TazuTest::pumpUntil ([&] { return manager->getProduct (1).status.load() == product::Instance::download; }));
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return manager->getProduct (1).status.load() == product::Instance::download; }));
     pump (100);
 
     EXPECT_FALSE (library.getChildFile ("P1").exists());
@@ -346,7 +360,8 @@ TEST_F (OperationsTest, UninstallRemovesTheFilesAndTheFoldersThatBecameEmpty)
     library.getChildFile ("P1/A.wks").deleteFile();
     manager->getProduct (1).status = product::Instance::update;
     ASSERT_TRUE (manager->deleteProduct (1));
-    ASSERT_TRUE (TazuTest::pumpUntil ([&] { return manager->getProduct (1).status.load() == product::Instance::download; }));
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return manager->getProduct (1).status.load() == product::Instance::download; }));
     EXPECT_TRUE (userFile.existsAsFile());
     EXPECT_FALSE (library.getChildFile ("P1/B.wav").exists());
     EXPECT_EQ (recorder.count ("error:"), 0);
@@ -379,8 +394,11 @@ TEST_F (OperationsTest, AFileThatCannotBeDeletedIsReportedAndTheProductVerifiedA
         return ok;
     };
     const Case cases[] = {
-        { "a parent that is a file", [&] { sub.deleteRecursively(); return sub.replaceWithText ("a file, not a folder"); },
-          [&] { sub.deleteFile(); }, product::Instance::download },
+        { "a parent that is a file", [&]
+          { sub.deleteRecursively(); return sub.replaceWithText ("a file, not a folder"); },
+          [&]
+          { sub.deleteFile(); },
+          product::Instance::download },
         { "a file this user may not delete",
           [&]
           {
@@ -388,7 +406,8 @@ TEST_F (OperationsTest, AFileThatCannotBeDeletedIsReportedAndTheProductVerifiedA
                   return setImmutable (true); // root deletes anything else
               return locked.getParentDirectory().setReadOnly (true);
           },
-          [&] { ::geteuid() == 0 ? (void) setImmutable (false) : (void) locked.getParentDirectory().setReadOnly (false); },
+          [&]
+          { ::geteuid() == 0 ? (void) setImmutable (false) : (void) locked.getParentDirectory().setReadOnly (false); },
           product::Instance::update }, // the file is still there
     };
 
@@ -410,11 +429,13 @@ TEST_F (OperationsTest, AFileThatCannotBeDeletedIsReportedAndTheProductVerifiedA
         recorder.events.clear();
         LogWatch log;
         ASSERT_TRUE (manager->deleteProduct (1));
-        ASSERT_TRUE (TazuTest::pumpUntil ([&] { return recorder.count ("error:") >= 1; }));
+        ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                          { return recorder.count ("error:") >= 1; }));
         EXPECT_EQ (recorder.count ("error:Unable to delete all files in \"Pack 1\""), 1);
 
         // Update at first, then the fresh verification tells the truth.
-        EXPECT_TRUE (TazuTest::pumpUntil ([&] { return log.contains ("Pack 1: Files missing: "); }));
+        EXPECT_TRUE (TazuTest::pumpUntil ([&]
+                                          { return log.contains ("Pack 1: Files missing: "); }));
         settle();
         c.unblock();
         EXPECT_EQ (manager->getProduct (1).status.load(), c.finalStatus);
@@ -436,9 +457,9 @@ TEST_F (OperationsTest, TheDeleteListRemovesOnlyFilesInsideTheContentFolders)
     folder.createDirectory();
 
     LogWatch log;
-    manager->deleteFiles ({ "$welko$/Old/Remove me.txt", "$welko$/../../outside.txt", outside.getFullPathName(),
-                            "$welko$/Old/Folder", "$welko$/Old/Missing.txt", "$unknown$/x.txt" });
-    ASSERT_TRUE (TazuTest::pumpUntil ([&] { return ! listed.exists(); }));
+    manager->deleteFiles ({ "$welko$/Old/Remove me.txt", "$welko$/../../outside.txt", outside.getFullPathName(), "$welko$/Old/Folder", "$welko$/Old/Missing.txt", "$unknown$/x.txt" });
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return ! listed.exists(); }));
     pump (100);
 
     EXPECT_TRUE (outside.existsAsFile());
@@ -455,9 +476,11 @@ TEST_F (OperationsTest, CancelAllFromAPoolThreadRunsOnTheMessageThread)
     manager->runAutoUpdates();
     ASSERT_EQ (manager->getQueueSize(), 2);
 
-    std::thread worker ([&] { manager->cancelAll (false); });
+    std::thread worker ([&]
+                        { manager->cancelAll (false); });
     worker.join();
     EXPECT_EQ (manager->getQueueSize(), 2); // nothing changed off the message thread
-    ASSERT_TRUE (TazuTest::pumpUntil ([&] { return manager->getQueueSize() == 0; }));
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return manager->getQueueSize() == 0; }));
     settle();
 }

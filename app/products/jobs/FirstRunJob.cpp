@@ -73,8 +73,7 @@ std::optional<juce::Array<int>> ProductManager::FirstRunJob::collectProducts()
                              && product->status.load() == product::Instance::update)
                              collected->ids.addIfNotAlreadyThere (id);
                      }
-                     collected->done.signal();
-                 });
+                     collected->done.signal(); });
 
     while (! collected->done.wait (collectPollMs))
         if (shouldExit())

@@ -110,6 +110,5 @@ void ProductManager::StartInstallerJob::finishInstall (const product::Info& info
                      moveWelkoUserContent (product, manager.userFolderRoot);
                      mergeWelkoUserContent (product, manager.appSettings);
                      renameWelkoFxPresets (product, manager.appSettings);
-                     renameWelkoTrancegatePresets (product, manager.appSettings);
-                 });
+                     renameWelkoTrancegatePresets (product, manager.appSettings); });
 }

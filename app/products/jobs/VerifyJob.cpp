@@ -168,8 +168,7 @@ juce::ThreadPoolJob::JobStatus ProductManager::VerifyJob::runJob()
                           {
                               p.action = product::Instance::none;
                               p.status = status;
-                              p.verifiedAgainst = p.info.lastModification;
-                          });
+                              p.verifiedAgainst = p.info.lastModification; });
 
     // The queue item goes before any repair is queued: a product with an item is not queued again.
     if (queued)

@@ -12,11 +12,11 @@ namespace CodeSignature
 {
     enum class Result
     {
-        valid,      // signed with the key, payload unchanged
-        notSigned,  // no trailer
-        invalid,    // a trailer whose signature does not match (altered, or another key)
+        valid, // signed with the key, payload unchanged
+        notSigned, // no trailer
+        invalid, // a trailer whose signature does not match (altered, or another key)
         unreadable, // missing, not a file, or cannot be read
-        noKey       // no usable public key to check against
+        noKey // no usable public key to check against
     };
 
     constexpr const char* trailerMagic = "TAZUSIG1";

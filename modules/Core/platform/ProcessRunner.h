@@ -13,10 +13,10 @@ struct ProcessRunner
     struct Outcome
     {
         bool started = false;
-        int exitCode = -1;     // valid when exited
-        bool exited = false;   // ended normally (not by a signal)
-        int signal = 0;        // the signal that ended it
-        juce::String error;    // why it could not start
+        int exitCode = -1; // valid when exited
+        bool exited = false; // ended normally (not by a signal)
+        int signal = 0; // the signal that ended it
+        juce::String error; // why it could not start
     };
 
     /** arguments[0] is the program's full path (no search along PATH). Waits without a

@@ -41,8 +41,7 @@ int main (int argc, char** argv)
                                                                     {
                                                                         notifications.sendNotification ("com.tazu.dorvo.is_running_yes");
                                                                         record (log, "answered");
-                                                                    });
-                                   });
+                                                                    }); });
         notifications.addListener ("com.tazu." + family + ".new_content", [&]
                                    { record (log, "new_content"); });
 
