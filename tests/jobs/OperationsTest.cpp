@@ -144,9 +144,13 @@ TEST_F (OperationsTest, VerificationDecidesTheStatusByWhatIsOnDisk)
         EXPECT_NEAR (manager->getProduct (1).progress.completion.load(), c.completion, 1e-9);
         EXPECT_EQ (manager->getProduct (1).verifiedAgainst, manager->getProduct (1).info.lastModification);
         if (c.status == product::Instance::update && c.completion == 0.0)
+        {
             EXPECT_EQ (log.count ("Pack 1: Files broken: 1", Tazu::ERR), 1);
+        }
         if (c.status == product::Instance::update)
+        {
             EXPECT_TRUE (log.contains ("Pack 1: Total length incorrect: ", Tazu::ERR));
+        }
     }
 
     // A deep check reads the content: same size, other bytes.
