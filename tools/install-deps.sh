@@ -14,6 +14,8 @@ packages=(
     fonts-inter
     xvfb xauth x11-apps xdotool imagemagick
     util-linux
+    rhash
+    aria2
 )
 
 missing=()

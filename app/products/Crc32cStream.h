@@ -13,7 +13,11 @@ class Crc32cStream
 {
 public:
     void update (const void* data, size_t length);
-    void reset() { crc = 0; total = 0; }
+    void reset()
+    {
+        crc = 0;
+        total = 0;
+    }
 
     juce::uint32 value() const { return crc; }
     juce::uint64 length() const { return total; }

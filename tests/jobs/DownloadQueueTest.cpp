@@ -90,7 +90,8 @@ TEST_F (DownloadQueueTest, TheFreeSpaceCheckRefusesWithItsText)
                nullptr);
     const juce::int64 free = 4000000000;
     juce::File asked;
-    manager->setFreeSpaceProbeForTesting ([&] (const juce::File& f) { asked = f; return free; });
+    manager->setFreeSpaceProbeForTesting ([&] (const juce::File& f)
+                                          { asked = f; return free; });
 
     recorder.events.clear();
     manager->queueDownload (padsId, false);
@@ -118,11 +119,13 @@ TEST_F (DownloadQueueTest, CancelWithRemoveFilesDeletesAFirstDownloadOnly)
         manager->getProduct (leadsId).status = c.status;
         manager->queueDownload (leadsId, false);
         ASSERT_EQ (manager->getQueueSize(), 1);
-        ASSERT_TRUE (TazuTest::pumpUntil ([&] { return manager->getProduct (leadsId).action.load() == product::Instance::downloading; }));
+        ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                          { return manager->getProduct (leadsId).action.load() == product::Instance::downloading; }));
 
         LogWatch log;
         manager->cancel (leadsId, true);
-        ASSERT_TRUE (TazuTest::pumpUntil ([&] { return manager->getQueueSize() == 0 && manager->getProduct (leadsId).isIdle(); }));
+        ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                          { return manager->getQueueSize() == 0 && manager->getProduct (leadsId).isIdle(); }));
         pump (100);
         EXPECT_EQ (log.count ("Deleting product: Leads", Tazu::WARN), c.deletes ? 1 : 0);
         EXPECT_EQ (log.count ("Leads: Download completed successfully"), 0);

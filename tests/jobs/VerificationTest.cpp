@@ -45,8 +45,7 @@ TEST_F (JobsTest, DateCheckToleratesUnderThreeSecondsAndTheDeepCheckRepairsTheDa
         juce::int64 listed;
         bool quickOk;
     };
-    const Case cases[] = { { 2900, listedTime, true },  { -2900, listedTime, true }, { 3000, listedTime, false },
-                           { -3000, listedTime, false }, { 0, listedTime, true },      { 86400000, 0, true } };
+    const Case cases[] = { { 2900, listedTime, true }, { -2900, listedTime, true }, { 3000, listedTime, false }, { -3000, listedTime, false }, { 0, listedTime, true }, { 86400000, 0, true } };
 
     for (const auto& c : cases)
     {
@@ -132,7 +131,8 @@ TEST_F (JobsTest, AStopBetweenFilesEndsTheRunThere)
 
     int asked = 0;
     LogWatch log;
-    const auto result = verify (1, false, [&] { return ++asked > 2; });
+    const auto result = verify (1, false, [&]
+                                { return ++asked > 2; });
     EXPECT_EQ (asked, 3);
     EXPECT_EQ (result.presentFiles, 2);
     EXPECT_EQ (log.lines (Tazu::ERR).size(), 0);
@@ -141,7 +141,8 @@ TEST_F (JobsTest, AStopBetweenFilesEndsTheRunThere)
     asked = 0;
     install (files[0]).deleteFile();
     LogWatch log2;
-    const auto second = verify (1, false, [&] { return ++asked > 2; });
+    const auto second = verify (1, false, [&]
+                                { return ++asked > 2; });
     EXPECT_EQ (second.presentFiles, 1);
     EXPECT_EQ (log2.count ("Bass Pack: Files missing: 1", Tazu::ERR), 1); // reasons still logged
     EXPECT_TRUE (manager->getFileList (manager->getProduct (1))->files[2].verified); // not reached: kept
@@ -218,8 +219,7 @@ protected:
         juce::MemoryOutputStream out;
         out << "fake plug-in";
         out.writeRepeatedByte (0, 4);
-        const juce::uint32 words[] = { 0xFEEF04BDu, 0x00010000u, (juce::uint32) (major << 16 | minor),
-                                       (juce::uint32) (patch << 16), 0, 0, 0, 0, 0, 0, 0, 0, 0 };
+        const juce::uint32 words[] = { 0xFEEF04BDu, 0x00010000u, (juce::uint32) (major << 16 | minor), (juce::uint32) (patch << 16), 0, 0, 0, 0, 0, 0, 0, 0, 0 };
         for (auto w : words)
             out.writeInt ((int) w);
         file.getParentDirectory().createDirectory();
