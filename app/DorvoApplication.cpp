@@ -67,7 +67,7 @@ juce::StringArray DorvoApplication::startupLogLines()
     return { AppInfo::nameAndVersion() + " (" + StartupHooks::httpLibraryVersion() + ")",
              juce::Time::getCurrentTime().toString (true, false),
              "Computer Name: " + juce::SystemStats::getComputerName(),
-             "Uptime: " + juce::RelativeTime::milliseconds ((juce::int64) juce::Time::getMillisecondCounter()).getDescription ("0") };
+             "Uptime: " + juce::RelativeTime::milliseconds ((juce::int64) juce::Time::getMillisecondCounterHiRes()).getDescription ("0") };
 }
 
 void DorvoApplication::shutdown()

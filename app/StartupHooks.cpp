@@ -2,18 +2,19 @@
 
 #include "StartupContent.h"
 
+#include <ElevatedFileOperations.h>
+#include <ElevatedSession.h>
+
 #include <curl/curl.h>
 
-bool StartupHooks::runElevatedFileCopy (const juce::String&)
+bool StartupHooks::runElevatedFileCopy (const juce::String& commandLine)
 {
-    // Open: the elevated file operations are not part of the program yet.
-    return false;
+    return ::runElevatedFileCopy (commandLine);
 }
 
-bool StartupHooks::runElevatedSessionServer (const juce::String&)
+bool StartupHooks::runElevatedSessionServer (const juce::String& commandLine)
 {
-    // Open: the elevated session is not part of the program yet.
-    return false;
+    return ::runElevatedSessionServer (commandLine);
 }
 
 void StartupHooks::registerImageFormats()

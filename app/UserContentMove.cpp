@@ -8,7 +8,7 @@ void moveUserContent (const juce::File& dataFolder)
 
     for (auto& source : subfolders)
     {
-        if (source.getFileName().length() != 32)
+        if (source.getFileName().length() != 32 || source.isSymbolicLink())
             continue;
 
         for (auto& file : source.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::noCycles))

@@ -6,6 +6,7 @@
 #include "WelkoMigrations.h"
 
 #include <BuildSettings.h>
+#include <JsonText.h>
 #include <ServerLogin.h>
 
 void ProductManager::reset()
@@ -64,7 +65,7 @@ void ProductManager::handleCatalogueReply (const juce::String& replyText)
 {
     try
     {
-        loadCatalogue (parseCatalogue (juce::JSON::parse (replyText)));
+        loadCatalogue (parseCatalogue (Tazu::parseJson (replyText)));
     }
     catch (const std::exception&)
     {

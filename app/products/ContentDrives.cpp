@@ -1,6 +1,7 @@
 #include "ContentDrives.h"
 
 #include <platform/Drives.h>
+#include <platform/KnownFolders.h>
 
 namespace ContentDrives
 {
@@ -22,6 +23,17 @@ std::vector<Drive> list()
     for (const auto& volume : Tazu::Drives::listVolumes())
         drives.push_back ({ volume.root, volume.root.getBytesFreeOnVolume() });
     return drives;
+}
+
+juce::File libraryBase (const Drive& drive)
+{
+    if (drive.root.hasWriteAccess())
+        return drive.root;
+
+    const auto home = Tazu::KnownFolders::home();
+    if (home.isAChildOf (drive.root) && Tazu::Drives::areOnSameVolume (home, drive.root))
+        return home;
+    return drive.root;
 }
 
 void setForTesting (std::function<std::vector<Drive>()> provider)

@@ -17,6 +17,11 @@ struct Drive
 
 std::vector<Drive> list();
 
+/** The folder on the drive below which a library root ("Tazu") goes: the drive's root when
+    it can be written, else the user's home when it lies on that drive (the system volume
+    of a desktop), else the root. */
+juce::File libraryBase (const Drive& drive);
+
 /** Replaces what list() returns; an empty function restores the real drives. Tests only. */
 void setForTesting (std::function<std::vector<Drive>()> provider);
 

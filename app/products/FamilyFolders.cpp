@@ -53,7 +53,7 @@ void ProductManager::registerFamily (juce::String family, bool hasContent)
     else
     {
         const auto expected = juce::File (userFolderRoot).getChildFile (key);
-        const auto stored = FamilySettings::getUserFolderText (family);
+        const auto stored = FamilySettings::getUserFolder (family).getFullPathName();
         if (! stored.equalsIgnoreCase (expected.getFullPathName()))
         {
             expected.createDirectory();
@@ -143,7 +143,7 @@ std::vector<ProductManager::LibraryCandidate> ProductManager::getLibraryCandidat
 {
     std::vector<LibraryCandidate> candidates;
     for (const auto& drive : ContentDrives::list())
-        candidates.emplace_back (drive.root.getChildFile ("Tazu"), drive.freeBytes);
+        candidates.emplace_back (ContentDrives::libraryBase (drive).getChildFile ("Tazu"), drive.freeBytes);
 
     std::stable_sort (candidates.begin(), candidates.end(), [] (const LibraryCandidate& a, const LibraryCandidate& b)
                       { return a.second > b.second; });

@@ -4,13 +4,15 @@
 #include "ProductFolders.h"
 #include "jobs/UpdateFileListJob.h"
 
+#include <JsonText.h>
+
 std::shared_ptr<product::FileList> ProductManager::parseFileList (int productId, const juce::String& json)
 {
     auto& product = getProduct (productId);
     if (json.isEmpty())
         return nullptr;
 
-    const auto document = juce::JSON::parse (json);
+    const auto document = Tazu::parseJson (json);
     if (! product::isFileListDocument (document))
         return nullptr;
 

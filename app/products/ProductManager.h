@@ -355,6 +355,8 @@ private:
     template <typename Callback>
     void callListeners (Callback&& callback);
 
+    /** Runs callback (ProductManager&) later on the message thread, unless the manager has
+        gone by then; the one way jobs and other threads reach the manager. Any thread. */
     template <typename Callback>
     void post (Callback&& callback);
 

@@ -3,8 +3,10 @@
 //
 //   build/bench/products/tazu_bench_catalogue [rounds]
 
+#include <CatalogueReader.h>
 #include <ContentDrives.h>
 #include <JsonFile.h>
+#include <JsonText.h>
 #include <ProductManager.h>
 #include <ServerLogin.h>
 #include <platform/KnownFolders.h>
@@ -124,6 +126,20 @@ int run (int rounds)
 
     const auto baseline = peakKilobytes();
     std::printf ("reply: %d bytes, %d products\n", (int) reply.getNumBytesAsUTF8(), (int) service->catalogue().products.size());
+
+    {
+        auto start = juce::Time::getMillisecondCounterHiRes();
+        const auto document = juce::JSON::parse (reply);
+        const auto parsed = juce::Time::getMillisecondCounterHiRes();
+        const auto catalogue = parseCatalogue (document);
+        const auto read = juce::Time::getMillisecondCounterHiRes();
+        Tazu::parseJson (reply);
+        std::printf ("juce::JSON::parse %.1f ms, Tazu::parseJson %.1f ms, parseCatalogue %.1f ms (%zu records)\n",
+                     parsed - start,
+                     juce::Time::getMillisecondCounterHiRes() - read,
+                     read - parsed,
+                     catalogue.products.size());
+    }
 
     double best = 1e9, total = 0;
     for (int round = 0; round < rounds; ++round)

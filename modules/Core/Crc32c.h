@@ -4,7 +4,8 @@
 
 /** CRC-32C (Castagnoli, reflected polynomial 0x82F63B78) of a whole block, as the
     file lists carry it. Every call starts afresh; there is no running checksum.
-    Uses the processor's CRC32 instruction where present. Any thread. */
+    Uses the processor's CRC32 instruction where present. The block form covers the
+    whole block, whatever its size. Any thread. */
 juce::uint32 crc32c (const juce::MemoryBlock& block);
 juce::uint32 crc32c (const void* data, juce::uint32 length);
 

@@ -1,6 +1,7 @@
 #include "ElevatedFileOperations.h"
 
 #include "ElevatedSession.h"
+#include "Logging.h"
 #include "platform/ElevationLauncher.h"
 
 #include <juce_events/juce_events.h>
@@ -73,8 +74,7 @@ bool moveReplacing (const juce::String& source, const juce::String& target)
 
     // Another volume: copy, then remove the source.
     ec.clear();
-    fs::copy (toPath (source), toPath (target),
-              fs::copy_options::recursive | fs::copy_options::overwrite_existing | fs::copy_options::copy_symlinks, ec);
+    fs::copy (toPath (source), toPath (target), fs::copy_options::recursive | fs::copy_options::overwrite_existing | fs::copy_options::copy_symlinks, ec);
     return ! ec && removeAll (source);
 }
 
@@ -86,7 +86,7 @@ void addUnique (juce::StringArray& list, const juce::String& path)
 
 void logRefused (const juce::String& path)
 {
-    DBG ("Refused unsafe path for an elevated operation: " + path.quoted());
+    Tazu::Logging::logMessage ("Refused unsafe path for an elevated file operation: " + path.quoted(), Tazu::LogLevel::ERR);
 }
 } // namespace
 
@@ -104,7 +104,7 @@ bool isSafeElevatedPath (const juce::String& path)
     parts.removeEmptyStrings();
     if (parts.isEmpty())
         return false; // the root
-    return ! parts.contains ("..");
+    return ! parts.contains ("..") && ! parts.contains ("."); // "/." would stand for the root
 }
 
 void ElevatedFileOperations::addDelete (const juce::String& path) { deletes.add (path); }
@@ -112,8 +112,7 @@ void ElevatedFileOperations::addCreateFolder (const juce::String& path) { create
 void ElevatedFileOperations::addMove (const juce::String& source, const juce::String& target) { moves.add ({ source, target }); }
 void ElevatedFileOperations::addCopy (const juce::String& source, const juce::String& target) { copies.add ({ source, target }); }
 
-bool ElevatedFileOperations::tryUnelevated (juce::StringArray& remainingDeletes, juce::StringArray& remainingCreates,
-                                            juce::Array<PathPair>& remainingCopies, juce::Array<PathPair>& remainingMoves)
+bool ElevatedFileOperations::tryUnelevated (juce::StringArray& remainingDeletes, juce::StringArray& remainingCreates, juce::Array<PathPair>& remainingCopies, juce::Array<PathPair>& remainingMoves)
 {
     for (const auto& path : deletes)
     {
@@ -140,7 +139,8 @@ bool ElevatedFileOperations::tryUnelevated (juce::StringArray& remainingDeletes,
             remainingCreates.add (path);
     }
 
-    const auto transfer = [] (const juce::Array<PathPair>& list, juce::Array<PathPair>& remaining, auto operation) {
+    const auto transfer = [] (const juce::Array<PathPair>& list, juce::Array<PathPair>& remaining, auto operation)
+    {
         for (const auto& pair : list)
         {
             if (! isSafeElevatedPath (pair.first) || ! isSafeElevatedPath (pair.second))
@@ -158,9 +158,7 @@ bool ElevatedFileOperations::tryUnelevated (juce::StringArray& remainingDeletes,
     return ! remainingDeletes.isEmpty() || ! remainingCreates.isEmpty() || ! remainingCopies.isEmpty() || ! remainingMoves.isEmpty();
 }
 
-juce::String buildBatchScript (const juce::StringArray& deletes, const juce::StringArray& creates,
-                               const juce::Array<ElevatedFileOperations::PathPair>& copies,
-                               const juce::Array<ElevatedFileOperations::PathPair>& moves)
+juce::String buildBatchScript (const juce::StringArray& deletes, const juce::StringArray& creates, const juce::Array<ElevatedFileOperations::PathPair>& copies, const juce::Array<ElevatedFileOperations::PathPair>& moves)
 {
     juce::StringArray lines;
 
@@ -188,7 +186,8 @@ juce::String buildBatchScript (const juce::StringArray& deletes, const juce::Str
 
     lines.add ({});
 
-    const auto addTransfers = [&lines] (const juce::Array<ElevatedFileOperations::PathPair>& list, const char* command) {
+    const auto addTransfers = [&lines] (const juce::Array<ElevatedFileOperations::PathPair>& list, const char* command)
+    {
         for (const auto& pair : list)
         {
             if (! isSafeElevatedPath (pair.first) || ! isSafeElevatedPath (pair.second))

@@ -15,7 +15,7 @@ class ElevationLauncher;
     directly first; only those that failed go into one shell script that the elevated
     session runs. Deletes run first, then folder creations, copies and moves.
     Paths must be full paths; empty or relative paths, file-system roots and paths with
-    ".." are refused and never reach a script. A local object of one thread. */
+    "." or ".." parts are refused: never tried and never put into a script. A local object of one thread. */
 class ElevatedFileOperations
 {
 public:
@@ -32,8 +32,7 @@ public:
     int execute (ElevatedSession& session);
 
     /** Performs the operations directly; the ones that failed are returned. True when any failed. */
-    bool tryUnelevated (juce::StringArray& remainingDeletes, juce::StringArray& remainingCreates,
-                        juce::Array<PathPair>& remainingCopies, juce::Array<PathPair>& remainingMoves);
+    bool tryUnelevated (juce::StringArray& remainingDeletes, juce::StringArray& remainingCreates, juce::Array<PathPair>& remainingCopies, juce::Array<PathPair>& remainingMoves);
 
     juce::Array<PathPair> copies;
     juce::Array<PathPair> moves;
@@ -43,14 +42,12 @@ public:
 
 /** The POSIX sh script of the remaining operations: every path single-quoted, every
     command given "--"; a failing copy or move ends it with exit code 1. */
-juce::String buildBatchScript (const juce::StringArray& deletes, const juce::StringArray& creates,
-                               const juce::Array<ElevatedFileOperations::PathPair>& copies,
-                               const juce::Array<ElevatedFileOperations::PathPair>& moves);
+juce::String buildBatchScript (const juce::StringArray& deletes, const juce::StringArray& creates, const juce::Array<ElevatedFileOperations::PathPair>& copies, const juce::Array<ElevatedFileOperations::PathPair>& moves);
 
 /** The text as one single-quoted shell word, taken literally whatever it holds. */
 juce::String quoteForShell (const juce::String& text);
 
-/** Full path, not a file-system root, no ".." part. */
+/** Full path, not a file-system root, no "." or ".." part. */
 bool isSafeElevatedPath (const juce::String& path);
 
 /** The "--elevatedfilecopy \"path\"" entry: runs the script file elevated and sets the

@@ -1,7 +1,7 @@
 #include "ElevatedSession.h"
 
 #include "platform/ElevationLauncher.h"
-#include "platform/CoreFolders.h"
+#include "platform/KnownFolders.h"
 #include "platform/SessionPipe.h"
 
 #include <juce_events/juce_events.h>
@@ -39,13 +39,12 @@ bool parseExitCode (const juce::String& text, int& code)
 ElevatedSession::ElevatedSession()
     : ElevatedSession (Tazu::ElevationLauncher::createDefault(),
                        juce::File::getSpecialLocation (juce::File::currentExecutableFile),
-                       Tazu::CoreFolders::runtimeFolder(),
+                       Tazu::KnownFolders::runtimeFolder(),
                        Options())
 {
 }
 
-ElevatedSession::ElevatedSession (std::unique_ptr<Tazu::ElevationLauncher> l, const juce::File& exe, const juce::File& folder,
-                                  Options o)
+ElevatedSession::ElevatedSession (std::unique_ptr<Tazu::ElevationLauncher> l, const juce::File& exe, const juce::File& folder, Options o)
     : launcher (std::move (l)), executable (exe), pipeFolder (folder), options (o)
 {
 }
@@ -54,6 +53,14 @@ ElevatedSession::~ElevatedSession()
 {
     const juce::ScopedLock sl (lock);
     stop();
+}
+
+void ElevatedSession::setLauncher (std::unique_ptr<Tazu::ElevationLauncher> newLauncher, const juce::File& newExecutable)
+{
+    const juce::ScopedLock sl (lock);
+    stop();
+    launcher = std::move (newLauncher);
+    executable = newExecutable;
 }
 
 int ElevatedSession::start()

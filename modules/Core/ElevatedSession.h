@@ -32,8 +32,7 @@ public:
     ElevatedSession();
 
     /** A session with its own launcher, elevated executable and pipe folder. */
-    ElevatedSession (std::unique_ptr<Tazu::ElevationLauncher> launcher, const juce::File& executable, const juce::File& pipeFolder,
-                     Options options);
+    ElevatedSession (std::unique_ptr<Tazu::ElevationLauncher> launcher, const juce::File& executable, const juce::File& pipeFolder, Options options);
 
     ~ElevatedSession();
 
@@ -45,6 +44,11 @@ public:
 
     juce::String readLine (int timeoutMs);
     bool writeLine (const juce::String& text);
+
+    /** Replaces the launcher and the executable it starts (stops a running session first).
+        Tests of callers point the process-wide session at a program that handles
+        "--elevatedsession", such as the application itself. */
+    void setLauncher (std::unique_ptr<Tazu::ElevationLauncher> launcher, const juce::File& executable);
 
     /** True while an elevated instance is connected. */
     bool isConnected() const { return pipe != nullptr; }

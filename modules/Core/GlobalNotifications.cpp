@@ -10,9 +10,9 @@ namespace Tazu
 {
 namespace
 {
-constexpr int pulseMs = 500;
-constexpr int senderWaitMs = 600;
-constexpr int rearmMs = 1100;
+    constexpr int pulseMs = 500;
+    constexpr int senderWaitMs = 600;
+    constexpr int rearmMs = 1100;
 } // namespace
 
 class GlobalNotifications::Impl
@@ -88,10 +88,10 @@ public:
                     return;
 
                 auto copy = callback;
-                juce::MessageManager::callAsync ([copy] {
+                juce::MessageManager::callAsync ([copy]
+                                                 {
                     if (copy)
-                        copy();
-                });
+                        copy(); });
 
                 // Outlasts the pulse, so one pulse wakes us once.
                 if (waiter.waitForStop (rearmMs))

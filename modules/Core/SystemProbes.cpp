@@ -3,7 +3,7 @@
 #include "platform/Drives.h"
 #include "platform/FileAccess.h"
 #include "platform/FileVersion.h"
-#include "platform/CoreFolders.h"
+#include "platform/KnownFolders.h"
 #include "platform/Registry.h"
 #include "platform/SystemInfo.h"
 
@@ -108,7 +108,7 @@ bool canWriteToFolder (const juce::File& folder)
 
 bool canWriteToMakerFolder()
 {
-    const auto maker = Tazu::CoreFolders::commonDocumentsFolder().getChildFile ("Tazu");
+    const auto maker = Tazu::KnownFolders::makerDocumentsFolder();
     maker.createDirectory();
     return canWriteToFolder (maker);
 }
@@ -224,11 +224,9 @@ juce::String registryKey (const std::string& first, const std::string& second)
 }
 } // namespace
 
-std::string readRegistryString (const std::string& first, const std::string& second, const std::string& valueName,
-                                const std::string& defaultValue)
+std::string readRegistryString (const std::string& first, const std::string& second, const std::string& valueName, const std::string& defaultValue)
 {
-    const auto value = Tazu::Registry::readString (Tazu::Registry::Hive::currentUser, registryKey (first, second),
-                                                   juce::String::fromUTF8 (valueName.c_str()));
+    const auto value = Tazu::Registry::readString (Tazu::Registry::Hive::currentUser, registryKey (first, second), juce::String::fromUTF8 (valueName.c_str()));
     if (! value.has_value())
         return defaultValue;
 
@@ -239,9 +237,7 @@ std::string readRegistryString (const std::string& first, const std::string& sec
     return utf8;
 }
 
-bool writeRegistryString (const std::string& first, const std::string& second, const std::string& valueName,
-                          const std::string& value)
+bool writeRegistryString (const std::string& first, const std::string& second, const std::string& valueName, const std::string& value)
 {
-    return Tazu::Registry::writeString (Tazu::Registry::Hive::currentUser, registryKey (first, second),
-                                        juce::String::fromUTF8 (valueName.c_str()), juce::String::fromUTF8 (value.c_str()));
+    return Tazu::Registry::writeString (Tazu::Registry::Hive::currentUser, registryKey (first, second), juce::String::fromUTF8 (valueName.c_str()), juce::String::fromUTF8 (value.c_str()));
 }

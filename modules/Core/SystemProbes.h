@@ -61,7 +61,5 @@ juce::uint64 getTickCount();
 juce::File pathToFile (const juce::String& path);
 
 /** String value under Software\first\second of the current user's hive. */
-std::string readRegistryString (const std::string& first, const std::string& second, const std::string& valueName,
-                                const std::string& defaultValue);
-bool writeRegistryString (const std::string& first, const std::string& second, const std::string& valueName,
-                          const std::string& value);
+std::string readRegistryString (const std::string& first, const std::string& second, const std::string& valueName, const std::string& defaultValue);
+bool writeRegistryString (const std::string& first, const std::string& second, const std::string& valueName, const std::string& value);

@@ -9,25 +9,25 @@ namespace Tazu
 {
 namespace
 {
-std::mutex shownLock;
-std::vector<juce::int64> shownToasts;
+    std::mutex shownLock;
+    std::vector<juce::int64> shownToasts;
 
-std::mutex backendLock;
+    std::mutex backendLock;
 
-std::unique_ptr<ToastBackend>& backendSlot()
-{
-    static std::unique_ptr<ToastBackend> backend;
-    return backend;
-}
+    std::unique_ptr<ToastBackend>& backendSlot()
+    {
+        static std::unique_ptr<ToastBackend> backend;
+        return backend;
+    }
 
-ToastBackend& backend()
-{
-    std::lock_guard<std::mutex> guard (backendLock);
-    auto& slot = backendSlot();
-    if (slot == nullptr)
-        slot = createDesktopToastBackend();
-    return *slot;
-}
+    ToastBackend& backend()
+    {
+        std::lock_guard<std::mutex> guard (backendLock);
+        auto& slot = backendSlot();
+        if (slot == nullptr)
+            slot = createDesktopToastBackend();
+        return *slot;
+    }
 } // namespace
 
 void ToastHandler::toastDismissed (int)

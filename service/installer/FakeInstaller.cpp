@@ -54,33 +54,29 @@ Json readConfig (const std::string& self)
     return j.is_object() ? j : Json::object();
 }
 
-/** Windows-style tokens: blanks separate, double quotes group and are removed. */
-std::vector<std::string> tokenise (const std::string& line)
+/** The switches: each argument with its double quotes removed; an argument with an open
+    quote continues into the next ones (a quoted value split at its blanks). */
+std::vector<std::string> switchesOf (const std::vector<std::string>& args)
 {
     std::vector<std::string> out;
     std::string cur;
-    bool quoted = false, any = false;
-    for (char c : line)
+    bool open = false;
+    for (auto& a : args)
     {
-        if (c == '"')
+        if (open)
+            cur += ' ';
+        for (char c : a)
+            if (c == '"')
+                open = ! open;
+            else
+                cur += c;
+        if (! open)
         {
-            quoted = ! quoted;
-            any = true;
-        }
-        else if ((c == ' ' || c == '\t') && ! quoted)
-        {
-            if (any)
-                out.push_back (cur);
+            out.push_back (cur);
             cur.clear();
-            any = false;
-        }
-        else
-        {
-            cur += c;
-            any = true;
         }
     }
-    if (any)
+    if (open)
         out.push_back (cur);
     return out;
 }
@@ -107,7 +103,7 @@ void record (const Json& line)
     std::remove ((path + ".touch").c_str());
     if (FILE* f = std::fopen (path.c_str(), "a"))
     {
-        auto text = line.dump() + "\n";
+        auto text = line.dump (-1, ' ', false, Json::error_handler_t::replace) + "\n";
         std::fwrite (text.data(), 1, text.size(), f);
         std::fclose (f);
     }
@@ -129,17 +125,19 @@ int main (int argc, char** argv)
     const std::string version = config.value ("version", std::string ("1.0.0"));
 
     Json args = Json::array();
+    std::vector<std::string> argList;
     std::string commandLine;
     for (int i = 1; i < argc; ++i)
     {
         args.push_back (argv[i]);
+        argList.push_back (argv[i]);
         commandLine += (i > 1 ? " " : "") + std::string (argv[i]);
     }
 
     bool verySilent = false, silent = false, suppressPrompt = false, hasDir = false, hasComponents = false;
     std::string dir;
     std::set<std::string> components;
-    for (auto& token : tokenise (commandLine))
+    for (auto& token : switchesOf (argList))
     {
         auto u = upper (token);
         if (u == "/VERYSILENT")
@@ -229,7 +227,6 @@ int main (int argc, char** argv)
         }
     }
 
-    record ({ { "event", "finished" }, { "role", role }, { "productId", config.value ("productId", 0) },
-              { "pid", (int) getpid() }, { "exitCode", result }, { "written", written } });
+    record ({ { "event", "finished" }, { "role", role }, { "productId", config.value ("productId", 0) }, { "pid", (int) getpid() }, { "exitCode", result }, { "written", written } });
     return result;
 }

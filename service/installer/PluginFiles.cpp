@@ -12,25 +12,33 @@ namespace TazuService::PluginFiles
 
 namespace
 {
-std::string env (const char* name)
-{
-    const char* v = std::getenv (name);
-    return v != nullptr ? std::string (v) : std::string();
-}
+    std::string env (const char* name)
+    {
+        const char* v = std::getenv (name);
+        return v != nullptr ? std::string (v) : std::string();
+    }
 
-void put32 (std::string& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out += static_cast<char> ((v >> (8 * i)) & 0xff);
-}
+    void put32 (std::string& out, uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            out += static_cast<char> ((v >> (8 * i)) & 0xff);
+    }
 
-uint32_t get32 (const std::string& s, size_t at)
-{
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = (v << 8) | static_cast<unsigned char> (s[at + (size_t) i]);
-    return v;
-}
+    /** 0xFEEF04BD, made at run time: the fake installer links this file, and the constant in
+        its code would otherwise look like a version block to anything that scans it. */
+    uint32_t fixedFileInfoSignature()
+    {
+        static volatile uint32_t high = 0xFEEF, low = 0x04BD;
+        return (high << 16) | low;
+    }
+
+    uint32_t get32 (const std::string& s, size_t at)
+    {
+        uint32_t v = 0;
+        for (int i = 3; i >= 0; --i)
+            v = (v << 8) | static_cast<unsigned char> (s[at + (size_t) i]);
+        return v;
+    }
 } // namespace
 
 std::string makePluginFile (const std::string& name, const std::string& format, const std::string& version)
@@ -43,18 +51,18 @@ std::string makePluginFile (const std::string& name, const std::string& format, 
     std::string out = "MZ Tazu fake plug-in\n" + name + " (" + format + ") " + version + "\n";
     while (out.size() % 4 != 0)
         out += '\0';
-    put32 (out, 0xFEEF04BDu); // signature
+    put32 (out, fixedFileInfoSignature()); // signature
     put32 (out, 0x00010000u); // struct version
-    put32 (out, ms);          // file version
+    put32 (out, ms); // file version
     put32 (out, ls);
-    put32 (out, ms);          // product version
+    put32 (out, ms); // product version
     put32 (out, ls);
-    put32 (out, 0x3fu);       // flags mask
-    put32 (out, 0);           // flags
+    put32 (out, 0x3fu); // flags mask
+    put32 (out, 0); // flags
     put32 (out, 0x00040004u); // VOS_NT_WINDOWS32
-    put32 (out, 2);           // VFT_DLL
-    put32 (out, 0);           // subtype
-    put32 (out, 0);           // date
+    put32 (out, 2); // VFT_DLL
+    put32 (out, 0); // subtype
+    put32 (out, 0); // date
     put32 (out, 0);
     return out;
 }
@@ -63,7 +71,7 @@ std::string readVersion (const std::string& bytes)
 {
     for (size_t at = 0; at + 16 <= bytes.size(); at += 4)
     {
-        if (get32 (bytes, at) != 0xFEEF04BDu)
+        if (get32 (bytes, at) != fixedFileInfoSignature())
             continue;
         const uint32_t ms = get32 (bytes, at + 8), ls = get32 (bytes, at + 12);
         return std::to_string (ms >> 16) + "." + std::to_string (ms & 0xffff) + "." + std::to_string (ls >> 16);
@@ -91,8 +99,7 @@ std::string commonFiles()
 
 std::string defaultVst2Folder() { return programFiles() + "/VSTPlugins"; }
 
-std::vector<Target> targets (const std::vector<std::string>& names, const std::set<std::string>& formats,
-                             const std::string& vst2Folder, bool vst3Bundle)
+std::vector<Target> targets (const std::vector<std::string>& names, const std::set<std::string>& formats, const std::string& vst2Folder, bool vst3Bundle)
 {
     std::vector<Target> out;
     const auto common = commonFiles();
@@ -101,8 +108,7 @@ std::vector<Target> targets (const std::vector<std::string>& names, const std::s
         if (formats.count ("vst2"))
             out.push_back ({ "vst2", vst2Folder + "/" + n + ".dll" });
         if (formats.count ("vst3"))
-            out.push_back ({ "vst3", vst3Bundle ? common + "/VST3/" + n + ".vst3/Contents/x86_64-win/" + n + ".vst3"
-                                                : common + "/VST3/" + n + ".vst3" });
+            out.push_back ({ "vst3", vst3Bundle ? common + "/VST3/" + n + ".vst3/Contents/x86_64-win/" + n + ".vst3" : common + "/VST3/" + n + ".vst3" });
         if (formats.count ("aax"))
             out.push_back ({ "aax", common + "/Avid/Audio/Plug-Ins/" + n + ".aaxplugin/Contents/x64/" + n + ".aaxplugin" });
         if (formats.count ("clap"))

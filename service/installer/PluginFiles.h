@@ -38,8 +38,7 @@ namespace PluginFiles
         Common Files/VST3/N.vst3 (or the bundle's Contents/x86_64-win/N.vst3), AAX
         Common Files/Avid/Audio/Plug-Ins/N.aaxplugin/Contents/x64/N.aaxplugin, CLAP
         Common Files/CLAP/N.clap. */
-    std::vector<Target> targets (const std::vector<std::string>& names, const std::set<std::string>& formats,
-                                 const std::string& vst2Folder, bool vst3Bundle);
+    std::vector<Target> targets (const std::vector<std::string>& names, const std::set<std::string>& formats, const std::string& vst2Folder, bool vst3Bundle);
 
     /** Writes a file, creating its folders; false on failure. */
     bool writeFile (const std::string& path, const std::string& bytes);

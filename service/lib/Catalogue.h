@@ -103,7 +103,7 @@ struct Catalogue
 };
 
 /** Date helpers in UTC. */
-std::string isoDateDaysAgo (int days);         // "YYYY-MM-DD"
+std::string isoDateDaysAgo (int days); // "YYYY-MM-DD"
 std::string isoTime (int64_t secondsSince1970); // "YYYY-MM-DDTHH:MM:SSZ"
 int64_t parseIsoTime (const std::string& text); // 0 when unreadable
 

@@ -1,15 +1,18 @@
-#include "ContentServiceImpl.h"
 #include "Bodies.h"
+#include "ContentServiceImpl.h"
 #include "Crc32c.h"
-#include "PluginFiles.h"
 #include "Png.h"
 #include "ServiceDefaults.h"
+#include "installer/PluginFiles.h"
 
+#include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <netinet/in.h>
 #include <sstream>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 namespace TazuService
@@ -19,40 +22,65 @@ namespace fs = std::filesystem;
 
 namespace
 {
-std::string readFile (const std::string& path)
-{
-    std::ifstream in (path, std::ios::binary);
-    if (! in)
+    std::string readFile (const std::string& path)
+    {
+        std::ifstream in (path, std::ios::binary);
+        if (! in)
+            return {};
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+
+    std::string orDefault (const std::string& value, const char* fallback) { return value.empty() ? fallback : value; }
+
+    std::string monthEarlier (const std::string& iso)
+    {
+        auto t = parseIsoTime (iso);
+        return t > 0 ? isoTime (t - 30 * 86400) : iso;
+    }
+
+    bool setModificationTime (const std::string& path, int64_t seconds)
+    {
+        struct timespec times[2];
+        times[0].tv_sec = times[1].tv_sec = (time_t) seconds;
+        times[0].tv_nsec = times[1].tv_nsec = 0;
+        return utimensat (AT_FDCWD, path.c_str(), times, 0) == 0;
+    }
+
+    /** Shuts down the accepted connections of the service's port, so that idle keep-alive
+    connections end at once instead of after their time-out (the server waits for them). */
+    void shutDownConnections (int port)
+    {
+        std::error_code ec;
+        for (auto& entry : fs::directory_iterator ("/proc/self/fd", ec))
+        {
+            const int fd = std::atoi (entry.path().filename().c_str());
+            sockaddr_storage local {};
+            socklen_t len = sizeof (local);
+            int type = 0;
+            socklen_t typeLen = sizeof (type);
+            if (getsockopt (fd, SOL_SOCKET, SO_TYPE, &type, &typeLen) != 0 || type != SOCK_STREAM
+                || getsockname (fd, (sockaddr*) &local, &len) != 0)
+                continue;
+            int localPort = 0;
+            if (local.ss_family == AF_INET)
+                localPort = ntohs (((sockaddr_in*) &local)->sin_port);
+            else if (local.ss_family == AF_INET6)
+                localPort = ntohs (((sockaddr_in6*) &local)->sin6_port);
+            if (localPort == port)
+                ::shutdown (fd, SHUT_RDWR);
+        }
+    }
+
+    /** Replaces a leading placeholder; empty when the path keeps an unknown one. */
+    std::string expand (const std::string& name, const std::map<std::string, std::string>& placeholders)
+    {
+        for (auto& [key, folder] : placeholders)
+            if (name.compare (0, key.size(), key) == 0)
+                return folder + name.substr (key.size());
         return {};
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-std::string orDefault (const std::string& value, const char* fallback) { return value.empty() ? fallback : value; }
-
-std::string monthEarlier (const std::string& iso)
-{
-    auto t = parseIsoTime (iso);
-    return t > 0 ? isoTime (t - 30 * 86400) : iso;
-}
-
-bool setModificationTime (const std::string& path, int64_t seconds)
-{
-    struct timespec times[2];
-    times[0].tv_sec = times[1].tv_sec = (time_t) seconds;
-    times[0].tv_nsec = times[1].tv_nsec = 0;
-    return utimensat (AT_FDCWD, path.c_str(), times, 0) == 0;
-}
-
-/** Replaces a leading placeholder; empty when the path keeps an unknown one. */
-std::string expand (const std::string& name, const std::map<std::string, std::string>& placeholders)
-{
-    for (auto& [key, folder] : placeholders)
-        if (name.compare (0, key.size(), key) == 0)
-            return folder + name.substr (key.size());
-    return {};
-}
+    }
 } // namespace
 
 //==============================================================================
@@ -151,7 +179,7 @@ std::optional<BodySource> ContentService::Impl::body (const Product& p, size_t i
     else if (f.literal)
     {
         src.bytes = std::make_shared<const std::string> (f.changed && revision == previousRevision ? f.text + "\n(previous)\n"
-                                                                                                     : f.text);
+                                                                                                   : f.text);
     }
     else
     {
@@ -237,7 +265,7 @@ std::shared_ptr<const std::string> ContentService::Impl::installer (int productI
             cfg[k] = v;
     cfg["note"] = "signed";
 
-    const auto text = cfg.dump();
+    const auto text = cfg.dump (-1, ' ', false, Json::error_handler_t::replace);
     std::string payload = *fakeInstallerBytes + text;
     for (int i = 0; i < 4; ++i)
         payload += (char) ((text.size() >> (8 * i)) & 0xff);
@@ -246,9 +274,15 @@ std::shared_ptr<const std::string> ContentService::Impl::installer (int productI
     std::string image;
     switch (signature)
     {
-        case InstallerSignature::valid: image = signer.sign (payload); break;
-        case InstallerSignature::none: image = payload; break;
-        case InstallerSignature::wrongKey: image = otherSigner.sign (payload); break;
+        case InstallerSignature::valid:
+            image = signer.sign (payload);
+            break;
+        case InstallerSignature::none:
+            image = payload;
+            break;
+        case InstallerSignature::wrongKey:
+            image = otherSigner.sign (payload);
+            break;
         case InstallerSignature::altered:
         {
             image = signer.sign (payload);
@@ -279,7 +313,7 @@ std::shared_ptr<const std::string> ContentService::Impl::picture (uint32_t rgb)
     std::lock_guard<std::mutex> l (lock);
     auto& p = pictures[rgb];
     if (! p)
-        p = std::make_shared<const std::string> (makePng (rgb, 128));
+        p = std::make_shared<const std::string> (makePng (rgb, 128, 128));
     return p;
 }
 
@@ -347,14 +381,14 @@ bool ContentService::start (std::string* error)
     impl->signer = Signer::fromPemFile (impl->config.signingKeyFile);
     impl->otherSigner = Signer::generate();
 
-    auto make = [this] ()
+    auto make = [this] (int threads)
     {
         auto s = std::make_unique<httplib::SSLServer> (impl->config.certFile.c_str(), impl->config.keyFile.c_str());
         if (s->is_valid())
-            impl->installRoutes (*s);
+            impl->installRoutes (*s, threads);
         return s;
     };
-    impl->server4 = make();
+    impl->server4 = make (impl->config.threads);
     if (! impl->server4->is_valid())
         return fail ("cannot load the certificate " + impl->config.certFile + " or its key");
 
@@ -367,14 +401,16 @@ bool ContentService::start (std::string* error)
 
     if (impl->config.alsoIpv6 && impl->config.host == "127.0.0.1")
     {
-        impl->server6 = make();
+        impl->server6 = make (std::max (8, impl->config.threads / 4)); // "localhost" mostly resolves to 127.0.0.1
         if (! impl->server6->bind_to_port ("::1", impl->port))
             impl->server6.reset();
     }
 
-    impl->thread4 = std::thread ([this] { impl->server4->listen_after_bind(); });
+    impl->thread4 = std::thread ([this]
+                                 { impl->server4->listen_after_bind(); });
     if (impl->server6)
-        impl->thread6 = std::thread ([this] { impl->server6->listen_after_bind(); });
+        impl->thread6 = std::thread ([this]
+                                     { impl->server6->listen_after_bind(); });
     for (int i = 0; i < 200 && ! impl->server4->is_running(); ++i)
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
     impl->running = true;
@@ -387,6 +423,8 @@ void ContentService::stop()
     for (auto* s : { impl->server4.get(), impl->server6.get() })
         if (s != nullptr)
             s->stop();
+    if (impl->port > 0 && (impl->thread4.joinable() || impl->thread6.joinable()))
+        shutDownConnections (impl->port);
     if (impl->thread4.joinable())
         impl->thread4.join();
     if (impl->thread6.joinable())
@@ -423,6 +461,12 @@ void ContentService::expireSessions()
 {
     std::lock_guard<std::mutex> l (impl->lock);
     impl->sessions.clear();
+}
+
+std::string ContentService::createSession (const std::string& username)
+{
+    auto user = impl->findUser (username);
+    return user ? std::string (sessionCookie) + "=" + impl->newSession (*user) : std::string();
 }
 
 size_t ContentService::sessionCount() const
@@ -556,8 +600,7 @@ bool ContentService::materialise (const std::string& folder, const std::vector<i
     return true;
 }
 
-bool ContentService::writeInstalledFiles (int productId, const std::map<std::string, std::string>& placeholders,
-                                          int revision, std::string* error)
+bool ContentService::writeInstalledFiles (int productId, const std::map<std::string, std::string>& placeholders, int revision, std::string* error)
 {
     auto* p = impl->catalogue.findProduct (productId);
     auto list = impl->listFiles (productId, revision);
@@ -598,8 +641,7 @@ bool ContentService::writeInstalledPlugins (int productId, const std::string& vs
             formats.insert (name);
     const bool bundle = p->installer.is_object() && JsonRead::boolean (p->installer, "vst3Bundle");
     for (auto& t : PluginFiles::targets (Util::pluginNames (*p), formats, vst2Folder, bundle))
-        if (! PluginFiles::writeFile (t.path, PluginFiles::makePluginFile (t.path.substr (t.path.find_last_of ('/') + 1),
-                                                                           t.format, version)))
+        if (! PluginFiles::writeFile (t.path, PluginFiles::makePluginFile (t.path.substr (t.path.find_last_of ('/') + 1), t.format, version)))
             return false;
     return true;
 }
@@ -612,7 +654,8 @@ std::vector<LoggedRequest> ContentService::requests() const { return impl->log.a
 
 std::vector<LoggedRequest> ContentService::requestsTo (const std::string& prefix) const
 {
-    return impl->log.matching ([&] (const LoggedRequest& r) { return r.path.compare (0, prefix.size(), prefix) == 0; });
+    return impl->log.matching ([&] (const LoggedRequest& r)
+                               { return r.path.compare (0, prefix.size(), prefix) == 0; });
 }
 
 void ContentService::clearRequests() { impl->log.clear(); }

@@ -19,10 +19,10 @@ constexpr int currentRevision = 1;
 /** How the served installer of a product (or of the application, id 0) is signed. */
 enum class InstallerSignature
 {
-    valid,    // signed with the test signing key
-    none,     // no trailer at all
-    altered,  // signed, then one byte of the payload changed
-    wrongKey  // signed with another key
+    valid, // signed with the test signing key
+    none, // no trailer at all
+    altered, // signed, then one byte of the payload changed
+    wrongKey // signed with another key
 };
 
 /** One entry of a product's file list as the service lists it. */
@@ -49,16 +49,16 @@ struct CrashUpload
 
 struct ServiceConfig
 {
-    std::string certFile;       // server certificate (PEM); default: the build's test PKI
-    std::string keyFile;        // its key
+    std::string certFile; // server certificate (PEM); default: the build's test PKI
+    std::string keyFile; // its key
     std::string signingKeyFile; // Ed25519 key that signs installers
-    std::string fakeInstaller;  // the built fake installer executable
+    std::string fakeInstaller; // the built fake installer executable
     std::string host = "127.0.0.1";
-    bool alsoIpv6 = true;       // also listen on ::1 with the same port (best effort)
-    int port = 0;               // 0: a free port
-    int threads = 160;          // connection threads
-    std::string crashFolder;    // where crash uploads are written too; empty: memory only
-    std::string fileBaseUrl;    // base of file URLs in file lists; empty: this service
+    bool alsoIpv6 = true; // also listen on ::1 with the same port (best effort)
+    int port = 0; // 0: a free port
+    int threads = 160; // connection threads
+    std::string crashFolder; // where crash uploads are written too; empty: memory only
+    std::string fileBaseUrl; // base of file URLs in file lists; empty: this service
     bool printRequests = false; // one line per request on stdout (never bodies)
 };
 
@@ -76,7 +76,7 @@ public:
     bool isRunning() const;
 
     int port() const;
-    std::string baseUrl() const;    // "https://localhost:PORT"
+    std::string baseUrl() const; // "https://localhost:PORT"
     std::string versionUrl() const; // "https://127.0.0.1:PORT"
 
     const Catalogue& catalogue() const;
@@ -87,6 +87,9 @@ public:
     void setUserLocked (const std::string& username, bool locked);
     void setUserPassword (const std::string& username, const std::string& password);
     void expireSessions();
+    /** A session for the account as a sign-in makes it: "tazu_session=<token>", empty for an
+        unknown account (for tests that start signed in, e.g. with a prepared cookie jar). */
+    std::string createSession (const std::string& username);
     size_t sessionCount() const;
 
     // Files
@@ -109,8 +112,7 @@ public:
 
     /** Writes a product's content files as an installation of that revision would have
         them (placeholders such as "$welko$" map to folders; the listed times are set). */
-    bool writeInstalledFiles (int productId, const std::map<std::string, std::string>& placeholders,
-                              int revision = currentRevision, std::string* error = nullptr);
+    bool writeInstalledFiles (int productId, const std::map<std::string, std::string>& placeholders, int revision = currentRevision, std::string* error = nullptr);
 
     /** Writes the plug-in files the product's installer of that revision would write. */
     bool writeInstalledPlugins (int productId, const std::string& vst2Folder, int revision = currentRevision);

@@ -75,7 +75,7 @@ struct ContentService::Impl
     void dropInstallerCaches (int productId);
 
     // Serving
-    void installRoutes (httplib::Server& server);
+    void installRoutes (httplib::Server& server, int connectionThreads);
     void recordBody (const httplib::Request& req, const std::multimap<std::string, std::string>& params);
     void serve (httplib::Response& res, int status, const BodySource& src, const std::string& type);
     void serveText (httplib::Response& res, int status, std::string text, const std::string& type);

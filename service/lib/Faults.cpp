@@ -7,25 +7,26 @@ namespace TazuService
 
 namespace
 {
-bool pathMatches (const std::string& pattern, const std::string& path)
-{
-    if (! pattern.empty() && pattern.back() == '*')
-        return path.compare (0, pattern.size() - 1, pattern, 0, pattern.size() - 1) == 0;
-    return pattern == path;
-}
+    bool pathMatches (const std::string& pattern, const std::string& path)
+    {
+        if (! pattern.empty() && pattern.back() == '*')
+            return path.compare (0, pattern.size() - 1, pattern, 0, pattern.size() - 1) == 0;
+        return pattern == path;
+    }
 } // namespace
 
 int FaultTable::add (Fault fault)
 {
     std::lock_guard<std::mutex> l (lock);
-    entries.push_back ({ nextId, std::move (fault) });
+    entries.push_back ({ nextId, std::move (fault), 0, {} });
     return nextId++;
 }
 
 void FaultTable::remove (int id)
 {
     std::lock_guard<std::mutex> l (lock);
-    entries.erase (std::remove_if (entries.begin(), entries.end(), [id] (auto& e) { return e.id == id; }),
+    entries.erase (std::remove_if (entries.begin(), entries.end(), [id] (auto& e)
+                                   { return e.id == id; }),
                    entries.end());
 }
 
@@ -44,12 +45,12 @@ std::optional<Fault> FaultTable::match (const std::string& path)
             continue;
         if (e.fault.times >= 0 && e.seen >= e.fault.times)
             continue;
-        const int n = e.seen++;
+        ++e.seen;
         Fault f = e.fault;
         if (f.failFirst > 0)
         {
-            if (n >= f.failFirst)
-                return std::nullopt; // the first tries failed; this one goes through
+            if (e.seenPerPath[path]++ >= f.failFirst)
+                return std::nullopt; // the first tries of this path failed; this one goes through
             if (f.status == 0)
                 f.status = 500;
         }

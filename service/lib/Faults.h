@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -15,18 +16,18 @@ struct Fault
     {
         normal,
         dropMidBody, // the connection closes after half of the body
-        truncated,   // a complete reply that carries only the first half of the body
-        wrongCrc,    // full size, one byte changed in the middle
-        trickle      // the body arrives at trickleBytesPerSecond
+        truncated, // a complete reply that carries only the first half of the body
+        wrongCrc, // full size, one byte changed in the middle
+        trickle // the body arrives at trickleBytesPerSecond
     };
 
-    std::string path;        // exact request path, or a prefix followed by "*"
-    int status = 0;          // answer with this HTTP status instead (403, 404, 500, ...)
-    int delayMs = 0;         // wait this long before answering
+    std::string path; // exact request path, or a prefix followed by "*"
+    int status = 0; // answer with this HTTP status instead (403, 404, 500, ...)
+    int delayMs = 0; // wait this long before answering
     Body body = Body::normal;
     int trickleBytesPerSecond = 20;
-    int failFirst = 0;       // only the first N matching requests fail (with status, 500 when 0)
-    int times = -1;          // how many matching requests the fault applies to; -1 means all
+    int failFirst = 0; // the first N requests of each matching path fail (with status, 500 when 0)
+    int times = -1; // how many matching requests the fault applies to; -1 means all
 };
 
 /** The active faults, matched in the order added. Any thread. */
@@ -46,6 +47,7 @@ private:
         int id;
         Fault fault;
         int seen = 0;
+        std::map<std::string, int> seenPerPath;
     };
     std::mutex lock;
     std::vector<Entry> entries;

@@ -22,6 +22,8 @@ uint64_t RequestLog::add (LoggedRequest request)
     std::lock_guard<std::mutex> l (lock);
     request.sequence = next++;
     entries.push_back (std::move (request));
+    if (entries.size() > maxEntries)
+        entries.pop_front();
     return entries.back().sequence;
 }
 
@@ -62,7 +64,7 @@ void RequestLog::setBody (uint64_t sequence, const std::string& body, const std:
 std::vector<LoggedRequest> RequestLog::all() const
 {
     std::lock_guard<std::mutex> l (lock);
-    return entries;
+    return { entries.begin(), entries.end() };
 }
 
 std::vector<LoggedRequest> RequestLog::matching (const std::function<bool (const LoggedRequest&)>& predicate) const

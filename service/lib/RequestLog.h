@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -16,13 +17,13 @@ struct LoggedRequest
 {
     uint64_t sequence = 0;
     std::string method;
-    std::string path;  // decoded path
+    std::string path; // decoded path
     std::string query; // the raw text after "?"
     std::map<std::string, std::string> headers; // lower-case names: cookie, user-agent, content-type, ...
     std::multimap<std::string, std::string> params; // query and form fields
     std::string body;
     std::string fault; // the fault played on it, if any
-    int status = 0;    // 0 until the reply was written
+    int status = 0; // 0 until the reply was written
     std::string remoteAddress;
 
     std::string header (const std::string& lowerCaseName) const;
@@ -30,7 +31,7 @@ struct LoggedRequest
     bool hasParam (const std::string& name) const;
 };
 
-/** Every request, in arrival order. Any thread. */
+/** Every request, in arrival order (the oldest are dropped beyond 100,000). Any thread. */
 class RequestLog
 {
 public:
@@ -44,7 +45,8 @@ public:
 
 private:
     mutable std::mutex lock;
-    std::vector<LoggedRequest> entries;
+    std::deque<LoggedRequest> entries; // the newest maxEntries
+    static constexpr size_t maxEntries = 100000;
     uint64_t next = 1;
 };
 

@@ -1,60 +1,85 @@
 #include "ContentServiceImpl.h"
+#include "Png.h"
 
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <zlib.h>
 
 namespace TazuService
 {
 
 namespace
 {
-thread_local std::optional<Fault> currentFault;
-thread_local uint64_t currentSequence = 0;
+    thread_local std::optional<Fault> currentFault;
+    thread_local uint64_t currentSequence = 0;
+    thread_local bool acceptsGzip = false;
 
-const char* faultName (const Fault& f)
-{
-    if (f.status != 0)
-        return "status";
-    switch (f.body)
+    /** gzip of a text reply; empty when zlib fails. */
+    std::string gzip (const std::string& text)
     {
-        case Fault::Body::dropMidBody: return "dropMidBody";
-        case Fault::Body::truncated: return "truncated";
-        case Fault::Body::wrongCrc: return "wrongCrc";
-        case Fault::Body::trickle: return "trickle";
-        case Fault::Body::normal: break;
+        z_stream z {};
+        if (deflateInit2 (&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            return {};
+        std::string out (deflateBound (&z, (uLong) text.size()) + 32, '\0');
+        z.next_in = reinterpret_cast<Bytef*> (const_cast<char*> (text.data()));
+        z.avail_in = (uInt) text.size();
+        z.next_out = reinterpret_cast<Bytef*> (out.data());
+        z.avail_out = (uInt) out.size();
+        const bool ok = deflate (&z, Z_FINISH) == Z_STREAM_END;
+        out.resize (z.total_out);
+        deflateEnd (&z);
+        return ok ? out : std::string();
     }
-    return f.delayMs > 0 ? "delay" : "none";
-}
 
-Json error (const std::string& message) { return { { "status", "error" }, { "message", message } }; }
+    const char* faultName (const Fault& f)
+    {
+        if (f.status != 0)
+            return "status";
+        switch (f.body)
+        {
+            case Fault::Body::dropMidBody:
+                return "dropMidBody";
+            case Fault::Body::truncated:
+                return "truncated";
+            case Fault::Body::wrongCrc:
+                return "wrongCrc";
+            case Fault::Body::trickle:
+                return "trickle";
+            case Fault::Body::normal:
+                break;
+        }
+        return f.delayMs > 0 ? "delay" : "none";
+    }
 
-std::string rawQuery (const httplib::Request& req)
-{
-    auto q = req.target.find ('?');
-    return q == std::string::npos ? std::string() : req.target.substr (q + 1);
-}
+    Json error (const std::string& message) { return { { "status", "error" }, { "message", message } }; }
 
-std::multimap<std::string, std::string> requestParams (const httplib::Request& req)
-{
-    auto params = Util::parseForm (rawQuery (req));
-    if (! req.is_multipart_form_data())
-        for (auto& kv : Util::parseForm (req.body))
-            params.insert (kv);
-    return params;
-}
+    std::string rawQuery (const httplib::Request& req)
+    {
+        auto q = req.target.find ('?');
+        return q == std::string::npos ? std::string() : req.target.substr (q + 1);
+    }
 
-std::string param (const std::multimap<std::string, std::string>& params, const std::string& name)
-{
-    auto it = params.find (name);
-    return it == params.end() ? std::string() : it->second;
-}
+    std::multimap<std::string, std::string> requestParams (const httplib::Request& req)
+    {
+        auto params = Util::parseForm (rawQuery (req));
+        if (! req.is_multipart_form_data())
+            for (auto& kv : Util::parseForm (req.body))
+                params.insert (kv);
+        return params;
+    }
 
-Json listedFileJson (const ListedFile& f)
-{
-    return { { "NAME", f.name }, { "MTIME", f.mtime }, { "SIZE", f.size }, { "CRC32C", f.crc32c } };
-}
+    std::string param (const std::multimap<std::string, std::string>& params, const std::string& name)
+    {
+        auto it = params.find (name);
+        return it == params.end() ? std::string() : it->second;
+    }
+
+    Json listedFileJson (const ListedFile& f)
+    {
+        return { { "NAME", f.name }, { "MTIME", f.mtime }, { "SIZE", f.size }, { "CRC32C", f.crc32c } };
+    }
 } // namespace
 
 void ContentService::Impl::recordBody (const httplib::Request& req, const std::multimap<std::string, std::string>& params)
@@ -74,8 +99,7 @@ void ContentService::Impl::serve (httplib::Response& res, int status, const Body
         res.set_content ("", type);
         return;
     }
-    res.set_content_provider ((size_t) std::max<uint64_t> (declared, 1), type,
-                              [this, src, fault, rate, half, declared] (size_t offset, size_t length, httplib::DataSink& sink)
+    res.set_content_provider ((size_t) std::max<uint64_t> (declared, 1), type, [this, src, fault, rate, half, declared] (size_t offset, size_t length, httplib::DataSink& sink)
                               {
                                   if (stopping || (fault == Fault::Body::dropMidBody && offset >= half) || declared == 0)
                                       return false;
@@ -92,12 +116,18 @@ void ContentService::Impl::serve (httplib::Response& res, int status, const Body
                                   src.read (offset, buffer.data(), n);
                                   if (fault == Fault::Body::wrongCrc && half >= offset && half < offset + n)
                                       buffer[half - offset] ^= 0x5a;
-                                  return sink.write (reinterpret_cast<const char*> (buffer.data()), n);
-                              });
+                                  return sink.write (reinterpret_cast<const char*> (buffer.data()), n); });
 }
 
 void ContentService::Impl::serveText (httplib::Response& res, int status, std::string text, const std::string& type)
 {
+    // Text replies are compressed when the client accepts it, as the real service does.
+    if (acceptsGzip && text.size() > 256)
+        if (auto z = gzip (text); ! z.empty())
+        {
+            text = std::move (z);
+            res.set_header ("Content-Encoding", "gzip");
+        }
     BodySource src;
     src.bytes = std::make_shared<const std::string> (std::move (text));
     src.size = src.bytes->size();
@@ -106,13 +136,14 @@ void ContentService::Impl::serveText (httplib::Response& res, int status, std::s
 
 void ContentService::Impl::serveJson (httplib::Response& res, const Json& j, int status)
 {
-    serveText (res, status, j.dump (2), "application/json");
+    serveText (res, status, j.dump (2, ' ', false, Json::error_handler_t::replace), "application/json");
 }
 
-void ContentService::Impl::installRoutes (httplib::Server& server)
+void ContentService::Impl::installRoutes (httplib::Server& server, int connectionThreads)
 {
-    const int threads = std::max (8, config.threads);
-    server.new_task_queue = [threads] { return new httplib::ThreadPool ((size_t) threads); };
+    const int threads = std::max (8, connectionThreads);
+    server.new_task_queue = [threads]
+    { return new httplib::ThreadPool ((size_t) threads); };
     server.set_keep_alive_max_count (100000);
     server.set_keep_alive_timeout (10);
     server.set_read_timeout (30);
@@ -120,7 +151,7 @@ void ContentService::Impl::installRoutes (httplib::Server& server)
     server.set_tcp_nodelay (true);
 
     server.set_pre_routing_handler ([this] (const httplib::Request& req, httplib::Response& res)
-    {
+                                    {
         LoggedRequest entry;
         entry.method = req.method;
         entry.path = req.path;
@@ -130,11 +161,16 @@ void ContentService::Impl::installRoutes (httplib::Server& server)
             if (req.has_header (h))
                 entry.headers[h] = req.get_header_value (h);
         entry.params = Util::parseForm (entry.query);
+        acceptsGzip = req.get_header_value ("Accept-Encoding").find ("gzip") != std::string::npos;
         currentSequence = log.add (std::move (entry));
         currentFault = faults.match (req.path);
         if (! currentFault)
             return httplib::Server::HandlerResponse::Unhandled;
         log.setFault (currentSequence, faultName (*currentFault));
+        // A reply given here leaves a request body unread: the connection cannot be reused.
+        const auto length = req.get_header_value ("Content-Length");
+        if ((! length.empty() && length != "0") || req.has_header ("Transfer-Encoding"))
+            res.set_header ("Connection", "close");
         if (currentFault->delayMs > 0 && ! sleepUnlessStopping (currentFault->delayMs))
         {
             res.status = 503;
@@ -145,16 +181,13 @@ void ContentService::Impl::installRoutes (httplib::Server& server)
             serveJson (res, error ("HTTP " + std::to_string (currentFault->status)), currentFault->status);
             return httplib::Server::HandlerResponse::Handled;
         }
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
+        return httplib::Server::HandlerResponse::Unhandled; });
 
     server.set_logger ([this] (const httplib::Request& req, const httplib::Response& res)
-    {
+                       {
         log.setStatus (currentSequence, res.status);
         if (config.printRequests)
-            std::printf ("%s %s %d\n", req.method.c_str(), req.path.c_str(), res.status), std::fflush (stdout);
-    });
-
+            std::printf ("%s %s %d\n", req.method.c_str(), req.path.c_str(), res.status), std::fflush (stdout); });
 
     // Sign-in: form fields os, os-version, arch, username, password, avatar; a request
     // without a user name signs in with the session cookie.
@@ -185,10 +218,20 @@ void ContentService::Impl::installRoutes (httplib::Server& server)
         }
         else
         {
+            token = cookieValue (req, sessionCookie);
             user = sessionUser (req);
             if (! user)
+            {
+                std::string name;
+                {
+                    std::lock_guard<std::mutex> l (lock);
+                    if (auto it = sessions.find (token); it != sessions.end())
+                        name = it->second;
+                }
+                if (auto known = name.empty() ? std::nullopt : findUser (name); known && known->locked)
+                    return serveJson (res, error ("This account is locked. Please contact Tazu support."));
                 return serveJson (res, error ("Your session has expired. Please sign in again."));
-            token = cookieValue (req, sessionCookie);
+            }
         }
 
         Json reply = { { "status", "success" } };
@@ -198,26 +241,24 @@ void ContentService::Impl::installRoutes (httplib::Server& server)
         auto avatar = picture (0x2a6fdb ^ (uint32_t) std::hash<std::string>() (Util::lower (user->username)) % 0xffffff);
         if (param (params, "avatar") != Util::md5Hex (*avatar))
             reply["avatar_png"] = Util::base64 (*avatar);
-        res.set_header ("Set-Cookie", std::string (sessionCookie) + "=" + token + "; expires="
-                                          + Util::httpDate (std::time (nullptr) + 30 * 86400) + "; Path=/; Secure; HttpOnly");
+        res.set_header ("Set-Cookie", std::string (sessionCookie) + "=" + token + "; expires=" + Util::httpDate (std::time (nullptr) + 30 * 86400) + "; Path=/; Secure; HttpOnly");
         serveJson (res, reply);
     };
     server.Get ("/login/([^/]+)/", login);
     server.Post ("/login/([^/]+)/", login);
 
     server.Get ("/logout/", [this] (const httplib::Request& req, httplib::Response& res)
-    {
+                {
         auto token = cookieValue (req, sessionCookie);
         {
             std::lock_guard<std::mutex> l (lock);
             sessions.erase (token);
         }
         res.set_header ("Set-Cookie", std::string (sessionCookie) + "=deleted; expires=Thu, 01 Jan 1970 00:00:00 GMT; Path=/");
-        serveJson (res, { { "status", "success" } });
-    });
+        serveJson (res, { { "status", "success" } }); });
 
     server.Get ("/products/owned/", [this] (const httplib::Request& req, httplib::Response& res)
-    {
+                {
         auto user = sessionUser (req);
         if (! user)
             return serveJson (res, error ("Not signed in."), 403);
@@ -252,12 +293,11 @@ void ContentService::Impl::installRoutes (httplib::Server& server)
         doc["auto-downloads"] = autos;
         doc["delete-list"] = catalogue.deleteList;
         doc["rename-list"] = catalogue.renameList;
-        serveJson (res, doc);
-    });
+        serveJson (res, doc); });
 
     // Product details: the file list without URLs plus the catalogue stamp it was made for.
     server.Get (R"(/products/list/([^/]+)/([0-9]+)\.json)", [this] (const httplib::Request& req, httplib::Response& res)
-    {
+                {
         auto user = sessionUser (req);
         if (! user)
             return serveJson (res, error ("Not signed in."), 403);
@@ -277,12 +317,11 @@ void ContentService::Impl::installRoutes (httplib::Server& server)
         }
         serveJson (res, { { "PRODUCT_ID", p->id }, { "DISPLAY_NAME", p->displayName }, { "VERSION", p->version },
                           { "description", p->description }, { "last_modification", p->lastModification },
-                          { "files", files }, { "total_length", total } });
-    });
+                          { "files", files }, { "total_length", total } }); });
 
     // File list with download URLs, keyed by the files' CRC-32C.
     server.Get ("/products/urls/([^/]+)/([^/]+)/([0-9]+)/", [this] (const httplib::Request& req, httplib::Response& res)
-    {
+                {
         auto user = sessionUser (req);
         if (! user)
             return serveJson (res, error ("Not signed in."), 403);
@@ -301,12 +340,11 @@ void ContentService::Impl::installRoutes (httplib::Server& server)
             files.push_back (listedFileJson (f));
             total += f.size;
         }
-        serveJson (res, { { "urls", urls }, { "files", files }, { "total_length", total } });
-    });
+        serveJson (res, { { "urls", urls }, { "files", files }, { "total_length", total } }); });
 
     // File bodies: the URL carries its own token, the client sends no cookie here.
     server.Get ("/files/([0-9]+)/([0-9]+)", [this] (const httplib::Request& req, httplib::Response& res)
-    {
+                {
         const int id = std::atoi (req.matches[1].str().c_str());
         const int index = std::atoi (req.matches[2].str().c_str());
         if (! Util::equalsConstantTime (req.get_param_value ("t"), fileToken (id, index)))
@@ -315,33 +353,37 @@ void ContentService::Impl::installRoutes (httplib::Server& server)
         auto src = p != nullptr ? body (*p, (size_t) index, currentRevision) : std::nullopt;
         if (! src)
             return serveText (res, 404, "Not found\n", "text/plain");
-        serve (res, 200, *src, "application/octet-stream");
-    });
+        serve (res, 200, *src, "application/octet-stream"); });
 
+    // Artwork: "<id>_<name>_<stamp>.png" logos, "-screen" screenshots, ".svg" word marks.
     server.Get ("/logos/([0-9]+)_([^/]*)", [this] (const httplib::Request& req, httplib::Response& res)
-    {
+                {
         auto* p = catalogue.findProduct (std::atoi (req.matches[1].str().c_str()));
         if (p == nullptr)
             return serveText (res, 404, "Not found\n", "text/plain");
+        const auto name = req.matches[2].str();
+        if (name.size() > 4 && name.compare (name.size() - 4, 4, ".svg") == 0)
+            return serveText (res, 200, makeWordmarkSvg (p->displayName), "image/svg+xml");
         BodySource src;
-        src.bytes = picture (Util::colourOf (*p));
+        if (name.find ("-screen_") != std::string::npos)
+            src.bytes = std::make_shared<const std::string> (makePng (Util::colourOf (*p), 552, 276));
+        else
+            src.bytes = picture (Util::colourOf (*p));
         src.size = src.bytes->size();
-        serve (res, 200, src, "image/png");
-    });
+        serve (res, 200, src, "image/png"); });
 
     server.Get ("/auto/([0-9]+)", [this] (const httplib::Request& req, httplib::Response& res)
-    {
+                {
         const auto index = (size_t) std::atoi (req.matches[1].str().c_str());
         if (index >= catalogue.autoDownloads.size())
             return serveText (res, 404, "Not found\n", "text/plain");
         Product holder;
         holder.files.push_back (catalogue.autoDownloads[index].file);
-        serve (res, 200, *body (holder, 0, currentRevision), "application/octet-stream");
-    });
+        serve (res, 200, *body (holder, 0, currentRevision), "application/octet-stream"); });
 
     // Application update: "version" and "url_win" when a newer version exists.
     server.Get ("/update/([^/]+)/", [this] (const httplib::Request& req, httplib::Response& res)
-    {
+                {
         std::string latest;
         {
             std::lock_guard<std::mutex> l (lock);
@@ -351,20 +393,18 @@ void ContentService::Impl::installRoutes (httplib::Server& server)
         Json reply = { { "version", compareVersions (latest, asked) > 0 ? latest : asked } };
         if (compareVersions (latest, asked) > 0)
             reply["url_win"] = requestBase (req) + "/downloads/dorvo/Tazu%20Dorvo%20Setup.exe";
-        serveJson (res, reply);
-    });
+        serveJson (res, reply); });
 
     server.Get ("/downloads/dorvo/([^/]+)", [this] (const httplib::Request&, httplib::Response& res)
-    {
+                {
         BodySource src;
         src.bytes = installer (0, currentRevision);
         src.size = src.bytes->size();
-        serve (res, 200, src, "application/octet-stream");
-    });
+        serve (res, 200, src, "application/octet-stream"); });
 
     // Crash upload: multipart fields product, platform, version, userID and the file "files".
     server.Post ("/crash/", [this] (const httplib::Request& req, httplib::Response& res)
-    {
+                 {
         CrashUpload upload;
         upload.cookie = req.get_header_value ("Cookie");
         for (auto& [name, part] : req.files)
@@ -400,8 +440,7 @@ void ContentService::Impl::installRoutes (httplib::Server& server)
             std::lock_guard<std::mutex> l (lock);
             crashes.push_back (upload);
         }
-        serveJson (res, { { "status", "success" } });
-    });
+        serveJson (res, { { "status", "success" } }); });
 
     // Version history (Markdown) by family key and version.
     auto versions = [this] (const httplib::Request& req, httplib::Response& res)

@@ -86,8 +86,7 @@ std::string Signer::sign (const std::string& payload) const
     unsigned char sig[signatureSize];
     size_t sigLen = sizeof (sig);
     bool ok = md != nullptr && EVP_DigestSignInit (md, nullptr, nullptr, nullptr, key->pkey) == 1
-              && EVP_DigestSign (md, sig, &sigLen, reinterpret_cast<const unsigned char*> (payload.data()),
-                                 payload.size())
+              && EVP_DigestSign (md, sig, &sigLen, reinterpret_cast<const unsigned char*> (payload.data()), payload.size())
                      == 1
               && sigLen == signatureSize;
     EVP_MD_CTX_free (md);
@@ -114,9 +113,12 @@ bool Signer::verify (const std::string& data, const std::string& publicKeyHex, s
     {
         auto nibble = [] (char c) -> int
         {
-            if (c >= '0' && c <= '9') return c - '0';
-            if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-            if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+            if (c >= '0' && c <= '9')
+                return c - '0';
+            if (c >= 'a' && c <= 'f')
+                return c - 'a' + 10;
+            if (c >= 'A' && c <= 'F')
+                return c - 'A' + 10;
             return -1;
         };
         int hi = nibble (publicKeyHex[2 * i]), lo = nibble (publicKeyHex[2 * i + 1]);
@@ -130,9 +132,7 @@ bool Signer::verify (const std::string& data, const std::string& publicKeyHex, s
     const size_t payloadSize = data.size() - trailerSize;
     auto* md = EVP_MD_CTX_new();
     bool ok = md != nullptr && EVP_DigestVerifyInit (md, nullptr, nullptr, nullptr, pkey) == 1
-              && EVP_DigestVerify (md, reinterpret_cast<const unsigned char*> (data.data() + payloadSize),
-                                   signatureSize, reinterpret_cast<const unsigned char*> (data.data()),
-                                   payloadSize)
+              && EVP_DigestVerify (md, reinterpret_cast<const unsigned char*> (data.data() + payloadSize), signatureSize, reinterpret_cast<const unsigned char*> (data.data()), payloadSize)
                      == 1;
     EVP_MD_CTX_free (md);
     EVP_PKEY_free (pkey);

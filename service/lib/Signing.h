@@ -36,8 +36,7 @@ public:
 
     /** True when data ends in a trailer whose signature of the rest verifies with the
         public key; the payload then goes to payloadOut when given. */
-    static bool verify (const std::string& data, const std::string& publicKeyHex,
-                        std::string* payloadOut = nullptr);
+    static bool verify (const std::string& data, const std::string& publicKeyHex, std::string* payloadOut = nullptr);
 
     /** True when data ends in the trailer magic (whether or not it verifies). */
     static bool hasTrailer (const std::string& data);

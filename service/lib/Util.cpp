@@ -46,7 +46,8 @@ std::string base64 (const std::string& data)
 {
     std::string out (4 * ((data.size() + 2) / 3) + 1, '\0');
     int n = EVP_EncodeBlock (reinterpret_cast<unsigned char*> (out.data()),
-                             reinterpret_cast<const unsigned char*> (data.data()), (int) data.size());
+                             reinterpret_cast<const unsigned char*> (data.data()),
+                             (int) data.size());
     out.resize ((size_t) std::max (0, n));
     return out;
 }
@@ -55,8 +56,7 @@ std::string hmacHex (const std::string& key, const std::string& text)
 {
     unsigned char md[EVP_MAX_MD_SIZE];
     unsigned int n = 0;
-    HMAC (EVP_sha256(), key.data(), (int) key.size(), reinterpret_cast<const unsigned char*> (text.data()),
-          text.size(), md, &n);
+    HMAC (EVP_sha256(), key.data(), (int) key.size(), reinterpret_cast<const unsigned char*> (text.data()), text.size(), md, &n);
     return hex (md, std::min<unsigned> (n, 16));
 }
 
@@ -71,7 +71,8 @@ bool equalsConstantTime (const std::string& a, const std::string& b)
 
 std::string lower (std::string s)
 {
-    std::transform (s.begin(), s.end(), s.begin(), [] (unsigned char c) { return (char) std::tolower (c); });
+    std::transform (s.begin(), s.end(), s.begin(), [] (unsigned char c)
+                    { return (char) std::tolower (c); });
     return s;
 }
 
@@ -83,31 +84,30 @@ std::string httpDate (int64_t seconds)
     static const char* days[] = { "Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat" };
     static const char* months[] = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
     char buf[64];
-    std::snprintf (buf, sizeof (buf), "%s, %02d %s %04d %02d:%02d:%02d GMT", days[tm.tm_wday], tm.tm_mday,
-                   months[tm.tm_mon], tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    std::snprintf (buf, sizeof (buf), "%s, %02d %s %04d %02d:%02d:%02d GMT", days[tm.tm_wday], tm.tm_mday, months[tm.tm_mon], tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
     return buf;
 }
 
 namespace
 {
-std::string decode (const std::string& s)
-{
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i)
+    std::string decode (const std::string& s)
     {
-        if (s[i] == '+')
-            out += ' ';
-        else if (s[i] == '%' && i + 2 < s.size() && std::isxdigit ((unsigned char) s[i + 1])
-                 && std::isxdigit ((unsigned char) s[i + 2]))
+        std::string out;
+        for (size_t i = 0; i < s.size(); ++i)
         {
-            out += (char) std::stoi (s.substr (i + 1, 2), nullptr, 16);
-            i += 2;
+            if (s[i] == '+')
+                out += ' ';
+            else if (s[i] == '%' && i + 2 < s.size() && std::isxdigit ((unsigned char) s[i + 1])
+                     && std::isxdigit ((unsigned char) s[i + 2]))
+            {
+                out += (char) std::stoi (s.substr (i + 1, 2), nullptr, 16);
+                i += 2;
+            }
+            else
+                out += s[i];
         }
-        else
-            out += s[i];
+        return out;
     }
-    return out;
-}
 } // namespace
 
 std::multimap<std::string, std::string> parseForm (const std::string& text)

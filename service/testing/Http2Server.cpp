@@ -17,31 +17,31 @@ namespace TazuService
 
 namespace
 {
-int freePort()
-{
-    int s = socket (AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-    socklen_t len = sizeof (a);
-    int port = 0;
-    if (bind (s, (sockaddr*) &a, sizeof (a)) == 0 && getsockname (s, (sockaddr*) &a, &len) == 0)
-        port = ntohs (a.sin_port);
-    close (s);
-    return port;
-}
+    int freePort()
+    {
+        int s = socket (AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a {};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+        socklen_t len = sizeof (a);
+        int port = 0;
+        if (bind (s, (sockaddr*) &a, sizeof (a)) == 0 && getsockname (s, (sockaddr*) &a, &len) == 0)
+            port = ntohs (a.sin_port);
+        close (s);
+        return port;
+    }
 
-bool accepts (int port)
-{
-    int s = socket (AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-    a.sin_port = htons ((uint16_t) port);
-    bool ok = connect (s, (sockaddr*) &a, sizeof (a)) == 0;
-    close (s);
-    return ok;
-}
+    bool accepts (int port)
+    {
+        int s = socket (AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a {};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+        a.sin_port = htons ((uint16_t) port);
+        bool ok = connect (s, (sockaddr*) &a, sizeof (a)) == 0;
+        close (s);
+        return ok;
+    }
 } // namespace
 
 Http2Server::Http2Server (std::string documentRoot, int w) : root (std::move (documentRoot)), workers (w) {}
@@ -64,8 +64,7 @@ bool Http2Server::start (std::string* error)
         const std::string portText = std::to_string (portNumber);
         const std::string rootArg = "--htdocs=" + root;
         const std::string workersArg = "--workers=" + std::to_string (workers);
-        std::vector<const char*> argv { TAZU_SERVICE_NGHTTPD, "--address=127.0.0.1", rootArg.c_str(), workersArg.c_str(),
-                                        portText.c_str(), TAZU_SERVICE_KEY_FILE, TAZU_SERVICE_CERT_FILE, nullptr };
+        std::vector<const char*> argv { TAZU_SERVICE_NGHTTPD, "--address=127.0.0.1", rootArg.c_str(), workersArg.c_str(), portText.c_str(), TAZU_SERVICE_KEY_FILE, TAZU_SERVICE_CERT_FILE, nullptr };
         pid = fork();
         if (pid == 0)
         {

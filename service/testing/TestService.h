@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ContentService.h"
+#include "lib/ContentService.h"
 
 #include <optional>
 #include <string>
@@ -19,7 +19,7 @@ class TestService
 public:
     struct Options
     {
-        std::string catalogueFolder;        // empty: the demo catalogue
+        std::string catalogueFolder; // empty: the demo catalogue
         std::optional<Catalogue> catalogue; // used instead of a folder when set
         bool setEnvironment = true;
         ServiceConfig config;

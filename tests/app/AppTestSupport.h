@@ -33,6 +33,18 @@ inline void ignoreXErrors()
     juce::ignoreUnused (installed);
 }
 
+/** Ends a child process that a failed test left running. */
+struct KillOnExit
+{
+    explicit KillOnExit (juce::ChildProcess& p) : process (p) {}
+    ~KillOnExit()
+    {
+        if (process.isRunning())
+            process.kill();
+    }
+    juce::ChildProcess& process;
+};
+
 /** Starts every test with no application data and no log, and ends it the same way. */
 class Fixture : public ::testing::Test
 {

@@ -36,6 +36,7 @@ TEST_F (SingleInstanceTest, ASecondStartEndsAtOnceWithoutAWindow)
     ASSERT_TRUE (held.enter (0));
 
     auto second = start();
+    AppTest::KillOnExit reaper (*second);
     ASSERT_TRUE (second->waitForProcessToFinish (15000));
     EXPECT_EQ (second->getExitCode(), 0u);
 
@@ -47,6 +48,7 @@ TEST_F (SingleInstanceTest, ASecondStartEndsAtOnceWithoutAWindow)
 TEST_F (SingleInstanceTest, TwoRealProcessesOnlyTheFirstRuns)
 {
     auto first = start();
+    AppTest::KillOnExit firstReaper (*first);
     ASSERT_TRUE (waitFor ([]
                           { return Tazu::NamedMutex::exists ("Tazu_Dorvo_Mutex"); },
                           15000));
@@ -56,6 +58,7 @@ TEST_F (SingleInstanceTest, TwoRealProcessesOnlyTheFirstRuns)
     const auto settingsBefore = dataFile ("settings.json").getLastModificationTime();
 
     auto second = start();
+    AppTest::KillOnExit secondReaper (*second);
     ASSERT_TRUE (second->waitForProcessToFinish (15000));
     EXPECT_EQ (second->getExitCode(), 0u);
     EXPECT_TRUE (first->isRunning());

@@ -253,3 +253,17 @@ TEST_F (ManagerTest, FolderMeasurements)
     EXPECT_EQ (ProductManager::getFolderSize (temp / "none"), 0);
     EXPECT_EQ (ProductManager::getFileCount (temp / "none"), 0);
 }
+
+TEST_F (ManagerTest, MountedDrivesAndCandidateOrder)
+{
+    EXPECT_TRUE (ProductManager::isOnMountedDrive (driveC.getChildFile ("a/b")));
+    EXPECT_TRUE (ProductManager::isOnMountedDrive (driveD));
+    EXPECT_FALSE (ProductManager::isOnMountedDrive (temp / "elsewhere"));
+    EXPECT_FALSE (ProductManager::isOnMountedDrive (juce::File()));
+
+    const auto candidates = ProductManager::getLibraryCandidateRoots();
+    ASSERT_EQ (candidates.size(), 2u);
+    EXPECT_EQ (candidates[0].first, driveD.getChildFile ("Tazu"));
+    EXPECT_EQ (candidates[0].second, 500 * gigabyte);
+    EXPECT_EQ (candidates[1].first, driveC.getChildFile ("Tazu"));
+}

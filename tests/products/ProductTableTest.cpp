@@ -388,3 +388,14 @@ TEST_F (ManagerTest, CatalogueLoadTellsTheListenersOnceAtTheEnd)
     // The new default library folder, the family, then the one products-changed.
     EXPECT_EQ (recorder.events, (std::vector<juce::String> { "folders", "family:Welko", "products" }));
 }
+
+TEST_F (ManagerTest, RepliesWithEmptyMemberNamesAndSurrogatePairsAreRead)
+{
+    manager->handleCatalogueReply (welkoCatalogue (R"({"PRODUCT_ID":1,"FAMILY":"welko","CATEGORY":"main","":"odd",
+                                                       "DISPLAY_NAME":"Welko \ud83c\udfb9"})"));
+    ASSERT_TRUE (manager->hasProduct (1));
+    EXPECT_EQ (manager->getProduct (1).info.displayName, juce::String::fromUTF8 ("Welko \xF0\x9F\x8E\xB9"));
+
+    EXPECT_NE (manager->parseFileList (1, R"({"":1,"files":[{"NAME":"$welko$/\ud83c\udfb9.wks","SIZE":1}]})"), nullptr);
+    EXPECT_EQ (manager->getFileList (manager->getProduct (1))->files.front().name, "$welko$/\xF0\x9F\x8E\xB9.wks");
+}

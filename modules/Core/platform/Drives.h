@@ -10,7 +10,7 @@ namespace Tazu::Drives
 struct Volume
 {
     juce::File root;
-    juce::String label;       // empty when the file system has none
+    juce::String label; // empty when the file system has none
     juce::int64 totalBytes = 0;
     juce::uint64 deviceId = 0; // st_dev of the root
 };

@@ -15,134 +15,135 @@ namespace Tazu
 {
 namespace
 {
-// Children whose handle went before they ended are reaped later, so none stays a zombie.
-std::mutex orphanLock;
-std::vector<pid_t> orphans;
+    // Children whose handle went before they ended are reaped later, so none stays a zombie.
+    std::mutex orphanLock;
+    std::vector<pid_t> orphans;
 
-void reapOrphans()
-{
-    std::lock_guard<std::mutex> guard (orphanLock);
-    orphans.erase (std::remove_if (orphans.begin(), orphans.end(), [] (pid_t pid) { return waitpid (pid, nullptr, WNOHANG) != 0; }),
-                   orphans.end());
-}
-
-class SpawnedProcess : public LaunchedProcess
-{
-public:
-    explicit SpawnedProcess (pid_t p) : pid (p) {}
-
-    ~SpawnedProcess() override
+    void reapOrphans()
     {
-        if (! ended && ! poll())
+        std::lock_guard<std::mutex> guard (orphanLock);
+        orphans.erase (std::remove_if (orphans.begin(), orphans.end(), [] (pid_t pid)
+                                       { return waitpid (pid, nullptr, WNOHANG) != 0; }),
+                       orphans.end());
+    }
+
+    class SpawnedProcess : public LaunchedProcess
+    {
+    public:
+        explicit SpawnedProcess (pid_t p) : pid (p) {}
+
+        ~SpawnedProcess() override
         {
-            std::lock_guard<std::mutex> guard (orphanLock);
-            orphans.push_back (pid);
+            if (! ended && ! poll())
+            {
+                std::lock_guard<std::mutex> guard (orphanLock);
+                orphans.push_back (pid);
+            }
+            reapOrphans();
         }
-        reapOrphans();
-    }
 
-    bool isRunning() override { return ! poll(); }
+        bool isRunning() override { return ! poll(); }
 
-    bool waitForExit (int timeoutMs) override
-    {
-        const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-        while (! poll())
+        bool waitForExit (int timeoutMs) override
         {
-            if (timeoutMs >= 0 && juce::Time::getMillisecondCounterHiRes() >= end)
-                return false;
-            juce::Thread::sleep (5);
-        }
-        return true;
-    }
-
-    int getExitCode() override
-    {
-        poll();
-        return exitCode;
-    }
-
-private:
-    bool poll()
-    {
-        if (ended)
+            const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+            while (! poll())
+            {
+                if (timeoutMs >= 0 && juce::Time::getMillisecondCounterHiRes() >= end)
+                    return false;
+                juce::Thread::sleep (5);
+            }
             return true;
-        int status = 0;
-        const auto result = waitpid (pid, &status, WNOHANG);
-        if (result == pid)
-        {
-            ended = true;
-            exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
         }
-        else if (result < 0 && errno == ECHILD)
+
+        int getExitCode() override
         {
-            ended = true;
+            poll();
+            return exitCode;
         }
-        return ended;
-    }
 
-    pid_t pid;
-    bool ended = false;
-    int exitCode = -1;
-};
+    private:
+        bool poll()
+        {
+            if (ended)
+                return true;
+            int status = 0;
+            const auto result = waitpid (pid, &status, WNOHANG);
+            if (result == pid)
+            {
+                ended = true;
+                exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+            }
+            else if (result < 0 && errno == ECHILD)
+            {
+                ended = true;
+            }
+            return ended;
+        }
 
-class DirectLauncher : public ElevationLauncher
-{
-public:
-    Launch launch (const juce::File& executable, const juce::StringArray& arguments) override
+        pid_t pid;
+        bool ended = false;
+        int exitCode = -1;
+    };
+
+    class DirectLauncher : public ElevationLauncher
     {
-        Launch result;
-        result.process = spawnProcess (executable, arguments);
-        result.outcome = result.process != nullptr ? Outcome::started : Outcome::failed;
-        return result;
-    }
-};
-
-class PkexecLauncher : public ElevationLauncher
-{
-public:
-    Launch launch (const juce::File& executable, const juce::StringArray& arguments) override
-    {
-        Launch result;
-        const auto pkexec = findOnPath ("pkexec");
-        if (pkexec == juce::File())
+    public:
+        Launch launch (const juce::File& executable, const juce::StringArray& arguments) override
+        {
+            Launch result;
+            result.process = spawnProcess (executable, arguments, true);
+            result.outcome = result.process != nullptr ? Outcome::started : Outcome::failed;
             return result;
-        juce::StringArray all;
-        all.add (executable.getFullPathName());
-        all.addArray (arguments);
-        result.process = spawnProcess (pkexec, all);
-        result.outcome = result.process != nullptr ? Outcome::started : Outcome::failed;
-        return result;
-    }
-
-    // pkexec: 126 the authentication was dismissed, 127 not authorised or failed.
-    Outcome interpretEarlyExit (int exitCode) override
-    {
-        if (exitCode == 126)
-            return Outcome::declined;
-        if (exitCode == 127)
-            return Outcome::failed;
-        return Outcome::started;
-    }
-
-private:
-    static juce::File findOnPath (const juce::String& name)
-    {
-        juce::StringArray folders;
-        folders.addTokens (juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin"), ":", {});
-        for (const auto& folder : folders)
-        {
-            if (! folder.startsWithChar ('/'))
-                continue;
-            const auto candidate = juce::File (folder).getChildFile (name);
-            if (candidate.existsAsFile() && access (candidate.getFullPathName().toRawUTF8(), X_OK) == 0)
-                return candidate;
         }
-        return {};
-    }
-};
+    };
+
+    class PkexecLauncher : public ElevationLauncher
+    {
+    public:
+        Launch launch (const juce::File& executable, const juce::StringArray& arguments) override
+        {
+            Launch result;
+            const auto pkexec = findOnPath ("pkexec");
+            if (pkexec == juce::File())
+                return result;
+            juce::StringArray all;
+            all.add (executable.getFullPathName());
+            all.addArray (arguments);
+            result.process = spawnProcess (pkexec, all, true);
+            result.outcome = result.process != nullptr ? Outcome::started : Outcome::failed;
+            return result;
+        }
+
+        // pkexec: 126 the authentication was dismissed, 127 not authorised or failed.
+        Outcome interpretEarlyExit (int exitCode) override
+        {
+            if (exitCode == 126)
+                return Outcome::declined;
+            if (exitCode == 127)
+                return Outcome::failed;
+            return Outcome::started;
+        }
+
+    private:
+        static juce::File findOnPath (const juce::String& name)
+        {
+            juce::StringArray folders;
+            folders.addTokens (juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin"), ":", {});
+            for (const auto& folder : folders)
+            {
+                if (! folder.startsWithChar ('/'))
+                    continue;
+                const auto candidate = juce::File (folder).getChildFile (name);
+                if (candidate.existsAsFile() && access (candidate.getFullPathName().toRawUTF8(), X_OK) == 0)
+                    return candidate;
+            }
+            return {};
+        }
+    };
 } // namespace
 
-std::unique_ptr<LaunchedProcess> spawnProcess (const juce::File& executable, const juce::StringArray& arguments)
+std::unique_ptr<LaunchedProcess> spawnProcess (const juce::File& executable, const juce::StringArray& arguments, bool keepErrors)
 {
     reapOrphans();
 
@@ -159,6 +160,8 @@ std::unique_ptr<LaunchedProcess> spawnProcess (const juce::File& executable, con
     posix_spawn_file_actions_init (&actions);
     posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (! keepErrors)
+        posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
 
     // The child starts with default signal handling and an empty mask.
     posix_spawnattr_t attributes;

@@ -58,8 +58,8 @@ public:
 };
 
 /** Starts a program from an argument vector (no shell), standard input and output
-    on /dev/null; nullptr when it cannot be started. */
-std::unique_ptr<LaunchedProcess> spawnProcess (const juce::File& executable, const juce::StringArray& arguments);
+    on /dev/null, and standard error too unless keepErrors; nullptr when it cannot be started. */
+std::unique_ptr<LaunchedProcess> spawnProcess (const juce::File& executable, const juce::StringArray& arguments, bool keepErrors = false);
 
 /** The user on whose behalf this (possibly elevated) process runs: PKEXEC_UID when
     pkexec started it, else the real user id. */

@@ -8,19 +8,21 @@ namespace Tazu::FileAccess
 {
 namespace
 {
-bool check (const juce::File& path, int mode)
-{
-    const auto text = path.getFullPathName();
-    if (text.isEmpty())
-        return false;
-    return faccessat (AT_FDCWD, text.toRawUTF8(), mode, AT_EACCESS) == 0;
-}
+    bool check (const juce::File& path, int mode)
+    {
+        const auto text = path.getFullPathName();
+        if (text.isEmpty())
+            return false;
+        return faccessat (AT_FDCWD, text.toRawUTF8(), mode, AT_EACCESS) == 0;
+    }
 } // namespace
 
 bool exists (const juce::File& path)
 {
     const auto text = path.getFullPathName();
-    struct stat info {};
+    struct stat info
+    {
+    };
     return text.isNotEmpty() && lstat (text.toRawUTF8(), &info) == 0;
 }
 
@@ -31,7 +33,9 @@ bool mayExecute (const juce::File& path) { return check (path, X_OK); }
 bool isReadOnly (const juce::File& path)
 {
     const auto text = path.getFullPathName();
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (text.isEmpty() || stat (text.toRawUTF8(), &info) != 0)
         return false;
     return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;

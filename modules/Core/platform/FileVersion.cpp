@@ -7,15 +7,15 @@ namespace Tazu
 {
 namespace
 {
-constexpr juce::uint8 signature[] = { 0xBD, 0x04, 0xEF, 0xFE };
-// signature, structure version, file version MS, file version LS
-constexpr size_t neededBytes = 16;
-constexpr size_t chunkSize = 64 * 1024;
+    constexpr juce::uint8 signature[] = { 0xBD, 0x04, 0xEF, 0xFE };
+    // signature, structure version, file version MS, file version LS
+    constexpr size_t neededBytes = 16;
+    constexpr size_t chunkSize = 64 * 1024;
 
-juce::uint32 littleEndian32 (const juce::uint8* p)
-{
-    return (juce::uint32) p[0] | ((juce::uint32) p[1] << 8) | ((juce::uint32) p[2] << 16) | ((juce::uint32) p[3] << 24);
-}
+    juce::uint32 littleEndian32 (const juce::uint8* p)
+    {
+        return (juce::uint32) p[0] | ((juce::uint32) p[1] << 8) | ((juce::uint32) p[2] << 16) | ((juce::uint32) p[3] << 24);
+    }
 } // namespace
 
 FixedFileVersion FixedFileVersion::read (const juce::File& file)
@@ -39,7 +39,11 @@ FixedFileVersion FixedFileVersion::read (const juce::File& file)
 
         for (size_t i = 0; i + neededBytes <= available; ++i)
         {
-            if (std::memcmp (buffer.data() + i, signature, sizeof (signature)) == 0)
+            const auto* first = static_cast<const juce::uint8*> (std::memchr (buffer.data() + i, signature[0], available - neededBytes + 1 - i));
+            if (first == nullptr)
+                break;
+            i = (size_t) (first - buffer.data());
+            if (std::memcmp (first, signature, sizeof (signature)) == 0)
             {
                 result.found = true;
                 result.fileVersionMS = littleEndian32 (buffer.data() + i + 8);

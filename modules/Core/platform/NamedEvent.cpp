@@ -1,6 +1,6 @@
 #include "NamedEvent.h"
 
-#include "CoreFolders.h"
+#include "KnownFolders.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -17,23 +17,25 @@ namespace Tazu
 {
 namespace
 {
-bool ensurePrivateFolder (const juce::File& folder)
-{
-    const auto path = folder.getFullPathName();
-    if (mkdir (path.toRawUTF8(), 0700) != 0 && errno != EEXIST)
+    bool ensurePrivateFolder (const juce::File& folder)
     {
-        if (! folder.createDirectory())
-            return false;
-        chmod (path.toRawUTF8(), 0700);
+        const auto path = folder.getFullPathName();
+        if (mkdir (path.toRawUTF8(), 0700) != 0 && errno != EEXIST)
+        {
+            if (! folder.createDirectory())
+                return false;
+            chmod (path.toRawUTF8(), 0700);
+        }
+        struct stat info
+        {
+        };
+        return lstat (path.toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode) && info.st_uid == geteuid();
     }
-    struct stat info {};
-    return lstat (path.toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode) && info.st_uid == geteuid();
-}
 } // namespace
 
 juce::File NamedEvent::defaultFolder()
 {
-    return CoreFolders::runtimeFolder().getChildFile ("tazu-events");
+    return KnownFolders::runtimeFolder().getChildFile ("tazu-events");
 }
 
 juce::String NamedEvent::fileNameFor (const juce::String& name)
@@ -80,7 +82,9 @@ bool NamedEvent::set()
     const int fd = mkostemp (pattern.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (flock (fd, LOCK_EX) != 0 || fstat (fd, &info) != 0 || rename (pattern.c_str(), marker.getFullPathName().toRawUTF8()) != 0)
     {
         unlink (pattern.c_str());
@@ -96,7 +100,9 @@ void NamedEvent::reset()
 {
     if (lockFd < 0)
         return;
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (lstat (marker.getFullPathName().toRawUTF8(), &info) == 0 && (juce::uint64) info.st_ino == markerInode)
         unlink (marker.getFullPathName().toRawUTF8());
     close (lockFd);
@@ -114,7 +120,9 @@ bool NamedEvent::isMarkerLive (const juce::File& markerFile)
     const int fd = open (markerFile.getFullPathName().toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
-    struct stat info {};
+    struct stat info
+    {
+    };
     bool live = false;
     if (fstat (fd, &info) == 0 && S_ISREG (info.st_mode))
     {

@@ -1,6 +1,9 @@
 #include "Registry.h"
 
-#include "CoreFolders.h"
+#include "KnownFolders.h"
+
+#include "../FileWrites.h"
+#include "../JsonText.h"
 
 #include <fcntl.h>
 #include <mutex>
@@ -11,54 +14,54 @@ namespace Tazu::Registry
 {
 namespace
 {
-std::mutex processLock;
+    std::mutex processLock;
 
-// Holds an exclusive advisory lock on the hive's lock file while it lives.
-class HiveLock
-{
-public:
-    explicit HiveLock (const juce::File& hive)
+    // Holds an exclusive advisory lock on the hive's lock file while it lives.
+    class HiveLock
     {
-        const auto path = hive.getSiblingFile (hive.getFileNameWithoutExtension() + ".lock").getFullPathName();
-        fd = open (path.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd >= 0)
-            flock (fd, LOCK_EX);
+    public:
+        explicit HiveLock (const juce::File& hive)
+        {
+            const auto path = hive.getSiblingFile (hive.getFileNameWithoutExtension() + ".lock").getFullPathName();
+            fd = open (path.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (fd >= 0)
+                flock (fd, LOCK_EX);
+        }
+
+        ~HiveLock()
+        {
+            if (fd >= 0)
+                close (fd); // releases the lock
+        }
+
+        bool isHeld() const { return fd >= 0; }
+
+    private:
+        int fd = -1;
+    };
+
+    juce::var findCaseless (const juce::var& object, const juce::String& name, juce::Identifier* foundName = nullptr)
+    {
+        if (auto* dynamic = object.getDynamicObject())
+            for (const auto& property : dynamic->getProperties())
+                if (property.name.toString().equalsIgnoreCase (name))
+                {
+                    if (foundName != nullptr)
+                        *foundName = property.name;
+                    return property.value;
+                }
+        return {};
     }
 
-    ~HiveLock()
+    juce::String normaliseKey (const juce::String& keyPath)
     {
-        if (fd >= 0)
-            close (fd); // releases the lock
+        return keyPath.replaceCharacter ('/', '\\').trimCharactersAtStart ("\\").trimCharactersAtEnd ("\\");
     }
-
-    bool isHeld() const { return fd >= 0; }
-
-private:
-    int fd = -1;
-};
-
-juce::var findCaseless (const juce::var& object, const juce::String& name, juce::Identifier* foundName = nullptr)
-{
-    if (auto* dynamic = object.getDynamicObject())
-        for (const auto& property : dynamic->getProperties())
-            if (property.name.toString().equalsIgnoreCase (name))
-            {
-                if (foundName != nullptr)
-                    *foundName = property.name;
-                return property.value;
-            }
-    return {};
-}
-
-juce::String normaliseKey (const juce::String& keyPath)
-{
-    return keyPath.replaceCharacter ('/', '\\').trimCharactersAtStart ("\\").trimCharactersAtEnd ("\\");
-}
 } // namespace
 
 juce::File hiveFile (Hive hive)
 {
-    return CoreFolders::userConfigurationFolder()
+    return KnownFolders::userConfigFolder()
         .getChildFile ("registry")
         .getChildFile (hive == Hive::currentUser ? "HKEY_CURRENT_USER.json" : "HKEY_LOCAL_MACHINE.json");
 }
@@ -69,7 +72,7 @@ std::optional<juce::String> readString (Hive hive, const juce::String& keyPath, 
     if (! file.existsAsFile())
         return std::nullopt;
 
-    const auto root = juce::JSON::parse (file.loadFileAsString());
+    const auto root = parseJson (file.loadFileAsString());
     const auto key = findCaseless (root, normaliseKey (keyPath));
     const auto value = findCaseless (key, valueName.isNotEmpty() ? valueName : juce::String ("@"));
     if (! value.isString())
@@ -91,7 +94,7 @@ bool writeString (Hive hive, const juce::String& keyPath, const juce::String& va
     juce::var root;
     if (file.existsAsFile())
     {
-        if (juce::JSON::parse (file.loadFileAsString(), root).failed() || root.getDynamicObject() == nullptr)
+        if (! parseJson (file.loadFileAsString(), root) || root.getDynamicObject() == nullptr)
             return false;
     }
     else
@@ -112,6 +115,6 @@ bool writeString (Hive hive, const juce::String& keyPath, const juce::String& va
     findCaseless (key, name.toString(), &name);
     key.getDynamicObject()->setProperty (name, value);
 
-    return file.replaceWithText (juce::JSON::toString (root));
+    return writeTextInPlace (file, toJsonText (root));
 }
 } // namespace Tazu::Registry

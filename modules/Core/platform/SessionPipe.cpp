@@ -13,64 +13,66 @@ namespace Tazu
 {
 namespace
 {
-// The creator reads "up" and writes "down"; the other side the reverse.
-juce::String upPath (const juce::String& base) { return base + ".up"; }
-juce::String downPath (const juce::String& base) { return base + ".down"; }
+    // The creator reads "up" and writes "down"; the other side the reverse.
+    juce::String upPath (const juce::String& base) { return base + ".up"; }
+    juce::String downPath (const juce::String& base) { return base + ".down"; }
 
-bool isPrivateTo (const struct stat& info, juce::uint32 owner)
-{
-    return info.st_uid == owner && (info.st_mode & 077) == 0;
-}
-
-bool openChecked (const juce::String& fifo, int flags, juce::uint32 owner, int& fd, juce::String& error)
-{
-    struct stat before {}, after {};
-    if (lstat (fifo.toRawUTF8(), &before) != 0 || ! S_ISFIFO (before.st_mode) || ! isPrivateTo (before, owner))
+    bool isPrivateTo (const struct stat& info, juce::uint32 owner)
     {
-        error = "not a private pipe: " + fifo;
-        return false;
+        return info.st_uid == owner && (info.st_mode & 077) == 0;
     }
-    fd = open (fifo.toRawUTF8(), flags | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+
+    bool openChecked (const juce::String& fifo, int flags, juce::uint32 owner, int& fd, juce::String& error)
     {
-        error = "cannot open " + fifo + ": " + juce::String (strerror (errno));
-        return false;
+        struct stat before
+        {
+        }, after {};
+        if (lstat (fifo.toRawUTF8(), &before) != 0 || ! S_ISFIFO (before.st_mode) || ! isPrivateTo (before, owner))
+        {
+            error = "not a private pipe: " + fifo;
+            return false;
+        }
+        fd = open (fifo.toRawUTF8(), flags | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+        {
+            error = "cannot open " + fifo + ": " + juce::String (strerror (errno));
+            return false;
+        }
+        if (fstat (fd, &after) != 0 || after.st_ino != before.st_ino || after.st_dev != before.st_dev || ! S_ISFIFO (after.st_mode)
+            || ! isPrivateTo (after, owner))
+        {
+            error = "pipe changed while opening: " + fifo;
+            ::close (fd);
+            fd = -1;
+            return false;
+        }
+        return true;
     }
-    if (fstat (fd, &after) != 0 || after.st_ino != before.st_ino || after.st_dev != before.st_dev || ! S_ISFIFO (after.st_mode)
-        || ! isPrivateTo (after, owner))
+
+    // Writes with SIGPIPE blocked on this thread; a SIGPIPE raised meanwhile is taken back.
+    ssize_t writeWithoutSignal (int fd, const void* data, size_t size)
     {
-        error = "pipe changed while opening: " + fifo;
-        ::close (fd);
-        fd = -1;
-        return false;
+        sigset_t pipeSignal, previous;
+        sigemptyset (&pipeSignal);
+        sigaddset (&pipeSignal, SIGPIPE);
+        pthread_sigmask (SIG_BLOCK, &pipeSignal, &previous);
+
+        sigset_t pendingBefore;
+        sigpending (&pendingBefore);
+        const bool wasPending = sigismember (&pendingBefore, SIGPIPE) == 1;
+
+        const auto written = ::write (fd, data, size);
+        const auto savedErrno = errno;
+
+        if (written < 0 && savedErrno == EPIPE && ! wasPending)
+        {
+            const timespec zero { 0, 0 };
+            sigtimedwait (&pipeSignal, nullptr, &zero);
+        }
+        pthread_sigmask (SIG_SETMASK, &previous, nullptr);
+        errno = savedErrno;
+        return written;
     }
-    return true;
-}
-
-// Writes with SIGPIPE blocked on this thread; a SIGPIPE raised meanwhile is taken back.
-ssize_t writeWithoutSignal (int fd, const void* data, size_t size)
-{
-    sigset_t pipeSignal, previous;
-    sigemptyset (&pipeSignal);
-    sigaddset (&pipeSignal, SIGPIPE);
-    pthread_sigmask (SIG_BLOCK, &pipeSignal, &previous);
-
-    sigset_t pendingBefore;
-    sigpending (&pendingBefore);
-    const bool wasPending = sigismember (&pendingBefore, SIGPIPE) == 1;
-
-    const auto written = ::write (fd, data, size);
-    const auto savedErrno = errno;
-
-    if (written < 0 && savedErrno == EPIPE && ! wasPending)
-    {
-        const timespec zero { 0, 0 };
-        sigtimedwait (&pipeSignal, nullptr, &zero);
-    }
-    pthread_sigmask (SIG_SETMASK, &previous, nullptr);
-    errno = savedErrno;
-    return written;
-}
 } // namespace
 
 SessionPipe::~SessionPipe()
@@ -111,7 +113,9 @@ std::unique_ptr<SessionPipe> SessionPipe::connect (const juce::String& pipePath,
     }
 
     const auto folderPath = juce::File (pipePath).getParentDirectory().getFullPathName();
-    struct stat folderInfo {};
+    struct stat folderInfo
+    {
+    };
     if (lstat (folderPath.toRawUTF8(), &folderInfo) != 0 || ! S_ISDIR (folderInfo.st_mode) || ! isPrivateTo (folderInfo, expectedOwner))
     {
         error = "pipe folder is not private to its user: " + folderPath;

@@ -8,8 +8,8 @@ namespace Tazu::SystemInfo
 {
 namespace
 {
-std::mutex providerLock;
-std::function<KernelInfo()> provider;
+    std::mutex providerLock;
+    std::function<KernelInfo()> provider;
 } // namespace
 
 KernelInfo kernel()
@@ -19,7 +19,9 @@ KernelInfo kernel()
         if (provider)
             return provider();
     }
-    struct utsname names {};
+    struct utsname names
+    {
+    };
     if (uname (&names) != 0)
         return {};
     return { juce::String::fromUTF8 (names.release), juce::String::fromUTF8 (names.machine) };

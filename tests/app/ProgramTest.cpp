@@ -1,0 +1,153 @@
+// The real program under Xvfb: started as a process, driven through the X server the
+// way a user drives it (the window is moved, its close button clicked).
+
+#include "AppTestSupport.h"
+
+#include <AppSettings.h>
+#include <DorvoApplication.h>
+
+namespace
+{
+juce::String run (const juce::StringArray& command)
+{
+    juce::ChildProcess process;
+    if (! process.start (command, juce::ChildProcess::wantStdOut))
+        return {};
+    auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (5000);
+    return output.trim();
+}
+
+bool waitFor (std::function<bool()> condition, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        juce::Thread::sleep (50);
+    }
+    return true;
+}
+
+struct Geometry
+{
+    int x = -1, y = -1, width = 0, height = 0;
+};
+
+Geometry geometryOf (const juce::String& window)
+{
+    Geometry g;
+    for (auto& line : juce::StringArray::fromLines (run ({ "xdotool", "getwindowgeometry", "--shell", window })))
+    {
+        const auto value = line.fromFirstOccurrenceOf ("=", false, false).getIntValue();
+        if (line.startsWith ("X="))
+            g.x = value;
+        else if (line.startsWith ("Y="))
+            g.y = value;
+        else if (line.startsWith ("WIDTH="))
+            g.width = value;
+        else if (line.startsWith ("HEIGHT="))
+            g.height = value;
+    }
+    return g;
+}
+
+class ProgramTest : public AppTest::Fixture
+{
+protected:
+    void SetUp() override
+    {
+        AppTest::Fixture::SetUp();
+        if (run ({ "xdotool", "version" }).isEmpty())
+            FAIL() << "xdotool is needed (tools/install-deps.sh installs it)";
+    }
+
+    /** Starts the program and returns its window's id once it is mapped. The shell
+        prints the program's process id first, so only its own window is found. */
+    juce::String startProgram (juce::ChildProcess& process)
+    {
+        EXPECT_TRUE (process.start (juce::StringArray { "/bin/sh", "-c", "echo $$; exec \"$0\" >/dev/null", TAZU_DORVO_EXECUTABLE },
+                                    juce::ChildProcess::wantStdOut));
+        juce::String pid;
+        char c = 0;
+        while (process.readProcessOutput (&c, 1) == 1 && c != '\n')
+            pid << c;
+
+        juce::String window;
+        waitFor (
+            [&]
+            {
+                window = run ({ "xdotool", "search", "--onlyvisible", "--pid", pid, "--name", "^Tazu Dorvo 3\\.1\\.8$" })
+                             .upToFirstOccurrenceOf ("\n", false, false);
+                return window.isNotEmpty();
+            },
+            15000);
+        return window;
+    }
+
+    /** Clicks the window's own close button (right end of its 26-pixel title bar). */
+    static void clickClose (const juce::String& window)
+    {
+        const auto g = geometryOf (window);
+        run ({ "xdotool", "windowraise", window });
+        run ({ "xdotool", "mousemove", "--window", window, juce::String (g.width - 20), "13", "click", "1" });
+    }
+};
+} // namespace
+
+TEST_F (ProgramTest, WindowPlacementSurvivesQuittingThroughTheCloseButton)
+{
+    juce::ChildProcess first;
+    AppTest::KillOnExit firstReaper (first);
+    const auto window = startProgram (first);
+    ASSERT_TRUE (window.isNotEmpty());
+    EXPECT_EQ (run ({ "xdotool", "getwindowname", window }), "Tazu Dorvo 3.1.8");
+
+    run ({ "xdotool", "windowmove", window, "300", "60" });
+    ASSERT_TRUE (waitFor ([&]
+                          { return geometryOf (window).x == 300; },
+                          5000));
+    juce::Thread::sleep (300); // let the program see the move
+
+    clickClose (window);
+    ASSERT_TRUE (first.waitForProcessToFinish (15000)) << "the close button did not quit the program";
+    EXPECT_EQ (first.getExitCode(), 0u);
+
+    Tazu::JsonFile settings (dataFile ("settings.json"));
+    const auto stored = AppSettings::read (settings, AppSettings::windowPos);
+    EXPECT_TRUE (stored.startsWith ("300 60 ")) << stored;
+
+    // The start-up lines reached this run's log file.
+    const auto logs = dataFile ("log").findChildFiles (juce::File::findFiles, false, "*.txt");
+    ASSERT_EQ (logs.size(), 1);
+    const auto log = logs[0].loadFileAsString();
+    EXPECT_TRUE (log.contains ("INFO - Tazu Dorvo 3.1.8 (curl ")) << log;
+    EXPECT_TRUE (log.contains ("INFO - Computer Name: " + juce::SystemStats::getComputerName() + "\r\n")) << log;
+    EXPECT_TRUE (log.contains ("INFO - Uptime: ")) << log;
+
+    juce::ChildProcess second;
+    AppTest::KillOnExit secondReaper (second);
+    const auto again = startProgram (second);
+    ASSERT_TRUE (again.isNotEmpty());
+    EXPECT_TRUE (waitFor ([&]
+                          { return geometryOf (again).x == 300 && geometryOf (again).y == 60; },
+                          5000))
+        << geometryOf (again).x << "," << geometryOf (again).y;
+    clickClose (again);
+    ASSERT_TRUE (second.waitForProcessToFinish (15000));
+    EXPECT_EQ (dataFile ("log").findChildFiles (juce::File::findFiles, false, "*.txt").size(), 2);
+}
+
+TEST (StartupLines, NameCurlDateComputerAndUptime)
+{
+    const auto lines = DorvoApplication::startupLogLines();
+    ASSERT_EQ (lines.size(), 4);
+    EXPECT_TRUE (lines[0].startsWith ("Tazu Dorvo 3.1.8 (curl ")) << lines[0];
+    EXPECT_TRUE (lines[0].endsWith (")"));
+    EXPECT_FALSE (lines[0].contains ("-DEV"));
+    EXPECT_EQ (lines[1], juce::Time::getCurrentTime().toString (true, false));
+    EXPECT_EQ (lines[2], "Computer Name: " + juce::SystemStats::getComputerName());
+    EXPECT_TRUE (lines[3].startsWith ("Uptime: ")) << lines[3];
+    EXPECT_NE (lines[3], "Uptime: 0");
+}

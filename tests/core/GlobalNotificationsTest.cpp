@@ -1,0 +1,257 @@
+#include "GlobalNotifications.h"
+#include "CoreTestSupport.h"
+#include "TestEnvironment.h"
+#include "platform/NamedEvent.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace
+{
+juce::String uniqueName (const char* stem)
+{
+    return "com.tazu.test." + juce::String (stem) + "." + juce::Uuid().toString().substring (0, 8);
+}
+
+// A helper process listening to a name; its output lists the callbacks with their times.
+class Listener
+{
+public:
+    Listener (const juce::String& name, int durationMs)
+    {
+        started = child.start (juce::StringArray { CoreTest::helper().getFullPathName(), "notify-listen", name, juce::String (durationMs) },
+                               juce::ChildProcess::wantStdOut);
+        // Wait for "ready" so the listener is in place.
+        char c = 0;
+        juce::String line;
+        while (started && child.readProcessOutput (&c, 1) == 1)
+        {
+            if (c == '\n')
+            {
+                if (line == "ready")
+                    break;
+                line.clear();
+            }
+            else
+                line << c;
+        }
+    }
+
+    juce::StringArray firings()
+    {
+        const auto output = child.readAllProcessOutput();
+        child.waitForProcessToFinish (10000);
+        juce::StringArray lines;
+        lines.addLines (output);
+        juce::StringArray fired;
+        for (const auto& l : lines)
+            if (l.startsWith ("fired "))
+                fired.add (l);
+        return fired;
+    }
+
+    bool started = false;
+
+private:
+    juce::ChildProcess child;
+};
+} // namespace
+
+TEST (NamedEvent, SafeFileNames)
+{
+    EXPECT_EQ (Tazu::NamedEvent::fileNameFor ("com.tazu.welko.new_content"), "com.tazu.welko.new_content");
+    for (const auto* hostile : { "../../etc/passwd", "..", ".", "a/b", "x\\y", "/abs", "" })
+    {
+        const auto fileName = Tazu::NamedEvent::fileNameFor (hostile);
+        EXPECT_FALSE (fileName.containsChar ('/')) << hostile;
+        EXPECT_FALSE (fileName.startsWithChar ('.')) << hostile;
+        EXPECT_TRUE (fileName.isNotEmpty());
+    }
+    EXPECT_NE (Tazu::NamedEvent::fileNameFor ("a/b"), Tazu::NamedEvent::fileNameFor ("a%2Fb"));
+    EXPECT_LE (Tazu::NamedEvent::fileNameFor (juce::String::repeatedString ("k", 1000)).length(), 200);
+}
+
+TEST (NamedEvent, SetResetAndALeftOverMarker)
+{
+    TazuTest::TempFolder temp;
+    Tazu::NamedEvent event ("com.tazu.x", temp.get());
+    ASSERT_TRUE (event.isValid());
+    EXPECT_FALSE (event.isSet());
+    EXPECT_TRUE (event.set());
+    EXPECT_TRUE (event.isSet());
+    event.reset();
+    EXPECT_FALSE (event.isSet());
+
+    // A marker nobody holds (its setter died) does not count as set.
+    event.getMarkerFile().replaceWithText ("");
+    EXPECT_FALSE (event.isSet());
+    Tazu::NamedEventWaiter waiter ("com.tazu.x", temp.get());
+    EXPECT_EQ (waiter.waitForEventOrStop (200), Tazu::NamedEventWaiter::Result::timedOut);
+}
+
+TEST (GlobalNotifications, OnePulseOneCallbackInAnotherProcess)
+{
+    const auto name = uniqueName ("pulse");
+    Listener listener (name, 2600);
+    ASSERT_TRUE (listener.started);
+
+    Tazu::GlobalNotifications notifications;
+    notifications.sendNotification (name);
+    juce::Thread::sleep (100);
+    notifications.sendNotification (name); // within the pulse: merged
+    juce::Thread::sleep (600);
+    notifications.sendNotification (name); // 700 ms after the first: a second pulse
+
+    const auto fired = listener.firings();
+    EXPECT_EQ (fired.size(), 2) << fired.joinIntoString (", ");
+}
+
+TEST (GlobalNotifications, ReceiverStartedDuringAPulseFiresAtOnce)
+{
+    const auto name = uniqueName ("midpulse");
+    Tazu::GlobalNotifications notifications;
+    std::atomic<int> calls { 0 };
+
+    notifications.sendNotification (name);
+    juce::Thread::sleep (150);
+    const auto added = juce::Time::getMillisecondCounterHiRes();
+    notifications.addListener (name, [&]
+                               { ++calls; });
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return calls.load() > 0; },
+                                      2000));
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - added, 500.0);
+
+    TazuTest::pumpUntil ([]
+                         { return false; },
+                         1500);
+    EXPECT_EQ (calls.load(), 1);
+}
+
+TEST (GlobalNotifications, ReceiverStartedDuringAPulseInAnotherProcess)
+{
+    const auto name = uniqueName ("midpulse2");
+    juce::ChildProcess sender;
+    ASSERT_TRUE (sender.start (juce::StringArray { CoreTest::helper().getFullPathName(), "notify-send", name, "1", "0" }));
+    Tazu::NamedEvent probe (name);
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return probe.isSet(); },
+                                      3000));
+
+    std::atomic<int> calls { 0 };
+    Tazu::GlobalNotifications notifications;
+    notifications.addListener (name, [&]
+                               { ++calls; });
+    EXPECT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return calls.load() == 1; },
+                                      400));
+    sender.waitForProcessToFinish (5000);
+}
+
+TEST (GlobalNotifications, DestroyingASenderMidPulseResetsTheEvent)
+{
+    const auto name = uniqueName ("destroy");
+    juce::ChildProcess sender;
+    // Sends, and destroys its notifications object 100 ms into the pulse.
+    ASSERT_TRUE (sender.start (juce::StringArray { CoreTest::helper().getFullPathName(), "notify-send", name, "1", "0", "100" }));
+    Tazu::NamedEvent probe (name);
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return probe.isSet(); },
+                                      3000));
+    const auto setAt = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return ! probe.isSet(); },
+                                      2000));
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - setAt, 900.0);
+
+    const auto output = sender.readAllProcessOutput();
+    EXPECT_TRUE (output.contains ("destroyed")) << output;
+
+    // In this process too: the destructor lets the pulse finish, then the event is reset.
+    auto local = std::make_unique<Tazu::GlobalNotifications>();
+    local->sendNotification (name);
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return probe.isSet(); },
+                                      1000));
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    local.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
+    EXPECT_FALSE (probe.isSet());
+}
+
+TEST (GlobalNotifications, ListenersReplaceAndRemove)
+{
+    const auto name = uniqueName ("replace");
+    Tazu::GlobalNotifications notifications;
+    std::atomic<int> first { 0 }, second { 0 };
+    notifications.addListener (name, [&]
+                               { ++first; });
+    notifications.addListener (name, [&]
+                               { ++second; });
+    notifications.removeListener (uniqueName ("nobody")); // nobody listens: nothing happens
+
+    Tazu::GlobalNotifications sender;
+    sender.sendNotification (name);
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return second.load() == 1; },
+                                      2000));
+    TazuTest::pumpUntil ([]
+                         { return false; },
+                         300);
+    EXPECT_EQ (first.load(), 0);
+
+    notifications.removeListener (name);
+    juce::Thread::sleep (700);
+    sender.sendNotification (name);
+    TazuTest::pumpUntil ([]
+                         { return false; },
+                         800);
+    EXPECT_EQ (second.load(), 1);
+}
+
+TEST (GlobalNotifications, SeparateRuntimeFoldersNeverMeet)
+{
+    TazuTest::TempFolder a, b;
+    Tazu::GlobalNotifications inA (a.get()), inB (b.get());
+    std::atomic<int> calls { 0 };
+    inB.addListener ("com.tazu.isolated", [&]
+                     { ++calls; });
+    inA.sendNotification ("com.tazu.isolated");
+    TazuTest::pumpUntil ([]
+                         { return false; },
+                         800);
+    EXPECT_EQ (calls.load(), 0);
+}
+
+TEST (GlobalNotifications, ASenderKilledMidPulseLeavesNothingSet)
+{
+    const auto name = uniqueName ("killed");
+    juce::ChildProcess sender;
+    ASSERT_TRUE (sender.start (juce::StringArray { CoreTest::helper().getFullPathName(), "notify-send", name, "1", "0", "3000" }));
+    Tazu::NamedEvent probe (name);
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return probe.isSet(); },
+                                      3000));
+    sender.kill();
+    sender.waitForProcessToFinish (2000);
+
+    EXPECT_TRUE (probe.getMarkerFile().existsAsFile()); // left behind, but held by nobody
+    EXPECT_FALSE (probe.isSet());
+    std::atomic<int> calls { 0 };
+    Tazu::GlobalNotifications notifications;
+    notifications.addListener (name, [&]
+                               { ++calls; });
+    TazuTest::pumpUntil ([]
+                         { return false; },
+                         600);
+    EXPECT_EQ (calls.load(), 0);
+
+    // The next pulse still gets through.
+    Tazu::GlobalNotifications other;
+    other.sendNotification (name);
+    EXPECT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return calls.load() == 1; },
+                                      2000));
+}
