@@ -2,7 +2,7 @@
 
 #include <GlobalNotifications.h>
 #include <JsonText.h>
-#include <PluginFiles.h>
+#include <installer/PluginFiles.h>
 
 #include <sys/mount.h>
 
