@@ -2,10 +2,12 @@
 #include <platform/InstanceLock.h>
 #include <platform/KnownFolders.h>
 #include <platform/NamedMutex.h>
+#include <platform/QuitSignals.h>
 #include <platform/WindowCorners.h>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -221,4 +223,45 @@ TEST (WindowCorners, SayNotAvailable)
     EXPECT_FALSE (Tazu::WindowCorners::isAvailable());
     int handle = 0;
     EXPECT_FALSE (Tazu::WindowCorners::apply (&handle, Tazu::WindowCorners::Preference::round));
+}
+
+TEST (QuitSignals, TerminationBecomesAQuitRequestOnTheMessageThread)
+{
+    struct sigaction ignoring
+    {
+    };
+    ignoring.sa_handler = SIG_IGN;
+    struct sigaction before
+    {
+    };
+    sigaction (SIGTERM, &ignoring, &before);
+
+    int requests = 0;
+    bool onMessageThread = false;
+    {
+        Tazu::QuitSignals signals ([&]
+                                   {
+            ++requests;
+            onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread(); });
+        ASSERT_TRUE (signals.isActive());
+        Tazu::QuitSignals second ([] {});
+        EXPECT_FALSE (second.isActive()); // one at a time
+
+        ::raise (SIGTERM);
+        EXPECT_TRUE (TazuTest::pumpUntil ([&]
+                                          { return requests == 1; },
+                                          5000));
+        EXPECT_TRUE (onMessageThread);
+        ::raise (SIGHUP);
+        EXPECT_TRUE (TazuTest::pumpUntil ([&]
+                                          { return requests == 2; },
+                                          5000));
+    }
+
+    struct sigaction after
+    {
+    };
+    sigaction (SIGTERM, nullptr, &after);
+    EXPECT_EQ (after.sa_handler, SIG_IGN); // the previous handler is back
+    sigaction (SIGTERM, &before, nullptr);
 }
