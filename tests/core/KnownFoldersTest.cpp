@@ -108,6 +108,30 @@ TEST (KnownFolders, FallBackToHomeAndIgnoreRelativeValues)
     EXPECT_EQ (KnownFolders::commonProgramFiles(), temp / "cf");
 }
 
+TEST (KnownFolders, DocumentsAndDesktopFollowTheUsersFolderListWhenNotInTheEnvironment)
+{
+    TazuTest::TempFolder temp;
+    const auto homePath = (temp / "home").getFullPathName();
+    ScopedEnv home ("HOME", homePath.toRawUTF8());
+    ScopedEnv config ("XDG_CONFIG_HOME", (temp / "config").getFullPathName().toRawUTF8());
+    ScopedEnv docs ("XDG_DOCUMENTS_DIR", nullptr);
+    ScopedEnv desk ("XDG_DESKTOP_DIR", nullptr);
+
+    ASSERT_TRUE ((temp / "config").createDirectory());
+    ASSERT_TRUE ((temp / "config/user-dirs.dirs")
+                     .replaceWithText ("# written by xdg-user-dirs-update\n"
+                                       "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"
+                                       "XDG_DESKTOP_DIR=\""
+                                       + (temp / "Schreibtisch").getFullPathName() + "\"\n"));
+    EXPECT_EQ (KnownFolders::commonDocuments().getFullPathName(), homePath + "/Dokumente");
+    EXPECT_EQ (KnownFolders::makerDocumentsFolder().getFullPathName(), homePath + "/Dokumente/Tazu");
+    EXPECT_EQ (KnownFolders::desktop(), temp / "Schreibtisch");
+
+    ASSERT_TRUE ((temp / "config/user-dirs.dirs").replaceWithText ("XDG_DESKTOP_DIR=\"relative\"\n"));
+    EXPECT_EQ (KnownFolders::commonDocuments().getFullPathName(), homePath + "/Documents");
+    EXPECT_EQ (KnownFolders::desktop().getFullPathName(), homePath + "/Desktop");
+}
+
 TEST (KnownFolders, TemporaryFolderIsPrivateAndNeverSomeoneElses)
 {
     TazuTest::TempFolder temp;
