@@ -8,6 +8,7 @@ void AppLog::start (juce::Component& owner)
 {
     auto* log = Tazu::Logging::getInstance();
     log->creator = AppInfo::nameAndVersion();
+    juce::Logger::setCurrentLogger (log); // the framework's own log lines join ours at INFO
 
     // Log window: Tazu::getLogWindow (owner).setName ("Tazu Dorvo logging window")
     // goes here once the UI toolkit provides the window.
