@@ -1,0 +1,180 @@
+#include "ProductManager.h"
+
+#include "CatalogueReader.h"
+#include "ProductLog.h"
+#include "ProductManagerInternal.h"
+#include "WelkoMigrations.h"
+
+#include <BuildSettings.h>
+#include <JsonText.h>
+#include <ServerLogin.h>
+
+void ProductManager::reset()
+{
+    downloadManager.cancelAllDownloads();
+    downloadSpeed = 0.0;
+    removeAllJobs (5000);
+
+    // The table is cleared below: a job that is still running after the time-out would be
+    // left with dangling references, so wait for it.
+    if (generalPool.getNumJobs() + downloadPool.getNumJobs() + installerPool.getNumJobs() > 0)
+    {
+        productlog::write ("Waiting for background jobs to stop", productlog::warn);
+        removeAllJobs (-1);
+    }
+
+    // Nothing may refer to a product of the old table once it is cleared.
+    {
+        const juce::ScopedLock lock (queueLock);
+        queue.clear();
+        sendQueueSizeChange (0);
+    }
+
+    completedDownloads.clear();
+    deferredAutoDownloads.clear();
+    families.clear();
+    familiesWithoutContent.clear();
+    placeholders.clear();
+    products.clear();
+    productIds.clear();
+
+    // Start-up tasks of the old catalogue no longer count.
+    pendingTasks = 0;
+    ++catalogueLoad;
+
+    setBasePlaceholders();
+    callListeners ([] (Listener& l)
+                   { l.productsChanged(); });
+}
+
+void ProductManager::refreshProducts()
+{
+    const auto url = Tazu::BuildSettings::serviceBaseUrl() + "/products/owned/?includeExpired=1";
+
+    serverLogin.serverGet (url,
+                           [weak = juce::WeakReference<ProductManager> (this)] (Tazu::DownloadManager::DownloadResult result)
+                           {
+                               auto* manager = weak.get();
+                               if (manager == nullptr || ! result.ok)
+                                   return;
+                               manager->handleCatalogueReply (result.data.toString());
+                           });
+}
+
+void ProductManager::handleCatalogueReply (const juce::String& replyText)
+{
+    try
+    {
+        loadCatalogue (parseCatalogue (Tazu::parseJson (replyText)));
+    }
+    catch (const std::exception&)
+    {
+        productlog::write ("Error parsing product data", productlog::error);
+    }
+}
+
+void ProductManager::loadCatalogue (product::Catalogue catalogue)
+{
+    for (const auto& name : catalogue.families)
+    {
+        const auto found = catalogue.familyHasContent.find (name);
+        registerFamily (name, found == catalogue.familyHasContent.end() || found->second);
+    }
+
+    for (auto& info : catalogue.products)
+    {
+        product::Instance instance;
+        instance.info = std::move (info);
+        addProduct (instance);
+    }
+
+    for (const auto& [name, url] : catalogue.autoDownloads)
+        addAutoDownload (name, url);
+
+    createContentFolders();
+
+    if (! catalogue.deleteList.isEmpty())
+        deleteFiles (catalogue.deleteList);
+
+    if (hasProduct (230447))
+    {
+        moveWelkoUserContent (getProduct (230447).info, userFolderRoot);
+        mergeWelkoUserContent (getProduct (230447).info, appSettings);
+    }
+    if (hasProduct (227757))
+        mergeWelkoUserContent (getProduct (227757).info, appSettings);
+    if (hasProduct (251439))
+    {
+        renameWelkoFxPresets (getProduct (251439).info, appSettings);
+        renameWelkoTrancegatePresets (getProduct (251439).info, appSettings);
+    }
+
+    checkDeepVerified();
+
+    for (const auto& [oldPath, newPath] : catalogue.renameList)
+        migrateUserContent (oldPath, newPath, placeholders);
+
+    callListeners ([] (Listener& l)
+                   { l.productsChanged(); });
+}
+
+void ProductManager::applyFilter (juce::String search, int filter)
+{
+    while (search.startsWithChar ('*'))
+        search = search.substring (1);
+    const auto pattern = "*" + search + "*";
+    const auto now = juce::Time::getCurrentTime();
+
+    for (auto& [id, product] : products)
+    {
+        const auto name = product.info.displayName.replaceCharacter ((juce::juce_wchar) 0x00a0, ' ');
+        if (! name.matchesWildcard (pattern, true))
+        {
+            product.visible = false;
+            continue;
+        }
+
+        const auto status = product.status.load();
+        const auto action = product.action.load();
+        bool admitted = false;
+
+        switch (filter)
+        {
+            case 0:
+                admitted = true;
+                break;
+            case 1:
+                admitted = status == product::Instance::installed || status == product::Instance::update;
+                break;
+            case 2:
+                admitted = status != product::Instance::installed && status != product::Instance::update;
+                break;
+            case 3:
+                admitted = status == product::Instance::update;
+                break;
+            case 4:
+                admitted = action == product::Instance::queued || action == product::Instance::downloading
+                           || action == product::Instance::verifying;
+                break;
+            case 5:
+                admitted = product.info.isFree;
+                break;
+            case 6:
+            {
+                const auto date = juce::String::fromUTF8 (product.info.paymentDate.c_str());
+                const auto year = date.substring (0, 4).getIntValue();
+                const auto month = date.substring (5, 7).getIntValue();
+                const auto day = date.substring (8, 10).getIntValue();
+                if (year > 0 && month >= 1 && month <= 12 && day >= 1 && day <= 31)
+                {
+                    const juce::Time bought (year, month - 1, day, 0, 0, 0, 0, true);
+                    admitted = (now - bought).inDays() < 31.0;
+                }
+                break;
+            }
+            default:
+                break;
+        }
+        product.visible = admitted;
+    }
+}

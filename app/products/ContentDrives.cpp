@@ -1,0 +1,54 @@
+#include "ContentDrives.h"
+
+#include <platform/Drives.h>
+#include <platform/KnownFolders.h>
+
+namespace ContentDrives
+{
+namespace
+{
+    juce::CriticalSection providerLock;
+    std::function<std::vector<Drive>()> testProvider;
+} // namespace
+
+std::vector<Drive> list()
+{
+    {
+        const juce::ScopedLock lock (providerLock);
+        if (testProvider)
+            return testProvider();
+    }
+
+    std::vector<Drive> drives;
+    for (const auto& volume : Tazu::Drives::listVolumes())
+        drives.push_back ({ volume.root, volume.root.getBytesFreeOnVolume() });
+    return drives;
+}
+
+juce::File libraryBase (const Drive& drive)
+{
+    if (drive.root.hasWriteAccess())
+        return drive.root;
+
+    const auto home = Tazu::KnownFolders::home();
+    if (home.isAChildOf (drive.root) && Tazu::Drives::areOnSameVolume (home, drive.root))
+        return home;
+    return drive.root;
+}
+
+void setForTesting (std::function<std::vector<Drive>()> provider)
+{
+    const juce::ScopedLock lock (providerLock);
+    testProvider = std::move (provider);
+}
+
+bool isOnDrive (const juce::File& file)
+{
+    if (file.getFullPathName().isEmpty())
+        return false;
+    for (const auto& drive : list())
+        if (file == drive.root || file.isAChildOf (drive.root))
+            return true;
+    return false;
+}
+} // namespace ContentDrives

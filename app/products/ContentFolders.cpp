@@ -1,0 +1,207 @@
+#include "ProductManager.h"
+
+#include "ContentDrives.h"
+#include "ProductLog.h"
+#include "ProductManagerInternal.h"
+#include "jobs/MoveContentFolderJob.h"
+#include "jobs/VerifyContentFolderJob.h"
+
+#include <ElevatedFileOperations.h>
+#include <ElevatedSession.h>
+#include <SystemProbes.h>
+
+namespace
+{
+juce::File asFolder (const juce::String& path)
+{
+    return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+}
+} // namespace
+
+bool ProductManager::hasWriteAccess (const juce::File& folder)
+{
+    if (! canWriteToFolder (folder))
+        return false;
+
+    for (const auto* name : { "NKS", "Presets", "Samples", "Skins" })
+    {
+        const auto sub = folder.getChildFile (name);
+        if (sub.isDirectory())
+        {
+            if (! canWriteToFolder (sub))
+                return false;
+            continue;
+        }
+
+        const bool made = ! sub.exists() && sub.createDirectory().wasOk() && sub.isDirectory();
+        const bool writable = canWriteToFolder (sub);
+
+        // Only the folder made here, and only while it is still empty, is removed again.
+        if (made && sub.isDirectory() && sub.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0)
+            sub.deleteFile();
+
+        if (! writable)
+            return false;
+    }
+    return true;
+}
+
+void ProductManager::setElevatedRunnerForTesting (ElevatedRunner runner)
+{
+    elevatedRunner = std::move (runner);
+}
+
+void ProductManager::runElevated (ElevatedFileOperations& batch)
+{
+    if (elevatedRunner)
+        elevatedRunner (batch);
+    else
+        batch.execute (getElevatedSession());
+}
+
+bool ProductManager::createContentFolders()
+{
+    ElevatedFileOperations batch;
+    bool needsElevation = false;
+
+    for (const auto& family : families)
+    {
+        if (! hasContentFolder (family))
+            continue;
+
+        const auto folder = asFolder (getFamilyFolder (family));
+        if (! isOnMountedDrive (folder))
+            continue;
+
+        folder.createDirectory();
+        if (! folder.isDirectory() || ! hasWriteAccess (folder))
+        {
+            productlog::write ("Requesting admin access to create " + folder.getFullPathName(), productlog::warn);
+            batch.addCreateFolder (folder.getFullPathName());
+            needsElevation = true;
+        }
+    }
+
+    if (! needsElevation)
+        return true;
+
+    runElevated (batch);
+    callListeners ([] (Listener& l)
+                   { l.foldersChanged(); });
+
+    for (const auto& [placeholder, path] : placeholders)
+    {
+        const auto folder = asFolder (path);
+        if (! folder.isDirectory())
+        {
+            sendError ("Library folder not found: \n" + folder.getFullPathName());
+            return false;
+        }
+        if (! hasWriteAccess (folder))
+        {
+            sendError ("No write access to library folder: \n" + folder.getFullPathName());
+            return false;
+        }
+    }
+    return true;
+}
+
+void ProductManager::moveContentFolder (const juce::String& family, const juce::File& newFolder)
+{
+    if (hasWriteAccess (newFolder))
+    {
+        generalPool.addJob (new MoveContentFolderJob (*this, family, newFolder.getFullPathName()), true);
+        return;
+    }
+
+    productlog::write ("Requesting admin access to move content", productlog::warn);
+    ElevatedFileOperations batch;
+    batch.addCreateFolder (newFolder.getFullPathName());
+    runElevated (batch);
+    callListeners ([] (Listener& l)
+                   { l.foldersChanged(); });
+
+    if (! newFolder.isDirectory())
+        sendError ("Library folder not found: \n" + newFolder.getFullPathName());
+    else if (hasWriteAccess (newFolder))
+        generalPool.addJob (new MoveContentFolderJob (*this, family, newFolder.getFullPathName()), true);
+    else
+        sendError ("No write access to library folder: \n" + newFolder.getFullPathName());
+}
+
+bool ProductManager::isContentFolderAvailable (const juce::String& family) const
+{
+    if (! hasContentFolder (family))
+        return true;
+
+    const auto found = placeholders.find ("$" + family.toLowerCase() + "$");
+    if (found == placeholders.end())
+        return false;
+
+    const auto folder = asFolder (found->second);
+    return folder.isDirectory() && hasWriteAccess (folder);
+}
+
+bool ProductManager::isOnMountedDrive (const juce::File& file)
+{
+    return ContentDrives::isOnDrive (file);
+}
+
+FolderCheckResult ProductManager::checkContentDrives() const
+{
+    FolderCheckResult result;
+    for (const auto& family : families)
+        if (hasContentFolder (family) && ! isOnMountedDrive (getLibraryFolder (family)))
+            result.families.add (family);
+
+    result.ok = result.families.isEmpty();
+    return result;
+}
+
+bool ProductManager::verifyContentFolders()
+{
+    auto batch = std::make_unique<ElevatedFileOperations>();
+    bool added = false;
+
+    for (const auto& [placeholder, path] : placeholders)
+    {
+        const auto folder = asFolder (path);
+        folder.createDirectory();
+        if (! folder.isDirectory() || ! canWriteToFolder (folder))
+        {
+            batch->addCreateFolder (folder.getFullPathName());
+            productlog::write ("Content folder " + folder.getFullPathName() + " missing", productlog::error);
+            added = true;
+        }
+    }
+
+    if (added)
+        generalPool.addJob (new VerifyContentFolderJob (*this, std::move (batch)), true);
+    return ! added;
+}
+
+juce::int64 ProductManager::getFolderSize (const juce::File& folder)
+{
+    if (! folder.isDirectory())
+        return 0;
+
+    juce::int64 total = 0;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories, juce::File::FollowSymlinks::no))
+        if (! entry.getFile().isSymbolicLink())
+            total += entry.getFileSize();
+    return total;
+}
+
+juce::int64 ProductManager::getFileCount (const juce::File& folder)
+{
+    if (! folder.isDirectory())
+        return 0;
+
+    juce::int64 count = 0;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles, juce::File::FollowSymlinks::no))
+    {
+        juce::ignoreUnused (entry);
+        ++count;
+    }
+    return count;
+}

@@ -1,0 +1,201 @@
+#include "ProductManager.h"
+
+#include "FamilySettings.h"
+#include "ProductLog.h"
+#include "ProductManagerInternal.h"
+#include "jobs/CleanupWelkoContentJob.h"
+#include "jobs/FirstRunJob.h"
+
+#include <SystemProbes.h>
+
+namespace
+{
+const char* accessRightsText (int rights)
+{
+    static const char* const texts[] = { "no access at all",
+                                         "list only (no read or write access)",
+                                         "write only (no list or read)",
+                                         "list / write (no read access)",
+                                         "read only (no list or write)",
+                                         "list / read (no write access)",
+                                         "read / write (no list access)",
+                                         "normal" };
+    return texts[rights & 7];
+}
+
+juce::File asFolder (const juce::String& path)
+{
+    return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+}
+
+bool isWelko (const juce::String& family)
+{
+    return family.equalsIgnoreCase ("Welko");
+}
+} // namespace
+
+void ProductManager::registerFamily (juce::String family, bool hasContent)
+{
+    const auto key = family.toLowerCase();
+
+    families.push_back (family);
+    std::stable_sort (families.begin(), families.end(), [] (const juce::String& a, const juce::String& b)
+                      { return a.compareIgnoreCase (b) < 0; });
+
+    if (! hasContent)
+        familiesWithoutContent.insert (key);
+
+    if (userFolderRoot.isEmpty() || ! juce::File::isAbsolutePath (userFolderRoot))
+    {
+        productlog::write ("Family: " + family + " has no user folder yet: the user-content root is not set",
+                           productlog::warn);
+    }
+    else
+    {
+        const auto expected = juce::File (userFolderRoot).getChildFile (key);
+        const auto stored = FamilySettings::getUserFolder (family).getFullPathName();
+        if (! stored.equalsIgnoreCase (expected.getFullPathName()))
+        {
+            expected.createDirectory();
+            FamilySettings::setUserFolder (family, expected.getFullPathName());
+        }
+    }
+
+    if (! hasContent)
+    {
+        productlog::write ("Family: " + family + " has no content folder", productlog::info);
+        callListeners ([&family] (Listener& l)
+                       { l.familyChanged (family); });
+        return;
+    }
+
+    auto library = asFolder (FamilySettings::getLibraryFolderText (family));
+    bool fromSettings = library != juce::File();
+
+    if (! fromSettings && isWelko (family))
+    {
+        const auto legacy = juce::String::fromUTF8 (readRegistryString ("Tazu", "Welko", "ContentPath", "").c_str());
+        library = asFolder (legacy);
+        if (library != juce::File())
+        {
+            fromSettings = true;
+            FamilySettings::setLibraryFolder (family, library.getFullPathName());
+        }
+    }
+
+    if (! fromSettings)
+    {
+        library = getDefaultLibraryFolder (family, true);
+        setLibraryFolder (family, library, false);
+    }
+
+    productlog::write ("Family: " + family + " @ \"" + library.getFullPathName() + "\" : "
+                           + accessRightsText (getAccessRights (library)),
+                       productlog::info);
+
+    if (fromSettings)
+    {
+        placeholders["$" + key + "$"] = library.getFullPathName();
+        if (isWelko (family))
+            generalPool.addJob (new CleanupWelkoContentJob (replacePlaceholders ("$welko$") + "/Presets/"), true);
+    }
+
+    callListeners ([&family] (Listener& l)
+                   { l.familyChanged (family); });
+}
+
+juce::File ProductManager::getLibraryFolder (const juce::String& family)
+{
+    return FamilySettings::getLibraryFolder (family);
+}
+
+juce::File ProductManager::getLibraryFolderOf (const juce::String& family) const
+{
+    return getLibraryFolder (family);
+}
+
+juce::File ProductManager::getUserFolder (const juce::String& family)
+{
+    return FamilySettings::getUserFolder (family);
+}
+
+juce::File ProductManager::getDefaultLibraryFolder (const juce::String& family, bool nextToOthers) const
+{
+    if (nextToOthers)
+    {
+        for (const auto& other : families)
+        {
+            if (other.equalsIgnoreCase (family) || ! hasContentFolder (other))
+                continue;
+            const auto folder = getLibraryFolder (other);
+            if (folder != juce::File() && folder.isDirectory())
+                return folder.getParentDirectory().getChildFile (family + " library");
+        }
+    }
+
+    const auto candidates = getLibraryCandidateRoots();
+    if (candidates.empty())
+        return {};
+    return candidates.front().first.getChildFile (family + " library");
+}
+
+std::vector<ProductManager::LibraryCandidate> ProductManager::getLibraryCandidateRoots()
+{
+    std::vector<LibraryCandidate> candidates;
+    for (const auto& drive : ContentDrives::list())
+        candidates.emplace_back (ContentDrives::libraryBase (drive).getChildFile ("Tazu"), drive.freeBytes);
+
+    std::stable_sort (candidates.begin(), candidates.end(), [] (const LibraryCandidate& a, const LibraryCandidate& b)
+                      { return a.second > b.second; });
+    return candidates;
+}
+
+void ProductManager::setLibraryFolder (const juce::String& family, const juce::File& folder, bool createFolders)
+{
+    const auto path = folder.getFullPathName();
+    FamilySettings::setLibraryFolder (family, path);
+    if (isWelko (family))
+        writeRegistryString ("Tazu", "Welko", "ContentPath", path.toStdString());
+
+    placeholders["$" + family.toLowerCase() + "$"] = path;
+
+    if (createFolders)
+        createContentFolders();
+
+    for (const auto id : productIds)
+        if (const auto* product = findProduct (id))
+            if (juce::String::fromUTF8 (product->info.family.c_str()).equalsIgnoreCase (family))
+                verifyProduct (id, true, true);
+
+    generalPool.addJob (new FirstRunJob (*this, family), true);
+
+    for (const auto& [name, url] : deferredAutoDownloads)
+        runAutoDownload (name, url);
+
+    callListeners ([] (Listener& l)
+                   { l.foldersChanged(); });
+}
+
+bool ProductManager::hasContentFolder (const juce::String& family) const
+{
+    return familiesWithoutContent.count (family.toLowerCase()) == 0;
+}
+
+bool ProductManager::isDeepVerified (const juce::String& family) const
+{
+    if (FamilySettings::isDeepVerified (family))
+        return true;
+
+    const juce::ScopedLock lock (deepVerifiedLock);
+    const auto found = deepVerifiedThisRun.find (family.toLowerCase());
+    return found != deepVerifiedThisRun.end() && found->second;
+}
+
+void ProductManager::setDeepVerified (const juce::String& family)
+{
+    if (! FamilySettings::setDeepVerified (family))
+        productlog::write ("Failed to save: " + FamilySettings::fileFor (family).getFullPathName(), productlog::error);
+
+    const juce::ScopedLock lock (deepVerifiedLock);
+    deepVerifiedThisRun[family.toLowerCase()] = true;
+}

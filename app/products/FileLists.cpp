@@ -1,0 +1,54 @@
+#include "ProductManager.h"
+
+#include "FileListReader.h"
+#include "ProductFolders.h"
+#include "jobs/UpdateFileListJob.h"
+
+#include <JsonText.h>
+
+std::shared_ptr<product::FileList> ProductManager::parseFileList (int productId, const juce::String& json)
+{
+    auto& product = getProduct (productId);
+    if (json.isEmpty())
+        return nullptr;
+
+    const auto document = Tazu::parseJson (json);
+    if (! product::isFileListDocument (document))
+        return nullptr;
+
+    product.loadingFileList = true;
+    auto list = product::readFileList (document);
+    product::setFileList (product, list);
+    product.loadingFileList = false;
+    sendFileListUpdated (productId);
+    return list;
+}
+
+void ProductManager::updateFileList (const product::Instance& product)
+{
+    {
+        const juce::ScopedLock lock (queueLock);
+        for (const auto& item : queue)
+            if (item.product == &product && item.kind == 0)
+                return;
+    }
+
+    const auto cached = getCachedFileList (product.info.id);
+    if (cached.existsAsFile())
+        generalPool.addJob (new UpdateFileListJob (*this, product.info.id, cached), true);
+}
+
+juce::String ProductManager::replacePlaceholders (const juce::String& path) const
+{
+    return ::replacePlaceholders (placeholders, path);
+}
+
+juce::File ProductManager::resolveListedPath (const juce::String& name) const
+{
+    return ::resolveListedPath (placeholders, name);
+}
+
+juce::File ProductManager::getCachedFileList (int productId)
+{
+    return ProductFolders::applicationData().getChildFile ("cache/products/" + juce::String (productId) + ".json");
+}

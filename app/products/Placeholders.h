@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <unordered_map>
+
+/** Placeholder ("$tmp$", "$app$", "$" + lower-case family key + "$") -> full folder path. */
+using PlaceholderMap = std::unordered_map<juce::String, juce::String>;
+
+/** Expands every placeholder of a path (case-sensitive, in the map's order). A path without
+    "$" comes back unchanged; a result that still begins with "$" gives an empty text.
+    For trusted paths only; names from outside go through resolveListedPath. Any thread,
+    with a map that does not change meanwhile. */
+juce::String replacePlaceholders (const PlaceholderMap& placeholders, const juce::String& path);
+
+/** A listed name that starts with "$tmp$" (case-sensitive) and ends with ".exe" (any case). */
+bool isInstallerPath (const juce::String& name);
+
+/** The one way a name from outside (file lists, automatic downloads, delete and rename
+    lists, stored paths) becomes a file: it must start with a placeholder of the map whose
+    folder is an absolute path, followed by "/" and a relative path of plain "/"-separated
+    components (no "..", no "\", no ":", no control characters), and the result must lie
+    strictly inside that folder. Anything else gives an empty juce::File and a log line.
+    Any thread, with a map that does not change meanwhile. */
+juce::File resolveListedPath (const PlaceholderMap& placeholders, const juce::String& name);

@@ -1,0 +1,270 @@
+#include "ProductManager.h"
+
+#include "FamilySettings.h"
+#include "ProductFolders.h"
+#include "ProductLog.h"
+#include "ProgressNotifier.h"
+
+#include <GlobalNotifications.h>
+#include <JsonFile.h>
+#include <JsonText.h>
+#include <MultiplexedCurl.h>
+#include <ServerLogin.h>
+#include <ToastHandler.h>
+
+ProductManager::ProductManager (Tazu::ServerLogin& serverLoginIn, Tazu::JsonFile& appSettingsIn)
+    : progressNotifier (std::make_unique<ProgressNotifier> (*this)),
+      serverLogin (serverLoginIn),
+      appSettings (appSettingsIn),
+      generalPool (1, 0, juce::Thread::Priority::low),
+      downloadPool (1, 0, juce::Thread::Priority::low),
+      installerPool (1, 0, juce::Thread::Priority::low),
+      notifications (std::make_unique<Tazu::GlobalNotifications>())
+{
+    // Make the weak reference's shared pointer here, on the message thread, so that
+    // pool threads only ever read it.
+    masterReference.getSharedPointer (this);
+
+    moveStrayUserFiles();
+
+    formats.vst2 = appSettings.getBool ("/formats/vst2", true);
+    formats.vst3 = appSettings.getBool ("/formats/vst3", true);
+    formats.au = appSettings.getBool ("/formats/au", true);
+    formats.aax = appSettings.getBool ("/formats/aax", true);
+    formats.clap = true;
+
+    setBasePlaceholders();
+    readStateFile();
+}
+
+ProductManager::~ProductManager()
+{
+    writeStateFile();
+    hideAllToasts();
+    stopAll();
+
+    // A job that did not stop within stopAll's time-out still uses the queue, the
+    // notifications and the transfers: wait for every job before anything goes.
+    removeAllJobs (-1);
+
+    masterReference.clear();
+    cancelPendingUpdate();
+    multiCurl.reset();
+}
+
+void ProductManager::setBasePlaceholders()
+{
+    placeholders["$tmp$"] = ProductFolders::temporary().getFullPathName();
+    placeholders["$app$"] = ProductFolders::makerApplicationData().getFullPathName();
+}
+
+void ProductManager::removeAllJobs (int timeoutMs)
+{
+    generalPool.removeAllJobs (true, timeoutMs);
+    downloadPool.removeAllJobs (true, timeoutMs);
+    installerPool.removeAllJobs (true, timeoutMs);
+}
+
+void ProductManager::stopAll()
+{
+    downloadManager.cancelAllDownloads();
+    serverLogin.cancelAllRequests();
+    removeAllJobs (5000);
+    completedDownloads.clear();
+
+    const juce::ScopedLock lock (queueLock);
+    queue.clear();
+    sendQueueSizeChange (0);
+}
+
+juce::String ProductManager::getFamilyFolder (const juce::String& family) const
+{
+    const auto found = placeholders.find ("$" + family.toLowerCase() + "$");
+    return found != placeholders.end() ? found->second : juce::String();
+}
+
+std::optional<juce::File> ProductManager::findListedFile (const product::Instance& product,
+                                                          const juce::String& extension) const
+{
+    const auto list = getFileList (product);
+    for (const auto& file : list->files)
+    {
+        const auto name = juce::String::fromUTF8 (file.name.c_str());
+        // The placeholder is a prefix, so the extension can be tested before expanding.
+        if (! juce::File::createFileWithoutCheckingPath (name).hasFileExtension (extension))
+            continue;
+        const auto expanded = resolveListedPath (name);
+        if (expanded != juce::File())
+            return expanded;
+    }
+    return std::nullopt;
+}
+
+juce::File ProductManager::getStateFile()
+{
+    return ProductFolders::applicationData().getChildFile ("lastKnownState.json");
+}
+
+void ProductManager::moveStrayUserFiles()
+{
+    static const char* const userItems[] = { "bookmarks.csv", "favorites.csv", "likes.csv", "preferences.json", "user_tags.csv", "User presets", "User samples" };
+
+    for (const auto* key : { "WELKO", "FARNHOLT" })
+    {
+        const auto old = ProductFolders::makerDocuments().getChildFile (juce::String (key).toLowerCase());
+        const auto userFolder = getUserFolder (key);
+
+        if (! old.isDirectory() || userFolder == juce::File() || userFolder.isDirectory()
+            || ! isOnMountedDrive (userFolder))
+            continue;
+
+        userFolder.createDirectory();
+
+        for (const auto& child : old.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::yes))
+        {
+            const auto name = child.getFileName();
+            const auto isUserItem = std::any_of (std::begin (userItems), std::end (userItems), [&] (const char* item)
+                                                 { return name.equalsIgnoreCase (item); });
+            if (! isUserItem)
+                continue;
+
+            const auto target = userFolder.getChildFile (name);
+            if (child.moveFileTo (target))
+                continue;
+            if (child.isDirectory())
+                child.copyDirectoryTo (target);
+            else
+                child.copyFileTo (target);
+        }
+    }
+}
+
+void ProductManager::readStateFile()
+{
+    const auto file = getStateFile();
+    if (! file.existsAsFile())
+        return;
+
+    const auto parsed = Tazu::parseJson (file.loadFileAsString());
+    auto* entries = parsed.getArray();
+    if (entries == nullptr)
+        return;
+
+    for (const auto& entry : *entries)
+    {
+        LastKnownState state;
+        state.status = (int) entry.getProperty ("status", 0);
+        state.completion = (double) entry.getProperty ("completion", 0.0);
+        state.presetFolder = entry.getProperty ("presetFolder", {}).toString();
+        state.sampleFolder = entry.getProperty ("sampleFolder", {}).toString();
+        state.verifiedAgainst = entry.getProperty ("verifiedAgainst", {}).toString().toStdString();
+        lastKnownState[(int) entry.getProperty ("id", 0)] = std::move (state);
+    }
+}
+
+void ProductManager::writeStateFile() const
+{
+    juce::Array<juce::var> entries;
+    std::set<int> written;
+
+    auto addEntry = [&entries] (int id, int status, double completion, const std::string& verifiedAgainst, const juce::String& presetFolder, const juce::String& sampleFolder)
+    {
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("id", id);
+        object->setProperty ("status", status);
+        object->setProperty ("completion", completion);
+        object->setProperty ("verifiedAgainst", juce::String::fromUTF8 (verifiedAgainst.c_str()));
+        if (presetFolder.isNotEmpty())
+            object->setProperty ("presetFolder", presetFolder);
+        if (sampleFolder.isNotEmpty())
+            object->setProperty ("sampleFolder", sampleFolder);
+        entries.add (juce::var (object));
+    };
+
+    auto folderOfListed = [this] (const product::Instance& product, const char* extension)
+    {
+        const auto file = findListedFile (product, extension);
+        return file.has_value() && file->exists() ? file->getParentDirectory().getFullPathName() : juce::String();
+    };
+
+    for (const auto& [id, product] : products)
+    {
+        addEntry (id, product.status.load(), product.progress.completion.load(), product.verifiedAgainst, folderOfListed (product, ".fxp"), folderOfListed (product, ".wks"));
+        written.insert (id);
+    }
+
+    // Keep what was remembered of products that are not in this run's table (the
+    // catalogue failed to load, or the product is not listed this time).
+    for (const auto& [id, state] : lastKnownState)
+        if (written.count (id) == 0)
+            addEntry (id, state.status, state.completion, state.verifiedAgainst, state.presetFolder, state.sampleFolder);
+
+    const auto file = getStateFile();
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText (Tazu::toJsonText (juce::var (entries)), false, false, nullptr);
+}
+
+bool ProductManager::isMessageThread() const
+{
+    return juce::MessageManager::existsAndIsCurrentThread();
+}
+
+//==============================================================================
+ProductManager::PendingTask::PendingTask (ProductManager& manager)
+    : owner (&manager), load (manager.addPendingTask()), active (true)
+{
+}
+
+ProductManager::PendingTask::PendingTask (PendingTask&& other) noexcept
+    : owner (std::move (other.owner)), load (other.load), active (std::exchange (other.active, false))
+{
+}
+
+ProductManager::PendingTask& ProductManager::PendingTask::operator= (PendingTask&& other) noexcept
+{
+    if (this != &other)
+    {
+        finish();
+        owner = std::move (other.owner);
+        load = other.load;
+        active = std::exchange (other.active, false);
+    }
+    return *this;
+}
+
+ProductManager::PendingTask::~PendingTask()
+{
+    finish();
+}
+
+void ProductManager::PendingTask::finish()
+{
+    if (! std::exchange (active, false))
+        return;
+
+    const auto taskLoad = load;
+    auto done = [weak = owner, taskLoad]
+    {
+        if (auto* manager = weak.get())
+            manager->pendingTaskFinished (taskLoad);
+    };
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        done();
+    else
+        juce::MessageManager::callAsync (std::move (done));
+}
+
+int ProductManager::addPendingTask()
+{
+    ++pendingTasks;
+    return catalogueLoad;
+}
+
+void ProductManager::pendingTaskFinished (int load)
+{
+    if (load != catalogueLoad || pendingTasks <= 0)
+        return;
+    if (--pendingTasks == 0)
+        checkDeepVerified();
+}

@@ -1,0 +1,352 @@
+#pragma once
+
+#include "CatalogueReader.h"
+#include "ContentDrives.h"
+#include "Placeholders.h"
+#include "ProductInstance.h"
+
+#include <DownloadManager.h>
+#include <juce_events/juce_events.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace Tazu
+{
+class JsonFile;
+class ServerLogin;
+class GlobalNotifications;
+class MultiplexedCurl;
+} // namespace Tazu
+
+class ElevatedFileOperations;
+
+/** The long task of taskStateChanged. */
+enum class Task
+{
+    moveContentFolder = 0
+};
+
+/** The phases of a long task; the progress value is 0 with started and finished. */
+enum class State
+{
+    started = 0,
+    progress = 1,
+    finished = 2
+};
+
+/** The content drives' check result: ok when no family is affected. */
+struct FolderCheckResult
+{
+    bool ok = true;
+    juce::StringArray families;
+};
+
+/** The one owner of the signed-in user's products: the product table, families,
+    placeholders, download queue, job pools and the persisted product state.
+
+    Threads: constructed, destroyed and called on the message thread unless an operation
+    says otherwise. products, productIds, families, familiesWithoutContent, placeholders
+    and lastKnownState change on the message thread only (jobs read them while they run;
+    reset and stopAll remove all jobs first). queue is guarded by queueLock and
+    deepVerifiedThisRun by deepVerifiedLock. The send operations, updateProduct and
+    verifyProduct may be called from any thread and move themselves to the message
+    thread behind a juce::WeakReference<ProductManager>. */
+class ProductManager : public juce::ActionBroadcaster,
+                       private juce::AsyncUpdater
+{
+public:
+    /** Everything the views learn about products, always on the message thread. */
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void familyChanged (const juce::String& family) {}
+        virtual void foldersChanged() {}
+        virtual void productsChanged() {}
+        virtual void productStateChanged (int productId) {}
+        virtual void fileListChanged (int productId) {}
+        virtual void progressChanged (int productId) {}
+        virtual void queueSizeChanged (int size) {}
+        virtual void errorReported (const juce::String& message) {}
+        virtual void taskStateChanged (Task task, State state, float progress) {}
+    };
+
+    /** Registers a listener for its lifetime. Message thread. */
+    class ScopedListener
+    {
+    public:
+        ScopedListener (ProductManager& managerIn, Listener& listenerIn) : manager (managerIn), listener (listenerIn)
+        {
+            manager.addListener (&listener);
+        }
+        ~ScopedListener() { manager.removeListener (&listener); }
+
+    private:
+        ProductManager& manager;
+        Listener& listener;
+        JUCE_DECLARE_NON_COPYABLE (ScopedListener)
+    };
+
+    /** Coalesces progress notifications from pool threads into one update per burst. */
+    class ProgressNotifier;
+
+    struct PluginFormats
+    {
+        bool vst2 = true, vst3 = true, au = true, aax = true, clap = true;
+    };
+
+    struct LastKnownState
+    {
+        int status = 0;
+        double completion = 0.0;
+        juce::String presetFolder;
+        juce::String sampleFolder;
+        std::string verifiedAgainst;
+    };
+
+    struct QueueItem
+    {
+        product::Instance* product = nullptr;
+        int kind = 0; // 0 download, 1 verify
+    };
+
+    /** A drive offered for a library folder: its root + "Tazu", and its free bytes. */
+    using LibraryCandidate = std::pair<juce::File, juce::int64>;
+
+    /** Runs one batch of folder operations with the process-wide elevated session.
+        Tests replace it to watch the batches. Message thread. */
+    using ElevatedRunner = std::function<void (ElevatedFileOperations&)>;
+
+    class DownloadJob;
+    class UpdateDorvoJob;
+    class StartInstallerJob;
+    class VerifyJob;
+    class FirstRunJob;
+    class DeleteProductJob;
+    class DeleteFilesJob;
+    class MoveContentFolderJob;
+    class VerifyContentFolderJob;
+    class UpdateFileListJob;
+    class TriggerAutoUpdatesJob;
+    class QuitJob;
+    class CleanupWelkoContentJob;
+
+    ProductManager (Tazu::ServerLogin& serverLogin, Tazu::JsonFile& appSettings);
+    ~ProductManager() override;
+
+    //==============================================================================
+    // Core
+    void stopAll();
+    const std::vector<juce::String>& getFamilies() const { return families; }
+    juce::String getFamilyFolder (const juce::String& family) const;
+    const std::vector<int>& getProductIds() const { return productIds; }
+    void setAutoUpdate (bool shouldAutoUpdate) { autoUpdate = shouldAutoUpdate; }
+    void setShowNotifications (bool shouldShow) { showNotifications = shouldShow; }
+    void setPluginFormats (const PluginFormats& newFormats) { formats = newFormats; }
+    const PluginFormats& getPluginFormats() const { return formats; }
+    const PlaceholderMap& getPlaceholders() const { return placeholders; }
+    std::optional<juce::File> findListedFile (const product::Instance& product, const juce::String& extension) const;
+
+    /** The state file in the application data folder. */
+    static juce::File getStateFile();
+
+    //==============================================================================
+    // Listeners and notifications (send operations: any thread)
+    void addListener (Listener* listener);
+    void removeListener (Listener* listener);
+    void sendStateUpdate (int productId);
+    void sendFileListUpdated (int productId);
+    void sendQueueSizeChange (int size);
+    void sendError (const juce::String& message);
+    void sendTaskState (Task task, State state, float progressValue);
+    void sendProgressUpdate (int productId);
+
+    /** The progress throttle: stores and reports p when it reached 1.0, or rose by at least
+        0.001 and 50 ms passed since the last report. Returns whether it reported. Any thread. */
+    bool notifyProgress (int productId, std::atomic<double>& stored, double p);
+
+    //==============================================================================
+    // Catalogue refresh (message thread)
+    void reset();
+    void refreshProducts();
+    /** Reads one owned-products reply into families, products and the start-up actions. */
+    void handleCatalogueReply (const juce::String& replyText);
+    void applyFilter (juce::String search, int filter);
+
+    //==============================================================================
+    // Product table
+    product::Instance& getProduct (int productId);
+    const product::Instance& getProduct (int productId) const;
+    product::Progress& getProgress (int productId);
+    bool hasProduct (int productId) const;
+    std::shared_ptr<const product::FileList> getFileList (const product::Instance& product) const;
+    void updateProduct (int productId, std::function<void (product::Instance&)> change);
+    void addProduct (product::Instance& fromCatalogue);
+    bool isPrimaryProduct (int productId) const;
+    bool canUninstall (int productId) const;
+    juce::int64 getFamilySize (const juce::String& family) const;
+    void verifyProduct (int productId, bool deep, bool autoRepair);
+
+    //==============================================================================
+    // File lists
+    std::shared_ptr<product::FileList> parseFileList (int productId, const juce::String& json);
+    void updateFileList (const product::Instance& product);
+    juce::String replacePlaceholders (const juce::String& path) const;
+    /** The containment-checked expansion of a name from outside (see resolveListedPath). */
+    juce::File resolveListedPath (const juce::String& name) const;
+    /** "cache/products/" + id + ".json" in the application data folder. */
+    static juce::File getCachedFileList (int productId);
+
+    //==============================================================================
+    // Family settings and content folders (message thread unless static)
+    void registerFamily (juce::String family, bool hasContent);
+    static juce::File getLibraryFolder (const juce::String& family);
+    juce::File getLibraryFolderOf (const juce::String& family) const;
+    static juce::File getUserFolder (const juce::String& family);
+    juce::File getDefaultLibraryFolder (const juce::String& family, bool nextToOthers) const;
+    static std::vector<LibraryCandidate> getLibraryCandidateRoots();
+    void setLibraryFolder (const juce::String& family, const juce::File& folder, bool createFolders);
+    bool hasContentFolder (const juce::String& family) const;
+    /** Any thread. */
+    bool isDeepVerified (const juce::String& family) const;
+    /** Any thread (the first-run job calls it on the general pool). */
+    void setDeepVerified (const juce::String& family);
+
+    //==============================================================================
+    // Content-folder checks and creation
+    /** Any thread. */
+    static bool hasWriteAccess (const juce::File& folder);
+    bool createContentFolders();
+    void moveContentFolder (const juce::String& family, const juce::File& newFolder);
+    bool isContentFolderAvailable (const juce::String& family) const;
+    static bool isOnMountedDrive (const juce::File& file);
+    FolderCheckResult checkContentDrives() const;
+    FolderCheckResult checkRelocatedContent() const { return {}; }
+    bool verifyContentFolders();
+    static juce::int64 getFolderSize (const juce::File& folder);
+    static juce::int64 getFileCount (const juce::File& folder);
+    void setElevatedRunnerForTesting (ElevatedRunner runner);
+
+    //==============================================================================
+    // Operations of the start-up flow that the job layer provides
+    void addAutoDownload (juce::String name, juce::String url);
+    void runAutoDownload (juce::String name, juce::String url);
+    void deleteFiles (juce::StringArray paths);
+    void checkDeepVerified();
+    void runAutoUpdates();
+
+    /** One pending start-up task of the current catalogue load (a first-run scan, a
+        product-details request). Made on the message thread; finishing it (explicitly or by
+        destruction, also when its job is removed unrun) lowers the count exactly once,
+        from any thread. A task of an earlier load, ended after a reset, changes nothing. */
+    class PendingTask
+    {
+    public:
+        PendingTask() = default;
+        explicit PendingTask (ProductManager& manager);
+        PendingTask (PendingTask&& other) noexcept;
+        PendingTask& operator= (PendingTask&& other) noexcept;
+        ~PendingTask();
+        void finish();
+
+    private:
+        juce::WeakReference<ProductManager> owner;
+        int load = 0;
+        bool active = false;
+    };
+
+    /** pendingTasks + 1 for the current load; returns the load it counts for. */
+    int addPendingTask();
+    /** pendingTasks - 1 when the load is still current; reaching 0 runs checkDeepVerified. */
+    void pendingTaskFinished (int load);
+
+    //==============================================================================
+    // Queue queries used by this layer
+    int getQueueSize() const;
+    int getQueuePosition (int productId) const;
+    bool isQueuedForVerify (int productId) const;
+    /** Removes the first queue item of the product (the job that owned it has ended). */
+    void removeQueueItem (int productId);
+
+    //==============================================================================
+    // Folders chosen by the user (set by the shell)
+    void setUserFolderRoot (const juce::String& root) { userFolderRoot = root; }
+    const juce::String& getUserFolderRoot() const { return userFolderRoot; }
+    void setVst2Folder (const juce::String& folder) { vst2Folder = folder; }
+    const juce::String& getVst2Folder() const { return vst2Folder; }
+    int getPendingTasks() const { return pendingTasks; }
+
+    /** Set to true in unattended mode; the application-update job then goes on. */
+    bool skipSelfUpdate = false;
+    /** Start of the current download batch, ms since 1970. */
+    juce::int64 batchStartMs = 0;
+
+private:
+    friend class ProgressNotifier;
+
+    void handleAsyncUpdate() override;
+    void loadCatalogue (product::Catalogue catalogue);
+    void moveStrayUserFiles();
+    void readStateFile();
+    void writeStateFile() const;
+    void setBasePlaceholders();
+    void removeAllJobs (int timeoutMs);
+    void runElevated (ElevatedFileOperations& batch);
+    bool isMessageThread() const;
+    product::Instance* findProduct (int productId);
+    const product::Instance* findProduct (int productId) const;
+
+    template <typename Callback>
+    void callListeners (Callback&& callback);
+
+    /** Runs callback (ProductManager&) later on the message thread, unless the manager has
+        gone by then; the one way jobs and other threads reach the manager. Any thread. */
+    template <typename Callback>
+    void post (Callback&& callback);
+
+    juce::ListenerList<Listener> listeners;
+    std::unique_ptr<ProgressNotifier> progressNotifier;
+    std::vector<int> productIds;
+    std::unordered_map<int, product::Instance> products;
+    std::vector<juce::String> families;
+    std::set<juce::String> familiesWithoutContent;
+    PlaceholderMap placeholders;
+    std::map<juce::String, bool> deepVerifiedThisRun;
+    mutable juce::CriticalSection deepVerifiedLock;
+    std::atomic<double> downloadSpeed { 0.0 };
+    std::vector<std::pair<juce::String, juce::String>> deferredAutoDownloads;
+    Tazu::DownloadManager downloadManager { 30000, 30000 };
+    Tazu::ServerLogin& serverLogin;
+    Tazu::JsonFile& appSettings;
+    juce::ThreadPool generalPool;
+    juce::ThreadPool downloadPool;
+    juce::ThreadPool installerPool;
+    mutable juce::CriticalSection queueLock;
+    juce::Array<QueueItem> queue;
+    bool silentInstallers = true;
+    bool autoUpdate = true;
+    bool showNotifications = true;
+    PluginFormats formats;
+    bool queuePaused = false;
+    int connections = 8;
+    int pendingTasks = 0;
+    int catalogueLoad = 0;
+    int downloadPass = 1;
+    juce::StringArray completedDownloads;
+    juce::String vst2Folder;
+    juce::String userFolderRoot;
+    std::map<int, LastKnownState> lastKnownState;
+    std::unique_ptr<Tazu::GlobalNotifications> notifications;
+    std::unique_ptr<Tazu::MultiplexedCurl> multiCurl;
+    ElevatedRunner elevatedRunner;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (ProductManager)
+    JUCE_DECLARE_NON_COPYABLE (ProductManager)
+};

@@ -1,0 +1,327 @@
+#include "MultiplexedCurl.h"
+
+#include "CurlManager.h"
+#include "CurlSetup.h"
+#include <Logging.h>
+
+#include <curl/curl.h>
+
+namespace Tazu
+{
+
+MultiplexedCurl::MultiplexedCurl (int maxParallelTransfers)
+    : curl (CurlManager::getInstance()), maxParallel (juce::jmax (1, maxParallelTransfers))
+{
+    static_assert (sizeof (errorBuffer) >= CURL_ERROR_SIZE, "libcurl needs CURL_ERROR_SIZE bytes");
+    errorBuffer[0] = 0;
+
+    const juce::ScopedLock sl (curl->getLock());
+    userAgent = CurlSetup::defaultUserAgent();
+    multi = curl_multi_init();
+    if (multi != nullptr)
+        curl_multi_setopt (multi, CURLMOPT_MAX_CONCURRENT_STREAMS, (long) maxParallel);
+}
+
+MultiplexedCurl::~MultiplexedCurl()
+{
+    for (auto& t : active)
+        releaseHandle (*t);
+    if (multi != nullptr)
+        curl_multi_cleanup (multi);
+    shouldAbort = nullptr;
+    onDownloadSpeed = nullptr;
+    shouldGiveUp = nullptr;
+    active.clear();
+    pending.clear();
+}
+
+void MultiplexedCurl::setMaxParallel (int n)
+{
+    maxParallel = juce::jmax (1, n);
+    if (multi != nullptr)
+        curl_multi_setopt (multi, CURLMOPT_MAX_CONCURRENT_STREAMS, (long) maxParallel);
+}
+
+void MultiplexedCurl::addTransfer (const juce::URL& url, std::function<void (Transfer&)> callback,
+                                   const juce::String& extraHeaders)
+{
+    auto t = std::make_unique<Transfer>();
+    t->owner = this;
+    t->url = url;
+    t->extraHeaders = extraHeaders;
+    t->callback = std::move (callback);
+    pending.push_back (std::move (t));
+}
+
+juce::String MultiplexedCurl::takeLastErrorText()
+{
+    auto text = juce::String::fromUTF8 (errorBuffer);
+    errorBuffer[0] = 0;
+    return text;
+}
+
+void MultiplexedCurl::wakeUp()
+{
+    if (multi != nullptr)
+        curl_multi_wakeup (multi);
+}
+
+//==============================================================================
+size_t MultiplexedCurl::writeCallback (char* ptr, size_t size, size_t count, void* userdata)
+{
+    auto& t = *static_cast<Transfer*> (userdata);
+    const auto bytes = size * count;
+
+    if (t.data.empty())
+    {
+        curl_off_t length = -1;
+        if (curl_easy_getinfo (t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0
+            && length < ((curl_off_t) 1 << 32))
+            t.data.reserve ((size_t) length);
+    }
+
+    t.data.insert (t.data.end(), ptr, ptr + bytes);
+    t.bytesReceived += (juce::int64) bytes;
+
+    if (t.callback)
+        t.callback (t);
+    return bytes;
+}
+
+void MultiplexedCurl::setupTransfer (Transfer& t)
+{
+    auto* easy = curl_easy_init();
+    t.easy = easy;
+    if (easy == nullptr)
+        return;
+
+    const auto urlString = CurlSetup::urlText (t.url, true);
+    curl_easy_setopt (easy, CURLOPT_URL, urlString.toRawUTF8());
+    curl_easy_setopt (easy, CURLOPT_USERAGENT, userAgent.toRawUTF8());
+    curl_easy_setopt (easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt (easy, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt (easy, CURLOPT_NOSIGNAL, 1L);
+    CurlSetup::applySecurity (easy);
+    curl_easy_setopt (easy, CURLOPT_ERRORBUFFER, errorBuffer);
+
+    if (t.extraHeaders.isNotEmpty())
+    {
+        for (auto& line : juce::StringArray::fromLines (t.extraHeaders))
+            if (line.isNotEmpty())
+                if (auto* list = curl_slist_append (t.headerList, line.toRawUTF8()))
+                    t.headerList = list;
+        curl_easy_setopt (easy, CURLOPT_HTTPHEADER, t.headerList);
+    }
+
+    if (connectTimeoutMs > 0)
+    {
+        curl_easy_setopt (easy, CURLOPT_CONNECTTIMEOUT, (long) ((connectTimeoutMs + 999) / 1000));
+        curl_easy_setopt (easy, CURLOPT_LOW_SPEED_LIMIT, 100L);
+        curl_easy_setopt (easy, CURLOPT_LOW_SPEED_TIME, 10L);
+    }
+
+    curl_easy_setopt (easy, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt (easy, CURLOPT_WRITEFUNCTION, &MultiplexedCurl::writeCallback);
+    curl_easy_setopt (easy, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt (easy, CURLOPT_VERBOSE, 0L);
+    curl_easy_setopt (easy, CURLOPT_HTTP_VERSION, (long) CURL_HTTP_VERSION_2_0);
+    curl_easy_setopt (easy, CURLOPT_PIPEWAIT, 1L);
+    curl_easy_setopt (easy, CURLOPT_BUFFERSIZE, 256L * 1024L);
+}
+
+void MultiplexedCurl::releaseHandle (Transfer& t)
+{
+    if (t.easy != nullptr)
+    {
+        if (multi != nullptr)
+            curl_multi_remove_handle (multi, t.easy);
+        curl_easy_cleanup (t.easy);
+        t.easy = nullptr;
+    }
+    curl_slist_free_all (t.headerList);
+    t.headerList = nullptr;
+}
+
+void MultiplexedCurl::startPending()
+{
+    while (pendingStart < pending.size() && (int) active.size() < maxParallel)
+    {
+        auto t = std::move (pending[pendingStart++]);
+        setupTransfer (*t);
+        if (t->easy != nullptr)
+            curl_multi_add_handle (multi, t->easy);
+        active.push_back (std::move (t));
+        ++runningCount;
+    }
+
+    if (pendingStart == pending.size())
+    {
+        pending.clear();
+        pendingStart = 0;
+    }
+}
+
+void MultiplexedCurl::finish (std::unique_ptr<Transfer> t)
+{
+    t->finished = true;
+    releaseHandle (*t);
+    if (t->callback)
+        t->callback (*t);
+}
+
+void MultiplexedCurl::processCompleted()
+{
+    int left = 0;
+    while (auto* msg = curl_multi_info_read (multi, &left))
+    {
+        if (msg->msg != CURLMSG_DONE)
+            continue;
+
+        auto* easy = msg->easy_handle;
+        const auto result = msg->data.result;
+
+        auto it = std::find_if (active.rbegin(), active.rend(), [easy] (auto& t) { return t->easy == easy; });
+        if (it == active.rend())
+            continue;
+
+        auto t = std::move (*it);
+        active.erase (std::next (it).base());
+
+        long code = 0;
+        if (curl_easy_getinfo (easy, CURLINFO_RESPONSE_CODE, &code) != CURLE_OK)
+            code = 0;
+        t->statusCode = (int) code;
+
+        long version = 0;
+        if (curl_easy_getinfo (easy, CURLINFO_HTTP_VERSION, &version) == CURLE_OK)
+            t->httpVersion = version == CURL_HTTP_VERSION_2_0 ? 20 : version == CURL_HTTP_VERSION_1_1 ? 11 : (int) version;
+
+        long connects = 0;
+        if (curl_easy_getinfo (easy, CURLINFO_NUM_CONNECTS, &connects) == CURLE_OK)
+            connectionsOpened += (int) connects;
+
+        curl_slist_free_all (t->headerList);
+        t->headerList = nullptr;
+
+        if (result == CURLE_OK && t->statusCode == 200)
+        {
+            t->ok = true;
+            t->errorText.clear();
+            finish (std::move (t));
+            continue;
+        }
+
+        t->ok = false;
+        const auto where = CurlSetup::urlForLog (t->url);
+        if (result == CURLE_OK)
+        {
+            Logging::logMessage ("Download failed: HTTP " + juce::String (t->statusCode) + " " + where, LogLevel::ERR);
+            t->errorText = "HTTP Error " + juce::String (t->statusCode);
+        }
+        else
+        {
+            t->errorText = juce::String::fromUTF8 (curl_easy_strerror (result));
+            Logging::logMessage ("Download failed: (" + juce::String (t->bytesReceived) + ") " + t->errorText + " " + where,
+                        LogLevel::ERR);
+        }
+
+        ++t->attempts;
+        const bool giveUp = (shouldGiveUp && t->statusCode >= 300 && shouldGiveUp (t->statusCode))
+                            || t->attempts >= maxAttempts;
+        if (giveUp)
+        {
+            finish (std::move (t));
+            continue;
+        }
+
+        ++runningCount;
+        t->data.clear();
+        t->bytesReceived = 0;
+        releaseHandle (*t);
+        setupTransfer (*t);
+        if (t->easy != nullptr)
+            curl_multi_add_handle (multi, t->easy);
+        if (t->callback)
+            t->callback (*t);
+        active.push_back (std::move (t));
+    }
+
+    reportSpeed();
+}
+
+void MultiplexedCurl::reportSpeed()
+{
+    if (! onDownloadSpeed)
+        return;
+
+    double total = 0.0;
+    for (auto& t : active)
+    {
+        curl_off_t speed = 0;
+        if (t->easy != nullptr && curl_easy_getinfo (t->easy, CURLINFO_SPEED_DOWNLOAD_T, &speed) == CURLE_OK)
+            total += (double) speed;
+    }
+    onDownloadSpeed (total);
+}
+
+bool MultiplexedCurl::run()
+{
+    if (multi == nullptr)
+    {
+        pending.clear();
+        pendingStart = 0;
+        return true;
+    }
+
+    startPending();
+    curl_multi_setopt (multi, CURLMOPT_PIPELINING, (long) CURLPIPE_MULTIPLEX);
+    curl_multi_perform (multi, &runningCount);
+
+    for (;;)
+    {
+        processCompleted();
+        startPending();
+
+        // A transfer whose handle could not be made never completes: finish it as failed.
+        for (size_t i = 0; i < active.size();)
+        {
+            if (active[i]->easy == nullptr)
+            {
+                auto t = std::move (active[i]);
+                active.erase (active.begin() + (long) i);
+                t->ok = false;
+                t->errorText = "curl initialization failed";
+                finish (std::move (t));
+            }
+            else
+            {
+                ++i;
+            }
+        }
+
+        if (active.empty() && pending.empty())
+            break;
+        if (shouldAbort && shouldAbort())
+            break;
+
+        long timeoutMs = -1;
+        curl_multi_timeout (multi, &timeoutMs);
+        const int waitMs = (timeoutMs < 0 || timeoutMs >= 2000) ? 1000 : (int) timeoutMs;
+
+        if (curl_multi_poll (multi, nullptr, 0, waitMs, nullptr) != CURLM_OK)
+            break;
+        curl_multi_perform (multi, &runningCount);
+    }
+
+    reportSpeed();
+
+    for (auto& t : active)
+        releaseHandle (*t);
+    active.clear();
+    pending.clear();
+    pendingStart = 0;
+    runningCount = 0;
+    return true;
+}
+
+} // namespace Tazu

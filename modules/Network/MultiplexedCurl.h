@@ -1,0 +1,97 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+typedef void CURL;
+typedef void CURLM;
+struct curl_slist;
+
+namespace Tazu
+{
+
+class CurlManager;
+
+/** Runs many HTTP GET transfers in parallel over one multi handle (HTTP/2 streams over
+    shared connections where the server offers it) on the thread that calls run().
+    Every callback and hook runs on that thread; one thread uses an instance at a time.
+    Only wakeUp() may be called from another thread. */
+class MultiplexedCurl
+{
+public:
+    struct Transfer
+    {
+        MultiplexedCurl* owner = nullptr;
+        juce::URL url;
+        std::vector<char> data;
+        bool ok = true;
+        bool finished = false;
+        juce::int64 bytesReceived = 0;
+        int statusCode = 0;
+        int attempts = 0;
+        juce::String errorText;
+        juce::String extraHeaders;
+        CURL* easy = nullptr;
+        curl_slist* headerList = nullptr;
+        std::function<void (Transfer&)> callback;
+        /** HTTP version of the last completed attempt (20 for HTTP/2, 11 for HTTP/1.1). */
+        int httpVersion = 0;
+    };
+
+    explicit MultiplexedCurl (int maxParallel);
+    ~MultiplexedCurl();
+
+    void setMaxParallel (int n);
+
+    /** The URL is used as written (query and escapes unchanged). */
+    void addTransfer (const juce::URL& url, std::function<void (Transfer&)> callback, const juce::String& extraHeaders = {});
+
+    /** Runs every added transfer to its end, or until shouldAbort answers true. */
+    bool run();
+
+    juce::String takeLastErrorText();
+
+    /** Any thread: ends the current wait early, so that shouldAbort is asked at once. */
+    void wakeUp();
+
+    /** New connections opened by the transfers so far (diagnostics and tests). */
+    int getConnectionsOpened() const noexcept { return connectionsOpened; }
+
+    /** Transfers in the multi handle now (callbacks may ask). */
+    int getNumActive() const noexcept { return (int) active.size(); }
+
+    juce::String userAgent;
+    int maxAttempts = 10;
+    int connectTimeoutMs = 10000;
+    std::function<bool()> shouldAbort;
+    std::function<void (double bytesPerSecond)> onDownloadSpeed;
+    std::function<bool (int statusCode)> shouldGiveUp;
+
+private:
+    void startPending();
+    void setupTransfer (Transfer& t);
+    void processCompleted();
+    void finish (std::unique_ptr<Transfer> t);
+    void releaseHandle (Transfer& t);
+    void reportSpeed();
+
+    static size_t writeCallback (char* ptr, size_t size, size_t count, void* userdata);
+
+    std::shared_ptr<CurlManager> curl;
+    char errorBuffer[256];
+    CURLM* multi = nullptr;
+    int runningCount = 0;
+    int maxParallel;
+    int connectionsOpened = 0;
+    std::vector<std::unique_ptr<Transfer>> pending;
+    std::vector<std::unique_ptr<Transfer>> active;
+    size_t pendingStart = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (MultiplexedCurl)
+};
+
+} // namespace Tazu

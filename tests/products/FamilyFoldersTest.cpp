@@ -1,0 +1,269 @@
+#include "ManagerFixture.h"
+
+#include <SystemProbes.h>
+
+#include <thread>
+
+namespace
+{
+juce::String quoted (const juce::File& f)
+{
+    return "\"" + f.getFullPathName() + "\"";
+}
+} // namespace
+
+TEST_F (ManagerTest, FirstFamilyGoesToTheLargestDriveAndTheNextOneBesideIt)
+{
+    LogWatch log;
+    manager->registerFamily ("WELKO", true);
+
+    const auto userFolder = userRoot.getChildFile ("welko");
+    EXPECT_TRUE (userFolder.isDirectory());
+    EXPECT_EQ (FamilySettings::getUserFolderText ("WELKO"), userFolder.getFullPathName());
+
+    const auto library = driveD.getChildFile ("Tazu/WELKO library");
+    EXPECT_EQ (FamilySettings::getLibraryFolderText ("WELKO"), library.getFullPathName());
+    EXPECT_EQ (manager->getFamilyFolder ("welko"), library.getFullPathName());
+    EXPECT_EQ (manager->getFamilyFolder ("Welko"), library.getFullPathName());
+    EXPECT_EQ (log.count ("Family: WELKO @ " + quoted (library) + " : no access at all", Tazu::INFO), 1);
+    EXPECT_EQ (recorder.count ("family:WELKO"), 1);
+    EXPECT_EQ (recorder.count ("folders"), 1);
+    EXPECT_EQ (manager->getFamilyFolder ("miravel"), "");
+
+    library.createDirectory();
+    manager->registerFamily ("FARNHOLT", true);
+    const auto second = driveD.getChildFile ("Tazu/FARNHOLT library");
+    EXPECT_EQ (manager->getFamilyFolder ("farnholt"), second.getFullPathName());
+
+    // Families stay sorted ignoring case.
+    manager->registerFamily ("alpha", true);
+    EXPECT_EQ (manager->getFamilies(), (std::vector<juce::String> { "alpha", "FARNHOLT", "WELKO" }));
+}
+
+TEST_F (ManagerTest, StoredLegacyContentPathIsAdopted)
+{
+    const auto legacy = temp / "Old Welko Content";
+    legacy.createDirectory();
+    ASSERT_TRUE (writeRegistryString ("Tazu", "Welko", "ContentPath", legacy.getFullPathName().toStdString()));
+
+    LogWatch log;
+    manager->registerFamily ("welko", true);
+    EXPECT_EQ (FamilySettings::getLibraryFolderText ("welko"), legacy.getFullPathName());
+    EXPECT_EQ (manager->getFamilyFolder ("welko"), legacy.getFullPathName());
+    EXPECT_EQ (log.count ("Family: welko @ " + quoted (legacy) + " : normal", Tazu::INFO), 1);
+    EXPECT_EQ (recorder.count ("folders"), 0); // no default had to be chosen
+}
+
+TEST_F (ManagerTest, StoredLibraryFolderWinsAndUserFolderCaseIsKept)
+{
+    const auto library = temp / "My Library";
+    FamilySettings::setLibraryFolder ("welko", library.getFullPathName());
+    const auto differentCase = userRoot.getFullPathName() + "/WELKO";
+    FamilySettings::setUserFolder ("welko", differentCase);
+
+    manager->registerFamily ("Welko", true);
+    EXPECT_EQ (manager->getFamilyFolder ("welko"), library.getFullPathName());
+    EXPECT_EQ (FamilySettings::getUserFolderText ("welko"), differentCase);
+}
+
+TEST_F (ManagerTest, FamilyWithoutContent)
+{
+    LogWatch log;
+    manager->registerFamily ("Miravel", false);
+    EXPECT_EQ (log.count ("Family: Miravel has no content folder", Tazu::INFO), 1);
+    EXPECT_TRUE (userRoot.getChildFile ("miravel").isDirectory());
+    EXPECT_EQ (manager->getFamilyFolder ("miravel"), "");
+    EXPECT_FALSE (manager->hasContentFolder ("MIRAVEL"));
+    EXPECT_FALSE (manager->hasContentFolder ("miravel"));
+    EXPECT_TRUE (manager->hasContentFolder ("never registered"));
+    EXPECT_TRUE (manager->isContentFolderAvailable ("miravel"));
+    EXPECT_FALSE (manager->isContentFolderAvailable ("never registered"));
+}
+
+TEST_F (ManagerTest, EmptyUserContentRootCreatesNoFolderAtTheRoot)
+{
+    manager->setUserFolderRoot ({});
+    LogWatch log;
+    manager->registerFamily ("Welko", true);
+    EXPECT_TRUE (log.contains ("user-content root is not set", Tazu::WARN));
+    EXPECT_EQ (FamilySettings::getUserFolderText ("Welko"), "");
+    EXPECT_FALSE (juce::File ("/welko").exists());
+}
+
+TEST_F (ManagerTest, NoDriveGivesAnEmptyLibraryFolder)
+{
+    ContentDrives::setForTesting ([]
+                                  { return std::vector<ContentDrives::Drive>(); });
+    manager->registerFamily ("Welko", true);
+    EXPECT_EQ (manager->getFamilyFolder ("welko"), "");
+    EXPECT_FALSE (manager->checkContentDrives().ok);
+    EXPECT_EQ (manager->checkContentDrives().families, juce::StringArray ("Welko"));
+}
+
+TEST_F (ManagerTest, DeepVerifiedSurvivesAFailedSaveForThisRunOnly)
+{
+    manager->registerFamily ("Welko", true);
+    EXPECT_FALSE (manager->isDeepVerified ("Welko"));
+
+    const auto settingsFile = FamilySettings::fileFor ("Welko");
+    settingsFile.deleteFile();
+    settingsFile.createDirectory(); // the settings file cannot be written
+
+    LogWatch log;
+    manager->setDeepVerified ("Welko");
+    EXPECT_EQ (log.count ("Failed to save: " + settingsFile.getFullPathName(), Tazu::ERR), 1);
+    EXPECT_TRUE (manager->isDeepVerified ("Welko"));
+
+    restartManager();
+    EXPECT_FALSE (manager->isDeepVerified ("Welko"));
+
+    settingsFile.deleteRecursively();
+    manager->setDeepVerified ("Welko");
+    restartManager();
+    EXPECT_TRUE (manager->isDeepVerified ("Welko"));
+}
+
+TEST_F (ManagerTest, ConcurrentWritersOfOneFamilyFileKeepEachOthersKeys)
+{
+    std::vector<std::thread> writers;
+    for (int i = 0; i < 4; ++i)
+        writers.emplace_back ([i]
+                              {
+                                  for (int n = 0; n < 25; ++n)
+                                  {
+                                      if (i == 0)
+                                          FamilySettings::setDeepVerified ("welko");
+                                      else
+                                          FamilySettings::setInstallRecord ("welko", "/vst" + juce::String (i), "1." + std::to_string (n));
+                                  } });
+    FamilySettings::setLibraryFolder ("welko", "/lib");
+    for (auto& w : writers)
+        w.join();
+
+    EXPECT_TRUE (FamilySettings::isDeepVerified ("welko"));
+    EXPECT_EQ (FamilySettings::getLibraryFolderText ("welko"), "/lib");
+}
+
+TEST_F (ManagerTest, WriteProbeRemovesOnlyTheEmptyFoldersItMade)
+{
+    const auto library = temp / "lib";
+    library.getChildFile ("Presets").createDirectory();
+    library.getChildFile ("NKS").createDirectory();
+    EXPECT_TRUE (ProductManager::hasWriteAccess (library));
+    EXPECT_FALSE (library.getChildFile ("Skins").exists());
+    EXPECT_FALSE (library.getChildFile ("Samples").exists());
+    EXPECT_TRUE (library.getChildFile ("Presets").isDirectory());
+    EXPECT_TRUE (library.getChildFile ("NKS").isDirectory());
+
+    library.getChildFile ("Samples").replaceWithText ("not a folder");
+    EXPECT_FALSE (ProductManager::hasWriteAccess (library));
+    EXPECT_TRUE (library.getChildFile ("Samples").existsAsFile());
+    EXPECT_FALSE (ProductManager::hasWriteAccess (temp / "missing"));
+}
+
+TEST_F (ManagerTest, UnwritableContentFoldersShareOneElevatedBatch)
+{
+    manager->registerFamily ("Welko", true);
+    driveD.getChildFile ("Tazu/Welko library").createDirectory();
+    manager->registerFamily ("Farnholt", true);
+    const juce::File welko (manager->getFamilyFolder ("welko"));
+    const juce::File farnholt (manager->getFamilyFolder ("farnholt"));
+
+    // All present and writable: nothing to elevate, nothing to tell.
+    recorder.events.clear();
+    EXPECT_TRUE (manager->createContentFolders());
+    EXPECT_TRUE (elevatedBatches.empty());
+    EXPECT_TRUE (recorder.events.empty());
+    EXPECT_TRUE (manager->verifyContentFolders());
+
+    for (const auto& folder : { welko, farnholt })
+        folder.getChildFile ("Samples").replaceWithText ("blocks the probe");
+
+    LogWatch log;
+    EXPECT_FALSE (manager->createContentFolders());
+    ASSERT_EQ (elevatedBatches.size(), 1u);
+    EXPECT_EQ (elevatedBatches[0], juce::StringArray (farnholt.getFullPathName(), welko.getFullPathName()));
+    EXPECT_EQ (log.count ("Requesting admin access to create " + welko.getFullPathName(), Tazu::WARN), 1);
+    EXPECT_EQ (log.count ("Requesting admin access to create " + farnholt.getFullPathName(), Tazu::WARN), 1);
+    EXPECT_EQ (recorder.count ("folders"), 1);
+    EXPECT_EQ (recorder.count ("error:No write access to library folder: \n"), 1);
+    EXPECT_FALSE (manager->isContentFolderAvailable ("welko"));
+}
+
+TEST_F (ManagerTest, LibraryFolderOnAMissingDriveIsSkippedAndListed)
+{
+    FamilySettings::setLibraryFolder ("Welko", "/nowhere/Welko library");
+    manager->registerFamily ("Welko", true);
+    manager->registerFamily ("Farnholt", true);
+
+    EXPECT_TRUE (manager->createContentFolders());
+    EXPECT_TRUE (elevatedBatches.empty());
+    EXPECT_FALSE (juce::File ("/nowhere").exists());
+
+    const auto check = manager->checkContentDrives();
+    EXPECT_FALSE (check.ok);
+    EXPECT_EQ (check.families, juce::StringArray ("Welko"));
+    EXPECT_TRUE (manager->checkRelocatedContent().ok);
+}
+
+TEST_F (ManagerTest, SetLibraryFolderVerifiesTheFamilyAndTellsOnce)
+{
+    manager->handleCatalogueReply (R"({"families":["welko"],"familyNames":{"welko":"Welko"},"categories":{"welko":["exp"]},
+        "data":{"welko":{"exp":[{"PRODUCT_ID":1,"FAMILY":"welko"},{"PRODUCT_ID":2,"FAMILY":"WELKO"},{"PRODUCT_ID":3,"FAMILY":"welko"}]}}})");
+    const auto target = driveC.getChildFile ("Moved Library");
+    recorder.events.clear();
+
+    manager->setLibraryFolder ("Welko", target, true);
+    EXPECT_EQ (FamilySettings::getLibraryFolderText ("Welko"), target.getFullPathName());
+    EXPECT_EQ (manager->getFamilyFolder ("welko"), target.getFullPathName());
+    EXPECT_TRUE (target.isDirectory());
+    EXPECT_EQ (manager->getQueueSize(), 3);
+    EXPECT_EQ (recorder.count ("folders"), 1);
+    EXPECT_EQ (juce::String (readRegistryString ("Tazu", "Welko", "ContentPath", "")), target.getFullPathName());
+}
+
+TEST_F (ManagerTest, MoveToAWritableFolderNeedsNoElevation)
+{
+    manager->registerFamily ("Welko", true);
+    const auto target = temp / "New Place";
+    target.createDirectory();
+    recorder.events.clear();
+
+    manager->moveContentFolder ("Welko", target);
+    EXPECT_TRUE (elevatedBatches.empty());
+    EXPECT_EQ (recorder.count ("folders"), 0);
+
+    const auto blocked = temp / "file-not-folder";
+    blocked.replaceWithText ("x");
+    LogWatch log;
+    manager->moveContentFolder ("Welko", blocked);
+    EXPECT_EQ (log.count ("Requesting admin access to move content", Tazu::WARN), 1);
+    ASSERT_EQ (elevatedBatches.size(), 1u);
+    EXPECT_EQ (recorder.count ("error:Library folder not found: \n" + blocked.getFullPathName()), 1);
+}
+
+TEST_F (ManagerTest, FolderMeasurements)
+{
+    const auto folder = temp / "measure";
+    folder.getChildFile ("a/b").createDirectory();
+    folder.getChildFile ("a/one.bin").replaceWithText ("12345");
+    folder.getChildFile ("a/b/.hidden").replaceWithText ("123");
+    EXPECT_EQ (ProductManager::getFileCount (folder), 2);
+    EXPECT_GE (ProductManager::getFolderSize (folder), 8);
+    EXPECT_EQ (ProductManager::getFolderSize (temp / "none"), 0);
+    EXPECT_EQ (ProductManager::getFileCount (temp / "none"), 0);
+}
+
+TEST_F (ManagerTest, MountedDrivesAndCandidateOrder)
+{
+    EXPECT_TRUE (ProductManager::isOnMountedDrive (driveC.getChildFile ("a/b")));
+    EXPECT_TRUE (ProductManager::isOnMountedDrive (driveD));
+    EXPECT_FALSE (ProductManager::isOnMountedDrive (temp / "elsewhere"));
+    EXPECT_FALSE (ProductManager::isOnMountedDrive (juce::File()));
+
+    const auto candidates = ProductManager::getLibraryCandidateRoots();
+    ASSERT_EQ (candidates.size(), 2u);
+    EXPECT_EQ (candidates[0].first, driveD.getChildFile ("Tazu"));
+    EXPECT_EQ (candidates[0].second, 500 * gigabyte);
+    EXPECT_EQ (candidates[1].first, driveC.getChildFile ("Tazu"));
+}

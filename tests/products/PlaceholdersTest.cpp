@@ -1,0 +1,117 @@
+#include "LogWatch.h"
+
+#include <FileListReader.h>
+#include <Placeholders.h>
+
+#include <gtest/gtest.h>
+
+TEST (Placeholders, ReplaceKeepsItsRulesForTrustedPaths)
+{
+    const PlaceholderMap tmpOnly { { "$tmp$", "/home/u/tmp" } };
+    EXPECT_EQ (replacePlaceholders (tmpOnly, "$tmp$/Setup.exe"), "/home/u/tmp/Setup.exe");
+    EXPECT_EQ (replacePlaceholders (tmpOnly, "/plain/path"), "/plain/path");
+    EXPECT_EQ (replacePlaceholders (tmpOnly, "$welko$/a.wks"), "");
+    EXPECT_EQ (replacePlaceholders (tmpOnly, "a$tmp$"), "a/home/u/tmp");
+}
+
+TEST (Placeholders, InstallerPaths)
+{
+    EXPECT_TRUE (isInstallerPath ("$tmp$/Setup.EXE"));
+    EXPECT_TRUE (isInstallerPath ("$tmp$/Setup.exe"));
+    EXPECT_FALSE (isInstallerPath ("$TMP$/Setup.exe"));
+    EXPECT_FALSE (isInstallerPath ("$tmp$/Setup.exe.txt"));
+    EXPECT_FALSE (isInstallerPath ("$welko$/Setup.exe"));
+}
+
+TEST (Placeholders, ListedPathsMustStayInsideTheirFolder)
+{
+    const PlaceholderMap map { { "$welko$", "/data/Welko library" }, { "$tmp$", "/tmp/t" }, { "$empty$", "" } };
+
+    const struct
+    {
+        const char* name;
+        const char* expected; // "" = refused
+    } cases[] = {
+        { "$welko$/Presets/Foo.wks", "/data/Welko library/Presets/Foo.wks" },
+        { "$welko$/Presets/", "/data/Welko library/Presets" },
+        { "$welko$/./a", "" },
+        { "$tmp$/Setup.exe", "/tmp/t/Setup.exe" },
+        { "$welko$/~/x", "/data/Welko library/~/x" },
+        { "$welko$/../etc/passwd", "" },
+        { "$welko$/a/../../x", "" },
+        { "$welko$/a\\..\\x", "" },
+        { "$welko$/C:/x", "" },
+        { "$welko$", "" },
+        { "$welko$/", "" },
+        { "$welko$Presets/a", "" },
+        { "$welko$//a", "" },
+        { "$unknown$/a", "" },
+        { "$empty$/a", "" },
+        { "/etc/passwd", "" },
+        { "Presets/a", "" },
+        { "", "" },
+        { "$welko$/a\nb", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        LogWatch log;
+        const auto result = resolveListedPath (map, c.name);
+        EXPECT_EQ (result.getFullPathName(), juce::String (c.expected));
+        EXPECT_EQ (log.lines (Tazu::ERR).size(), juce::String (c.expected).isEmpty() ? 1 : 0);
+    }
+}
+
+TEST (FileListReader, ReadsFilesUrlsAndTotals)
+{
+    const auto list = product::readFileList (juce::JSON::parse (R"({
+        "urls": {"3000000000": "https://x/big", "17abc": "https://x/17", "xyz": "https://x/zero", "17": "https://x/17b"},
+        "files": [
+            {"NAME": "$welko$/Presets/A.wks", "SIZE": 5000000000, "CRC32C": 3000000000, "MTIME": "2024-05-06T07:08:09Z"},
+            {"NAME": "$welko$/Presets/Foo.NKSF", "SIZE": 1, "CRC32C": 1},
+            {"NAME": "$welko$/$nks_system$/x", "SIZE": 1, "CRC32C": 1},
+            {"NAME": "$welko$/Presets/B.fxp", "SIZE": 3, "CRC32C": 21474836480017, "MTIME": "not a date"},
+            {"SIZE": 4}
+        ],
+        "total_length": 123
+    })"));
+
+    ASSERT_NE (list, nullptr);
+    ASSERT_EQ (list->files.size(), 3u);
+    EXPECT_EQ (list->files[0].name, "$welko$/Presets/A.wks");
+    EXPECT_EQ (list->files[0].size, 5000000000);
+    EXPECT_EQ (list->files[0].crc32c, 3000000000u);
+    EXPECT_EQ (list->files[0].mtime, juce::Time (2024, 4, 6, 7, 8, 9, 0, false).toMilliseconds());
+    EXPECT_EQ (list->files[1].name, "$welko$/Presets/B.fxp");
+    EXPECT_EQ (list->files[1].crc32c, (juce::uint32) (21474836480017ull & 0xffffffffu));
+    EXPECT_EQ (list->files[1].mtime, 0);
+    EXPECT_EQ (list->files[2].name, "");
+    EXPECT_EQ (list->totalLength, 123);
+
+    EXPECT_EQ (list->urls.at ((int) list->files[0].crc32c), "https://x/big");
+    EXPECT_EQ (list->urls.at (17), "https://x/17b"); // the later member with the same number wins
+    EXPECT_EQ (list->urls.at (0), "https://x/zero");
+}
+
+TEST (FileListReader, OnlyAnObjectWithAFilesArrayIsAList)
+{
+    EXPECT_EQ (product::readFileList (juce::JSON::parse ("")), nullptr);
+    EXPECT_EQ (product::readFileList (juce::JSON::parse ("[1]")), nullptr);
+    EXPECT_EQ (product::readFileList (juce::JSON::parse (R"({"error":"Internal Server Error"})")), nullptr);
+    EXPECT_EQ (product::readFileList (juce::JSON::parse (R"({"files":{}})")), nullptr);
+
+    const auto withoutTotal = product::readFileList (juce::JSON::parse (R"({"files":[{"NAME":"$tmp$/a","SIZE":5}]})"));
+    ASSERT_NE (withoutTotal, nullptr);
+    EXPECT_EQ (withoutTotal->files.size(), 1u);
+    EXPECT_EQ (withoutTotal->totalLength, 0);
+    EXPECT_TRUE (withoutTotal->urls.empty());
+}
+
+TEST (FileListReader, LeadingUnsigned)
+{
+    EXPECT_EQ (product::leadingUnsigned ("123abc"), 123u);
+    EXPECT_EQ (product::leadingUnsigned ("abc"), 0u);
+    EXPECT_EQ (product::leadingUnsigned ("4294967295"), 4294967295u);
+    EXPECT_EQ (product::leadingUnsigned (""), 0u);
+}

@@ -1,0 +1,120 @@
+#include "ManagerFixture.h"
+
+#include <testing/TestService.h>
+
+namespace
+{
+/** Signs the fixture's session in at the local service. */
+bool signIn (Tazu::ServerLogin& login, TazuService::TestService& service)
+{
+    bool done = false, ok = false;
+    login.loginWithCredentials (service.username(), service.password(), "os=win&os-version=10.0.19045&arch=x64", [&] (Tazu::DownloadManager::DownloadResult result)
+                                {
+                                    ok = result.ok && login.errorMessage.empty();
+                                    done = true; });
+    return TazuTest::pumpUntil ([&]
+                                { return done; })
+           && ok;
+}
+} // namespace
+
+class RefreshTest : public ManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (service.ok()) << service.error();
+        ManagerTest::SetUp();
+        manager->removeListener (&recorder);
+        manager.reset();
+        login = std::make_unique<Tazu::ServerLogin> (Tazu::KnownFolders::applicationDataFolder(), "dorvo", service.baseUrl());
+        makeManager();
+        ASSERT_TRUE (signIn (*login, service));
+    }
+
+    TazuService::TestService service;
+};
+
+TEST_F (RefreshTest, SignInAndRefreshFillTheTableFamiliesAndSettings)
+{
+    recorder.events.clear();
+    manager->reset();
+    manager->stopAll();
+    manager->refreshProducts();
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return recorder.count ("products") == 2; }));
+    EXPECT_TRUE (recorder.allOnMessageThread);
+
+    const auto& catalogue = service->catalogue();
+    size_t owned = 0;
+    for (const auto& family : catalogue.families)
+        owned += family.products.size();
+    EXPECT_EQ (manager->getProductIds().size(), owned);
+
+    std::vector<juce::String> names;
+    for (const auto& family : catalogue.families)
+        names.push_back (family.name);
+    std::sort (names.begin(), names.end(), [] (auto& a, auto& b)
+               { return a.compareIgnoreCase (b) < 0; });
+    EXPECT_EQ (manager->getFamilies(), names);
+
+    for (const auto& family : catalogue.families)
+    {
+        SCOPED_TRACE (family.name);
+        const juce::String name (family.name);
+        const auto library = manager->getFamilyFolder (family.key);
+        EXPECT_TRUE (library.startsWith (driveD.getFullPathName())) << library;
+        EXPECT_TRUE (juce::File (library).isDirectory());
+        EXPECT_EQ (FamilySettings::getLibraryFolderText (name), library);
+        EXPECT_EQ (FamilySettings::getUserFolderText (name), userRoot.getChildFile (name.toLowerCase()).getFullPathName());
+        EXPECT_TRUE (FamilySettings::fileFor (name).existsAsFile());
+        EXPECT_EQ (recorder.count ("family:" + name), 1);
+
+        for (const auto id : family.products)
+        {
+            const auto& product = manager->getProduct (id);
+            EXPECT_EQ (product.info.familyName, family.name);
+            EXPECT_EQ (product.status.load(), product::Instance::unknown);
+        }
+    }
+
+    const auto& welko = manager->getProduct (110001);
+    EXPECT_EQ (welko.info.category, "main");
+    EXPECT_EQ (welko.info.version, "2.4.1");
+    EXPECT_TRUE (welko.info.hasVst3);
+    EXPECT_EQ (manager->getPlaceholders().size(), catalogue.families.size() + 2);
+    EXPECT_EQ (recorder.events.front(), "queue:0");
+}
+
+TEST_F (RefreshTest, AFailedReplyLeavesNoTableAndCallsNoListener)
+{
+    TazuService::Fault fault;
+    fault.path = "/products/owned/*";
+    fault.status = 500;
+    service->addFault (fault);
+
+    manager->reset();
+    recorder.events.clear();
+    manager->refreshProducts();
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return ! service->requestsTo ("/products/owned/").empty(); }));
+    pump (500);
+    EXPECT_TRUE (recorder.events.empty());
+    EXPECT_TRUE (manager->getProductIds().empty());
+    EXPECT_TRUE (manager->getFamilies().empty());
+}
+
+TEST_F (RefreshTest, AReplyAfterTheManagerWentDoesNothing)
+{
+    TazuService::Fault slow;
+    slow.path = "/products/owned/*";
+    slow.delayMs = 300;
+    service->addFault (slow);
+
+    manager->refreshProducts();
+    manager->removeListener (&recorder);
+    manager.reset();
+    recorder.events.clear();
+    pump (800);
+    EXPECT_TRUE (recorder.events.empty());
+}
