@@ -1,0 +1,123 @@
+#include "Drawing.h"
+#include "LookAndFeel.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::Colour pixel (const juce::Image& image, int x, int y)
+{
+    return image.getPixelAt (x, y);
+}
+
+TEST (WrappedText, BreaksAfterTheLastSpaceOrHyphenThatFits)
+{
+    Tazu::LookAndFeel laf;
+    const auto font = laf.getFont (400, 14.0f);
+    const auto text = juce::String ("alpha beta-gamma delta");
+
+    const float wide = Tazu::textWidth (font, text) + 10.0f;
+    EXPECT_EQ (Tazu::wrapTextLines (font, text, wide), juce::StringArray (text));
+
+    const float width = Tazu::textWidth (font, "alpha beta-gamma") + 1.0f;
+    const auto lines = Tazu::wrapTextLines (font, text, width);
+    ASSERT_EQ (lines.size(), 2);
+    // The break comes at the space after "gamma": the line is cut after its last hyphen.
+    EXPECT_EQ (lines[0], "alpha beta-");
+    EXPECT_EQ (lines[1], "gamma delta");
+
+    const float narrow = Tazu::textWidth (font, "alpha beta-") + 1.0f;
+    const auto hyphenated = Tazu::wrapTextLines (font, text, narrow);
+    ASSERT_GE (hyphenated.size(), 2);
+    EXPECT_EQ (hyphenated[0], "alpha beta-");
+    EXPECT_TRUE (hyphenated[1].startsWith ("gamma"));
+    for (const auto& line : hyphenated)
+        EXPECT_LE (Tazu::textWidth (font, line.trim()), narrow) << line;
+}
+
+TEST (WrappedText, LongWordBreaksWhereItReachesTheWidth)
+{
+    Tazu::LookAndFeel laf;
+    const auto font = laf.getFont (400, 14.0f);
+    const auto width = Tazu::textWidth (font, "abcdefgh");
+    const auto lines = Tazu::wrapTextLines (font, "abcdefghijklmnopqrstuvwxyz", width);
+    ASSERT_GE (lines.size(), 3);
+    EXPECT_EQ (lines.joinIntoString (""), "abcdefghijklmnopqrstuvwxyz");
+    for (int i = 0; i < lines.size() - 1; ++i)
+    {
+        EXPECT_LT (Tazu::textWidth (font, lines[i]), width) << lines[i];
+        EXPECT_GE (Tazu::textWidth (font, lines[i] + lines[i + 1].substring (0, 1)), width) << lines[i];
+    }
+}
+
+TEST (FillAndOutline, CornerFlagsChooseRoundedCorners)
+{
+    juce::Image image (juce::Image::ARGB, 40, 40, true);
+    {
+        juce::Graphics g (image);
+        Tazu::fillAndOutline (g, { 0, 0, 40, 40 }, juce::Colours::red, 10.0f,
+                              Tazu::topLeftCorner | Tazu::bottomRightCorner, juce::Colours::transparentBlack, 1.0f);
+    }
+    EXPECT_EQ (pixel (image, 0, 0).getAlpha(), 0) << "rounded top-left";
+    EXPECT_EQ (pixel (image, 39, 39).getAlpha(), 0) << "rounded bottom-right";
+    EXPECT_GT (pixel (image, 39, 0).getAlpha(), 240) << "square top-right";
+    EXPECT_GT (pixel (image, 0, 39).getAlpha(), 240) << "square bottom-left";
+}
+
+TEST (FillAndOutline, OutlineInsideTheArea)
+{
+    juce::Image image (juce::Image::ARGB, 40, 40, true);
+    {
+        juce::Graphics g (image);
+        Tazu::drawOutline (g, { 0, 0, 40, 40 }, 0.0f, juce::Colours::blue, 2.0f, Tazu::allCorners);
+        Tazu::drawOutline (g, { 10, 10, 20, 20 }, 5.0f, juce::Colours::transparentBlack, 2.0f, Tazu::allCorners);
+        Tazu::drawOutline (g, { 10, 10, 20, 20 }, 5.0f, juce::Colours::green, 0.001f, Tazu::allCorners);
+    }
+    EXPECT_EQ (pixel (image, 0, 20), juce::Colours::blue);
+    EXPECT_EQ (pixel (image, 1, 20), juce::Colours::blue);
+    EXPECT_EQ (pixel (image, 2, 20).getAlpha(), 0);
+    EXPECT_EQ (pixel (image, 10, 20).getAlpha(), 0) << "transparent and hairline outlines draw nothing";
+}
+
+TEST (ModalPanel, LogoAndTitleAreCentredAsOneGroup)
+{
+    Tazu::LookAndFeel laf;
+    juce::Component panel;
+    panel.setSize (600, 300);
+
+    const auto titleFont = laf.getPopupMenuFont().withHeight (35.0f);
+    panel.setName ("Install");
+    const float tw = Tazu::textWidth (titleFont, panel.getName());
+
+    juce::Image image (juce::Image::ARGB, 600, 300, true);
+    {
+        juce::Graphics g (image);
+        laf.drawModalPanel (g, panel, juce::Colour (0xff202730), juce::Colour (0xff29333f), juce::Colour (0x0dffffff), 6.0f);
+    }
+
+    // Header band above y 100, body below.
+    EXPECT_EQ (pixel (image, 300, 5), juce::Colour (0xff29333f));
+    EXPECT_EQ (pixel (image, 300, 200), juce::Colour (0xff202730));
+
+    // Columns holding ink of the title colour in the header band.
+    const auto title = juce::Colour (0xff29333f).contrasting (0.66f);
+    int first = -1, last = -1;
+    for (int x = 0; x < 600; ++x)
+        for (int y = 20; y < 80; ++y)
+            if (pixel (image, x, y) == title)
+            {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+
+    const float logoX = -18.0f + (600.0f - tw) / 2.0f;
+    EXPECT_NEAR (first, logoX, 1.5f) << "logo starts at the group's left";
+    EXPECT_NEAR ((first + last) / 2.0f, 300.0f, 4.0f) << "logo and title centred together";
+
+    // With a 200-wide title the logo starts at 182 and the title at 218.
+    EXPECT_FLOAT_EQ (-18.0f + (600.0f - 200.0f) / 2.0f, 182.0f);
+}
+
+} // namespace
