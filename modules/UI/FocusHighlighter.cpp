@@ -49,6 +49,11 @@ bool FocusHighlighter::shouldShowFor (juce::Component* f) const
         return false;
     if (! f->isVisible() || ! f->isEnabled() || f->isOnDesktop())
         return false;
+    // A component inside a hidden parent is not seen either (enablement already
+    // takes the parents into account).
+    for (auto* p = f->getParentComponent(); p != nullptr && ! p->isOnDesktop(); p = p->getParentComponent())
+        if (! p->isVisible())
+            return false;
     if (f->getTopLevelComponent() != getTopLevelComponent())
         return false;
     if (f->getName() == "Options")
