@@ -72,6 +72,9 @@ void LookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int hei
 {
     const auto background = findColour (juce::PopupMenu::backgroundColourId);
     g.setColour (background);
+    // Menu windows are opaque without semi-transparent windows: no corners to leave out.
+    if (! juce::Desktop::canUseSemiTransparentWindows())
+        g.fillRect (0, 0, width, height);
     g.fillRoundedRectangle (0.0f, 0.0f, (float) width, (float) height, 5.0f);
     g.setColour (background.interpolatedWith (findColour (juce::PopupMenu::textColourId), 0.1f));
     g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (0.0f, (float) width - 1.0f), juce::jmax (0.0f, (float) height - 1.0f),
