@@ -30,8 +30,7 @@ void Cover::paint (juce::Graphics& g)
     g.setColour (textColour);
     g.setFont (font);
     juce::GlyphArrangement glyphs;
-    glyphs.addJustifiedText (font, text, 80.0f, (float) getHeight() - 80.0f, (float) (getWidth() - 160),
-                             juce::Justification::horizontallyCentred);
+    glyphs.addJustifiedText (font, text, 80.0f, (float) getHeight() - 80.0f, (float) (getWidth() - 160), juce::Justification::horizontallyCentred);
     glyphs.draw (g);
 }
 
@@ -51,8 +50,7 @@ void Cover::timerCallback()
 void Cover::Spinner::paint (juce::Graphics& g)
 {
     const auto b = getLocalBounds().toFloat();
-    const juce::Rectangle<float> inner (b.getX() + 15.0f, b.getY() + 15.0f, juce::jmax (0.0f, b.getWidth() - 30.0f),
-                                        juce::jmax (0.0f, b.getHeight() - 30.0f));
+    const juce::Rectangle<float> inner (b.getX() + 15.0f, b.getY() + 15.0f, juce::jmax (0.0f, b.getWidth() - 30.0f), juce::jmax (0.0f, b.getHeight() - 30.0f));
     if (inner.isEmpty())
         return;
 

@@ -6,23 +6,20 @@ namespace Tazu
 juce::Path roundedRectangle (juce::Rectangle<float> area, float cornerRadius, int cornerFlags)
 {
     juce::Path p;
-    p.addRoundedRectangle (area.getX(), area.getY(), area.getWidth(), area.getHeight(), cornerRadius, cornerRadius,
-                           (cornerFlags & topLeftCorner) != 0, (cornerFlags & topRightCorner) != 0,
-                           (cornerFlags & bottomLeftCorner) != 0, (cornerFlags & bottomRightCorner) != 0);
+    p.addRoundedRectangle (area.getX(), area.getY(), area.getWidth(), area.getHeight(), cornerRadius, cornerRadius, (cornerFlags & topLeftCorner) != 0, (cornerFlags & topRightCorner) != 0, (cornerFlags & bottomLeftCorner) != 0, (cornerFlags & bottomRightCorner) != 0);
     return p;
 }
 
 namespace
 {
-bool isCircle (juce::Rectangle<float> area, float cornerRadius, int cornerFlags)
-{
-    return cornerFlags == allCorners && juce::approximatelyEqual (cornerRadius, area.getWidth() / 2.0f)
-           && juce::approximatelyEqual (cornerRadius, area.getHeight() / 2.0f);
-}
+    bool isCircle (juce::Rectangle<float> area, float cornerRadius, int cornerFlags)
+    {
+        return cornerFlags == allCorners && juce::approximatelyEqual (cornerRadius, area.getWidth() / 2.0f)
+               && juce::approximatelyEqual (cornerRadius, area.getHeight() / 2.0f);
+    }
 } // namespace
 
-void fillAndOutline (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour fillColour, float cornerRadius,
-                     int cornerFlags, juce::Colour outlineColour, float outlineThickness)
+void fillAndOutline (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour fillColour, float cornerRadius, int cornerFlags, juce::Colour outlineColour, float outlineThickness)
 {
     if (! fillColour.isTransparent())
     {
@@ -38,8 +35,7 @@ void fillAndOutline (juce::Graphics& g, juce::Rectangle<float> area, juce::Colou
     drawOutline (g, area, cornerRadius - outlineThickness / 2.0f, outlineColour, outlineThickness, cornerFlags);
 }
 
-void drawOutline (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius, juce::Colour colour,
-                  float thickness, int cornerFlags)
+void drawOutline (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius, juce::Colour colour, float thickness, int cornerFlags)
 {
     if (colour.isTransparent() || thickness < 0.01f)
         return;
@@ -53,9 +49,7 @@ void drawOutline (juce::Graphics& g, juce::Rectangle<float> area, float cornerRa
     }
 
     const auto half = thickness / 2.0f;
-    const juce::Rectangle<float> reduced (area.getX() + half, area.getY() + half,
-                                          juce::jmax (0.0f, area.getWidth() - thickness),
-                                          juce::jmax (0.0f, area.getHeight() - thickness));
+    const juce::Rectangle<float> reduced (area.getX() + half, area.getY() + half, juce::jmax (0.0f, area.getWidth() - thickness), juce::jmax (0.0f, area.getHeight() - thickness));
 
     if (isCircle (area, cornerRadius, cornerFlags))
         g.drawEllipse (reduced, thickness);
@@ -108,8 +102,7 @@ juce::StringArray wrapTextLines (const juce::Font& font, const juce::String& tex
     return lines;
 }
 
-void drawWrappedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
-                      juce::Justification justification, float lineSpacing)
+void drawWrappedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, juce::Justification justification, float lineSpacing)
 {
     const auto font = g.getCurrentFont();
 

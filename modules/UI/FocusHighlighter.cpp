@@ -35,7 +35,8 @@ juce::Rectangle<int> FocusHighlighter::ringBoundsFor (juce::Rectangle<int> r, co
     const int T = props.getWithDefault ("focusTop", 0);
     const int B = props.getWithDefault ("focusBottom", 0);
 
-    auto atLeastZero = [] (int v) { return juce::jmax (0, v); };
+    auto atLeastZero = [] (int v)
+    { return juce::jmax (0, v); };
     const int width = atLeastZero (atLeastZero (atLeastZero (atLeastZero (r.getWidth() + 2 * F) + 16) + L) + R);
     const int height = atLeastZero (atLeastZero (atLeastZero (atLeastZero (r.getHeight() + 2 * F) + 16) + T) + B);
     return { r.getX() - (F + L + 8), r.getY() - (F + T + 8), width, height };
@@ -131,7 +132,8 @@ void FocusHighlighter::componentEnablementChanged (juce::Component&)
 void FocusHighlighter::componentBeingDeleted (juce::Component& c)
 {
     c.removeComponentListener (this);
-    watched.removeIf ([&c] (const juce::WeakReference<juce::Component>& w) { return w.get() == &c || w.get() == nullptr; });
+    watched.removeIf ([&c] (const juce::WeakReference<juce::Component>& w)
+                      { return w.get() == &c || w.get() == nullptr; });
     if (focused.get() == &c)
     {
         focused = nullptr;
@@ -164,15 +166,16 @@ void FocusHighlighter::paint (juce::Graphics& g)
     const auto ring = findColour (ringColourId, true);
 
     const auto b = getLocalBounds().toFloat();
-    auto inset = [&b] (float d) {
-        return juce::Rectangle<float> (b.getX() + d, b.getY() + d, juce::jmax (0.0f, b.getWidth() - 2 * d),
-                                       juce::jmax (0.0f, b.getHeight() - 2 * d));
+    auto inset = [&b] (float d)
+    {
+        return juce::Rectangle<float> (b.getX() + d, b.getY() + d, juce::jmax (0.0f, b.getWidth() - 2 * d), juce::jmax (0.0f, b.getHeight() - 2 * d));
     };
 
     auto* f = focused.get();
     if (f != nullptr && juce::String (typeid (*f).name()).contains ("GUI_Dial"))
     {
-        auto ellipse = [&] (juce::Colour c, float d, float thickness) {
+        auto ellipse = [&] (juce::Colour c, float d, float thickness)
+        {
             if (c.isTransparent())
                 return;
             g.setColour (c);

@@ -7,22 +7,22 @@ namespace Tazu
 
 namespace
 {
-struct IconCacheEntry
-{
-    juce::Rectangle<float> area;
-    juce::RectanglePlacement placement;
-    juce::Path path;
-};
+    struct IconCacheEntry
+    {
+        juce::Rectangle<float> area;
+        juce::RectanglePlacement placement;
+        juce::Path path;
+    };
 
-juce::HashMap<juce::String, IconCacheEntry>& iconCache()
-{
-    static juce::HashMap<juce::String, IconCacheEntry> cache (101);
-    return cache;
-}
+    juce::HashMap<juce::String, IconCacheEntry>& iconCache()
+    {
+        static juce::HashMap<juce::String, IconCacheEntry> cache (101);
+        return cache;
+    }
 
-int buildCount = 0;
+    int buildCount = 0;
 
-const char* inlinePrefix = "inline:";
+    const char* inlinePrefix = "inline:";
 } // namespace
 
 juce::String resourceNameForFile (const juce::String& fileName)
@@ -63,8 +63,7 @@ std::unique_ptr<juce::Drawable> createIconDrawable (const juce::String& iconSpec
     return juce::Drawable::createFromSVG (*xml);
 }
 
-const juce::Path& getIconPath (const juce::String& iconSpec, const juce::Rectangle<float>& area,
-                               juce::RectanglePlacement placement)
+const juce::Path& getIconPath (const juce::String& iconSpec, const juce::Rectangle<float>& area, juce::RectanglePlacement placement)
 {
     auto& cache = iconCache();
     const auto key = iconCacheKey (iconSpec);
@@ -102,18 +101,18 @@ int getIconBuildCount()
 
 namespace InlineIcons
 {
-const juce::String& modalLogo()
-{
-    // A ring broken by two rising strokes: the maker's mark in one colour.
-    static const juce::String spec (
-        "inline:modal-tazu-logo/"
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 256 256\">"
-        "<path fill-rule=\"evenodd\" d=\"M128 12a116 116 0 1 0 0.01 0zM128 44a84 84 0 1 1-0.01 0z\"/>"
-        "<path d=\"M72 176 L150 66 L184 66 L106 176 Z\"/>"
-        "<path d=\"M136 176 L176 120 L204 120 L164 176 Z\"/>"
-        "</svg>");
-    return spec;
-}
+    const juce::String& modalLogo()
+    {
+        // A ring broken by two rising strokes: the maker's mark in one colour.
+        static const juce::String spec (
+            "inline:modal-tazu-logo/"
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 256 256\">"
+            "<path fill-rule=\"evenodd\" d=\"M128 12a116 116 0 1 0 0.01 0zM128 44a84 84 0 1 1-0.01 0z\"/>"
+            "<path d=\"M72 176 L150 66 L184 66 L106 176 Z\"/>"
+            "<path d=\"M136 176 L176 120 L204 120 L164 176 Z\"/>"
+            "</svg>");
+        return spec;
+    }
 } // namespace InlineIcons
 
 } // namespace Tazu

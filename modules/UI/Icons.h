@@ -21,8 +21,7 @@ std::unique_ptr<juce::Drawable> createIconDrawable (const juce::String& iconSpec
 /** The icon fitted into area by placement, from the process-wide cache; the path is
     rebuilt only when the area or placement differs from the cached entry's. Message
     thread only. An icon that cannot be made yields an empty path. */
-const juce::Path& getIconPath (const juce::String& iconSpec, const juce::Rectangle<float>& area,
-                               juce::RectanglePlacement placement = {});
+const juce::Path& getIconPath (const juce::String& iconSpec, const juce::Rectangle<float>& area, juce::RectanglePlacement placement = {});
 
 /** How many icon paths have been built since start (for tests and benchmarks). */
 int getIconBuildCount();
@@ -30,7 +29,7 @@ int getIconBuildCount();
 /** Icons drawn by the toolkit itself. */
 namespace InlineIcons
 {
-const juce::String& modalLogo();
+    const juce::String& modalLogo();
 }
 
 } // namespace Tazu

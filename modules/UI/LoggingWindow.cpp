@@ -12,21 +12,22 @@ namespace Tazu
 
 namespace
 {
-const juce::Colour listBackground (0xff13161b);
-const juce::Colour buttonText (0xffacbdd5);
+    const juce::Colour listBackground (0xff13161b);
+    const juce::Colour buttonText (0xffacbdd5);
 
-const char* windowPosKey = "/window_pos";
-const char* logLevelKey = "/log_level";
+    const char* windowPosKey = "/window_pos";
+    const char* logLevelKey = "/log_level";
 
-juce::var readState (const juce::File& file)
-{
-    return juce::JSON::parse (file.loadFileAsString());
-}
+    juce::var readState (const juce::File& file)
+    {
+        return juce::JSON::parse (file.loadFileAsString());
+    }
 } // namespace
 
 LoggingWindow::LoggingWindow (Logging& log, const Options& opts)
     : juce::DocumentWindow ("Tazu logging window", juce::Colour (0xffff7f50), juce::DocumentWindow::closeButton, true),
-      logging (log), options (opts)
+      logging (log),
+      options (opts)
 {
     content = std::make_unique<Content> (*this);
 
@@ -80,9 +81,7 @@ juce::File LoggingWindow::getStateFile()
         "Tazu/logging_window_" + program.replaceCharacter (' ', '_') + ".json");
 }
 
-juce::Rectangle<int> LoggingWindow::boundsFromState (const juce::String& windowPos, float scale,
-                                                      const juce::Array<juce::Rectangle<int>>& userAreas,
-                                                      juce::Rectangle<int> mainUserArea)
+juce::Rectangle<int> LoggingWindow::boundsFromState (const juce::String& windowPos, float scale, const juce::Array<juce::Rectangle<int>>& userAreas, juce::Rectangle<int> mainUserArea)
 {
     auto pieces = juce::StringArray::fromTokens (windowPos, false);
     pieces.trim();
@@ -90,8 +89,7 @@ juce::Rectangle<int> LoggingWindow::boundsFromState (const juce::String& windowP
     if (! pieces.isEmpty() && pieces[0] == "fs")
         pieces.remove (0);
 
-    juce::Rectangle<int> bounds (pieces[0].getIntValue(), pieces[1].getIntValue(), pieces[2].getIntValue(),
-                                 pieces[3].getIntValue());
+    juce::Rectangle<int> bounds (pieces[0].getIntValue(), pieces[1].getIntValue(), pieces[2].getIntValue(), pieces[3].getIntValue());
 
     if (bounds.getWidth() < 200 || bounds.getHeight() < 200)
         bounds = { 100, 100, 600, 800 };
@@ -157,83 +155,81 @@ bool LoggingWindow::saveToDesktop()
 
 namespace
 {
-const char* const secretKeys[] = { "password", "passwd", "pwd", "set-cookie", "cookie", "access_token",
-                                   "refresh_token", "token", "sessionid", "session_id", "secret", "api_key",
-                                   "api-key", "apikey" };
+    const char* const secretKeys[] = { "password", "passwd", "pwd", "set-cookie", "cookie", "access_token", "refresh_token", "token", "sessionid", "session_id", "secret", "api_key", "api-key", "apikey" };
 
-bool isWordChar (unsigned char c)
-{
-    return std::isalnum (c) != 0 || c == '_' || c == '-' || c >= 0x80;
-}
-
-bool endsValue (char c)
-{
-    return c == '"' || c == '&' || c == ';' || c == ',' || c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-// One line (UTF-8) with the values after secret keys replaced; keys are ASCII, so a
-// byte-wise scan is exact, and it stays linear in the line's length per key.
-std::string scrubLine (const std::string& line)
-{
-    std::string lower (line);
-    for (auto& c : lower)
-        c = (char) std::tolower ((unsigned char) c);
-
-    const auto n = line.size();
-    if (auto at = lower.find ("authorization"); at != std::string::npos)
+    bool isWordChar (unsigned char c)
     {
-        auto i = at + 13;
-        while (i < n && (line[i] == ' ' || line[i] == '\t'))
-            ++i;
-        if (i < n && line[i] == ':')
-            return line.substr (0, i + 1) + " <removed>";
+        return std::isalnum (c) != 0 || c == '_' || c == '-' || c >= 0x80;
     }
 
-    std::string out;
-    out.reserve (n);
-    size_t copied = 0;
-    for (size_t i = 0; i < n; ++i)
+    bool endsValue (char c)
     {
-        if (i > 0 && isWordChar ((unsigned char) lower[i - 1]))
-            continue;
+        return c == '"' || c == '&' || c == ';' || c == ',' || c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    }
 
-        for (const auto* key : secretKeys)
+    // One line (UTF-8) with the values after secret keys replaced; keys are ASCII, so a
+    // byte-wise scan is exact, and it stays linear in the line's length per key.
+    std::string scrubLine (const std::string& line)
+    {
+        std::string lower (line);
+        for (auto& c : lower)
+            c = (char) std::tolower ((unsigned char) c);
+
+        const auto n = line.size();
+        if (auto at = lower.find ("authorization"); at != std::string::npos)
         {
-            const auto keyLength = std::strlen (key);
-            if (lower.compare (i, keyLength, key) != 0)
-                continue;
-
-            auto j = i + keyLength;
-            if (j < n && isWordChar ((unsigned char) lower[j]))
-                continue;
-            if (j < n && line[j] == '"')
-                ++j;
-            while (j < n && line[j] == ' ')
-                ++j;
-            if (j >= n || (line[j] != '=' && line[j] != ':'))
-                continue;
-            ++j;
-            while (j < n && line[j] == ' ')
-                ++j;
-            if (j < n && line[j] == '"')
-                ++j;
-
-            auto end = j;
-            while (end < n && ! endsValue (line[end]))
-                ++end;
-            if (end == j)
-                continue;
-
-            out.append (line, copied, j - copied);
-            out += "<removed>";
-            copied = end;
-            i = end - 1;
-            break;
+            auto i = at + 13;
+            while (i < n && (line[i] == ' ' || line[i] == '\t'))
+                ++i;
+            if (i < n && line[i] == ':')
+                return line.substr (0, i + 1) + " <removed>";
         }
+
+        std::string out;
+        out.reserve (n);
+        size_t copied = 0;
+        for (size_t i = 0; i < n; ++i)
+        {
+            if (i > 0 && isWordChar ((unsigned char) lower[i - 1]))
+                continue;
+
+            for (const auto* key : secretKeys)
+            {
+                const auto keyLength = std::strlen (key);
+                if (lower.compare (i, keyLength, key) != 0)
+                    continue;
+
+                auto j = i + keyLength;
+                if (j < n && isWordChar ((unsigned char) lower[j]))
+                    continue;
+                if (j < n && line[j] == '"')
+                    ++j;
+                while (j < n && line[j] == ' ')
+                    ++j;
+                if (j >= n || (line[j] != '=' && line[j] != ':'))
+                    continue;
+                ++j;
+                while (j < n && line[j] == ' ')
+                    ++j;
+                if (j < n && line[j] == '"')
+                    ++j;
+
+                auto end = j;
+                while (end < n && ! endsValue (line[end]))
+                    ++end;
+                if (end == j)
+                    continue;
+
+                out.append (line, copied, j - copied);
+                out += "<removed>";
+                copied = end;
+                i = end - 1;
+                break;
+            }
+        }
+        out.append (line, copied, std::string::npos);
+        return out;
     }
-    out.append (line, copied, std::string::npos);
-    return out;
-}
 } // namespace
 
 juce::String LoggingWindow::withoutSecrets (const juce::String& text)
@@ -262,11 +258,16 @@ juce::Colour LoggingWindow::levelBackground (int level)
 {
     switch (level)
     {
-        case 0: return juce::Colour (0xffebfd5a);
-        case 2: return juce::Colour (0xff43a047);
-        case 3: return juce::Colour (0xffecbf54);
-        case 4: return juce::Colour (0xfffc5454);
-        default: return juce::Colours::transparentBlack;
+        case 0:
+            return juce::Colour (0xffebfd5a);
+        case 2:
+            return juce::Colour (0xff43a047);
+        case 3:
+            return juce::Colour (0xffecbf54);
+        case 4:
+            return juce::Colour (0xfffc5454);
+        default:
+            return juce::Colours::transparentBlack;
     }
 }
 
@@ -296,8 +297,10 @@ LoggingWindow::Content::Content (LoggingWindow& owner) : window (owner)
         addAndMakeVisible (b);
     }
 
-    clearButton.onClick = [this] { window.clear(); };
-    saveButton.onClick = [this] { window.saveToDesktop(); };
+    clearButton.onClick = [this]
+    { window.clear(); };
+    saveButton.onClick = [this]
+    { window.saveToDesktop(); };
 }
 
 LoggingWindow::Content::~Content()
@@ -357,32 +360,32 @@ juce::String LoggingWindow::Content::getNameForRow (int row)
 //==============================================================================
 namespace
 {
-// Display figures for the support information; live on the message thread, the last
-// ones seen there on other threads.
-std::vector<Logging::DisplayInfo> describeDisplays()
-{
-    static juce::CriticalSection lock;
-    static std::vector<Logging::DisplayInfo> last;
-
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    // Display figures for the support information; live on the message thread, the last
+    // ones seen there on other threads.
+    std::vector<Logging::DisplayInfo> describeDisplays()
     {
-        std::vector<Logging::DisplayInfo> now;
-        for (const auto& d : juce::Desktop::getInstance().getDisplays().displays)
-        {
-            const auto s = d.scale;
-            const auto a = d.totalArea.toDouble();
-            const int left = juce::roundToInt (a.getX() * s), right = juce::roundToInt (a.getRight() * s);
-            const int top = juce::roundToInt (a.getY() * s), bottom = juce::roundToInt (a.getBottom() * s);
-            now.push_back ({ right - left, bottom - top, juce::roundToInt (s * 100.0) });
-        }
-        const juce::ScopedLock sl (lock);
-        last = now;
-        return now;
-    }
+        static juce::CriticalSection lock;
+        static std::vector<Logging::DisplayInfo> last;
 
-    const juce::ScopedLock sl (lock);
-    return last;
-}
+        if (juce::MessageManager::existsAndIsCurrentThread())
+        {
+            std::vector<Logging::DisplayInfo> now;
+            for (const auto& d : juce::Desktop::getInstance().getDisplays().displays)
+            {
+                const auto s = d.scale;
+                const auto a = d.totalArea.toDouble();
+                const int left = juce::roundToInt (a.getX() * s), right = juce::roundToInt (a.getRight() * s);
+                const int top = juce::roundToInt (a.getY() * s), bottom = juce::roundToInt (a.getBottom() * s);
+                now.push_back ({ right - left, bottom - top, juce::roundToInt (s * 100.0) });
+            }
+            const juce::ScopedLock sl (lock);
+            last = now;
+            return now;
+        }
+
+        const juce::ScopedLock sl (lock);
+        return last;
+    }
 } // namespace
 
 LoggingWindow& getLogWindow (juce::Component& owner)
@@ -393,7 +396,8 @@ LoggingWindow& getLogWindow (juce::Component& owner)
     Logging::setDisplayDescriber (describeDisplays);
     describeDisplays();
 
-    auto* window = log->getWindow ([&owner] (Logging& logging) -> std::unique_ptr<Logging::Window> {
+    auto* window = log->getWindow ([&owner] (Logging& logging) -> std::unique_ptr<Logging::Window>
+                                   {
         LoggingWindow::Options options;
         options.scale = juce::Component::getApproximateScaleFactorForComponent (&owner);
         options.rowHeight = 22;
@@ -402,8 +406,7 @@ LoggingWindow& getLogWindow (juce::Component& owner)
         else
             options.font = juce::Font (0.8f * 22.0f);
         options.lookAndFeel = [] { return std::make_unique<LookAndFeel>(); };
-        return std::make_unique<LoggingWindow> (logging, options);
-    });
+        return std::make_unique<LoggingWindow> (logging, options); });
 
     auto* loggingWindow = dynamic_cast<LoggingWindow*> (window);
     jassert (loggingWindow != nullptr);

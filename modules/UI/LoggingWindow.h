@@ -52,9 +52,7 @@ public:
     /** The window's bounds from a stored "/window_pos" text: too small gives 100, 100,
         600 x 800; bounds on no display (user areas divided by scale) move to the main
         display's user area + 100, 100 at 600 x 800. */
-    static juce::Rectangle<int> boundsFromState (const juce::String& windowPos, float scale,
-                                                 const juce::Array<juce::Rectangle<int>>& userAreas,
-                                                 juce::Rectangle<int> mainUserArea);
+    static juce::Rectangle<int> boundsFromState (const juce::String& windowPos, float scale, const juce::Array<juce::Rectangle<int>>& userAreas, juce::Rectangle<int> mainUserArea);
 
     /** The support text as it is saved: secrets that a line might still hold (password,
         cookie, token and session values, authorisation headers) are replaced by "<removed>". */

@@ -12,45 +12,46 @@ namespace Tazu
 
 namespace
 {
-struct EmbeddedTypeface
-{
-    const char* resourceName;
-    int weight;
-    LookAndFeel::FontScaling scaling;
-};
+    struct EmbeddedTypeface
+    {
+        const char* resourceName;
+        int weight;
+        LookAndFeel::FontScaling scaling;
+    };
 
-// Inter is drawn slightly larger and tighter than JUCE measures it.
-const EmbeddedTypeface embeddedTypefaces[] = {
-    { "InterLight_otf", 300, { 1.10315f, 1.0f, -0.02f } },
-    { "InterRegular_otf", 400, { 1.10315f, 1.0f, -0.02f } },
-    { "InterMedium_otf", 500, { 1.10315f, 1.0f, -0.02f } },
-    { "InterSemiBold_otf", 600, { 1.10315f, 1.0f, -0.02f } },
-    { "InterBold_otf", 700, { 1.10315f, 1.0f, -0.02f } },
-};
+    // Inter is drawn slightly larger and tighter than JUCE measures it.
+    const EmbeddedTypeface embeddedTypefaces[] = {
+        { "InterLight_otf", 300, { 1.10315f, 1.0f, -0.02f } },
+        { "InterRegular_otf", 400, { 1.10315f, 1.0f, -0.02f } },
+        { "InterMedium_otf", 500, { 1.10315f, 1.0f, -0.02f } },
+        { "InterSemiBold_otf", 600, { 1.10315f, 1.0f, -0.02f } },
+        { "InterBold_otf", 700, { 1.10315f, 1.0f, -0.02f } },
+    };
 
-const juce::Colour baseColour (0xff212a30);
-const juce::Colour whiteSmoke (0xfff5f5f5);
-const juce::Colour aliceBlue (0xfff0f8ff);
+    const juce::Colour baseColour (0xff212a30);
+    const juce::Colour whiteSmoke (0xfff5f5f5);
+    const juce::Colour aliceBlue (0xfff0f8ff);
 
-int weightForStyle (const juce::String& style, bool bold)
-{
-    const auto s = style.removeCharacters (" -").toLowerCase();
-    if (s.startsWith ("semibold"))
-        return 600;
-    if (s.startsWith ("bold"))
-        return 700;
-    if (s.startsWith ("medium"))
-        return 500;
-    if (s.startsWith ("light"))
-        return 300;
-    if (s.startsWith ("regular") || s.startsWith ("italic"))
-        return 400;
-    return bold ? 700 : 400;
-}
+    int weightForStyle (const juce::String& style, bool bold)
+    {
+        const auto s = style.removeCharacters (" -").toLowerCase();
+        if (s.startsWith ("semibold"))
+            return 600;
+        if (s.startsWith ("bold"))
+            return 700;
+        if (s.startsWith ("medium"))
+            return 500;
+        if (s.startsWith ("light"))
+            return 300;
+        if (s.startsWith ("regular") || s.startsWith ("italic"))
+            return 400;
+        return bold ? 700 : 400;
+    }
 } // namespace
 
 LookAndFeel::LookAndFeel()
-    : LookAndFeel ([] (const char* name, int& size) { return BinaryData::getNamedResource (name, size); })
+    : LookAndFeel ([] (const char* name, int& size)
+                   { return BinaryData::getNamedResource (name, size); })
 {
 }
 

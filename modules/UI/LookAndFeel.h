@@ -29,7 +29,7 @@ public:
     };
 
     /** Finds an embedded resource by name (BinaryData::getNamedResource by default). */
-    using ResourceLookup = std::function<const char* (const char* name, int& size)>;
+    using ResourceLookup = std::function<const char*(const char* name, int& size)>;
 
     LookAndFeel();
     explicit LookAndFeel (ResourceLookup lookup);
@@ -58,43 +58,30 @@ public:
     juce::Label* createSliderTextBox (juce::Slider&) override;
 
     // Controls
-    void drawScrollbar (juce::Graphics&, juce::ScrollBar&, int x, int y, int width, int height, bool isScrollbarVertical,
-                        int thumbStartPosition, int thumbSize, bool isMouseOver, bool isMouseDown) override;
-    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
-                               bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
-    void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool shouldDrawButtonAsHighlighted,
-                           bool shouldDrawButtonAsDown) override;
+    void drawScrollbar (juce::Graphics&, juce::ScrollBar&, int x, int y, int width, int height, bool isScrollbarVertical, int thumbStartPosition, int thumbSize, bool isMouseOver, bool isMouseDown) override;
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
     void fillTextEditorBackground (juce::Graphics&, int width, int height, juce::TextEditor&) override;
     void drawTextEditorOutline (juce::Graphics&, int width, int height, juce::TextEditor&) override;
-    void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY,
-                       int buttonW, int buttonH, juce::ComboBox&) override;
+    void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox&) override;
     void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
     void drawLabel (juce::Graphics&, juce::Label&) override;
     void drawResizableFrame (juce::Graphics&, int w, int h, const juce::BorderSize<int>&) override;
-    void drawTableHeaderColumn (juce::Graphics&, juce::TableHeaderComponent&, const juce::String& columnName,
-                                int columnId, int width, int height, bool isMouseOver, bool isMouseDown,
-                                int columnFlags) override;
+    void drawTableHeaderColumn (juce::Graphics&, juce::TableHeaderComponent&, const juce::String& columnName, int columnId, int width, int height, bool isMouseOver, bool isMouseDown, int columnFlags) override;
 
     // Bubbles, popup menus, slider pop-ups and tooltips
-    void drawBubble (juce::Graphics&, juce::BubbleComponent&, const juce::Point<float>& tip,
-                     const juce::Rectangle<float>& body) override;
+    void drawBubble (juce::Graphics&, juce::BubbleComponent&, const juce::Point<float>& tip, const juce::Rectangle<float>& body) override;
     void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
-    void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
-                            bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
-                            const juce::String& shortcutKeyText, const juce::Drawable* icon,
-                            const juce::Colour* textColour) override;
-    void drawPopupMenuSectionHeader (juce::Graphics&, const juce::Rectangle<int>& area,
-                                     const juce::String& sectionName) override;
+    void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator, bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text, const juce::String& shortcutKeyText, const juce::Drawable* icon, const juce::Colour* textColour) override;
+    void drawPopupMenuSectionHeader (juce::Graphics&, const juce::Rectangle<int>& area, const juce::String& sectionName) override;
     int getMenuWindowFlags() override;
     void preparePopupMenuWindow (juce::Component& window) override;
     bool shouldPopupMenuScaleWithTargetComponent (const juce::PopupMenu::Options&) override;
     int getPopupMenuBorderSizeWithOptions (const juce::PopupMenu::Options&) override;
-    void drawPopupMenuColumnSeparatorWithOptions (juce::Graphics&, const juce::Rectangle<int>& bounds,
-                                                  const juce::PopupMenu::Options&) override;
+    void drawPopupMenuColumnSeparatorWithOptions (juce::Graphics&, const juce::Rectangle<int>& bounds, const juce::PopupMenu::Options&) override;
     int getPopupMenuColumnSeparatorWidthWithOptions (const juce::PopupMenu::Options&) override;
     int getSliderPopupPlacement (juce::Slider&) override;
-    juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
-                                           juce::Rectangle<int> parentArea) override;
+    juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos, juce::Rectangle<int> parentArea) override;
     void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
 
     /** The tooltip text laid out as it is drawn (lines starting with "#" dimmed). */
@@ -102,11 +89,9 @@ public:
 
     /** The toolkit's modal panel: body, header band, logo and title centred as a
         group, outline. The title is the panel's component name. */
-    void drawModalPanel (juce::Graphics&, juce::Component& panel, juce::Colour background, juce::Colour header,
-                         juce::Colour outline, float cornerSize);
+    void drawModalPanel (juce::Graphics&, juce::Component& panel, juce::Colour background, juce::Colour header, juce::Colour outline, float cornerSize);
     /** A footer or form button of a modal panel whose background is modalBackground. */
-    void drawModalButtonFace (juce::Graphics&, juce::Button&, juce::Colour modalBackground, float cornerSize,
-                              bool isMouseOver, bool isButtonDown, const juce::String& iconSpec);
+    void drawModalButtonFace (juce::Graphics&, juce::Button&, juce::Colour modalBackground, float cornerSize, bool isMouseOver, bool isButtonDown, const juce::String& iconSpec);
 
     /** The fallback source of a font file that is not embedded: always empty. */
     static juce::MemoryBlock emptyMemoryBlockForName (const juce::String& resourceName);

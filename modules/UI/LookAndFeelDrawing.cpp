@@ -12,24 +12,23 @@ namespace Tazu
 
 namespace
 {
-juce::Colour multipliedSaturation (juce::Colour c, float factor)
-{
-    return c.withSaturation (juce::jmin (1.0f, c.getSaturation() * factor));
-}
+    juce::Colour multipliedSaturation (juce::Colour c, float factor)
+    {
+        return c.withSaturation (juce::jmin (1.0f, c.getSaturation() * factor));
+    }
 
-bool hasFocusWithin (const juce::Component& c)
-{
-    return c.hasKeyboardFocus (true);
-}
+    bool hasFocusWithin (const juce::Component& c)
+    {
+        return c.hasKeyboardFocus (true);
+    }
 
-float property (const juce::Component& c, const juce::Identifier& name, float fallback)
-{
-    return (float) c.getProperties().getWithDefault (name, fallback);
-}
+    float property (const juce::Component& c, const juce::Identifier& name, float fallback)
+    {
+        return (float) c.getProperties().getWithDefault (name, fallback);
+    }
 } // namespace
 
-void LookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar& bar, int x, int y, int width, int height,
-                                 bool isVertical, int thumbStart, int thumbSize, bool isMouseOver, bool isMouseDown)
+void LookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar& bar, int x, int y, int width, int height, bool isVertical, int thumbStart, int thumbSize, bool isMouseOver, bool isMouseDown)
 {
     const bool active = isMouseOver || isMouseDown;
     const float inset = property (bar, "inset", active ? 2.0f : 4.0f);
@@ -38,8 +37,7 @@ void LookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar& bar, int x,
     if (active && ! background.isTransparent())
     {
         g.setColour (background);
-        g.fillRoundedRectangle ((float) x, (float) y, (float) width, (float) height,
-                                (float) (isVertical ? width : height) / 2.0f);
+        g.fillRoundedRectangle ((float) x, (float) y, (float) width, (float) height, (float) (isVertical ? width : height) / 2.0f);
     }
 
     const auto thumb = isVertical ? juce::Rectangle<int> (x, thumbStart, width, thumbSize)
@@ -59,8 +57,7 @@ void LookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar& bar, int x,
     g.fillRoundedRectangle (t, (isVertical ? t.getWidth() : t.getHeight()) / 2.0f);
 }
 
-void LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
-                                        bool isMouseOver, bool isButtonDown)
+void LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour, bool isMouseOver, bool isButtonDown)
 {
     const float radius = property (button, "radius", 2.0f);
 
@@ -83,11 +80,13 @@ void LookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& butto
         p = toggle->position;
 
     const bool enabled = button.isEnabled();
-    auto colour = [&] (int id) {
+    auto colour = [&] (int id)
+    {
         const auto c = button.findColour (id, true);
         return enabled ? c : greyed (c);
     };
-    auto grey = [&] (juce::Colour c) { return enabled ? c : greyed (c); };
+    auto grey = [&] (juce::Colour c)
+    { return enabled ? c : greyed (c); };
 
     const auto b = button.getLocalBounds().toFloat();
     const float h = b.getHeight();
@@ -114,10 +113,9 @@ void LookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& butto
         g.setFont (getFont (juce::jmax (0.8f * h, 13.0f)));
         const int left = (int) b.getX() + juce::roundToInt (tw) + 10;
         g.drawFittedText (button.getButtonText(),
-                          juce::Rectangle<int> (left, (int) b.getY(),
-                                                juce::jmax (2, (int) b.getWidth() - juce::roundToInt (tw) - 10) - 2,
-                                                (int) h),
-                          juce::Justification::centredLeft, 10);
+                          juce::Rectangle<int> (left, (int) b.getY(), juce::jmax (2, (int) b.getWidth() - juce::roundToInt (tw) - 10) - 2, (int) h),
+                          juce::Justification::centredLeft,
+                          10);
     }
 }
 
@@ -145,14 +143,14 @@ void LookAndFeel::drawTextEditorOutline (juce::Graphics& g, int width, int heigh
     const bool focusedLook = hasFocusWithin (editor) && ! editor.isReadOnly();
     g.setColour (editor.findColour (focusedLook ? juce::TextEditor::focusedOutlineColourId
                                                 : juce::TextEditor::outlineColourId));
-    g.drawRoundedRectangle (bw / 2.0f, bw / 2.0f, juce::jmax (0.0f, (float) width - bw),
-                            juce::jmax (0.0f, (float) height - bw), 5.0f, bw);
+    g.drawRoundedRectangle (bw / 2.0f, bw / 2.0f, juce::jmax (0.0f, (float) width - bw), juce::jmax (0.0f, (float) height - bw), 5.0f, bw);
 }
 
 void LookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int, juce::ComboBox& box)
 {
     const bool enabled = box.isEnabled();
-    auto colour = [&] (int id) {
+    auto colour = [&] (int id)
+    {
         auto c = box.findColour (id, true);
         if (! enabled)
             c = greyed (c);
@@ -165,8 +163,7 @@ void LookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, 
     const auto outline = colour (juce::ComboBox::outlineColourId);
     const auto arrow = colour (juce::ComboBox::arrowColourId);
 
-    fillAndOutline (g, { 0.0f, 0.0f, (float) width, (float) height }, background, property (box, "radius", 3.0f),
-                    allCorners, outline, 1.0f);
+    fillAndOutline (g, { 0.0f, 0.0f, (float) width, (float) height }, background, property (box, "radius", 3.0f), allCorners, outline, 1.0f);
 
     if ((bool) box.getProperties().getWithDefault ("drawArrow", true))
     {
@@ -208,9 +205,7 @@ void LookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 
         const auto alt = label.getProperties()["altText"].toString();
         const auto area = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
-        g.drawFittedText (alt.isNotEmpty() ? alt : label.getText(), area, label.getJustificationType(),
-                          juce::jmax (1, (int) ((float) area.getHeight() / font.getHeight())),
-                          label.getMinimumHorizontalScale());
+        g.drawFittedText (alt.isNotEmpty() ? alt : label.getText(), area, label.getJustificationType(), juce::jmax (1, (int) ((float) area.getHeight() / font.getHeight())), label.getMinimumHorizontalScale());
 
         g.setColour (label.findColour (juce::Label::outlineColourId).withMultipliedAlpha (alpha));
     }
@@ -226,9 +221,7 @@ void LookAndFeel::drawResizableFrame (juce::Graphics&, int, int, const juce::Bor
 {
 }
 
-void LookAndFeel::drawTableHeaderColumn (juce::Graphics& g, juce::TableHeaderComponent& header,
-                                         const juce::String& columnName, int, int width, int height, bool isMouseOver,
-                                         bool isMouseDown, int columnFlags)
+void LookAndFeel::drawTableHeaderColumn (juce::Graphics& g, juce::TableHeaderComponent& header, const juce::String& columnName, int, int width, int height, bool isMouseOver, bool isMouseDown, int columnFlags)
 {
     const auto highlight = header.findColour (juce::TableHeaderComponent::highlightColourId);
 
@@ -259,8 +252,7 @@ void LookAndFeel::drawTableHeaderColumn (juce::Graphics& g, juce::TableHeaderCom
     g.drawFittedText (columnName, area, juce::Justification::centredLeft, 1);
 }
 
-void LookAndFeel::drawModalPanel (juce::Graphics& g, juce::Component& panel, juce::Colour background,
-                                  juce::Colour header, juce::Colour outline, float cornerSize)
+void LookAndFeel::drawModalPanel (juce::Graphics& g, juce::Component& panel, juce::Colour background, juce::Colour header, juce::Colour outline, float cornerSize)
 {
     const auto b = panel.getLocalBounds().toFloat();
     g.setColour (background);
@@ -279,15 +271,13 @@ void LookAndFeel::drawModalPanel (juce::Graphics& g, juce::Component& panel, juc
     g.fillPath (getIconPath (InlineIcons::modalLogo(), { x, 37.0f, 26.0f, 26.0f }));
 
     g.setFont (titleFont);
-    g.drawText (title, juce::Rectangle<float> (x + 36.0f, b.getY(), b.getWidth(), 100.0f),
-                juce::Justification::centredLeft, false);
+    g.drawText (title, juce::Rectangle<float> (x + 36.0f, b.getY(), b.getWidth(), 100.0f), juce::Justification::centredLeft, false);
 
     g.setColour (outline);
     g.drawRoundedRectangle (b, cornerSize, 1.0f);
 }
 
-void LookAndFeel::drawModalButtonFace (juce::Graphics& g, juce::Button& button, juce::Colour modalBackground,
-                                       float cornerSize, bool isMouseOver, bool, const juce::String& iconSpec)
+void LookAndFeel::drawModalButtonFace (juce::Graphics& g, juce::Button& button, juce::Colour modalBackground, float cornerSize, bool isMouseOver, bool, const juce::String& iconSpec)
 {
     const bool isDefault = button.getProperties().getWithDefault ("defaultButton", false);
     const bool enabled = button.isEnabled();
@@ -320,7 +310,8 @@ void LookAndFeel::drawModalButtonFace (juce::Graphics& g, juce::Button& button, 
     g.setFont (font);
     g.drawText (button.getButtonText(),
                 juce::Rectangle<float> (x, b.getY(), juce::jmax (0.0f, contentW), juce::jmax (0.0f, h)),
-                juce::Justification::centredRight, false);
+                juce::Justification::centredRight,
+                false);
 }
 
 } // namespace Tazu

@@ -10,8 +10,7 @@
 namespace Tazu
 {
 
-void LookAndFeel::drawBubble (juce::Graphics& g, juce::BubbleComponent& bubble, const juce::Point<float>& tip,
-                              const juce::Rectangle<float>& body)
+void LookAndFeel::drawBubble (juce::Graphics& g, juce::BubbleComponent& bubble, const juce::Point<float>& tip, const juce::Rectangle<float>& body)
 {
     const float w = juce::jmax (0.0f, body.getWidth() - 1.0f);
     const float h = juce::jmax (0.0f, body.getHeight() - 1.0f);
@@ -19,7 +18,8 @@ void LookAndFeel::drawBubble (juce::Graphics& g, juce::BubbleComponent& bubble, 
     const float below = (tip.y - body.getBottom()) * 2.0f / 3.0f;
 
     juce::Path outline;
-    auto roundedBox = [&] (auto&& topEdge, auto&& bottomEdge) {
+    auto roundedBox = [&] (auto&& topEdge, auto&& bottomEdge)
+    {
         outline.startNewSubPath (3.0f, 0.0f);
         topEdge();
         outline.lineTo (w - 3.0f, 0.0f);
@@ -38,7 +38,8 @@ void LookAndFeel::drawBubble (juce::Graphics& g, juce::BubbleComponent& bubble, 
     {
         const float a = above;
         roundedBox (
-            [&] {
+            [&]
+            {
                 outline.lineTo (w / 2.0f - a, 0.0f);
                 outline.lineTo (w / 2.0f, -a);
                 outline.lineTo (w / 2.0f + a, 0.0f);
@@ -49,7 +50,8 @@ void LookAndFeel::drawBubble (juce::Graphics& g, juce::BubbleComponent& bubble, 
     {
         const float a = below;
         roundedBox ([] {},
-                    [&] {
+                    [&]
+                    {
                         outline.lineTo (w / 2.0f + a, h);
                         outline.lineTo (w / 2.0f, h + a);
                         outline.lineTo (w / 2.0f - a, h);
@@ -77,14 +79,10 @@ void LookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int hei
         g.fillRect (0, 0, width, height);
     g.fillRoundedRectangle (0.0f, 0.0f, (float) width, (float) height, 5.0f);
     g.setColour (background.interpolatedWith (findColour (juce::PopupMenu::textColourId), 0.1f));
-    g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (0.0f, (float) width - 1.0f), juce::jmax (0.0f, (float) height - 1.0f),
-                            5.0f, 1.0f);
+    g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (0.0f, (float) width - 1.0f), juce::jmax (0.0f, (float) height - 1.0f), 5.0f, 1.0f);
 }
 
-void LookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& areaInt, bool isSeparator,
-                                     bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
-                                     const juce::String& text, const juce::String& shortcutKeyText,
-                                     const juce::Drawable* icon, const juce::Colour*)
+void LookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& areaInt, bool isSeparator, bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text, const juce::String& shortcutKeyText, const juce::Drawable* icon, const juce::Colour*)
 {
     const auto area = areaInt.toFloat();
     const auto background = findColour (juce::PopupMenu::backgroundColourId);
@@ -96,8 +94,7 @@ void LookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<in
     {
         const float h = area.getHeight();
         g.setColour (background.interpolatedWith (highlightedText, 0.1f));
-        g.fillRect (area.getX() + 2.0f * h, area.getY() + h / 2.0f - 0.75f, juce::jmax (0.0f, area.getWidth() - 4.0f * h),
-                    1.5f);
+        g.fillRect (area.getX() + 2.0f * h, area.getY() + h / 2.0f - 0.75f, juce::jmax (0.0f, area.getWidth() - 4.0f * h), 1.5f);
         return;
     }
 
@@ -111,9 +108,7 @@ void LookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<in
     if (isHighlighted && isActive)
     {
         g.setColour (highlightedBackground);
-        g.fillRoundedRectangle (area.getX() + 2.5f + h * 2.5f / 13.0f, area.getY() + 0.5f,
-                                juce::jmax (0.0f, area.getWidth() - 5.0f - h * 5.0f / 13.0f),
-                                juce::jmax (0.0f, area.getHeight() - 1.0f), 2.5f);
+        g.fillRoundedRectangle (area.getX() + 2.5f + h * 2.5f / 13.0f, area.getY() + 0.5f, juce::jmax (0.0f, area.getWidth() - 5.0f - h * 5.0f / 13.0f), juce::jmax (0.0f, area.getHeight() - 1.0f), 2.5f);
         colour = highlightedText;
     }
 
@@ -132,8 +127,7 @@ void LookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<in
 
     if (icon != nullptr)
     {
-        icon->drawWithin (g, { left, area.getY(), iconW, h },
-                          juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, 1.0f);
+        icon->drawWithin (g, { left, area.getY(), iconW, h }, juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, 1.0f);
         const float shift = juce::jmin (remaining, h * 5.0f / 13.0f);
         tx += shift;
         remaining -= shift;
@@ -167,7 +161,8 @@ void LookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<in
     g.setFont (font);
     const int top = juce::roundToInt (area.getY());
     const int bottom = juce::roundToInt (area.getY() + h);
-    auto drawPiece = [&] (const juce::String& piece, float x, float width) {
+    auto drawPiece = [&] (const juce::String& piece, float x, float width)
+    {
         const int l = juce::roundToInt (x);
         const int r = juce::roundToInt (x + width);
         g.drawFittedText (piece, juce::Rectangle<int> (l, top, r - l, bottom - top), juce::Justification::centredLeft, 1);
@@ -196,20 +191,18 @@ void LookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<in
     if (shortcutKeyText.isNotEmpty())
     {
         g.setFont (font.withHeight (font.getHeight() * 0.75f).withHorizontalScale (0.95f));
-        g.drawText (shortcutKeyText, juce::Rectangle<float> (shortcutX, area.getY(), shortcutWidth, h),
-                    juce::Justification::centredRight, true);
+        g.drawText (shortcutKeyText, juce::Rectangle<float> (shortcutX, area.getY(), shortcutWidth, h), juce::Justification::centredRight, true);
     }
 }
 
-void LookAndFeel::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area,
-                                              const juce::String& sectionName)
+void LookAndFeel::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area, const juce::String& sectionName)
 {
     g.setFont (getFont (700, 0.6f * (float) juce::jmax (0, area.getHeight())));
     g.setColour (findColour (juce::PopupMenu::highlightedTextColourId));
     g.drawText (sectionName,
-                juce::Rectangle<int> (area.getX() + 5, area.getY(), juce::jmax (0, area.getWidth() - 10),
-                                      juce::jmax (0, area.getHeight())),
-                juce::Justification::centredLeft, true);
+                juce::Rectangle<int> (area.getX() + 5, area.getY(), juce::jmax (0, area.getWidth() - 10), juce::jmax (0, area.getHeight())),
+                juce::Justification::centredLeft,
+                true);
 }
 
 int LookAndFeel::getMenuWindowFlags()
@@ -238,13 +231,11 @@ int LookAndFeel::getPopupMenuBorderSizeWithOptions (const juce::PopupMenu::Optio
     return 10;
 }
 
-void LookAndFeel::drawPopupMenuColumnSeparatorWithOptions (juce::Graphics& g, const juce::Rectangle<int>& bounds,
-                                                           const juce::PopupMenu::Options&)
+void LookAndFeel::drawPopupMenuColumnSeparatorWithOptions (juce::Graphics& g, const juce::Rectangle<int>& bounds, const juce::PopupMenu::Options&)
 {
     g.setColour (findColour (juce::PopupMenu::backgroundColourId)
                      .interpolatedWith (findColour (juce::PopupMenu::highlightedTextColourId), 0.1f));
-    g.fillRect ((float) bounds.getX() + (float) bounds.getWidth() / 2.0f - 0.75f, (float) bounds.getY(), 1.5f,
-                (float) bounds.getHeight());
+    g.fillRect ((float) bounds.getX() + (float) bounds.getWidth() / 2.0f - 0.75f, (float) bounds.getY(), 1.5f, (float) bounds.getHeight());
 }
 
 int LookAndFeel::getPopupMenuColumnSeparatorWidthWithOptions (const juce::PopupMenu::Options&)
@@ -277,8 +268,7 @@ juce::TextLayout LookAndFeel::layoutTooltipText (const juce::String& text) const
     return layout;
 }
 
-juce::Rectangle<int> LookAndFeel::getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
-                                                    juce::Rectangle<int> parentArea)
+juce::Rectangle<int> LookAndFeel::getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos, juce::Rectangle<int> parentArea)
 {
     const float fh = getFontSlot (1).getHeight();
     const auto layout = layoutTooltipText (tipText);
@@ -287,13 +277,14 @@ juce::Rectangle<int> LookAndFeel::getTooltipBounds (const juce::String& tipText,
     const int w = (int) (layout.getWidth() + 3.5f * fh);
 
     const int y = screenPos.y > parentArea.getY() + parentArea.getHeight() / 2 ? screenPos.y - (int) (fh / 3.0f + (float) h)
-                                                                              : screenPos.y + (int) (fh / 3.0f);
+                                                                               : screenPos.y + (int) (fh / 3.0f);
     const int x = screenPos.x > parentArea.getX() + parentArea.getWidth() / 2 ? screenPos.x - w
-                                                                             : (int) ((float) screenPos.x + fh);
+                                                                              : (int) ((float) screenPos.x + fh);
 
     return { juce::jlimit (parentArea.getX(), parentArea.getX() + juce::jmax (0, parentArea.getWidth() - w), x),
              juce::jlimit (parentArea.getY(), parentArea.getY() + juce::jmax (0, parentArea.getHeight() - h), y),
-             juce::jmin (w, parentArea.getWidth()), juce::jmin (h, parentArea.getHeight()) };
+             juce::jmin (w, parentArea.getWidth()),
+             juce::jmin (h, parentArea.getHeight()) };
 }
 
 void LookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
@@ -328,13 +319,11 @@ void LookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int 
     {
         m = fh / 2.0f + 0.6f;
         g.setColour (outline);
-        g.drawRoundedRectangle (m, m - fh / 8.0f, juce::jmax (0.0f, w - 2.0f * m), juce::jmax (0.0f, h - 2.0f * m), 5.0f,
-                                1.2f);
+        g.drawRoundedRectangle (m, m - fh / 8.0f, juce::jmax (0.0f, w - 2.0f * m), juce::jmax (0.0f, h - 2.0f * m), 5.0f, 1.2f);
     }
 
     const auto layout = layoutTooltipText (text);
-    layout.draw (g, { (w - layout.getWidth()) / 2.0f, (h - layout.getHeight()) / 2.0f - fh / 8.0f, layout.getWidth(),
-                      layout.getHeight() });
+    layout.draw (g, { (w - layout.getWidth()) / 2.0f, (h - layout.getHeight()) / 2.0f - fh / 8.0f, layout.getWidth(), layout.getHeight() });
 }
 
 } // namespace Tazu

@@ -5,21 +5,21 @@ namespace Tazu::Shapes
 
 namespace
 {
-juce::Path polygon (std::initializer_list<juce::Point<float>> points)
-{
-    juce::Path p;
-    bool first = true;
-    for (auto pt : points)
+    juce::Path polygon (std::initializer_list<juce::Point<float>> points)
     {
-        if (first)
-            p.startNewSubPath (pt);
-        else
-            p.lineTo (pt);
-        first = false;
+        juce::Path p;
+        bool first = true;
+        for (auto pt : points)
+        {
+            if (first)
+                p.startNewSubPath (pt);
+            else
+                p.lineTo (pt);
+            first = false;
+        }
+        p.closeSubPath();
+        return p;
     }
-    p.closeSubPath();
-    return p;
-}
 } // namespace
 
 const juce::Path& downChevron()

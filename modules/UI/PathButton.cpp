@@ -52,11 +52,7 @@ void PathButton::paintButton (juce::Graphics& g, bool highlighted, bool)
     {
         const float radius = cornerSize < 0.0f ? -cornerSize : cornerSize * h / 2.0f;
         juce::Path p;
-        p.addRoundedRectangle (0.0f, 0.0f, w, h, radius, radius,
-                               ! (isConnectedOnLeft() || isConnectedOnTop()),
-                               ! (isConnectedOnRight() || isConnectedOnTop()),
-                               ! (isConnectedOnLeft() || isConnectedOnBottom()),
-                               ! (isConnectedOnRight() || isConnectedOnBottom()));
+        p.addRoundedRectangle (0.0f, 0.0f, w, h, radius, radius, ! (isConnectedOnLeft() || isConnectedOnTop()), ! (isConnectedOnRight() || isConnectedOnTop()), ! (isConnectedOnLeft() || isConnectedOnBottom()), ! (isConnectedOnRight() || isConnectedOnBottom()));
         g.setColour (adjusted (background));
         g.fillPath (p);
     }

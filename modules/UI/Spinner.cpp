@@ -38,8 +38,7 @@ juce::Path SpinnerArc::toPath (juce::Rectangle<float> area) const
 {
     juce::Path p;
     const auto centre = area.getCentre();
-    p.addCentredArc (centre.x, centre.y, area.getWidth() / 2.0f, area.getHeight() / 2.0f, 0.0f,
-                     juce::degreesToRadians (startDegrees), juce::degreesToRadians (endDegrees), true);
+    p.addCentredArc (centre.x, centre.y, area.getWidth() / 2.0f, area.getHeight() / 2.0f, 0.0f, juce::degreesToRadians (startDegrees), juce::degreesToRadians (endDegrees), true);
     p.applyTransform (juce::AffineTransform::rotation (rotationRadians, centre.x, centre.y));
     return p;
 }
@@ -59,8 +58,7 @@ void Spinner::getShapes (float phaseDegrees, juce::Path& track, juce::Path& prog
 {
     const auto b = getLocalBounds().toFloat();
     const auto half = thickness / 2.0f;
-    const juce::Rectangle<float> inner (b.getX() + half, b.getY() + half, juce::jmax (0.0f, b.getWidth() - thickness),
-                                        juce::jmax (0.0f, b.getHeight() - thickness));
+    const juce::Rectangle<float> inner (b.getX() + half, b.getY() + half, juce::jmax (0.0f, b.getWidth() - thickness), juce::jmax (0.0f, b.getHeight() - thickness));
     track.clear();
     progress.clear();
 

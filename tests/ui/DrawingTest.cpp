@@ -55,8 +55,7 @@ TEST (FillAndOutline, CornerFlagsChooseRoundedCorners)
     juce::Image image (juce::Image::ARGB, 40, 40, true);
     {
         juce::Graphics g (image);
-        Tazu::fillAndOutline (g, { 0, 0, 40, 40 }, juce::Colours::red, 10.0f,
-                              Tazu::topLeftCorner | Tazu::bottomRightCorner, juce::Colours::transparentBlack, 1.0f);
+        Tazu::fillAndOutline (g, { 0, 0, 40, 40 }, juce::Colours::red, 10.0f, Tazu::topLeftCorner | Tazu::bottomRightCorner, juce::Colours::transparentBlack, 1.0f);
     }
     EXPECT_EQ (pixel (image, 0, 0).getAlpha(), 0) << "rounded top-left";
     EXPECT_EQ (pixel (image, 39, 39).getAlpha(), 0) << "rounded bottom-right";

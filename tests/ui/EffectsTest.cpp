@@ -1,8 +1,8 @@
+#include "TestEnvironment.h"
 #include "effects/ImageEffects.h"
 #include "effects/LambdaTimer.h"
 #include "effects/SvgRasteriser.h"
 #include "effects/WebpImage.h"
-#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 #include <webp/encode.h>
@@ -38,7 +38,8 @@ TEST (StackBlur, SpreadsAPointSymmetricallyWithinTheRadius)
     image.setPixelAt (20, 20, juce::Colours::white);
     Tazu::stackBlur (image, 4);
 
-    auto a = [&] (int x, int y) { return image.getPixelAt (x, y).getAlpha(); };
+    auto a = [&] (int x, int y)
+    { return image.getPixelAt (x, y).getAlpha(); };
     EXPECT_GT (a (20, 20), a (21, 20));
     EXPECT_GT (a (21, 20), a (23, 20));
     EXPECT_EQ (a (16, 20), a (24, 20));
@@ -51,7 +52,8 @@ TEST (StackBlur, SpreadsAPointSymmetricallyWithinTheRadius)
 
 TEST (StackBlur, RadiusIsClamped)
 {
-    auto blurred = [] (int radius) {
+    auto blurred = [] (int radius)
+    {
         juce::Image image (juce::Image::SingleChannel, 21, 1, true);
         image.setPixelAt (10, 0, juce::Colours::white);
         Tazu::stackBlur (image, radius);
@@ -102,9 +104,15 @@ TEST (ImageEffects, BlendModes)
         int s, d, expected;
     };
     const Row rows[] = {
-        { M::normal, 10, 200, 10 },    { M::multiply, 128, 200, 100 }, { M::screen, 128, 200, 228 },
-        { M::darken, 10, 200, 10 },    { M::lighten, 10, 200, 200 },   { M::add, 100, 200, 255 },
-        { M::subtract, 50, 200, 150 }, { M::difference, 250, 200, 50 }, { M::overlay, 128, 64, 64 },
+        { M::normal, 10, 200, 10 },
+        { M::multiply, 128, 200, 100 },
+        { M::screen, 128, 200, 228 },
+        { M::darken, 10, 200, 10 },
+        { M::lighten, 10, 200, 200 },
+        { M::add, 100, 200, 255 },
+        { M::subtract, 50, 200, 150 },
+        { M::difference, 250, 200, 50 },
+        { M::overlay, 128, 64, 64 },
     };
     for (const auto& row : rows)
         EXPECT_EQ (Tazu::blendChannel (row.mode, (juce::uint8) row.s, (juce::uint8) row.d), row.expected) << (int) row.mode;
@@ -196,8 +204,11 @@ TEST (SvgRaster, DrawsFittedAndFromOtherThreads)
     EXPECT_FALSE (Tazu::rasteriseSvg (svg, 0, 10).isValid());
 
     juce::Image fromThread;
-    std::thread worker ([&] { fromThread = Tazu::rasteriseSvg (svg, 10, 10); });
-    const bool done = TazuTest::pumpUntil ([&] { return fromThread.isValid(); }, 5000);
+    std::thread worker ([&]
+                        { fromThread = Tazu::rasteriseSvg (svg, 10, 10); });
+    const bool done = TazuTest::pumpUntil ([&]
+                                           { return fromThread.isValid(); },
+                                           5000);
     worker.join();
     ASSERT_TRUE (done);
     EXPECT_EQ (fromThread.getPixelAt (5, 5), juce::Colours::red);
@@ -206,12 +217,14 @@ TEST (SvgRaster, DrawsFittedAndFromOtherThreads)
 TEST (LambdaTimerTest, CallsItsFunction)
 {
     int ticks = 0;
-    Tazu::LambdaTimer timer ([&] {
+    Tazu::LambdaTimer timer ([&]
+                             {
         if (++ticks == 3)
-            timer.stopTimer();
-    });
+            timer.stopTimer(); });
     timer.startTimer (5);
-    EXPECT_TRUE (TazuTest::pumpUntil ([&] { return ticks == 3; }, 3000));
+    EXPECT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return ticks == 3; },
+                                      3000));
     EXPECT_FALSE (timer.isTimerRunning());
 }
 

@@ -191,7 +191,9 @@ TEST_F (FocusHighlighterTest, FollowsRealFocusChanges)
     button.grabKeyboardFocus();
     if (! button.hasKeyboardFocus (false))
         GTEST_SKIP() << "the X server gave the window no keyboard focus";
-    EXPECT_TRUE (TazuTest::pumpUntil ([&] { return ring.getFocusedComponent() == &button && ring.isVisible(); }, 3000));
+    EXPECT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return ring.getFocusedComponent() == &button && ring.isVisible(); },
+                                      3000));
 }
 
 } // namespace

@@ -10,7 +10,8 @@ namespace
 {
 const bool standaloneX11 = []
 {
-    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase*
+    { return nullptr; };
     return true;
 }();
 } // namespace

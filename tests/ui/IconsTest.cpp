@@ -15,8 +15,13 @@ TEST (EmbeddedResources, LookupByName)
         bool found;
     };
     const Row rows[] = {
-        { "ellipsisv_svg", true }, { "InterRegular_otf", true }, { "InterOFL_txt", true }, { "tazulogo_svg", true },
-        { "ellipsis-v.svg", false }, { "", false }, { "nothing_here", false },
+        { "ellipsisv_svg", true },
+        { "InterRegular_otf", true },
+        { "InterOFL_txt", true },
+        { "tazulogo_svg", true },
+        { "ellipsis-v.svg", false },
+        { "", false },
+        { "nothing_here", false },
     };
     for (const auto& row : rows)
     {

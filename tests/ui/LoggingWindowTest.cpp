@@ -113,7 +113,9 @@ TEST_F (LoggingWindowTest, RestoresPositionAndLevel)
 
     for (int level = 0; level <= 4; ++level)
         Tazu::Logging::logMessage ("line " + juce::String (level), level);
-    ASSERT_TRUE (TazuTest::pumpUntil ([&] { return w.getContent().getNumRows() == 2; }, 3000));
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return w.getContent().getNumRows() == 2; },
+                                      3000));
     EXPECT_EQ (w.getShownEntries()[0].text, "line 3");
     EXPECT_EQ (w.getShownEntries()[1].text, "line 4");
     EXPECT_TRUE (w.getContent().getNameForRow (1).endsWith (" - line 4"));
@@ -157,7 +159,9 @@ TEST_F (LoggingWindowTest, ClearHidesOlderLinesOnly)
 {
     auto& w = window();
     Tazu::Logging::logMessage ("before", 2);
-    ASSERT_TRUE (TazuTest::pumpUntil ([&] { return w.getShownEntries().size() == 1; }, 3000));
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return w.getShownEntries().size() == 1; },
+                                      3000));
 
     w.clear();
     const auto now = juce::Time::currentTimeMillis() / 1000;
@@ -165,10 +169,11 @@ TEST_F (LoggingWindowTest, ClearHidesOlderLinesOnly)
         EXPECT_GE (e.time, now);
 
     Tazu::Logging::logMessage ("after", 2);
-    ASSERT_TRUE (TazuTest::pumpUntil ([&] {
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      {
         const auto& shown = w.getShownEntries();
-        return ! shown.isEmpty() && shown.getLast().text == "after";
-    }, 3000));
+        return ! shown.isEmpty() && shown.getLast().text == "after"; },
+                                      3000));
     EXPECT_GE (Tazu::Logging::getInstance()->getEntries().size(), 2) << "the log keeps every line";
 }
 
@@ -196,7 +201,9 @@ TEST_F (LoggingWindowTest, RowsAreColouredByLevel)
     auto& w = window();
     for (int level = 0; level <= 4; ++level)
         Tazu::Logging::logMessage ("level " + juce::String (level), level);
-    ASSERT_TRUE (TazuTest::pumpUntil ([&] { return w.getShownEntries().size() >= 5; }, 3000));
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return w.getShownEntries().size() >= 5; },
+                                      3000));
 
     auto& content = w.getContent();
     const int first = w.getShownEntries().size() - 5;

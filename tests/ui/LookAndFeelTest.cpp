@@ -18,18 +18,54 @@ struct ColourRow
 
 // The palette as a user sees it, written out by value.
 const ColourRow palette[] = {
-    { 0x1005700, 0xff212a30 }, { 0x1000b00, 0xff212a30 }, { 0x1000d00, 0xff212a30 }, { 0x1000c00, 0xff000000 },
-    { 0x1000a00, 0xfff5f5f5 }, { 0x1000e00, 0xfff5f5f5 }, { 0x1000100, 0x80f5f5f5 }, { 0x1000101, 0xbff5f5f5 },
-    { 0x1000102, 0xff212a30 }, { 0x1000103, 0xff212a30 }, { 0x1000201, 0xff94aac2 }, { 0x1000200, 0xff29333f },
-    { 0x1000202, 0xff94aac2 }, { 0x1000203, 0xff29333f }, { 0x1000205, 0x1a94aac2 }, { 0x1000206, 0x8094aac2 },
-    { 0x2130000, 0xff6495ed }, { 0x2130001, 0x00000000 }, { 0x2130002, 0x00000000 }, { 0x1000281, 0xfff5f5f5 },
-    { 0x1000300, 0xff000000 }, { 0x1000400, 0xff333333 }, { 0x1000401, 0xff7f7f7f }, { 0x1000af0, 0xff212a30 },
-    { 0x1000af1, 0xff000000 }, { 0x1001b00, 0xff212a30 }, { 0x1001c00, 0xfff5f5f5 }, { 0x1001c10, 0x1a000000 },
-    { 0x1000700, 0xff212a30 }, { 0x1000600, 0xfff0f8ff }, { 0x1000900, 0xff4a5359 }, { 0x1000800, 0xfff0f8ff },
-    { 0x3000300, 0x80f5f5f5 }, { 0x3000301, 0xfff5f5f5 }, { 0x3000302, 0x00000000 }, { 0x3000303, 0x00000000 },
-    { 0x3000304, 0x80f5f5f5 }, { 0x3000305, 0xfff5f5f5 }, { 0x3000306, 0x00000000 }, { 0x3000307, 0x00000000 },
-    { 0x2000300, 0xcc000000 }, { 0x2000301, 0x00000000 }, { 0x2000302, 0x00000000 }, { 0x1004500, 0xff212a30 },
-    { 0x1004502, 0xff6495ed }, { 0x1004503, 0xffffffff }, { 0x1004504, 0xff212a30 }, { 0x1004505, 0xff6495ed },
+    { 0x1005700, 0xff212a30 },
+    { 0x1000b00, 0xff212a30 },
+    { 0x1000d00, 0xff212a30 },
+    { 0x1000c00, 0xff000000 },
+    { 0x1000a00, 0xfff5f5f5 },
+    { 0x1000e00, 0xfff5f5f5 },
+    { 0x1000100, 0x80f5f5f5 },
+    { 0x1000101, 0xbff5f5f5 },
+    { 0x1000102, 0xff212a30 },
+    { 0x1000103, 0xff212a30 },
+    { 0x1000201, 0xff94aac2 },
+    { 0x1000200, 0xff29333f },
+    { 0x1000202, 0xff94aac2 },
+    { 0x1000203, 0xff29333f },
+    { 0x1000205, 0x1a94aac2 },
+    { 0x1000206, 0x8094aac2 },
+    { 0x2130000, 0xff6495ed },
+    { 0x2130001, 0x00000000 },
+    { 0x2130002, 0x00000000 },
+    { 0x1000281, 0xfff5f5f5 },
+    { 0x1000300, 0xff000000 },
+    { 0x1000400, 0xff333333 },
+    { 0x1000401, 0xff7f7f7f },
+    { 0x1000af0, 0xff212a30 },
+    { 0x1000af1, 0xff000000 },
+    { 0x1001b00, 0xff212a30 },
+    { 0x1001c00, 0xfff5f5f5 },
+    { 0x1001c10, 0x1a000000 },
+    { 0x1000700, 0xff212a30 },
+    { 0x1000600, 0xfff0f8ff },
+    { 0x1000900, 0xff4a5359 },
+    { 0x1000800, 0xfff0f8ff },
+    { 0x3000300, 0x80f5f5f5 },
+    { 0x3000301, 0xfff5f5f5 },
+    { 0x3000302, 0x00000000 },
+    { 0x3000303, 0x00000000 },
+    { 0x3000304, 0x80f5f5f5 },
+    { 0x3000305, 0xfff5f5f5 },
+    { 0x3000306, 0x00000000 },
+    { 0x3000307, 0x00000000 },
+    { 0x2000300, 0xcc000000 },
+    { 0x2000301, 0x00000000 },
+    { 0x2000302, 0x00000000 },
+    { 0x1004500, 0xff212a30 },
+    { 0x1004502, 0xff6495ed },
+    { 0x1004503, 0xffffffff },
+    { 0x1004504, 0xff212a30 },
+    { 0x1004505, 0xff6495ed },
 };
 
 TEST (LookAndFeelPalette, EveryColourReadsBackItsValue)
@@ -52,8 +88,7 @@ TEST (LookAndFeelPalette, OtherIdsKeepTheV4Values)
 {
     Tazu::LookAndFeel laf;
     juce::LookAndFeel_V4 v4;
-    for (int id : { (int) juce::Slider::thumbColourId, (int) juce::ToggleButton::tickColourId,
-                    (int) juce::ListBox::backgroundColourId, (int) juce::TextEditor::shadowColourId })
+    for (int id : { (int) juce::Slider::thumbColourId, (int) juce::ToggleButton::tickColourId, (int) juce::ListBox::backgroundColourId, (int) juce::TextEditor::shadowColourId })
     {
         EXPECT_EQ (laf.findColour (id), v4.findColour (id)) << std::hex << id;
     }
@@ -161,14 +196,14 @@ TEST (LookAndFeelFonts, DefaultLookAndFeelServesDefaultFonts)
 
 TEST (LookAndFeelFonts, MissingRegularResource)
 {
-    Tazu::LookAndFeel laf ([] (const char* name, int& size) -> const char* {
+    Tazu::LookAndFeel laf ([] (const char* name, int& size) -> const char*
+                           {
         if (juce::String (name).startsWith ("InterRegular"))
         {
             size = 0;
             return nullptr;
         }
-        return BinaryData::getNamedResource (name, size);
-    });
+        return BinaryData::getNamedResource (name, size); });
 
     ASSERT_NE (laf.getTypefaceForWeight (300), nullptr);
     EXPECT_EQ (laf.getTypefaceForWeight (300)->getStyle(), "Light");

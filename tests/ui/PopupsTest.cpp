@@ -88,8 +88,7 @@ TEST_F (PopupsTest, HashLinesAreDimmedAndLoseTheirHashes)
     EXPECT_LE (glyphs2, juce::String ("plain  inside").length() + 1);
 }
 
-juce::Image drawItem (Tazu::LookAndFeel& laf, int w, int h, bool active, bool highlighted, bool ticked,
-                      const juce::String& text)
+juce::Image drawItem (Tazu::LookAndFeel& laf, int w, int h, bool active, bool highlighted, bool ticked, const juce::String& text)
 {
     juce::Image image (juce::Image::ARGB, w, h, true);
     juce::Graphics g (image);
@@ -195,7 +194,8 @@ TEST_F (PopupsTest, BubbleArrowFollowsTheTip)
     } bubble;
     bubble.setLookAndFeel (&laf);
 
-    auto draw = [&] (juce::Point<float> tip) {
+    auto draw = [&] (juce::Point<float> tip)
+    {
         juce::Image image (juce::Image::ARGB, 120, 120, true);
         juce::Graphics g (image);
         laf.drawBubble (g, bubble, tip, { 20, 40, 80, 40 });

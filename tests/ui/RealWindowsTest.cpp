@@ -23,13 +23,17 @@ protected:
         scene.setWantsKeyboardFocus (true);
         scene.toFront (true);
         scene.grabKeyboardFocus();
-        TazuTest::pumpUntil ([] { return false; }, 200);
+        TazuTest::pumpUntil ([]
+                             { return false; },
+                             200);
     }
 
     ~RealWindowsTest() override
     {
         juce::PopupMenu::dismissAllActiveMenus();
-        TazuTest::pumpUntil ([] { return false; }, 100);
+        TazuTest::pumpUntil ([]
+                             { return false; },
+                             100);
         scene.removeFromDesktop();
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     }
@@ -46,9 +50,7 @@ protected:
     {
         juce::Desktop::getInstance().getMainMouseSource().setScreenPosition (screenPos);
         auto* peer = scene.getPeer();
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, peer->globalToLocal (screenPos),
-                                juce::ModifierKeys(), juce::MouseInputSource::defaultPressure, 0.0f,
-                                juce::Time::currentTimeMillis());
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, peer->globalToLocal (screenPos), juce::ModifierKeys(), juce::MouseInputSource::defaultPressure, 0.0f, juce::Time::currentTimeMillis());
     }
 
     Tazu::LookAndFeel laf;
@@ -71,8 +73,12 @@ TEST_F (RealWindowsTest, PopupMenuLooksAsDrawn)
         scene.toFront (true);
         scene.grabKeyboardFocus();
         menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&button));
-        TazuTest::pumpUntil ([&] { return otherWindow() != nullptr; }, 3000);
-        TazuTest::pumpUntil ([] { return false; }, 200);
+        TazuTest::pumpUntil ([&]
+                             { return otherWindow() != nullptr; },
+                             3000);
+        TazuTest::pumpUntil ([]
+                             { return false; },
+                             200);
         window = otherWindow();
     }
     ASSERT_NE (window, nullptr) << "no menu window";
@@ -114,9 +120,14 @@ TEST_F (RealWindowsTest, TooltipOpensAtTheMouseAsLaidOut)
     for (auto dx : { 4.0f, 2.0f, 0.0f })
     {
         moveMouseTo (centre + juce::Point<float> (dx, 0));
-        TazuTest::pumpUntil ([] { return false; }, 100);
+        TazuTest::pumpUntil ([]
+                             { return false; },
+                             100);
     }
-    ASSERT_TRUE (TazuTest::pumpUntil ([&] { return tooltipWindow.isVisible(); }, 3000)) << "no tooltip";
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return tooltipWindow.isVisible(); },
+                                      3000))
+        << "no tooltip";
 
     const auto mouse = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt();
     const auto area = juce::Desktop::getInstance().getDisplays().getDisplayForPoint (mouse)->userArea;
@@ -130,7 +141,8 @@ TEST_F (RealWindowsTest, TooltipOpensAtTheMouseAsLaidOut)
 
     const auto text = laf.findColour (juce::TooltipWindow::textColourId);
     const auto dimmed = text.interpolatedWith (background, 0.5f);
-    auto inkOf = [&] (juce::Colour c, int y0, int y1) {
+    auto inkOf = [&] (juce::Colour c, int y0, int y1)
+    {
         for (int y = y0; y < y1; ++y)
             for (int x = 0; x < image.getWidth(); ++x)
                 if (image.getPixelAt (x, y) == c)

@@ -123,7 +123,9 @@ TEST_F (SwitchTest, ShownSwitchSlidesInFiveStepsAndReverses)
 
     // Driven by the real timer as well.
     toggle.setToggleState (false, juce::sendNotification);
-    EXPECT_TRUE (TazuTest::pumpUntil ([&] { return toggle.position == 0.0f && ! toggle.isSliding(); }, 3000));
+    EXPECT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return toggle.position == 0.0f && ! toggle.isSliding(); },
+                                      3000));
     window.removeChildComponent (&toggle);
 }
 
@@ -202,10 +204,14 @@ TEST (PathButtonTest, ClickPassesModifiers)
     Tazu::PathButton button ("ellipsis-v.svg", 0.1f, true);
     juce::ModifierKeys seen;
     int clicks = 0;
-    button.onClickWithModifiers = [&] (const juce::ModifierKeys& m) { seen = m; ++clicks; };
-    button.onClick = [&] { ++clicks; };
+    button.onClickWithModifiers = [&] (const juce::ModifierKeys& m)
+    { seen = m; ++clicks; };
+    button.onClick = [&]
+    { ++clicks; };
     button.triggerClick();
-    EXPECT_TRUE (TazuTest::pumpUntil ([&] { return clicks == 2; }, 2000));
+    EXPECT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return clicks == 2; },
+                                      2000));
 }
 
 struct ArcRow
@@ -216,8 +222,7 @@ struct ArcRow
 
 TEST (SpinnerMotion, ArcLengthOverOneCycle)
 {
-    const ArcRow rows[] = { { 0, 22.5f }, { 45, 22.5f }, { 89.9f, 22.5f }, { 135, 180.0f }, { 180, 337.5f },
-                            { 270, 180.0f }, { 359, 24.25f } };
+    const ArcRow rows[] = { { 0, 22.5f }, { 45, 22.5f }, { 89.9f, 22.5f }, { 135, 180.0f }, { 180, 337.5f }, { 270, 180.0f }, { 359, 24.25f } };
     for (const auto& row : rows)
     {
         const auto arc = Tazu::SpinnerArc::atPhase (row.phase);

@@ -44,8 +44,7 @@ juce::uint8 blendChannel (BlendMode mode, juce::uint8 source, juce::uint8 destin
 
 /** Blends source over destination (source's top-left at position) with the mode; the
     source's alpha times opacity says how much of the blend replaces the destination. */
-void applyBlend (juce::Image& destination, const juce::Image& source, BlendMode mode, float opacity = 1.0f,
-                 juce::Point<int> position = {});
+void applyBlend (juce::Image& destination, const juce::Image& source, BlendMode mode, float opacity = 1.0f, juce::Point<int> position = {});
 
 /** Blends a plain colour over the whole image with the mode, keeping the image's alpha. */
 void applyBlend (juce::Image& destination, juce::Colour colour, BlendMode mode);

@@ -22,8 +22,7 @@ juce::Image rasteriseSvg (const juce::String& svgText, int width, int height)
 
     juce::Image image (juce::Image::ARGB, width, height, true);
     juce::Graphics g (image);
-    drawable->drawWithin (g, juce::Rectangle<float> ((float) width, (float) height), juce::RectanglePlacement::centred,
-                          1.0f);
+    drawable->drawWithin (g, juce::Rectangle<float> ((float) width, (float) height), juce::RectanglePlacement::centred, 1.0f);
     return image;
 }
 

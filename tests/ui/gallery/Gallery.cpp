@@ -129,7 +129,8 @@ std::unique_ptr<juce::Component> controlsScene()
 
     auto& viewport = panel->add<juce::Viewport> ({ 540, 120, 260, 110 });
     auto& content = panel->add<Panel> ({ 0, 0, 240, 400 });
-    content.painter = [] (juce::Graphics& g) {
+    content.painter = [] (juce::Graphics& g)
+    {
         g.setColour (juce::Colours::white.withAlpha (0.1f));
         for (int i = 0; i < 20; ++i)
             g.fillRect (8, 8 + i * 20, 200, 12);
@@ -137,7 +138,8 @@ std::unique_ptr<juce::Component> controlsScene()
     viewport.setViewedComponent (&content, false);
     viewport.setScrollBarsShown (true, false);
 
-    panel->painter = [&laf] (juce::Graphics& g) {
+    panel->painter = [&laf] (juce::Graphics& g)
+    {
         caption (g, laf, "Buttons", 20, 10);
         caption (g, laf, "Switches (off, half way, on, disabled)", 20, 70);
         caption (g, laf, "Combo boxes, text editor, labels", 320, 10);
@@ -145,15 +147,12 @@ std::unique_ptr<juce::Component> controlsScene()
 
         g.setColour (juce::Colours::white);
         g.setFont (laf.getFont (400, 14.0f));
-        Tazu::drawWrappedText (g, "Wrapped text: a card title-with-hyphens that needs two lines or more", { 20.0f, 250.0f, 220.0f, 70.0f },
-                               juce::Justification::centred, 1.3f);
+        Tazu::drawWrappedText (g, "Wrapped text: a card title-with-hyphens that needs two lines or more", { 20.0f, 250.0f, 220.0f, 70.0f }, juce::Justification::centred, 1.3f);
         g.setColour (juce::Colours::white.withAlpha (0.2f));
         g.drawRect (20, 250, 220, 70);
 
-        Tazu::fillAndOutline (g, { 320.0f, 250.0f, 120.0f, 60.0f }, juce::Colour (0xff29333f), 10.0f,
-                              Tazu::topLeftCorner | Tazu::bottomRightCorner, juce::Colour (0xff94aac2), 2.0f);
-        Tazu::fillAndOutline (g, { 460.0f, 250.0f, 60.0f, 60.0f }, juce::Colour (0xff29333f), 30.0f, Tazu::allCorners,
-                              juce::Colour (0xff6495ed), 2.0f);
+        Tazu::fillAndOutline (g, { 320.0f, 250.0f, 120.0f, 60.0f }, juce::Colour (0xff29333f), 10.0f, Tazu::topLeftCorner | Tazu::bottomRightCorner, juce::Colour (0xff94aac2), 2.0f);
+        Tazu::fillAndOutline (g, { 460.0f, 250.0f, 60.0f, 60.0f }, juce::Colour (0xff29333f), 30.0f, Tazu::allCorners, juce::Colour (0xff6495ed), 2.0f);
         caption (g, laf, "Per-corner boxes", 320, 315);
 
         const char* weights[] = { "Light 300", "Regular 400", "Medium 500", "SemiBold 600", "Bold 700" };
@@ -177,8 +176,7 @@ std::unique_ptr<juce::Component> modalScene()
     {
         void paint (juce::Graphics& g) override
         {
-            toolkitLook().drawModalPanel (g, *this, juce::Colour (0xff202730), juce::Colour (0xff29333f),
-                                          juce::Colour (0x0dffffff), 6.0f);
+            toolkitLook().drawModalPanel (g, *this, juce::Colour (0xff202730), juce::Colour (0xff29333f), juce::Colour (0x0dffffff), 6.0f);
         }
     };
     struct FaceButton : juce::TextButton
@@ -204,7 +202,8 @@ std::unique_ptr<juce::Component> modalScene()
 std::unique_ptr<juce::Component> coverScene()
 {
     auto panel = std::make_unique<Panel>();
-    panel->painter = [] (juce::Graphics& g) {
+    panel->painter = [] (juce::Graphics& g)
+    {
         g.setColour (juce::Colour (0xff29333f));
         g.fillRoundedRectangle (40.0f, 30.0f, 560.0f, 440.0f, 6.0f);
         g.setColour (juce::Colours::white);
@@ -324,8 +323,7 @@ void hoverForTooltip (juce::Component& scene)
     {
         const auto at = centre + juce::Point<float> (offset, 0);
         juce::Desktop::getInstance().getMainMouseSource().setScreenPosition (at);
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, peer->globalToLocal (at), juce::ModifierKeys(),
-                                juce::MouseInputSource::defaultPressure, 0.0f, juce::Time::currentTimeMillis());
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, peer->globalToLocal (at), juce::ModifierKeys(), juce::MouseInputSource::defaultPressure, 0.0f, juce::Time::currentTimeMillis());
         pump (150);
     }
     pump (700);
@@ -360,14 +358,17 @@ const std::vector<Scene>& scenes()
         { "modal", "the toolkit's modal panel with its buttons", { 0, 0, 680, 380 }, modalScene, {} },
         { "cover", "busy cover with its arc, bar and ring spinners", { 0, 0, 920, 500 }, coverScene, {} },
         { "focus", "focus rings: plain, widened left, inside a viewport", { 0, 0, 540, 220 }, focusScene, {} },
-        { "menu", "a real popup menu with every kind of item", { 0, 0, 520, 440 }, menuScene,
-          [] (juce::Component& s) { openMenu (s); } },
-        { "tooltip-top-left", "a tooltip under the mouse near the top-left of the screen", { 0, 0, 520, 300 },
-          [] { return tooltipScene ({ 20, 20 }); }, hoverForTooltip },
-        { "tooltip-bottom-right", "a tooltip under the mouse near the bottom-right of the screen", { 0, 0, 520, 300 },
-          [] { return tooltipScene ({ 380, 250 }); }, hoverForTooltip, true },
-        { "log", "the log window with a line of each level", { 0, 0, 660, 360 }, logScene,
-          [] (juce::Component& s) { showLogWindow (s); } },
+        { "menu", "a real popup menu with every kind of item", { 0, 0, 520, 440 }, menuScene, [] (juce::Component& s)
+          { openMenu (s); } },
+        { "tooltip-top-left", "a tooltip under the mouse near the top-left of the screen", { 0, 0, 520, 300 }, []
+          { return tooltipScene ({ 20, 20 }); },
+          hoverForTooltip },
+        { "tooltip-bottom-right", "a tooltip under the mouse near the bottom-right of the screen", { 0, 0, 520, 300 }, []
+          { return tooltipScene ({ 380, 250 }); },
+          hoverForTooltip,
+          true },
+        { "log", "the log window with a line of each level", { 0, 0, 660, 360 }, logScene, [] (juce::Component& s)
+          { showLogWindow (s); } },
     };
     return all;
 }
@@ -401,8 +402,7 @@ bool runScene (const Scene& scene, const juce::File& output, juce::Point<int> sc
     }
 
     // The scene plus whatever windows it opened (menus extend below and right of it).
-    auto area = (scene.bounds + screenOrigin).getUnion (TazuGallery::desktopBounds()).getIntersection (
-        juce::Desktop::getInstance().getDisplays().getTotalBounds (true));
+    auto area = (scene.bounds + screenOrigin).getUnion (TazuGallery::desktopBounds()).getIntersection (juce::Desktop::getInstance().getDisplays().getTotalBounds (true));
     const auto image = TazuGallery::captureDesktop (area);
 
     // Keeps the windows up for a screen grab of the real X server (import -window root).
@@ -441,7 +441,8 @@ int main (int argc, char** argv)
     if (argc < 3)
         return usage();
 
-    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase*
+    { return nullptr; };
     juce::ScopedJuceInitialiser_GUI juce;
 
     Tazu::LookAndFeel laf;
