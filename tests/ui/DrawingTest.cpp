@@ -120,3 +120,93 @@ TEST (ModalPanel, LogoAndTitleAreCentredAsOneGroup)
 }
 
 } // namespace
+
+namespace
+{
+TEST (Scrollbar, FullThumbDrawsOnlyTheBackgroundAndOnlyUnderTheMouse)
+{
+    Tazu::LookAndFeel laf;
+    juce::ScrollBar bar (true);
+    bar.setLookAndFeel (&laf);
+    bar.setBounds (0, 0, 12, 100);
+
+    auto draw = [&] (int thumbStart, int thumbSize, bool over)
+    {
+        juce::Image image (juce::Image::ARGB, 12, 100, true);
+        juce::Graphics g (image);
+        laf.drawScrollbar (g, bar, 0, 0, 12, 100, true, thumbStart, thumbSize, over, false);
+        return image;
+    };
+
+    EXPECT_EQ (draw (0, 100, false).getPixelAt (6, 50).getAlpha(), 0) << "nothing to scroll, no mouse";
+    EXPECT_EQ (draw (0, 100, true).getPixelAt (6, 50), juce::Colours::black) << "background under the mouse";
+
+    const auto thumb = draw (20, 40, false);
+    EXPECT_EQ (thumb.getPixelAt (6, 40), juce::Colour (0xff333333)) << "thumb inset by 4";
+    EXPECT_EQ (thumb.getPixelAt (2, 40).getAlpha(), 0);
+    EXPECT_EQ (thumb.getPixelAt (6, 80).getAlpha(), 0);
+
+    const auto hovered = draw (20, 40, true);
+    EXPECT_EQ (hovered.getPixelAt (3, 40), juce::Colour (0xff333333).interpolatedWith (juce::Colour (0xff7f7f7f), 0.5f))
+        << "inset 2 and lighter under the mouse";
+    bar.setLookAndFeel (nullptr);
+}
+
+TEST (TextEditorOutline, FocusAndReadOnlyChooseTheColour)
+{
+    Tazu::LookAndFeel laf;
+    juce::TextEditor editor;
+    editor.setLookAndFeel (&laf);
+    editor.setBounds (0, 0, 100, 30);
+
+    auto outlineAt = [&]
+    {
+        juce::Image image (juce::Image::ARGB, 100, 30, true);
+        juce::Graphics g (image);
+        laf.drawTextEditorOutline (g, 100, 30, editor);
+        return image.getPixelAt (50, 0);
+    };
+
+    EXPECT_EQ (outlineAt().getAlpha(), juce::Colour (0x1a94aac2).getAlpha());
+
+    editor.getProperties().set ("borderWidth", 0);
+    EXPECT_EQ (outlineAt().getAlpha(), 0) << "no border";
+    editor.getProperties().remove ("borderWidth");
+
+    editor.setEnabled (false);
+    EXPECT_EQ (outlineAt().getAlpha(), 0) << "disabled: none";
+    editor.setLookAndFeel (nullptr);
+}
+
+TEST (ComboBoxArrow, OnlyWithDrawArrow)
+{
+    Tazu::LookAndFeel laf;
+    juce::ComboBox box;
+    juce::Label label;
+    box.setLookAndFeel (&laf);
+    box.setBounds (0, 0, 120, 30);
+
+    auto arrowInk = [&]
+    {
+        juce::Image image (juce::Image::ARGB, 120, 30, true);
+        juce::Graphics g (image);
+        laf.drawComboBox (g, 120, 30, false, 0, 0, 0, 0, box);
+        int ink = 0;
+        for (int x = 95; x < 118; ++x)
+            for (int y = 5; y < 25; ++y)
+                if (image.getPixelAt (x, y).getBrightness() > 0.8f)
+                    ++ink;
+        return ink;
+    };
+
+    EXPECT_GT (arrowInk(), 10);
+    laf.positionComboBoxText (box, label);
+    EXPECT_EQ (label.getWidth(), 120 - juce::roundToInt (1.66f * laf.getComboBoxFont (box).getAscent()));
+
+    box.getProperties().set ("drawArrow", false);
+    EXPECT_EQ (arrowInk(), 0);
+    laf.positionComboBoxText (box, label);
+    EXPECT_EQ (label.getWidth(), 120);
+    box.setLookAndFeel (nullptr);
+}
+} // namespace

@@ -329,6 +329,33 @@ void hoverForTooltip (juce::Component& scene)
     pump (700);
 }
 
+std::unique_ptr<juce::Component> bubbleScene()
+{
+    auto panel = std::make_unique<Panel>();
+    panel->add<juce::TextButton> ({ 60, 130, 140, 30 }, "Bubble above");
+    panel->add<juce::TextButton> ({ 300, 60, 140, 30 }, "Bubble below");
+    panel->add<juce::TextButton> ({ 80, 330, 140, 30 }, "Bubble beside");
+    return panel;
+}
+
+void showBubbles (juce::Component& scene)
+{
+    const std::pair<int, int> placements[] = { { 0, juce::BubbleComponent::above },
+                                               { 1, juce::BubbleComponent::below },
+                                               { 2, juce::BubbleComponent::right } };
+    for (auto [child, placement] : placements)
+    {
+        auto owned = std::make_unique<juce::BubbleMessageComponent> (0);
+        auto* bubble = owned.get();
+        dynamic_cast<Panel&> (scene).owned.push_back (std::move (owned));
+        bubble->setAllowedPlacement (placement);
+        scene.addChildComponent (bubble);
+        juce::AttributedString text;
+        text.append ("A bubble pointing at its button", toolkitLook().getFont (400, 14.0f), juce::Colours::white);
+        bubble->showAt (scene.getChildComponent (child), text, 0, false, true);
+    }
+}
+
 std::unique_ptr<juce::Component> logScene()
 {
     auto panel = std::make_unique<Panel>();
@@ -367,6 +394,7 @@ const std::vector<Scene>& scenes()
           { return tooltipScene ({ 380, 250 }); },
           hoverForTooltip,
           true },
+        { "bubble", "bubbles with their arrow above, below and beside", { 0, 0, 520, 420 }, bubbleScene, showBubbles },
         { "log", "the log window with a line of each level", { 0, 0, 660, 360 }, logScene, [] (juce::Component& s)
           { showLogWindow (s); } },
     };
