@@ -202,7 +202,12 @@ juce::Typeface::Ptr LookAndFeel::getTypefaceForFont (const juce::Font& font)
     const auto name = font.getTypefaceName();
 
     if (name == juce::Font::getDefaultSansSerifFontName() || name == juce::Font::getDefaultStyle())
-        return getTypefaceForWeight (font.isBold() ? 700 : 400);
+    {
+        // Without the embedded Regular face the system's default face draws the text.
+        if (auto typeface = getTypefaceForWeight (font.isBold() ? 700 : 400))
+            return typeface;
+        return juce::LookAndFeel_V4::getTypefaceForFont (font);
+    }
 
     // Typefaces made from memory are not known to the system's font list, so a font
     // that names the embedded family by name and style is served from the embedded faces.

@@ -210,6 +210,12 @@ TEST (LookAndFeelFonts, MissingRegularResource)
     EXPECT_EQ (laf.getTypefaceForWeight (400), nullptr);
     EXPECT_EQ (laf.getTypefaceForWeight (450), nullptr);
 
+    // The default face still draws, in the system's face.
+    auto fallback = laf.getTypefaceForFont (juce::Font (12.0f));
+    ASSERT_NE (fallback, nullptr);
+    for (int weight : { 300, 500, 600, 700 })
+        EXPECT_NE (fallback, laf.getTypefaceForWeight (weight)) << "not an embedded face";
+
     // The weight still has its scaling: the default font, 1.10315 times larger.
     EXPECT_NEAR (laf.getFont (400, 10.0f).getHeight(), 11.0315f, 1e-3f);
 }
