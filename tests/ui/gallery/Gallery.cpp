@@ -469,6 +469,16 @@ int main (int argc, char** argv)
     if (argc < 3)
         return usage();
 
+    // The log window keeps its state in the user's folders: give it a private home.
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getNonexistentChildFile ("tazu-gallery-home", {}, false);
+    home.getChildFile (".local/share/Tazu").createDirectory();
+    home.getChildFile (".config").createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    setenv ("XDG_DATA_HOME", home.getChildFile (".local/share").getFullPathName().toRawUTF8(), 1);
+    setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+    setenv ("XDG_DESKTOP_DIR", home.getChildFile ("Desktop").getFullPathName().toRawUTF8(), 1);
+
     juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase*
     { return nullptr; };
     juce::ScopedJuceInitialiser_GUI juce;
@@ -493,6 +503,7 @@ int main (int argc, char** argv)
     }
 
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    home.deleteRecursively();
     if (ran == 0)
         return usage();
     return failures == 0 ? 0 : 1;
