@@ -14,7 +14,9 @@ namespace Tazu
     menus, tooltips and bubbles. Message thread only.
 
     Derived look and feels that override one getFont overload should bring the
-    other into scope (using Tazu::LookAndFeel::getFont).
+    other into scope (using Tazu::LookAndFeel::getFont). JUCE resolves default fonts
+    through the default look and feel and caches the result: after making one the
+    default, call juce::Typeface::clearTypefaceCache().
 
     The modal panels are drawn by drawModalPanel and drawModalButtonFace, which
     the modal overlay's look-and-feel operations call. */
