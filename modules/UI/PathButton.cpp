@@ -28,6 +28,30 @@ void PathButton::clicked (const juce::ModifierKeys& modifiers)
     juce::Button::clicked (modifiers);
 }
 
+juce::Colour PathButton::colourFor (int colourId) const
+{
+    // Under a look and feel other than the toolkit's the ids may be undefined: the
+    // toolkit's own values then apply.
+    for (auto* c = static_cast<const juce::Component*> (this); c != nullptr; c = c->getParentComponent())
+        if (c->isColourSpecified (colourId))
+            return c->findColour (colourId);
+    if (getLookAndFeel().isColourSpecified (colourId))
+        return getLookAndFeel().findColour (colourId);
+
+    const juce::Colour whiteSmoke (0xfff5f5f5);
+    switch (colourId)
+    {
+        case iconColourId:
+        case iconOnColourId:
+            return whiteSmoke.withAlpha (0.5f);
+        case iconOverColourId:
+        case iconOnOverColourId:
+            return whiteSmoke;
+        default:
+            return juce::Colours::transparentBlack;
+    }
+}
+
 juce::Colour PathButton::adjusted (juce::Colour c) const
 {
     if (isEnabled())
@@ -46,7 +70,7 @@ void PathButton::paintButton (juce::Graphics& g, bool highlighted, bool)
 
     const int backgroundId = on ? (highlighted ? backgroundOnOverColourId : backgroundOnColourId)
                                 : (highlighted ? backgroundOverColourId : backgroundColourId);
-    const auto background = findColour (backgroundId, true);
+    const auto background = colourFor (backgroundId);
 
     if (! background.isTransparent())
     {
@@ -62,7 +86,7 @@ void PathButton::paintButton (juce::Graphics& g, bool highlighted, bool)
 
     const int iconId = on ? (highlighted ? iconOnOverColourId : iconOnColourId)
                           : (highlighted ? iconOverColourId : iconColourId);
-    g.setColour (adjusted (findColour (iconId, true)));
+    g.setColour (adjusted (colourFor (iconId)));
     g.fillPath (getIconPath (spec, getIconArea(), placement));
 }
 

@@ -50,6 +50,7 @@ public:
 
 private:
     juce::Colour adjusted (juce::Colour c) const;
+    juce::Colour colourFor (int colourId) const;
     void updateFocusWish();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PathButton)

@@ -199,6 +199,18 @@ TEST (PathButtonTest, DrawsOnlyInItsSquareAndDimsWhenDisabled)
     button.setLookAndFeel (nullptr);
 }
 
+TEST (PathButtonTest, OwnDefaultsUnderAnotherLookAndFeel)
+{
+    juce::LookAndFeel_V4 plain;
+    Tazu::PathButton button ("ellipsis-v.svg", 0.1f, true);
+    button.setLookAndFeel (&plain);
+    button.setSize (24, 24);
+    const auto image = paintInto (button);
+    EXPECT_TRUE (near (image.getPixelAt (12, 12), juce::Colour (0x80f5f5f5), 3)) << "the toolkit's icon colour";
+    EXPECT_EQ (image.getPixelAt (1, 1).getAlpha(), 0);
+    button.setLookAndFeel (nullptr);
+}
+
 TEST (PathButtonTest, ClickPassesModifiers)
 {
     Tazu::PathButton button ("ellipsis-v.svg", 0.1f, true);
