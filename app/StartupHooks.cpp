@@ -5,9 +5,6 @@
 #include <ElevatedFileOperations.h>
 #include <ElevatedSession.h>
 
-#include <ElevatedFileOperations.h>
-#include <ElevatedSession.h>
-
 #include <curl/curl.h>
 
 bool StartupHooks::runElevatedFileCopy (const juce::String& commandLine)
