@@ -2,9 +2,9 @@
 
 #include "CurlManager.h"
 #include "CurlSetup.h"
-#include <Logging.h>
 #include "RequestBody.h"
 #include "ResponseHeaders.h"
+#include <Logging.h>
 
 #include <curl/curl.h>
 
@@ -182,7 +182,8 @@ struct CurlInputStream::Impl
 
         const auto agent = userAgent.isNotEmpty() ? userAgent : CurlSetup::defaultUserAgent();
 
-        auto set = [this] (CURLoption option, auto value) {
+        auto set = [this] (CURLoption option, auto value)
+        {
             lastCode = (int) curl_easy_setopt (easy, option, value);
             return lastCode == CURLE_OK;
         };
@@ -413,7 +414,8 @@ bool CurlInputStream::connect (Listener* listener)
     }
     hasCalledConnect = true;
 
-    d.sendProgress = [this, listener] (int sent, int total) {
+    d.sendProgress = [this, listener] (int sent, int total)
+    {
         return listener == nullptr || listener->postDataSendProgress (*this, sent, total);
     };
 
