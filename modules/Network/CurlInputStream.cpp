@@ -458,7 +458,8 @@ bool CurlInputStream::connect (Listener* listener)
                     if (curl_easy_getinfo (d.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK)
                         d.totalLength = (juce::int64) length;
                 }
-                return d.easy != nullptr && d.transferResult == 0;
+                // A reply that started counts, even when its body then failed (read tells).
+                return d.easy != nullptr && (d.transferResult == 0 || d.statusCode > 0);
             }
 
             if (d.isOverLocked())

@@ -49,12 +49,12 @@ TEST (AsyncDownload, ReadsReplyAndRefusesErrorPages)
     EXPECT_EQ (ok->data.size(), 300000u);
 
     // An error page is never taken as the content.
-    for (auto* status : { "404", "500", "403" })
+    for (auto* path : { "/status/404", "/status/500", "/status/403", "/truncated" })
     {
-        auto failed = fetch (rawUrl (server.localhostUrl() + "/status/" + status));
-        ASSERT_TRUE (failed.has_value()) << status;
-        EXPECT_FALSE (failed->ok) << status;
-        EXPECT_TRUE (failed->data.empty()) << status;
+        auto failed = fetch (rawUrl (server.localhostUrl() + path));
+        ASSERT_TRUE (failed.has_value()) << path;
+        EXPECT_FALSE (failed->ok) << path;
+        EXPECT_TRUE (failed->data.empty()) << path;
     }
 }
 

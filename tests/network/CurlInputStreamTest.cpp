@@ -228,6 +228,7 @@ TEST_F (CurlInputStreamTest, HttpErrorsFailTheWholeReaders)
     EXPECT_EQ (Tazu::readEntireTextStream (rawUrl (url ("/status/200")), false), "status 200");
     EXPECT_EQ (Tazu::readEntireTextStream (rawUrl (url ("/status/404")), false), "");
     EXPECT_EQ (Tazu::readEntireTextStream (rawUrl (url ("/status/500")), false), "");
+    EXPECT_EQ (Tazu::readEntireTextStream (rawUrl (url ("/truncated")), false), "");
 
     juce::MemoryBlock data;
     EXPECT_FALSE (Tazu::readEntireBinaryStream (rawUrl (url ("/status/404")), data, false));

@@ -131,6 +131,20 @@ TestHttpsServer::TestHttpsServer (const std::string& host) : impl (std::make_uni
         if (status != 204)
             res.set_content ("status " + req.matches[1].str(), "text/plain"); });
 
+    // Announces 100000 bytes, sends half of them and closes the connection.
+    s.Get ("/truncated",
+           [] (const httplib::Request&, httplib::Response& res)
+           {
+               res.set_content_provider (100000, "application/octet-stream",
+                                         [] (size_t offset, size_t, httplib::DataSink& sink)
+                                         {
+                                             if (offset >= 50000)
+                                                 return false;
+                                             static const std::string half (50000, 'x');
+                                             return sink.write (half.data(), half.size());
+                                         });
+           });
+
     s.Get ("/empty", [] (const httplib::Request&, httplib::Response& res)
            { res.set_content ("", "text/plain"); });
 
