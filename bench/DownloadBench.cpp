@@ -4,6 +4,7 @@
 // time and the ratios. Every client writes the bodies to files in /dev/shm (or TMPDIR).
 //
 //   tazu_bench_downloads [--set big|small|both] [--parallel N] [--repeat N]
+//                        [--only multiplexed|curl|aria2c|multiplexed-h2|curl-h2]
 
 #include <CurlInputStream.h>
 #include <MultiplexedCurl.h>
@@ -144,13 +145,19 @@ std::vector<std::string> signedUrls (const std::string& base, int productId, con
 
 void printRow (const char* tool, const Measurement& m, const Measurement& reference)
 {
+    if (m.wallSeconds == 0 && m.bytes == 0)
+        return; // not run
     const auto mbps = m.wallSeconds > 0 ? (double) m.bytes / m.wallSeconds / 1e6 : 0.0;
     std::printf ("  %-34s %8.2f s %8.2f s CPU %9.1f MB/s   wall x%.2f  CPU x%.2f%s\n", tool, m.wallSeconds, m.cpuSeconds, mbps, reference.wallSeconds > 0 ? m.wallSeconds / reference.wallSeconds : 0.0, reference.cpuSeconds > 0 ? m.cpuSeconds / reference.cpuSeconds : 0.0, m.ok ? "" : "  (FAILED)");
 }
 
-Measurement best (std::function<Measurement()> run, int repeat)
+juce::String onlyRun; // "--only <name>": run just that measurement (for profiling)
+
+Measurement best (std::function<Measurement()> run, int repeat, const char* name)
 {
     Measurement result;
+    if (onlyRun.isNotEmpty() && onlyRun != name)
+        return result;
     for (int i = 0; i < repeat; ++i)
     {
         auto m = run();
@@ -212,7 +219,8 @@ void runSet (const FileSet& set, int parallel, int repeat, const juce::String& c
 
     auto multiplexed = best ([&]
                              { return runMultiplexed (urls, folderFor ("multiplexed"), parallel); },
-                             repeat);
+                             repeat,
+                             "multiplexed");
     auto curl = best ([&]
                       {
         auto out = folderFor ("curl");
@@ -220,7 +228,8 @@ void runSet (const FileSet& set, int parallel, int repeat, const juce::String& c
         return runTool ({ "curl", "--silent", "--show-error", "--no-progress-meter", "--fail", "--parallel", "--parallel-max", par, "--cacert", caFile, "-K",
                           curlConfig.getFullPathName() },
                         out); },
-                      repeat);
+                      repeat,
+                      "curl");
     auto aria = best ([&]
                       {
         auto out = folderFor ("aria2c");
@@ -229,7 +238,8 @@ void runSet (const FileSet& set, int parallel, int repeat, const juce::String& c
                           "--file-allocation=none", "--allow-overwrite=true", "--auto-file-renaming=false", "-d", out.getFullPathName(), "-i",
                           ariaList.getFullPathName() },
                         out); },
-                      repeat);
+                      repeat,
+                      "aria2c");
 
     std::printf (" HTTP/1.1 (content service)\n");
     printRow ("Tazu::MultiplexedCurl", multiplexed, multiplexed);
@@ -256,7 +266,8 @@ void runSet (const FileSet& set, int parallel, int repeat, const juce::String& c
 
                 auto m2 = best ([&]
                                 { return runMultiplexed (h2urls, folderFor ("multiplexed-h2"), parallel); },
-                                repeat);
+                                repeat,
+                                "multiplexed-h2");
                 auto c2 = best ([&]
                                 {
                     auto out = folderFor ("curl-h2");
@@ -264,7 +275,8 @@ void runSet (const FileSet& set, int parallel, int repeat, const juce::String& c
                     return runTool ({ "curl", "--silent", "--show-error", "--no-progress-meter", "--fail", "--http2", "--parallel", "--parallel-max", par, "--cacert",
                                       caFile, "-K", curlConfig.getFullPathName() },
                                     out); },
-                                repeat);
+                                repeat,
+                                "curl-h2");
                 std::printf (" HTTP/2 (nghttpd, same bodies)\n");
                 printRow ("Tazu::MultiplexedCurl", m2, m2);
                 printRow ("curl --parallel --http2", c2, m2);
@@ -282,6 +294,8 @@ int main (int argc, char** argv)
     juce::StringArray args (argv + 1, argc - 1);
     const auto setArg = args.indexOf ("--set") >= 0 ? args[args.indexOf ("--set") + 1] : juce::String ("both");
     const int parallel = args.indexOf ("--parallel") >= 0 ? args[args.indexOf ("--parallel") + 1].getIntValue() : 8;
+    if (args.indexOf ("--only") >= 0)
+        onlyRun = args[args.indexOf ("--only") + 1];
     const int repeat = juce::jmax (1, args.indexOf ("--repeat") >= 0 ? args[args.indexOf ("--repeat") + 1].getIntValue() : 1);
     const juce::String caFile = TAZU_BENCH_CA_FILE;
 

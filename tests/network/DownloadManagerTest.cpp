@@ -85,8 +85,10 @@ TEST_F (DownloadManagerTest, ATruncatedBodyIsAFailure)
     LogWatch log;
     DownloadManager manager (3000, 1000);
     std::optional<DownloadManager::DownloadResult> result;
-    manager.startAsyncDownload (url ("/truncated"), {}, [&] (DownloadManager::DownloadResult r) { result = r; });
-    ASSERT_TRUE (pumpUntil ([&] { return result.has_value(); }));
+    manager.startAsyncDownload (url ("/truncated"), {}, [&] (DownloadManager::DownloadResult r)
+                                { result = r; });
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return result.has_value(); }));
     EXPECT_FALSE (result->ok);
     EXPECT_EQ (result->httpCode, 200);
     EXPECT_LT (result->data.getSize(), 100000u);

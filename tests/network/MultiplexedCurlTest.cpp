@@ -188,7 +188,8 @@ TEST_F (MultiplexedCurlTest, RetryRestartsTheBody)
     LogWatch log;
     MultiplexedCurl multi (2);
     double fastest = 0;
-    multi.onDownloadSpeed = [&] (double bytesPerSecond) { fastest = std::max (fastest, bytesPerSecond); };
+    multi.onDownloadSpeed = [&] (double bytesPerSecond)
+    { fastest = std::max (fastest, bytesPerSecond); };
     juce::int64 bytesAtRetry = -1;
     size_t dataAtRetry = 1;
     std::string finalBody;

@@ -112,7 +112,8 @@ TestHttpsServer::TestHttpsServer (const std::string& host) : impl (std::make_uni
         res.set_redirect ("/final", 301); });
     // A redirect that keeps the method and body: the client rewinds its upload.
     s.Post ("/redirect307",
-            [] (const httplib::Request&, httplib::Response& res) { res.set_redirect ("/echo", 307); });
+            [] (const httplib::Request&, httplib::Response& res)
+            { res.set_redirect ("/echo", 307); });
     s.Get ("/final", [] (const httplib::Request&, httplib::Response& res)
            {
         res.set_header ("X-Final", "yes");
@@ -135,14 +136,12 @@ TestHttpsServer::TestHttpsServer (const std::string& host) : impl (std::make_uni
     s.Get ("/truncated",
            [] (const httplib::Request&, httplib::Response& res)
            {
-               res.set_content_provider (100000, "application/octet-stream",
-                                         [] (size_t offset, size_t, httplib::DataSink& sink)
+               res.set_content_provider (100000, "application/octet-stream", [] (size_t offset, size_t, httplib::DataSink& sink)
                                          {
                                              if (offset >= 50000)
                                                  return false;
                                              static const std::string half (50000, 'x');
-                                             return sink.write (half.data(), half.size());
-                                         });
+                                             return sink.write (half.data(), half.size()); });
            });
 
     s.Get ("/empty", [] (const httplib::Request&, httplib::Response& res)
