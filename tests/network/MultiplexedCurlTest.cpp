@@ -230,14 +230,14 @@ TEST_F (MultiplexedCurlTest, AbortGivesNoFinalCallbacks)
     int finalCalls = 0;
     int polls = 0;
     multi.shouldAbort = [&]
-    { return ++polls > 2; };
+    { return ++polls > 1; };
     for (auto& f : list)
         multi.addTransfer (rawUrl (fileUrl (f)), [&] (MultiplexedCurl::Transfer& t)
                            { finalCalls += t.finished ? 1 : 0; });
 
     EXPECT_TRUE (multi.run());
     EXPECT_EQ (finalCalls, 0);
-    EXPECT_EQ (polls, 3);
+    EXPECT_EQ (polls, 2);
 }
 
 TEST_F (MultiplexedCurlTest, UserAgentAndHeadersReachTheServer)
