@@ -164,6 +164,34 @@ TEST_F (CrashReporterTest, NoUserIdOrAFailedUploadReportsFailure)
     EXPECT_EQ (service->requestsTo ("/crash/").size(), 1u);
 }
 
+TEST_F (CrashReporterTest, AFailureAfterASuccessReportsTheTimeOfTheUploadedDump)
+{
+    const auto first = crashChild (dumps.get(), "3.1.8");
+    juce::Thread::sleep (20);
+    const auto second = crashChild (dumps.get(), "3.1.8");
+    ASSERT_TRUE (first.existsAsFile() && second.existsAsFile());
+
+    TazuService::Fault passFirst; // the first upload goes through unchanged
+    passFirst.path = "/crash/";
+    passFirst.times = 1;
+    service->addFault (passFirst);
+    TazuService::Fault failRest;
+    failRest.path = "/crash/";
+    failRest.status = 500;
+    service->addFault (failRest);
+
+    Tazu::CrashReporter reporter;
+    auto outcome = upload (reporter, juce::Time (0));
+    ASSERT_TRUE (outcome.has_value());
+    EXPECT_FALSE (outcome->success);
+
+    auto uploads = service->crashUploads();
+    ASSERT_EQ (uploads.size(), 1u);
+    const auto uploaded = uploads[0].fileName == (first.getFileNameWithoutExtension() + ".zip").toStdString() ? first : second;
+    EXPECT_EQ (outcome->newest, Tazu::getFileCreationTime (uploaded));
+    EXPECT_EQ (service->requestsTo ("/crash/").size(), 2u);
+}
+
 TEST_F (CrashReporterTest, DestroyingTheReporterDuringAnUploadPostsNothing)
 {
     crashChild (dumps.get(), "3.1.8");
