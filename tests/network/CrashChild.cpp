@@ -13,7 +13,7 @@ int main (int argc, char** argv)
     std::printf ("%s\n", reporter.getPreparedDumpFile().getFullPathName().toRawUTF8());
     std::fflush (stdout);
 
-    volatile int* nowhere = nullptr;
+    int* volatile nowhere = nullptr; // not known to be null, so the store really happens
     *nowhere = 42;
     return 0;
 }
