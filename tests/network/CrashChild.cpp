@@ -13,7 +13,7 @@ int main (int argc, char** argv)
     std::printf ("%s\n", reporter.getPreparedDumpFile().getFullPathName().toRawUTF8());
     std::fflush (stdout);
 
-    int* volatile nowhere = nullptr; // not known to be null, so the store really happens
+    volatile int* volatile nowhere = nullptr; // neither the address nor the store can be optimised away
     *nowhere = 42;
     return 0;
 }
