@@ -144,6 +144,25 @@ TEST_F (ServerLoginTest, SuccessWritesTheAccountFilesAndTheStoredSessionSignsIn)
     EXPECT_FALSE (log.allText().contains (token));
 }
 
+TEST_F (ServerLoginTest, StoredSessionWithoutAvatarSignsInWithAGet)
+{
+    auto login = makeLogin();
+    ASSERT_TRUE (succeeded (*login, signIn (*login, service.username(), service.password())));
+    login.reset();
+    ASSERT_TRUE ((data / "avatar.png").deleteFile());
+
+    service->clearRequests();
+    auto restarted = makeLogin();
+    auto r = wait ([&] (auto cb)
+                   { return restarted->loginWithCookies (cb); });
+    ASSERT_TRUE (succeeded (*restarted, r)) << restarted->errorMessage;
+    auto sent = service->requestsTo ("/login/dorvo/");
+    ASSERT_EQ (sent.size(), 1u);
+    EXPECT_EQ (sent[0].method, "GET");
+    EXPECT_TRUE (sent[0].body.empty());
+    EXPECT_TRUE ((data / "avatar.png").existsAsFile()) << "the service sends the picture again";
+}
+
 TEST_F (ServerLoginTest, StoredSessionNeedsACookieJar)
 {
     auto login = makeLogin();
