@@ -7,13 +7,17 @@ namespace Tazu
 
 /** A running CRC-32C over data that arrives in pieces: each piece goes through the
     fast whole-block checksum of the core services and is joined to what came before
-    (the register is advanced over the piece's length by a GF(2) operator), so a file
+    (the register is advanced over the piece's length by GF(2) operators), so a file
     of any size is checked in the memory of one piece. A local object of one thread. */
 class Crc32cStream
 {
 public:
     void update (const void* data, size_t length);
-    void reset() { crc = 0; total = 0; }
+    void reset()
+    {
+        crc = 0;
+        total = 0;
+    }
 
     juce::uint32 value() const { return crc; }
     juce::uint64 length() const { return total; }

@@ -24,7 +24,9 @@ juce::int64 freeBytesOf (juce::File folder)
     while (folder != juce::File() && ! folder.exists() && folder.getParentDirectory() != folder)
         folder = folder.getParentDirectory();
 
-    struct statvfs fs {};
+    struct statvfs fs
+    {
+    };
     if (folder == juce::File() || ::statvfs (folder.getFullPathName().toRawUTF8(), &fs) != 0)
         return 0;
     return (juce::int64) fs.f_bavail * (juce::int64) fs.f_frsize;
@@ -144,8 +146,8 @@ ProductManager::MissingExpansions ProductManager::getMissingExpansions (int prod
             || other.status.load() != product::Instance::download || other.info.family != product->info.family)
             continue;
 
-        const bool queued = std::any_of (queue.begin(), queue.end(),
-                                         [id = id] (const QueueItem& item) { return item.product->info.id == id; });
+        const bool queued = std::any_of (queue.begin(), queue.end(), [id = id] (const QueueItem& item)
+                                         { return item.product->info.id == id; });
         if (queued)
             continue;
 
@@ -168,18 +170,33 @@ void ProductManager::cancel (int productId, bool removeFiles)
     removeFiles = removeFiles && product->action.load() == product::Instance::downloading
                   && product->status.load() == product::Instance::download;
 
-    for (int i = downloadPool.getNumJobs(); --i >= 0;)
+    // The selection runs under the pool's lock, so a job cannot be deleted while it is told.
+    struct Selector : juce::ThreadPool::JobSelector
     {
-        if (auto* job = dynamic_cast<DownloadJob*> (downloadPool.getJob (i)); job != nullptr && job->getProductId() == productId)
-        {
-            job->cancel (removeFiles);
-            downloadPool.removeJob (job, true, 0);
-        }
-    }
+        Selector (int idIn, bool removeIn, bool downloads) : id (idIn), remove (removeIn), downloadJobs (downloads) {}
 
-    for (int i = generalPool.getNumJobs(); --i >= 0;)
-        if (auto* job = dynamic_cast<VerifyJob*> (generalPool.getJob (i)); job != nullptr && job->getProductId() == productId)
-            generalPool.removeJob (job, true, 0);
+        bool isJobSuitable (juce::ThreadPoolJob* job) override
+        {
+            if (! downloadJobs)
+            {
+                auto* verify = dynamic_cast<VerifyJob*> (job);
+                return verify != nullptr && verify->getProductId() == id;
+            }
+            auto* download = dynamic_cast<DownloadJob*> (job);
+            if (download == nullptr || download->getProductId() != id)
+                return false;
+            download->cancel (remove);
+            return true;
+        }
+
+        int id;
+        bool remove, downloadJobs;
+    };
+
+    Selector downloads (productId, removeFiles, true);
+    downloadPool.removeAllJobs (true, 0, &downloads);
+    Selector verifications (productId, false, false);
+    generalPool.removeAllJobs (true, 0, &verifications);
 }
 
 void ProductManager::cancelAll (bool removeFiles)

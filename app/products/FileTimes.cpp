@@ -8,7 +8,7 @@ namespace FileTimes
 {
 namespace
 {
-std::atomic<juce::int64> reads { 0 };
+    std::atomic<juce::int64> reads { 0 };
 }
 
 juce::int64 readCount()
@@ -19,7 +19,9 @@ juce::int64 readCount()
 std::optional<Attributes> read (const juce::File& file)
 {
     reads.fetch_add (1, std::memory_order_relaxed);
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (file == juce::File() || ::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
         return std::nullopt;
 

@@ -33,7 +33,7 @@ const char* const reasonTexts[reasonCount] = { "Files missing",
                                                "Date set failed" };
 
 constexpr juce::int64 dateTolerance = 3000; // ms: 3.0 s or more is a mismatch
-constexpr size_t readPiece = 1 << 20;      // the deep check's memory per file
+constexpr size_t readPiece = 1 << 20; // the deep check's memory per file
 constexpr juce::int64 partFileLifetimeMs = 60 * 60 * 1000;
 
 juce::String pathKey (const juce::File& f)
@@ -59,8 +59,7 @@ juce::uint32 crcOfFile (const juce::File& file, juce::HeapBlock<char>& buffer, j
 }
 } // namespace
 
-product::VerifyResult ProductManager::verifyFiles (const product::Instance& product, bool deep, bool quiet,
-                                                   std::function<bool()> shouldStop)
+product::VerifyResult ProductManager::verifyFiles (const product::Instance& product, bool deep, bool quiet, std::function<bool()> shouldStop)
 {
     const auto startMs = juce::Time::getMillisecondCounterHiRes();
     const auto productId = product.info.id;
@@ -178,6 +177,7 @@ product::VerifyResult ProductManager::verifyFiles (const product::Instance& prod
 
             if (path == juce::File() || missingFolders.count (folder) != 0)
             {
+                file.sizeOnDisk = 0; // a missing file has nothing on disk (the space check counts it)
                 ++reasons[filesMissing];
             }
             else if (! attributes.has_value() || ! attributes->isFile)
@@ -185,6 +185,7 @@ product::VerifyResult ProductManager::verifyFiles (const product::Instance& prod
                 const auto parent = FileTimes::read (path.getParentDirectory());
                 if (! parent.has_value() || ! parent->isFolder)
                     ++missingFolders[folder];
+                file.sizeOnDisk = 0;
                 ++reasons[filesMissing];
             }
             else

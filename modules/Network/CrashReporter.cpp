@@ -2,8 +2,8 @@
 
 #include "CurlInputStream.h"
 #include "MinidumpReader.h"
-#include <Logging.h>
 #include "RequestBody.h"
+#include <Logging.h>
 
 #include <platform/CrashDumpWriter.h>
 #include <platform/FileCreationTime.h>
@@ -11,7 +11,6 @@
 
 namespace Tazu
 {
-
 
 CrashReporter::CrashReporter() : juce::Thread ("CrashReporter") {}
 
@@ -27,8 +26,7 @@ CrashReporter::~CrashReporter()
     waitForThreadToExit (-1);
 }
 
-void CrashReporter::setup (const juce::String& productKey, const juce::String& namePrefix, const juce::String& versionText,
-                           const juce::File& dumpFolder, int user, const juce::String& url)
+void CrashReporter::setup (const juce::String& productKey, const juce::String& namePrefix, const juce::String& versionText, const juce::File& dumpFolder, int user, const juce::String& url)
 {
     product = productKey;
     prefix = namePrefix;
@@ -117,7 +115,8 @@ void CrashReporter::run()
         return;
 
     auto cb = callback;
-    juce::MessageManager::callAsync ([cb, success, reported] { cb (success, reported); });
+    juce::MessageManager::callAsync ([cb, success, reported]
+                                     { cb (success, reported); });
 }
 
 bool CrashReporter::uploadDump (const juce::File& dump)

@@ -19,7 +19,7 @@
 #include <random>
 
 #ifndef TAZU_APP_VERSION
-    #define TAZU_APP_VERSION "3.1.8"
+#define TAZU_APP_VERSION "3.1.8"
 #endif
 
 namespace
@@ -149,8 +149,7 @@ ProductManager::DownloadJob::~DownloadJob()
     if (! applicationIsQuitting())
     {
         juce::MessageManager::callAsync (
-            [weak = weakOwner, id = productId, wasCancelled = cancelledByUser.load(), remove = removeFiles.load(),
-             wasFailed = failed.load()]
+            [weak = weakOwner, id = productId, wasCancelled = cancelledByUser.load(), remove = removeFiles.load(), wasFailed = failed.load()]
             {
                 if (auto* manager = weak.get())
                     manager->downloadFinished (id, wasCancelled, remove, wasFailed);
@@ -215,7 +214,8 @@ juce::ThreadPoolJob::JobStatus ProductManager::DownloadJob::runJob()
 
 juce::String ProductManager::DownloadJob::loadFileList()
 {
-    owner->updateProduct (productId, [] (product::Instance& p) { p.action = product::Instance::downloading; });
+    owner->updateProduct (productId, [] (product::Instance& p)
+                          { p.action = product::Instance::downloading; });
 
     juce::String reply;
     if (! cancelled)
@@ -224,6 +224,12 @@ juce::String ProductManager::DownloadJob::loadFileList()
                              + "/" + juce::String (productId) + "/";
         Tazu::CurlInputStream stream (juce::URL::createWithoutParsing (address), false);
         stream.withExtraHeaders (owner->serverLogin.getCookieHeader()).withConnectionTimeout (fileListTimeoutMs);
+        {
+            const juce::ScopedLock lock (listRequestLock);
+            listRequest = &stream; // cancel() ends a waiting request at once
+        }
+        if (cancelled)
+            stream.cancel();
 
         // Only a complete 200 reply is a file list: an error page never replaces the list.
         if (stream.connect (nullptr) && stream.getStatusCode() == 200)
@@ -232,6 +238,9 @@ juce::String ProductManager::DownloadJob::loadFileList()
             if (stream.isError())
                 reply.clear();
         }
+
+        const juce::ScopedLock lock (listRequestLock);
+        listRequest = nullptr;
     }
 
     if (reply.isNotEmpty() && ! cancelled)
@@ -260,7 +269,8 @@ void ProductManager::DownloadJob::processFileList (const juce::String& reply)
     auto& product = owner->getProduct (productId);
     product.progress.downloadedBytes = 0;
 
-    owner->verifyFiles (product, false, true, [this] { return shouldExit(); });
+    owner->verifyFiles (product, false, true, [this]
+                        { return shouldExit(); });
 
     int queued = 0;
     const auto pass = owner->downloadPass.load();
@@ -290,7 +300,8 @@ bool ProductManager::DownloadJob::downloadFiles()
     auto& curl = *owner->multiCurl;
 
     permanentFailure = false;
-    curl.onDownloadSpeed = [this] (double bytesPerSecond) { owner->downloadSpeed = bytesPerSecond; };
+    curl.onDownloadSpeed = [this] (double bytesPerSecond)
+    { owner->downloadSpeed = bytesPerSecond; };
     curl.shouldGiveUp = [this] (int status)
     {
         if (status < 499 && status != 404)
@@ -300,7 +311,8 @@ bool ProductManager::DownloadJob::downloadFiles()
         }
         return false;
     };
-    curl.shouldAbort = [this] { return shouldStop() || permanentFailure || writeFailure; };
+    curl.shouldAbort = [this]
+    { return shouldStop() || permanentFailure || writeFailure; };
     curl.maxAttempts = transferTries;
     curl.setMaxParallel (owner->connections);
 
@@ -355,7 +367,8 @@ void ProductManager::DownloadJob::addUrl (Tazu::MultiplexedCurl& curl, const pro
     sinks.push_back (std::move (sink));
 
     curl.addTransfer (juce::URL::createWithoutParsing (url),
-                      [this, &file, s] (Tazu::MultiplexedCurl::Transfer& t) { report (t, file, *s); });
+                      [this, &file, s] (Tazu::MultiplexedCurl::Transfer& t)
+                      { report (t, file, *s); });
 }
 
 void ProductManager::DownloadJob::report (Tazu::MultiplexedCurl::Transfer& t, const product::File& file, Sink& sink)
@@ -397,8 +410,7 @@ void ProductManager::DownloadJob::report (Tazu::MultiplexedCurl::Transfer& t, co
     }
 }
 
-void ProductManager::DownloadJob::checkFile (const product::File& file, const juce::URL& url, juce::int64 received,
-                                             Sink& sink)
+void ProductManager::DownloadJob::checkFile (const product::File& file, const juce::URL& url, juce::int64 received, Sink& sink)
 {
     if (received != file.size)
     {
@@ -486,7 +498,8 @@ void ProductManager::DownloadJob::failDownload (bool stopAll, bool permissionErr
             const auto message = "permission_error:" + folder + ":Failed to download *" + name
                                  + "*.\n\nTazu Dorvo can not create files in *" + folder
                                  + "*.\n\nEnsure you have write access to this folder and try again.";
-            owner->post ([message] (ProductManager& m) { m.sendActionMessage (message); });
+            owner->post ([message] (ProductManager& m)
+                         { m.sendActionMessage (message); });
         }
         else
         {
@@ -524,5 +537,10 @@ bool ProductManager::DownloadJob::cancel (bool shouldRemoveFiles)
     removeFiles = shouldRemoveFiles;
     if (! failed)
         cancelledByUser = true;
-    return cancelled.exchange (true);
+    const auto wasCancelled = cancelled.exchange (true);
+
+    const juce::ScopedLock lock (listRequestLock);
+    if (listRequest != nullptr)
+        listRequest->cancel();
+    return wasCancelled;
 }

@@ -142,8 +142,7 @@ void getPluginTargets (const PluginInstallRecord& record, juce::Array<PluginTarg
         }
 
         if (record.hasAax)
-            byLabel["AAX" + suffix] = child (common, { "Avid", "Audio", "Plug-Ins", n + ".aaxplugin", "Contents", "x64",
-                                                       n + ".aaxplugin" });
+            byLabel["AAX" + suffix] = child (common, { "Avid", "Audio", "Plug-Ins", n + ".aaxplugin", "Contents", "x64", n + ".aaxplugin" });
 
         if (record.hasClap)
             byLabel["CLAP" + suffix] = child (common, { "CLAP", n + ".clap" });
@@ -184,7 +183,8 @@ bool isPluginUpToDate (const PluginInstallRecord& record, const std::string& ver
 
 void uninstallPluginFiles (const PluginInstallRecord& record)
 {
-    uninstallPluginFiles (record, [] (ElevatedFileOperations& batch) { batch.execute (getElevatedSession()); });
+    uninstallPluginFiles (record, [] (ElevatedFileOperations& batch)
+                          { batch.execute (getElevatedSession()); });
 }
 
 void uninstallPluginFiles (const PluginInstallRecord& record, const ElevatedBatchRunner& runBatch)

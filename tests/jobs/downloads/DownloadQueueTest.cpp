@@ -90,7 +90,8 @@ TEST_F (DownloadQueueTest, TheFreeSpaceCheckRefusesWithItsText)
                nullptr);
     const juce::int64 free = 4000000000;
     juce::File asked;
-    manager->setFreeSpaceProbeForTesting ([&] (const juce::File& f) { asked = f; return free; });
+    manager->setFreeSpaceProbeForTesting ([&] (const juce::File& f)
+                                          { asked = f; return free; });
 
     recorder.events.clear();
     manager->queueDownload (padsId, false);
@@ -118,11 +119,13 @@ TEST_F (DownloadQueueTest, CancelWithRemoveFilesDeletesAFirstDownloadOnly)
         manager->getProduct (leadsId).status = c.status;
         manager->queueDownload (leadsId, false);
         ASSERT_EQ (manager->getQueueSize(), 1);
-        ASSERT_TRUE (TazuTest::pumpUntil ([&] { return manager->getProduct (leadsId).action.load() == product::Instance::downloading; }));
+        ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                          { return manager->getProduct (leadsId).action.load() == product::Instance::downloading; }));
 
         LogWatch log;
         manager->cancel (leadsId, true);
-        ASSERT_TRUE (TazuTest::pumpUntil ([&] { return manager->getQueueSize() == 0 && manager->getProduct (leadsId).isIdle(); }));
+        ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                          { return manager->getQueueSize() == 0 && manager->getProduct (leadsId).isIdle(); }));
         pump (100);
         EXPECT_EQ (log.count ("Deleting product: Leads", Tazu::WARN), c.deletes ? 1 : 0);
         EXPECT_EQ (log.count ("Leads: Download completed successfully"), 0);
@@ -144,4 +147,25 @@ TEST_F (DownloadQueueTest, ProgressAndTotalsCountTheFilesOfThisPass)
     EXPECT_EQ (manager->getProgress (padsId).completion.load(), 1.0);
     EXPECT_EQ (manager->getProgress (padsId).downloadedBytes.load(), (juce::int64) service->totalLength (padsId));
     EXPECT_GE (recorder.count ("progress:" + juce::String (padsId)), 1);
+}
+
+TEST_F (DownloadQueueTest, QueuedInstallersAndTheBatchTotalsAreSeenWhileQueued)
+{
+    ASSERT_NE (manager->parseFileList (pluginId, R"({"files":[{"NAME":"$tmp$/Welko Setup.exe","SIZE":1000,"CRC32C":7}],
+                                                   "total_length":1000})"),
+               nullptr);
+    ASSERT_NE (manager->parseFileList (leadsId, R"({"files":[{"NAME":"$welko$/Leads/Lead.wks","SIZE":7000,"CRC32C":9}],
+                                                  "total_length":7000})"),
+               nullptr);
+
+    manager->queueDownload (leadsId, false);
+    EXPECT_FALSE (manager->hasQueuedInstaller());
+    manager->queueDownload (pluginId, false);
+    EXPECT_TRUE (manager->hasQueuedInstaller());
+    EXPECT_FALSE (manager->isInstallerRunning());
+
+    const auto totals = manager->getDownloadTotals();
+    EXPECT_EQ (totals.files, 2);
+    EXPECT_EQ (totals.totalBytes, 8000);
+    EXPECT_EQ (totals.completedFiles, 0);
 }

@@ -42,11 +42,11 @@ struct ActionRecorder : juce::ActionListener
 class ServiceJobsTest : public ManagerTest
 {
 protected:
-    static constexpr int padsId = 1101;     // expansion, 13 files, one of 3 MiB
-    static constexpr int bassId = 1102;     // expansion requiring the plug-in
-    static constexpr int leadsId = 1103;    // expansion
-    static constexpr int pluginId = 1001;   // the plug-in ("main")
-    static constexpr int devId = 1104;      // expansion in development
+    static constexpr int padsId = 1101; // expansion, 13 files, one of 3 MiB
+    static constexpr int bassId = 1102; // expansion requiring the plug-in
+    static constexpr int leadsId = 1103; // expansion
+    static constexpr int pluginId = 1001; // the plug-in ("main")
+    static constexpr int devId = 1104; // expansion in development
 
     static TazuService::FileEntry entry (const std::string& name, uint64_t size)
     {
@@ -81,7 +81,15 @@ protected:
             return &c.products[id];
         };
 
-        add (pluginId, "main", "Welko", {})->record["PLUGIN_FILES"] = "Welko";
+        TazuService::FileEntry setup;
+        setup.name = "$tmp$/Welko Setup.exe";
+        setup.installer = true;
+        setup.mtime = "2024-03-01T10:20:30Z";
+        auto* plugin = add (pluginId, "main", "Welko", { setup });
+        plugin->installer = Json::object();
+        plugin->record["PLUGIN_FILES"] = "Welko";
+        plugin->record["HAS_VST2"] = true;
+        plugin->record["HAS_VST3"] = true;
         std::vector<FileEntry> pads;
         for (int i = 0; i < 12; ++i)
             pads.push_back (entry ("$welko$/Pads/Pad " + std::to_string (i) + ".wks", 1000 + (uint64_t) i * 37000));
@@ -123,7 +131,8 @@ protected:
         ASSERT_TRUE (signIn());
 
         manager->refreshProducts();
-        ASSERT_TRUE (TazuTest::pumpUntil ([&] { return recorder.count ("products") >= 1; }));
+        ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                          { return recorder.count ("products") >= 1; }));
         ASSERT_TRUE (manager->hasProduct (padsId));
         library = juce::File (manager->getFamilyFolder ("welko"));
         ASSERT_TRUE (library.isDirectory());
@@ -143,13 +152,13 @@ protected:
     bool signIn()
     {
         bool done = false, ok = false;
-        login->loginWithCredentials (service.username(), service.password(), "os=win&os-version=10.0.19045&arch=x64",
-                                     [&] (Tazu::DownloadManager::DownloadResult result)
+        login->loginWithCredentials (service.username(), service.password(), "os=win&os-version=10.0.19045&arch=x64", [&] (Tazu::DownloadManager::DownloadResult result)
                                      {
                                          ok = result.ok && login->errorMessage.empty();
-                                         done = true;
-                                     });
-        return TazuTest::pumpUntil ([&] { return done; }) && ok;
+                                         done = true; });
+        return TazuTest::pumpUntil ([&]
+                                    { return done; })
+               && ok;
     }
 
     /** Queues the product as a first download and waits until its job has ended. */
@@ -161,7 +170,9 @@ protected:
         manager->queueDownload (id, false);
         if (manager->getQueuePosition (id) < 0)
             return false;
-        return TazuTest::pumpUntil ([&] { return manager->getQueueSize() == 0 && product.isIdle(); }, timeoutMs);
+        return TazuTest::pumpUntil ([&]
+                                    { return manager->getQueueSize() == 0 && product.isIdle(); },
+                                    timeoutMs);
     }
 
     juce::File target (const std::string& name) const { return manager->resolveListedPath (juce::String (name)); }

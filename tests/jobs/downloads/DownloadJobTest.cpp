@@ -2,6 +2,7 @@
 
 #include <GlobalNotifications.h>
 #include <JsonText.h>
+#include <installer/PluginFiles.h>
 
 #include <sys/mount.h>
 
@@ -115,7 +116,8 @@ TEST_F (DownloadJobTest, NotFoundAndServerErrorsAreRetriedWhileForbiddenStopsThe
 TEST_F (DownloadJobTest, AConnectionKilledMidFileIsRetriedAndTheFileIsRight)
 {
     const auto listed = service->fileList (padsId);
-    const auto big = std::find_if (listed.begin(), listed.end(), [] (auto& f) { return f.size > 1000000; });
+    const auto big = std::find_if (listed.begin(), listed.end(), [] (auto& f)
+                                   { return f.size > 1000000; });
     ASSERT_NE (big, listed.end());
 
     TazuService::Fault fault;
@@ -136,7 +138,8 @@ TEST_F (DownloadJobTest, AConnectionKilledMidFileIsRetriedAndTheFileIsRight)
 TEST_F (DownloadJobTest, AFullDiskFailsWithThePermissionMessageAndLosesNoFile)
 {
     const auto listed = service->fileList (padsId);
-    const auto big = std::find_if (listed.begin(), listed.end(), [] (auto& f) { return f.size > 1000000; });
+    const auto big = std::find_if (listed.begin(), listed.end(), [] (auto& f)
+                                   { return f.size > 1000000; });
     ASSERT_NE (big, listed.end());
 
     // A small file system in place of the content folder.
@@ -164,8 +167,7 @@ TEST_F (DownloadJobTest, AFullDiskFailsWithThePermissionMessageAndLosesNoFile)
 
     ASSERT_EQ (actions.messages.size(), 1) << actions.messages.joinIntoString ("\n");
     const auto folder = library.getFullPathName();
-    EXPECT_EQ (actions.messages[0], "permission_error:" + folder + ":Failed to download *Pads*.\n\nTazu Dorvo can not create files in *"
-                                        + folder + "*.\n\nEnsure you have write access to this folder and try again.");
+    EXPECT_EQ (actions.messages[0], "permission_error:" + folder + ":Failed to download *Pads*.\n\nTazu Dorvo can not create files in *" + folder + "*.\n\nEnsure you have write access to this folder and try again.");
     EXPECT_EQ (log.count ("Pads: Download completed successfully"), 0);
 }
 
@@ -178,18 +180,79 @@ TEST_F (DownloadJobTest, AFailedDownloadAnnouncesNewContentButIsNotNamedAsComple
 
     Tazu::GlobalNotifications listener;
     std::atomic<int> heard { 0 };
-    listener.addListener ("com.tazu.welko.new_content", [&] { ++heard; });
+    listener.addListener ("com.tazu.welko.new_content", [&]
+                          { ++heard; });
 
     manager->setShowNotifications (true);
     manager->getProduct (leadsId).status = product::Instance::download;
     manager->getProduct (padsId).status = product::Instance::download;
     manager->queueDownload (leadsId, false);
     manager->queueDownload (padsId, false);
-    ASSERT_TRUE (TazuTest::pumpUntil ([&] { return manager->getQueueSize() == 0; }, 60000));
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return manager->getQueueSize() == 0; },
+                                      60000));
     pump (200);
 
-    EXPECT_TRUE (TazuTest::pumpUntil ([&] { return heard.load() > 0; }, 5000));
+    EXPECT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return heard.load() > 0; },
+                                      5000));
     ASSERT_EQ (toasts->size(), 1u);
     EXPECT_EQ (toasts->at (0).title, "Download Complete");
     EXPECT_EQ (toasts->at (0).message, "Pads has completed downloading.");
+}
+
+TEST_F (DownloadJobTest, ABatchOfThreeGivesOneToastNamingTwoAndCountingTheRest)
+{
+    manager->setShowNotifications (true);
+    // Bass brings the plug-in and Leads: three downloads in one batch, in that order.
+    manager->getProduct (pluginId).status = product::Instance::download;
+    manager->getProduct (leadsId).status = product::Instance::download;
+    ASSERT_TRUE (downloadAndWait (bassId));
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return ! toasts->empty(); },
+                                      5000));
+    pump (200);
+    ASSERT_EQ (toasts->size(), 1u);
+    EXPECT_EQ (toasts->at (0).message, "Bass, Welko and 1 other have completed downloading.");
+
+    // Without notifications nothing is shown, and the names do not carry over.
+    manager->setShowNotifications (false);
+    manager->getProduct (padsId).status = product::Instance::download;
+    ASSERT_TRUE (downloadAndWait (padsId));
+    pump (200);
+    EXPECT_EQ (toasts->size(), 1u);
+
+    manager->setShowNotifications (true);
+    manager->getProduct (leadsId).status = product::Instance::update;
+    ASSERT_TRUE (downloadAndWait (leadsId));
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return toasts->size() == 2; },
+                                      5000));
+    EXPECT_EQ (toasts->at (1).message, "Leads has completed downloading.");
+}
+
+TEST_F (DownloadJobTest, TheInstallerIsFetchedEachTimeAndWrittenOnlyWhenThatVersionIsMissing)
+{
+    const juce::String vst2 (TazuService::PluginFiles::defaultVst2Folder());
+    manager->setVst2Folder (vst2);
+    const auto listed = service->fileList (pluginId);
+    ASSERT_EQ (listed.size(), 1u);
+    ASSERT_TRUE (listed[0].installer);
+    const auto setup = target (listed[0].name);
+    setup.deleteFile(); // the temporary folder outlives the tests of this process
+
+    ASSERT_TRUE (service->writeInstalledPlugins (pluginId, vst2.toStdString()));
+    service->clearRequests();
+    ASSERT_TRUE (downloadAndWait (pluginId));
+    EXPECT_EQ (service->requestsTo (listed[0].urlPath).size(), 1u);
+    EXPECT_FALSE (setup.exists()); // the catalogue's version is installed: nothing written
+
+    juce::File (vst2).getChildFile ("Welko.dll").deleteFile();
+    service->clearRequests();
+    LogWatch log;
+    ASSERT_TRUE (downloadAndWait (pluginId));
+    EXPECT_EQ (service->requestsTo (listed[0].urlPath).size(), 1u);
+    EXPECT_TRUE (fileMatches (pluginId, listed[0]));
+    EXPECT_EQ (partFilesLeft(), 0);
+    EXPECT_EQ (log.count ("Welko: Download completed successfully"), 1);
 }

@@ -33,6 +33,12 @@ TEST_F (JobsTest, MissingWrongSizeAndValidFilesGiveCountsAndReasonsInTableOrder)
     EXPECT_FALSE (list->files[1].verified);
     EXPECT_TRUE (list->files[2].verified);
     EXPECT_EQ (list->files[1].sizeOnDisk.load(), 5);
+
+    // A file that disappears has nothing on disk any more (the space check relies on it).
+    manager->resolveListedPath (files[2].name).deleteFile();
+    EXPECT_EQ (list->files[2].sizeOnDisk.load(), files[2].content.length());
+    verify (1, false);
+    EXPECT_EQ (list->files[2].sizeOnDisk.load(), 0);
 }
 
 TEST_F (JobsTest, DateCheckToleratesUnderThreeSecondsAndTheDeepCheckRepairsTheDate)
@@ -45,8 +51,7 @@ TEST_F (JobsTest, DateCheckToleratesUnderThreeSecondsAndTheDeepCheckRepairsTheDa
         juce::int64 listed;
         bool quickOk;
     };
-    const Case cases[] = { { 2900, listedTime, true },  { -2900, listedTime, true }, { 3000, listedTime, false },
-                           { -3000, listedTime, false }, { 0, listedTime, true },      { 86400000, 0, true } };
+    const Case cases[] = { { 2900, listedTime, true }, { -2900, listedTime, true }, { 3000, listedTime, false }, { -3000, listedTime, false }, { 0, listedTime, true }, { 86400000, 0, true } };
 
     for (const auto& c : cases)
     {
@@ -132,7 +137,8 @@ TEST_F (JobsTest, AStopBetweenFilesEndsTheRunThere)
 
     int asked = 0;
     LogWatch log;
-    const auto result = verify (1, false, [&] { return ++asked > 2; });
+    const auto result = verify (1, false, [&]
+                                { return ++asked > 2; });
     EXPECT_EQ (asked, 3);
     EXPECT_EQ (result.presentFiles, 2);
     EXPECT_EQ (log.lines (Tazu::ERR).size(), 0);
@@ -141,7 +147,8 @@ TEST_F (JobsTest, AStopBetweenFilesEndsTheRunThere)
     asked = 0;
     install (files[0]).deleteFile();
     LogWatch log2;
-    const auto second = verify (1, false, [&] { return ++asked > 2; });
+    const auto second = verify (1, false, [&]
+                                { return ++asked > 2; });
     EXPECT_EQ (second.presentFiles, 1);
     EXPECT_EQ (log2.count ("Bass Pack: Files missing: 1", Tazu::ERR), 1); // reasons still logged
     EXPECT_TRUE (manager->getFileList (manager->getProduct (1))->files[2].verified); // not reached: kept
@@ -218,8 +225,7 @@ protected:
         juce::MemoryOutputStream out;
         out << "fake plug-in";
         out.writeRepeatedByte (0, 4);
-        const juce::uint32 words[] = { 0xFEEF04BDu, 0x00010000u, (juce::uint32) (major << 16 | minor),
-                                       (juce::uint32) (patch << 16), 0, 0, 0, 0, 0, 0, 0, 0, 0 };
+        const juce::uint32 words[] = { 0xFEEF04BDu, 0x00010000u, (juce::uint32) (major << 16 | minor), (juce::uint32) (patch << 16), 0, 0, 0, 0, 0, 0, 0, 0, 0 };
         for (auto w : words)
             out.writeInt ((int) w);
         file.getParentDirectory().createDirectory();

@@ -132,8 +132,7 @@ TEST_F (PluginLocations, CandidatesCoverEveryFormatAndTheRegistryFolderOnlyWithW
 
     const auto registryFolder = temp / "Registry VST";
     registryFolder.createDirectory();
-    ASSERT_TRUE (Tazu::Registry::writeString (Tazu::Registry::Hive::localMachine, "Software\\VST", "VSTPluginsPath",
-                                              registryFolder.getFullPathName()));
+    ASSERT_TRUE (Tazu::Registry::writeString (Tazu::Registry::Hive::localMachine, "Software\\VST", "VSTPluginsPath", registryFolder.getFullPathName()));
     EXPECT_EQ (getRegistryVstPluginsFolder(), juce::File()); // no welko.dll there
     paths.clear();
     getPluginCandidatePaths (record ({}), paths);
@@ -164,8 +163,7 @@ TEST_F (PluginLocations, ALeftoverCountsAsInstalledAndIsDeletedAtUninstall)
                               juce::StringArray d, c;
                               juce::Array<ElevatedFileOperations::PathPair> cp, mv;
                               batch.tryUnelevated (d, c, cp, mv);
-                              EXPECT_TRUE (d.isEmpty());
-                          });
+                              EXPECT_TRUE (d.isEmpty()); });
     EXPECT_EQ (batches, 1);
     EXPECT_FALSE (leftover.exists());
     EXPECT_FALSE (aax.exists());
@@ -200,8 +198,7 @@ TEST_F (PluginLocations, UninstallGoesThroughTheElevatedOperationsWhenADirectDel
                               const auto script = buildBatchScript (d, c, cp, mv);
                               juce::ChildProcess sh;
                               ASSERT_TRUE (sh.start (juce::StringArray { "/bin/sh", "-c", script }));
-                              sh.waitForProcessToFinish (10000);
-                          });
+                              sh.waitForProcessToFinish (10000); });
 
     EXPECT_EQ (elevatedDeletes, juce::StringArray (plugin.getFullPathName()));
     EXPECT_FALSE (plugin.exists());

@@ -41,8 +41,7 @@ protected:
                + (extra.isNotEmpty() ? "," + extra : juce::String()) + "}";
     }
 
-    static juce::String fileListJson (const std::vector<ListedFile>& files, juce::int64 totalLength = -1,
-                                      const juce::String& urls = "{}")
+    static juce::String fileListJson (const std::vector<ListedFile>& files, juce::int64 totalLength = -1, const juce::String& urls = "{}")
     {
         juce::int64 total = 0;
         juce::StringArray entries;
