@@ -1,0 +1,109 @@
+#include "ContentFileMoves.h"
+
+namespace contentfiles
+{
+namespace
+{
+juce::File temporarySibling (const juce::File& file, const char* purpose)
+{
+    return file.getSiblingFile (".tazu-" + juce::String (purpose) + "-" + juce::Uuid().toString());
+}
+} // namespace
+
+juce::Array<juce::File> listFilesBelow (const juce::File& folder)
+{
+    if (! folder.isDirectory())
+        return {};
+    return folder.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no);
+}
+
+juce::Array<juce::File> listChildren (const juce::File& folder, int whatToLookFor, bool includeHidden)
+{
+    if (! folder.isDirectory())
+        return {};
+    if (! includeHidden)
+        whatToLookFor |= juce::File::ignoreHiddenFiles;
+    auto children = folder.findChildFiles (whatToLookFor, false, "*", juce::File::FollowSymlinks::no);
+    children.sort();
+    return children;
+}
+
+bool samePathIgnoringCase (const juce::File& a, const juce::File& b)
+{
+    return a.getFullPathName().equalsIgnoreCase (b.getFullPathName());
+}
+
+bool moveToFreePath (const juce::File& source, const juce::File& target)
+{
+    if (! source.exists() || target.exists() || source == target)
+        return false;
+    const auto parent = target.getParentDirectory();
+    parent.createDirectory();
+    if (! parent.isDirectory())
+        return false;
+    return source.moveFileTo (target) && target.exists();
+}
+
+juce::File moveBesideExisting (const juce::File& source, const juce::File& target)
+{
+    if (! source.existsAsFile())
+        return {};
+    target.getParentDirectory().createDirectory();
+
+    auto destination = target;
+    if (destination.exists() || samePathIgnoringCase (destination, source))
+        destination = target.getNonexistentSibling (true);
+
+    return moveToFreePath (source, destination) ? destination : juce::File();
+}
+
+bool renameCaseOnly (const juce::File& source, const juce::File& target)
+{
+    if (source == target || ! samePathIgnoringCase (source, target) || ! source.exists())
+        return false;
+
+    const auto parked = temporarySibling (source, "rename");
+    if (! moveToFreePath (source, parked))
+        return false;
+
+    if (target.exists())
+    {
+        // A separate file already holds the new name: leave both as they were.
+        parked.moveFileTo (source);
+        return false;
+    }
+    if (parked.moveFileTo (target))
+        return true;
+
+    parked.moveFileTo (source);
+    return false;
+}
+
+bool copyOver (const juce::File& source, const juce::File& target)
+{
+    if (! source.existsAsFile() || target.isDirectory())
+        return false;
+    target.getParentDirectory().createDirectory();
+
+    const auto copy = temporarySibling (target, "copy");
+    if (! source.copyFileTo (copy))
+    {
+        copy.deleteFile();
+        return false;
+    }
+    if (! copy.replaceFileIn (target))
+    {
+        copy.deleteFile();
+        return false;
+    }
+    return true;
+}
+
+bool moveReplacing (const juce::File& source, const juce::File& target)
+{
+    if (! source.existsAsFile() || target.isDirectory() || source == target)
+        return false;
+    target.getParentDirectory().createDirectory();
+    return source.replaceFileIn (target);
+}
+} // namespace contentfiles
