@@ -10,6 +10,19 @@ juce::File temporarySibling (const juce::File& file, const char* purpose)
 }
 } // namespace
 
+juce::File numberedSibling (const juce::File& file)
+{
+    const auto name = file.getFileNameWithoutExtension();
+    const auto extension = file.getFileExtension();
+    for (int number = 2; number < 100000; ++number)
+    {
+        const auto candidate = file.getSiblingFile (name + " (" + juce::String (number) + ")" + extension);
+        if (! candidate.exists())
+            return candidate;
+    }
+    return {};
+}
+
 juce::Array<juce::File> listFilesBelow (const juce::File& folder)
 {
     if (! folder.isDirectory())
@@ -52,7 +65,9 @@ juce::File moveBesideExisting (const juce::File& source, const juce::File& targe
 
     auto destination = target;
     if (destination.exists() || samePathIgnoringCase (destination, source))
-        destination = target.getNonexistentSibling (true);
+        destination = numberedSibling (target);
+    if (destination == juce::File())
+        return {};
 
     return moveToFreePath (source, destination) ? destination : juce::File();
 }

@@ -23,6 +23,9 @@ bool samePathIgnoringCase (const juce::File& a, const juce::File& b);
     is missing or when the move failed. */
 bool moveToFreePath (const juce::File& source, const juce::File& target);
 
+/** The first free "Name (N).ext" beside the file, N from 2; empty when none is free. */
+juce::File numberedSibling (const juce::File& file);
+
 /** Moves a file to the target or, when that is taken, to its first free numbered sibling
     ("Name (2).ext"); the target folder is created. Returns where the file went, or an
     empty juce::File when it could not be moved (it then stays where it was). */
