@@ -53,6 +53,10 @@ void DorvoApplication::initialise (const juce::String& commandLine)
     instanceLockHeld = true;
     runningMutex = std::make_unique<Tazu::NamedMutex> ("Tazu_Dorvo_Mutex");
 
+    // The session ending (SIGTERM, SIGHUP) or Ctrl+C asks to quit like the system does.
+    quitSignals = std::make_unique<Tazu::QuitSignals> ([this]
+                                                       { systemRequestedQuit(); });
+
     AppLog::installDisplayDescriber();
 
     mainWindow.reset();
@@ -72,6 +76,7 @@ juce::StringArray DorvoApplication::startupLogLines()
 
 void DorvoApplication::shutdown()
 {
+    quitSignals.reset();
     mainWindow.reset();
     if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);

@@ -4,6 +4,7 @@
 
 #include <platform/InstanceLock.h>
 #include <platform/NamedMutex.h>
+#include <platform/QuitSignals.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -36,6 +37,7 @@ private:
     Tazu::InstanceLock instanceLock { "Tazu_Dorvo" };
     bool instanceLockHeld = false;
     std::unique_ptr<Tazu::NamedMutex> runningMutex;
+    std::unique_ptr<Tazu::QuitSignals> quitSignals;
 
     JUCE_DECLARE_NON_COPYABLE (DorvoApplication)
 };

@@ -7,12 +7,24 @@
 
 #include <platform/WindowCorners.h>
 
+namespace
+{
+/** Creates the data folder when missing (a failure is ignored) and names its settings file. */
+juce::File settingsFileInCreatedDataFolder()
+{
+    const auto folder = AppInfo::applicationDataFolder();
+    folder.createDirectory();
+    return folder.getChildFile ("settings.json");
+}
+} // namespace
+
 DorvoApplication::MainWindow::MainWindow (const juce::String& title, AppLookAndFeel& lookAndFeel)
     : juce::DocumentWindow (title, juce::Colours::black, juce::DocumentWindow::allButtons, true),
       juce::ComponentMovementWatcher (this),
-      settings ((AppInfo::applicationDataFolder().createDirectory(), AppInfo::applicationDataFolder().getChildFile ("settings.json")))
+      settings (settingsFileInCreatedDataFolder())
 {
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    juce::Typeface::clearTypefaceCache(); // fonts made before now used the old default face
 
     if (! AppSettings::read (settings, AppSettings::movedUserContent))
     {

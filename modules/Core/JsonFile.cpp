@@ -39,8 +39,8 @@ bool JsonFile::save()
     if (file == juce::File() || data.getDynamicObject() == nullptr || data.isArray())
         return false;
 
-    if (! file.exists())
-        file.create();
+    // Missing folders are made; the file itself only appears once its content is written.
+    file.getParentDirectory().createDirectory();
 
     return writeTextInPlace (file, toJsonText (data), false, false, nullptr);
 }

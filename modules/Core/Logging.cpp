@@ -80,6 +80,9 @@ Logging::~Logging()
         instance.compare_exchange_strong (self, nullptr);
     }
 
+    if (juce::Logger::getCurrentLogger() == this)
+        juce::Logger::setCurrentLogger (nullptr);
+
     cancelPendingUpdate();
     window.reset();
 

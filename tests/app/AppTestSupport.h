@@ -7,9 +7,6 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <cstdlib>
-#include <dlfcn.h>
-
 namespace AppTest
 {
 
@@ -17,21 +14,13 @@ namespace AppTest
     which ends the process on the harmless errors a server without window manager
     reports (atoms no window manager has made). Tests that open windows ignore them,
     as the application does. */
-inline void ignoreXErrors()
-{
-    using Handler = int (*) (void*, void*);
-    using SetHandler = Handler (*) (Handler);
-    static const bool installed = []
-    {
-        if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL))
-            if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
-                return set ([] (void*, void*)
-                            { return 0; }),
-                       true;
-        return false;
-    }();
-    juce::ignoreUnused (installed);
-}
+void ignoreXErrors();
+
+/** Points DISPLAY at a private X server (Xvfb, 1920 x 1080) for this test process, started
+    on the first call and ended within a second of the process, so window tests depend
+    neither on the caller's screen size nor on other tests' windows. False when no server
+    could be started. */
+bool usePrivateXServer();
 
 /** Ends a child process that a failed test left running. */
 struct KillOnExit
@@ -51,7 +40,7 @@ class Fixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "window tests run under Xvfb (xvfb-run -a)";
+        ASSERT_TRUE (usePrivateXServer()) << "window tests need Xvfb (tools/install-deps.sh installs it)";
         ignoreXErrors();
         AppInfo::applicationDataFolder().deleteRecursively();
         Tazu::Logging::deleteInstance();

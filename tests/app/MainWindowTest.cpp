@@ -1,5 +1,6 @@
 #include "AppTestSupport.h"
 
+#include <AppLog.h>
 #include <AppSettings.h>
 #include <MainWindow.h>
 #include <StartupContent.h>
@@ -151,4 +152,12 @@ TEST_F (MainWindowTest, OlderUserContentIsCopiedOnlyAtTheFirstStart)
         auto window = open();
     }
     EXPECT_FALSE (dataFile ("new.txt").exists());
+}
+
+TEST_F (MainWindowTest, SupportTextDescribesTheDisplaysInPhysicalPixels)
+{
+    AppLog::installDisplayDescriber();
+    const auto info = Tazu::Logging::getInstance()->getSupportInfo();
+    Tazu::Logging::setDisplayDescriber (nullptr);
+    EXPECT_TRUE (info.contains ("\r\nDisplay:   1920 x 1080 @ 100%\r\n")) << info;
 }

@@ -6,6 +6,8 @@
 #include <AppSettings.h>
 #include <DorvoApplication.h>
 
+#include <csignal>
+
 namespace
 {
 juce::String run (const juce::StringArray& command)
@@ -65,7 +67,7 @@ protected:
 
     /** Starts the program and returns its window's id once it is mapped. The shell
         prints the program's process id first, so only its own window is found. */
-    juce::String startProgram (juce::ChildProcess& process)
+    juce::String startProgram (juce::ChildProcess& process, int* processId = nullptr)
     {
         EXPECT_TRUE (process.start (juce::StringArray { "/bin/sh", "-c", "echo $$; exec \"$0\" >/dev/null", TAZU_DORVO_EXECUTABLE },
                                     juce::ChildProcess::wantStdOut));
@@ -73,6 +75,8 @@ protected:
         char c = 0;
         while (process.readProcessOutput (&c, 1) == 1 && c != '\n')
             pid << c;
+        if (processId != nullptr)
+            *processId = pid.getIntValue();
 
         juce::String window;
         waitFor (
@@ -137,6 +141,29 @@ TEST_F (ProgramTest, WindowPlacementSurvivesQuittingThroughTheCloseButton)
     clickClose (again);
     ASSERT_TRUE (second.waitForProcessToFinish (15000));
     EXPECT_EQ (dataFile ("log").findChildFiles (juce::File::findFiles, false, "*.txt").size(), 2);
+}
+
+TEST_F (ProgramTest, TerminationQuitsCleanlyAndKeepsThePlacement)
+{
+    juce::ChildProcess program;
+    AppTest::KillOnExit reaper (program);
+    int pid = 0;
+    const auto window = startProgram (program, &pid);
+    ASSERT_TRUE (window.isNotEmpty());
+    ASSERT_GT (pid, 0);
+
+    run ({ "xdotool", "windowmove", window, "250", "40" });
+    ASSERT_TRUE (waitFor ([&]
+                          { return geometryOf (window).x == 250; },
+                          5000));
+    juce::Thread::sleep (300);
+
+    ASSERT_EQ (::kill (pid, SIGTERM), 0);
+    ASSERT_TRUE (program.waitForProcessToFinish (15000));
+    EXPECT_EQ (program.getExitCode(), 0u);
+
+    Tazu::JsonFile settings (dataFile ("settings.json"));
+    EXPECT_TRUE (AppSettings::read (settings, AppSettings::windowPos).startsWith ("250 40 "));
 }
 
 TEST (StartupLines, NameCurlDateComputerAndUptime)

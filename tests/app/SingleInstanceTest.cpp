@@ -3,6 +3,8 @@
 #include <platform/InstanceLock.h>
 #include <platform/NamedMutex.h>
 
+#include <unistd.h>
+
 namespace
 {
 class SingleInstanceTest : public AppTest::Fixture
@@ -72,4 +74,40 @@ TEST_F (SingleInstanceTest, TwoRealProcessesOnlyTheFirstRuns)
                           { return lock.enter (0); },
                           5000));
     EXPECT_FALSE (Tazu::NamedMutex::exists ("Tazu_Dorvo_Mutex"));
+}
+
+TEST_F (SingleInstanceTest, TheElevatedBatchRoleRunsBesideARunningInstanceWithoutAWindow)
+{
+    Tazu::InstanceLock held ("Tazu_Dorvo"); // as if a normal instance ran
+    ASSERT_TRUE (held.enter (0));
+
+    TazuTest::TempFolder temp;
+    const auto marker = temp / "ran";
+    const auto script = temp / "batch.sh";
+    ASSERT_TRUE (script.replaceWithText ("touch '" + marker.getFullPathName() + "'\nexit 3\n", false, false, nullptr));
+
+    juce::ChildProcess role;
+    AppTest::KillOnExit reaper (role);
+    ASSERT_TRUE (role.start ("\"" TAZU_DORVO_EXECUTABLE "\" --elevatedfilecopy \"" + script.getFullPathName() + "\"", 0));
+    ASSERT_TRUE (role.waitForProcessToFinish (30000));
+
+    EXPECT_FALSE (AppInfo::applicationDataFolder().exists()); // no window was made
+    EXPECT_TRUE (held.isHeld());
+    if (::geteuid() == 0) // elevation is a direct start for root; others get a prompt
+    {
+        EXPECT_TRUE (marker.existsAsFile());
+        EXPECT_EQ (role.getExitCode(), 3u); // the batch's exit code is the program's
+    }
+}
+
+TEST_F (SingleInstanceTest, TheElevatedSessionRoleEndsWithoutAWindowWhenNoOneAnswers)
+{
+    Tazu::InstanceLock held ("Tazu_Dorvo");
+    ASSERT_TRUE (held.enter (0));
+
+    juce::ChildProcess role;
+    AppTest::KillOnExit reaper (role);
+    ASSERT_TRUE (role.start (juce::StringArray { TAZU_DORVO_EXECUTABLE, "--elevatedsession", "no_such_pipe", "token" }, 0));
+    ASSERT_TRUE (role.waitForProcessToFinish (30000));
+    EXPECT_FALSE (AppInfo::applicationDataFolder().exists());
 }

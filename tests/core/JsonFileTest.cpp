@@ -198,7 +198,16 @@ TEST (FileWrites, AFailedWriteLeavesTheOldFileIntactAndNoTemporaryBehind)
     }
 
     EXPECT_EQ (bytesOf (f), before);
-    EXPECT_EQ (temp.get().findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no).size(), 1);
+    EXPECT_EQ (temp.get().findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no).size(), 1);
+    JsonFile fresh (temp / "new/settings.json");
+    fresh.data = bigDocument();
+    {
+        FileSizeLimit limit (4096);
+        EXPECT_FALSE (fresh.save());
+    }
+    EXPECT_FALSE ((temp / "new/settings.json").exists()); // no empty file left behind
+    EXPECT_TRUE ((temp / "new").findChildFiles (juce::File::findFiles, false).isEmpty());
+
     EXPECT_TRUE (json.save()); // the in-memory data is still there
     EXPECT_EQ (JsonFile (f).getString ("/key399", {}), juce::String::repeatedString ("v", 40));
 }

@@ -2,10 +2,12 @@
 #include <platform/InstanceLock.h>
 #include <platform/KnownFolders.h>
 #include <platform/NamedMutex.h>
+#include <platform/QuitSignals.h>
 #include <platform/WindowCorners.h>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -104,6 +106,30 @@ TEST (KnownFolders, FallBackToHomeAndIgnoreRelativeValues)
     EXPECT_EQ (KnownFolders::userConfigFolder().getFullPathName(), homePath + "/.config/Tazu");
     EXPECT_EQ (KnownFolders::programFiles(), temp / "pf");
     EXPECT_EQ (KnownFolders::commonProgramFiles(), temp / "cf");
+}
+
+TEST (KnownFolders, DocumentsAndDesktopFollowTheUsersFolderListWhenNotInTheEnvironment)
+{
+    TazuTest::TempFolder temp;
+    const auto homePath = (temp / "home").getFullPathName();
+    ScopedEnv home ("HOME", homePath.toRawUTF8());
+    ScopedEnv config ("XDG_CONFIG_HOME", (temp / "config").getFullPathName().toRawUTF8());
+    ScopedEnv docs ("XDG_DOCUMENTS_DIR", nullptr);
+    ScopedEnv desk ("XDG_DESKTOP_DIR", nullptr);
+
+    ASSERT_TRUE ((temp / "config").createDirectory());
+    ASSERT_TRUE ((temp / "config/user-dirs.dirs")
+                     .replaceWithText ("# written by xdg-user-dirs-update\n"
+                                       "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"
+                                       "XDG_DESKTOP_DIR=\""
+                                       + (temp / "Schreibtisch").getFullPathName() + "\"\n"));
+    EXPECT_EQ (KnownFolders::commonDocuments().getFullPathName(), homePath + "/Dokumente");
+    EXPECT_EQ (KnownFolders::makerDocumentsFolder().getFullPathName(), homePath + "/Dokumente/Tazu");
+    EXPECT_EQ (KnownFolders::desktop(), temp / "Schreibtisch");
+
+    ASSERT_TRUE ((temp / "config/user-dirs.dirs").replaceWithText ("XDG_DESKTOP_DIR=\"relative\"\n"));
+    EXPECT_EQ (KnownFolders::commonDocuments().getFullPathName(), homePath + "/Documents");
+    EXPECT_EQ (KnownFolders::desktop().getFullPathName(), homePath + "/Desktop");
 }
 
 TEST (KnownFolders, TemporaryFolderIsPrivateAndNeverSomeoneElses)
@@ -221,4 +247,45 @@ TEST (WindowCorners, SayNotAvailable)
     EXPECT_FALSE (Tazu::WindowCorners::isAvailable());
     int handle = 0;
     EXPECT_FALSE (Tazu::WindowCorners::apply (&handle, Tazu::WindowCorners::Preference::round));
+}
+
+TEST (QuitSignals, TerminationBecomesAQuitRequestOnTheMessageThread)
+{
+    struct sigaction ignoring
+    {
+    };
+    ignoring.sa_handler = SIG_IGN;
+    struct sigaction before
+    {
+    };
+    sigaction (SIGTERM, &ignoring, &before);
+
+    int requests = 0;
+    bool onMessageThread = false;
+    {
+        Tazu::QuitSignals signals ([&]
+                                   {
+            ++requests;
+            onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread(); });
+        ASSERT_TRUE (signals.isActive());
+        Tazu::QuitSignals second ([] {});
+        EXPECT_FALSE (second.isActive()); // one at a time
+
+        ::raise (SIGTERM);
+        EXPECT_TRUE (TazuTest::pumpUntil ([&]
+                                          { return requests == 1; },
+                                          5000));
+        EXPECT_TRUE (onMessageThread);
+        ::raise (SIGHUP);
+        EXPECT_TRUE (TazuTest::pumpUntil ([&]
+                                          { return requests == 2; },
+                                          5000));
+    }
+
+    struct sigaction after
+    {
+    };
+    sigaction (SIGTERM, nullptr, &after);
+    EXPECT_EQ (after.sa_handler, SIG_IGN); // the previous handler is back
+    sigaction (SIGTERM, &before, nullptr);
 }

@@ -266,3 +266,15 @@ TEST_F (LoggingTest, AnEmptyFolderClosesTheFileAndAnUnwritableOneKeepsLinesInMem
     Logging::logMessage ("kept", LogLevel::ERR);
     EXPECT_TRUE (log().getLogText().endsWith ("ERR  - kept\r\n"));
 }
+
+TEST_F (LoggingTest, FrameworkLogLinesArriveAtInfoWhileTheLogIsTheCurrentLogger)
+{
+    juce::Logger::setCurrentLogger (&log());
+    juce::Logger::writeToLog ("from the framework");
+    ASSERT_EQ (log().getEntries().size(), 1);
+    EXPECT_EQ (log().getEntries()[0].level, LogLevel::INFO);
+    EXPECT_EQ (log().getEntries()[0].text, "from the framework");
+
+    Logging::deleteInstance();
+    EXPECT_EQ (juce::Logger::getCurrentLogger(), nullptr); // never left dangling
+}

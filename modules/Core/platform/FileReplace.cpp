@@ -73,8 +73,8 @@ FileReplaceResult replaceFileContent (const juce::File& target, const void* data
     {
     };
     const bool exists = ::stat (path.toRawUTF8(), &existing) == 0;
-    if (exists && ! S_ISREG (existing.st_mode))
-        return FileReplaceResult::failed;
+    if (exists && (! S_ISREG (existing.st_mode) || ::access (path.toRawUTF8(), W_OK) != 0))
+        return FileReplaceResult::failed; // a folder, or a file we may not write: left as it is
 
     auto pattern = (folder + "/." + file.getFileName() + ".tmp-XXXXXX").toStdString();
     const int fd = ::mkostemp (pattern.data(), O_CLOEXEC);

@@ -24,6 +24,26 @@ namespace
         return fallback;
     }
 
+    /** A folder named in the user's "user-dirs.dirs" (XDG_DOCUMENTS_DIR="$HOME/Dokumente"),
+    for when the variable is not in the environment; the fallback when it names none. */
+    juce::File userDirectory (const char* name, const juce::File& fallback)
+    {
+        const auto config = absoluteFromEnvironment ("XDG_CONFIG_HOME", KnownFolders::home().getChildFile (".config"));
+        for (auto line : juce::StringArray::fromLines (config.getChildFile ("user-dirs.dirs").loadFileAsString()))
+        {
+            line = line.trim();
+            if (! line.startsWith (juce::String (name) + "="))
+                continue;
+
+            auto value = line.fromFirstOccurrenceOf ("=", false, false).trim().unquoted();
+            if (value.startsWith ("$HOME/"))
+                return KnownFolders::home().getChildFile (value.substring (6));
+            if (juce::File::isAbsolutePath (value) && value != "/")
+                return juce::File (value);
+        }
+        return fallback;
+    }
+
     bool isPrivateFolder (const juce::String& path)
     {
         struct stat st
@@ -83,7 +103,7 @@ juce::File KnownFolders::makerAppDataFolder()
 
 juce::File KnownFolders::commonDocuments()
 {
-    return absoluteFromEnvironment ("XDG_DOCUMENTS_DIR", home().getChildFile ("Documents"));
+    return absoluteFromEnvironment ("XDG_DOCUMENTS_DIR", userDirectory ("XDG_DOCUMENTS_DIR", home().getChildFile ("Documents")));
 }
 
 juce::File KnownFolders::makerDocumentsFolder()
@@ -135,7 +155,7 @@ juce::File KnownFolders::temporaryFolder()
 
 juce::File KnownFolders::desktop()
 {
-    return absoluteFromEnvironment ("XDG_DESKTOP_DIR", home().getChildFile ("Desktop"));
+    return absoluteFromEnvironment ("XDG_DESKTOP_DIR", userDirectory ("XDG_DESKTOP_DIR", home().getChildFile ("Desktop")));
 }
 
 juce::File KnownFolders::userConfigFolder()

@@ -15,17 +15,18 @@ namespace Tazu
     | user application data      | the same                                              |
     | application data folder    | common application data + "Tazu/dorvo"               |
     | maker's app-data ("$app$") | common application data + "Tazu"                     |
-    | common documents           | $XDG_DOCUMENTS_DIR (default $HOME/Documents)          |
+    | common documents           | $XDG_DOCUMENTS_DIR, else user-dirs.dirs, else $HOME/Documents |
     | maker's documents folder   | common documents + "Tazu"                             |
     | Program Files              | $ProgramFiles, else common application data + "Program Files" |
     | Common Files (x86)         | $CommonProgramFiles(x86), else ... + "Common Files (x86)" |
     | Common Files               | $CommonProgramFiles, else ... + "Common Files"        |
     | temporary folder ("$tmp$") | $TMPDIR (default /tmp) + "tazu-dorvo-" + uid, mode 0700 |
-    | desktop                    | $XDG_DESKTOP_DIR (default $HOME/Desktop)              |
+    | desktop                    | $XDG_DESKTOP_DIR, else user-dirs.dirs, else $HOME/Desktop |
     | user configuration         | $XDG_CONFIG_HOME (default $HOME/.config) + "Tazu"     |
     | runtime folder             | $XDG_RUNTIME_DIR when writable, else the temporary folder |
 
-    A relative XDG value is ignored, as the XDG base-directory rules say. Nothing is
+    user-dirs.dirs is the user's folder list in $XDG_CONFIG_HOME (as xdg-user-dirs writes
+    it). A relative XDG value is ignored, as the XDG base-directory rules say. Nothing is
     created except the temporary folder. Any thread. */
 struct KnownFolders
 {

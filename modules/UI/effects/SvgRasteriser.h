@@ -1,0 +1,14 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace Tazu
+{
+
+/** Draws SVG text into a cleared ARGB image of width x height, fitted with its
+    proportions kept and centred. Any thread: the drawing runs under the message-manager
+    lock (drawables are components). Gives a null image when the text does not parse,
+    the size is empty, or the calling thread is asked to exit while it waits for the lock. */
+juce::Image rasteriseSvg (const juce::String& svgText, int width, int height);
+
+} // namespace Tazu

@@ -1,0 +1,231 @@
+#include "TestEnvironment.h"
+#include "effects/ImageEffects.h"
+#include "effects/LambdaTimer.h"
+#include "effects/SvgRasteriser.h"
+#include "effects/WebpImage.h"
+
+#include <gtest/gtest.h>
+#include <webp/encode.h>
+
+#include <thread>
+
+namespace
+{
+juce::Image filled (juce::Image::PixelFormat format, int w, int h, juce::Colour c)
+{
+    juce::Image image (format, w, h, true);
+    juce::Graphics g (image);
+    g.fillAll (c);
+    return image;
+}
+
+TEST (StackBlur, UniformImageStaysUniform)
+{
+    for (auto format : { juce::Image::ARGB, juce::Image::RGB, juce::Image::SingleChannel })
+    {
+        auto image = filled (format, 30, 20, juce::Colour (0xff336699));
+        const auto before = image.getPixelAt (5, 5);
+        Tazu::stackBlur (image, 6);
+        for (int y = 0; y < 20; y += 3)
+            for (int x = 0; x < 30; x += 3)
+                ASSERT_EQ (image.getPixelAt (x, y), before) << x << "," << y;
+    }
+}
+
+TEST (StackBlur, SpreadsAPointSymmetricallyWithinTheRadius)
+{
+    juce::Image image (juce::Image::SingleChannel, 41, 41, true);
+    image.setPixelAt (20, 20, juce::Colours::white);
+    Tazu::stackBlur (image, 4);
+
+    auto a = [&] (int x, int y)
+    { return image.getPixelAt (x, y).getAlpha(); };
+    EXPECT_GT (a (20, 20), a (21, 20));
+    EXPECT_GT (a (21, 20), a (23, 20));
+    EXPECT_EQ (a (16, 20), a (24, 20));
+    EXPECT_EQ (a (20, 17), a (20, 23));
+    EXPECT_EQ (a (25, 20), 0) << "nothing beyond the radius";
+    EXPECT_EQ (a (20, 15), 0);
+    // Triangle weights: centre gets 255 * (5/25)^2 = 10.2.
+    EXPECT_EQ (a (20, 20), 10);
+}
+
+TEST (StackBlur, RadiusIsClamped)
+{
+    auto blurred = [] (int radius)
+    {
+        juce::Image image (juce::Image::SingleChannel, 21, 1, true);
+        image.setPixelAt (10, 0, juce::Colours::white);
+        Tazu::stackBlur (image, radius);
+        return image.getPixelAt (12, 0).getAlpha();
+    };
+    EXPECT_EQ (blurred (0), blurred (2)) << "raised to 2";
+    EXPECT_EQ (blurred (1), blurred (2));
+    EXPECT_NE (blurred (3), blurred (2));
+
+    juce::Image wide (juce::Image::SingleChannel, 600, 1, true);
+    wide.setPixelAt (300, 0, juce::Colours::white);
+    auto copy = wide.createCopy();
+    Tazu::stackBlur (wide, 1000);
+    Tazu::stackBlur (copy, 254);
+    EXPECT_EQ (wide.getPixelAt (300, 0), copy.getPixelAt (300, 0)) << "cut to 254";
+}
+
+TEST (ImageEffects, GreyScaleContrastBrightness)
+{
+    auto image = filled (juce::Image::ARGB, 4, 4, juce::Colour (200, 100, 50));
+    Tazu::applyGreyScale (image);
+    const auto grey = image.getPixelAt (1, 1);
+    EXPECT_EQ (grey.getRed(), grey.getGreen());
+    EXPECT_EQ (grey.getGreen(), grey.getBlue());
+    EXPECT_NEAR (grey.getRed(), 0.30 * 200 + 0.59 * 100 + 0.11 * 50, 1.0);
+
+    auto mid = filled (juce::Image::RGB, 2, 2, juce::Colour (100, 100, 100));
+    Tazu::applyContrast (mid, 100.0f);
+    EXPECT_LT (mid.getPixelAt (0, 0).getRed(), 100) << "further from mid-grey";
+    auto flat = filled (juce::Image::RGB, 2, 2, juce::Colour (10, 240, 100));
+    Tazu::applyContrast (flat, -100.0f);
+    EXPECT_NEAR (flat.getPixelAt (0, 0).getGreen(), 128, 1);
+    EXPECT_NEAR (flat.getPixelAt (0, 0).getRed(), 128, 1);
+
+    auto bright = filled (juce::Image::ARGB, 2, 2, juce::Colour (100, 100, 100).withAlpha (0.5f));
+    Tazu::applyBrightnessContrast (bright, 20.0f, 0.0f);
+    const auto b = bright.getPixelAt (0, 0);
+    EXPECT_NEAR (b.getRed(), 151, 2);
+    EXPECT_NEAR (b.getAlpha(), 128, 1) << "alpha kept";
+}
+
+TEST (ImageEffects, BlendModes)
+{
+    using M = Tazu::BlendMode;
+    struct Row
+    {
+        M mode;
+        int s, d, expected;
+    };
+    const Row rows[] = {
+        { M::normal, 10, 200, 10 },
+        { M::multiply, 128, 200, 100 },
+        { M::screen, 128, 200, 228 },
+        { M::darken, 10, 200, 10 },
+        { M::lighten, 10, 200, 200 },
+        { M::add, 100, 200, 255 },
+        { M::subtract, 50, 200, 150 },
+        { M::difference, 250, 200, 50 },
+        { M::overlay, 128, 64, 64 },
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ (Tazu::blendChannel (row.mode, (juce::uint8) row.s, (juce::uint8) row.d), row.expected) << (int) row.mode;
+
+    auto dst = filled (juce::Image::ARGB, 10, 10, juce::Colour (200, 200, 200));
+    const auto src = filled (juce::Image::ARGB, 4, 4, juce::Colour (128, 128, 128));
+    Tazu::applyBlend (dst, src, M::multiply, 1.0f, { 8, 8 });
+    EXPECT_EQ (dst.getPixelAt (9, 9), juce::Colour (100, 100, 100));
+    EXPECT_EQ (dst.getPixelAt (7, 7), juce::Colour (200, 200, 200)) << "outside the source";
+
+    auto half = filled (juce::Image::ARGB, 2, 2, juce::Colour (200, 200, 200));
+    Tazu::applyBlend (half, src, M::normal, 0.5f);
+    EXPECT_NEAR (half.getPixelAt (0, 0).getRed(), 164, 1);
+
+    auto tinted = filled (juce::Image::ARGB, 2, 2, juce::Colours::white.withAlpha (0.25f));
+    Tazu::applyBlend (tinted, juce::Colours::red, M::multiply);
+    const auto t = tinted.getPixelAt (0, 0);
+    EXPECT_NEAR (t.getAlpha(), 64, 1);
+    EXPECT_NEAR (t.getGreen(), 0, 2);
+    EXPECT_NEAR (t.getRed(), 255, 3);
+}
+
+juce::MemoryBlock encodeWebP (int w, int h)
+{
+    std::vector<uint8_t> rgba ((size_t) (w * h * 4));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            auto* p = &rgba[(size_t) ((y * w + x) * 4)];
+            const bool left = x < w / 2;
+            p[0] = left ? 255 : 0;
+            p[1] = 0;
+            p[2] = left ? 0 : 255;
+            p[3] = y < h / 2 ? 255 : 0;
+        }
+    uint8_t* out = nullptr;
+    const auto size = WebPEncodeLosslessRGBA (rgba.data(), w, h, w * 4, &out);
+    juce::MemoryBlock block (out, size);
+    WebPFree (out);
+    return block;
+}
+
+TEST (WebP, DecodesAndHandsOtherFormatsToJuce)
+{
+    const auto webp = encodeWebP (16, 8);
+    ASSERT_GT (webp.getSize(), 0u);
+    EXPECT_TRUE (Tazu::isWebP (webp.getData(), webp.getSize()));
+
+    const auto image = Tazu::loadImage (webp.getData(), webp.getSize());
+    ASSERT_TRUE (image.isValid());
+    EXPECT_EQ (image.getWidth(), 16);
+    EXPECT_EQ (image.getHeight(), 8);
+    EXPECT_EQ (image.getPixelAt (2, 2), juce::Colours::red);
+    EXPECT_EQ (image.getPixelAt (12, 2), juce::Colour (0, 0, 255));
+    EXPECT_EQ (image.getPixelAt (2, 6).getAlpha(), 0);
+
+    // PNG through JUCE.
+    juce::MemoryOutputStream png;
+    juce::PNGImageFormat().writeImageToStream (filled (juce::Image::ARGB, 5, 3, juce::Colours::green), png);
+    const auto fromPng = Tazu::loadImage (png.getData(), png.getDataSize());
+    EXPECT_EQ (fromPng.getWidth(), 5);
+    EXPECT_EQ (fromPng.getPixelAt (1, 1), juce::Colours::green);
+
+    // Broken and empty input.
+    auto broken = webp;
+    broken.setSize (20);
+    EXPECT_FALSE (Tazu::loadImage (broken.getData(), broken.getSize()).isValid());
+    EXPECT_FALSE (Tazu::loadImage (nullptr, 0).isValid());
+    const char junk[] = "not an image at all";
+    EXPECT_FALSE (Tazu::loadImage (junk, sizeof (junk)).isValid());
+
+    TazuTest::TempFolder folder;
+    auto file = folder / "logo.webp";
+    file.replaceWithData (webp.getData(), webp.getSize());
+    EXPECT_EQ (Tazu::loadImage (file).getWidth(), 16);
+    EXPECT_FALSE (Tazu::loadImage (folder / "missing.webp").isValid());
+}
+
+TEST (SvgRaster, DrawsFittedAndFromOtherThreads)
+{
+    const juce::String svg ("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\"><rect width=\"10\" height=\"10\" fill=\"#ff0000\"/></svg>");
+    const auto image = Tazu::rasteriseSvg (svg, 40, 20);
+    ASSERT_TRUE (image.isValid());
+    EXPECT_EQ (image.getPixelAt (20, 10), juce::Colours::red);
+    EXPECT_EQ (image.getPixelAt (2, 10).getAlpha(), 0) << "proportions kept, centred";
+
+    EXPECT_FALSE (Tazu::rasteriseSvg ("not markup", 10, 10).isValid());
+    EXPECT_FALSE (Tazu::rasteriseSvg ("<html><body/></html>", 10, 10).isValid());
+    EXPECT_FALSE (Tazu::rasteriseSvg (svg, 0, 10).isValid());
+
+    juce::Image fromThread;
+    std::thread worker ([&]
+                        { fromThread = Tazu::rasteriseSvg (svg, 10, 10); });
+    const bool done = TazuTest::pumpUntil ([&]
+                                           { return fromThread.isValid(); },
+                                           5000);
+    worker.join();
+    ASSERT_TRUE (done);
+    EXPECT_EQ (fromThread.getPixelAt (5, 5), juce::Colours::red);
+}
+
+TEST (LambdaTimerTest, CallsItsFunction)
+{
+    int ticks = 0;
+    Tazu::LambdaTimer timer ([&]
+                             {
+        if (++ticks == 3)
+            timer.stopTimer(); });
+    timer.startTimer (5);
+    EXPECT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return ticks == 3; },
+                                      3000));
+    EXPECT_FALSE (timer.isTimerRunning());
+}
+
+} // namespace
