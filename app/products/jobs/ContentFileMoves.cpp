@@ -4,10 +4,10 @@ namespace contentfiles
 {
 namespace
 {
-juce::File temporarySibling (const juce::File& file, const char* purpose)
-{
-    return file.getSiblingFile (".tazu-" + juce::String (purpose) + "-" + juce::Uuid().toString());
-}
+    juce::File temporarySibling (const juce::File& file, const char* purpose)
+    {
+        return file.getSiblingFile (".tazu-" + juce::String (purpose) + "-" + juce::Uuid().toString());
+    }
 } // namespace
 
 juce::File numberedSibling (const juce::File& file)

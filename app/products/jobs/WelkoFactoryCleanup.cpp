@@ -24,9 +24,7 @@ juce::String renamedVolumeFolder (const juce::String& name)
 
 juce::String renamedPresetFile (const juce::String& original)
 {
-    static const std::map<juce::String, juce::String> prefixRenames { { "FL", "WW" }, { "DS", "DL" }, { "BS", "BA" },
-                                                                      { "BT", "AR" }, { "CB", "BL" }, { "DK", "DR" },
-                                                                      { "KB", "SY" }, { "VC", "VO" }, { "WB", "BA" } };
+    static const std::map<juce::String, juce::String> prefixRenames { { "FL", "WW" }, { "DS", "DL" }, { "BS", "BA" }, { "BT", "AR" }, { "CB", "BL" }, { "DK", "DR" }, { "KB", "SY" }, { "VC", "VO" }, { "WB", "BA" } };
 
     auto name = original.substring (0, 2).toUpperCase() + original.substring (2);
 

@@ -45,8 +45,7 @@ const juce::StringArray& welkoFactoryPresets()
 
 const juce::StringArray& retiredSkinNames()
 {
-    static const juce::StringArray names { "Graphite [real]", "Ivory [real]", "Midnight [real]", "Ocean [real]",
-                                           "Rust [real]", "Sand [real]", "Slate [real]" };
+    static const juce::StringArray names { "Graphite [real]", "Ivory [real]", "Midnight [real]", "Ocean [real]", "Rust [real]", "Sand [real]", "Slate [real]" };
     return names;
 }
 } // namespace welkocleanup

@@ -18,8 +18,7 @@ void ProductManager::moveWelkoUserContent (int productId)
     onMessageThread ([productId] (ProductManager& manager)
                      {
                          if (manager.hasProduct (productId))
-                             ::moveWelkoUserContent (manager.getProduct (productId).info, manager.userFolderRoot);
-                     });
+                             ::moveWelkoUserContent (manager.getProduct (productId).info, manager.userFolderRoot); });
 }
 
 void ProductManager::mergeWelkoUserContent (int productId)
@@ -27,8 +26,7 @@ void ProductManager::mergeWelkoUserContent (int productId)
     onMessageThread ([productId] (ProductManager& manager)
                      {
                          if (manager.hasProduct (productId))
-                             ::mergeWelkoUserContent (manager.getProduct (productId).info, manager.appSettings);
-                     });
+                             ::mergeWelkoUserContent (manager.getProduct (productId).info, manager.appSettings); });
 }
 
 void ProductManager::renameWelkoFxPresets (int productId)
@@ -36,8 +34,7 @@ void ProductManager::renameWelkoFxPresets (int productId)
     onMessageThread ([productId] (ProductManager& manager)
                      {
                          if (manager.hasProduct (productId))
-                             ::renameWelkoFxPresets (manager.getProduct (productId).info, manager.appSettings);
-                     });
+                             ::renameWelkoFxPresets (manager.getProduct (productId).info, manager.appSettings); });
 }
 
 void ProductManager::renameWelkoTrancegatePresets (int productId)
@@ -45,8 +42,7 @@ void ProductManager::renameWelkoTrancegatePresets (int productId)
     onMessageThread ([productId] (ProductManager& manager)
                      {
                          if (manager.hasProduct (productId))
-                             ::renameWelkoTrancegatePresets (manager.getProduct (productId).info, manager.appSettings);
-                     });
+                             ::renameWelkoTrancegatePresets (manager.getProduct (productId).info, manager.appSettings); });
 }
 
 void ProductManager::runWelkoMigrations (int productId)

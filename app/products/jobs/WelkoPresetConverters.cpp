@@ -43,65 +43,59 @@ PrefixMap makeFxPrefixEffects()
 const juce::StringArray& legacyFxExtensions()
 {
     static const juce::StringArray extensions {
-        ".chorus", ".flanger", ".phaser", ".ensemble", ".degrader", ".distortion", ".analog_phaser a",
-        ".stereo_widener", ".ring_mod", ".gate", ".compressor", ".talkbox", ".limiter", ".overdrive",
-        ".noise", ".razor", ".magnetic", ".wide_mono", ".fuzzer", ".tube", ".wah_wah", ".rotary",
-        ".analog_chorus", ".analog_ensemble_a", ".analog_ensemble_b", ".analog_flanger", ".analog_phaser_b",
-        ".analog_compressor", ".gain", ".puncher", ".analyzer", ".eq", ".trancegate", ".filter", ".delay",
-        ".reverb", ".impulse", ".glitch", ".otter", ".boost", ".follower", ".ducker", ".vinylizer",
-        ".bucket_delay", ".vowel_filter", ".particle", ".hex_eq", ".shape"
+        ".chorus", ".flanger", ".phaser", ".ensemble", ".degrader", ".distortion", ".analog_phaser a", ".stereo_widener", ".ring_mod", ".gate", ".compressor", ".talkbox", ".limiter", ".overdrive", ".noise", ".razor", ".magnetic", ".wide_mono", ".fuzzer", ".tube", ".wah_wah", ".rotary", ".analog_chorus", ".analog_ensemble_a", ".analog_ensemble_b", ".analog_flanger", ".analog_phaser_b", ".analog_compressor", ".gain", ".puncher", ".analyzer", ".eq", ".trancegate", ".filter", ".delay", ".reverb", ".impulse", ".glitch", ".otter", ".boost", ".follower", ".ducker", ".vinylizer", ".bucket_delay", ".vowel_filter", ".particle", ".hex_eq", ".shape"
     };
     return extensions;
 }
 
 namespace
 {
-juce::String baseName (const juce::String& fileName)
-{
-    return juce::File::createFileWithoutCheckingPath (fileName).getFileNameWithoutExtension();
-}
-
-juce::String extensionOf (const juce::String& fileName)
-{
-    return juce::File::createFileWithoutCheckingPath (fileName).getFileExtension();
-}
-
-juce::String withoutDefault (const juce::String& name)
-{
-    return name == "Default" ? juce::String ("0Default") : name;
-}
-
-/** Moves one preset to its place; false when it could not be moved. */
-bool movePreset (const juce::File& file, const juce::File& folder, const Placement& place)
-{
-    const auto targetFolder = folder.getChildFile (place.folder);
-    const auto target = targetFolder.getChildFile (place.name);
-    productlog::write (file.getFullPathName() + " >> " + target.getFullPathName(), productlog::info);
-
-    targetFolder.createDirectory();
-    const auto landed = contentfiles::moveBesideExisting (file, target);
-    if (landed == juce::File())
+    juce::String baseName (const juce::String& fileName)
     {
-        productlog::write ("Could not move preset " + file.getFullPathName(), productlog::error);
-        return false;
+        return juce::File::createFileWithoutCheckingPath (fileName).getFileNameWithoutExtension();
     }
-    if (landed != target)
-        productlog::write ("Preset name taken, kept as " + landed.getFullPathName(), productlog::info);
-    return true;
-}
 
-template <typename Place>
-bool movePresetsOf (const juce::File& folder, Place&& place)
-{
-    bool allMoved = true;
-    for (const auto& file : contentfiles::listChildren (folder, juce::File::findFiles, true))
+    juce::String extensionOf (const juce::String& fileName)
     {
-        const auto placement = place (file.getFileName());
-        if (placement.name.isNotEmpty())
-            allMoved = movePreset (file, folder, placement) && allMoved;
+        return juce::File::createFileWithoutCheckingPath (fileName).getFileExtension();
     }
-    return allMoved;
-}
+
+    juce::String withoutDefault (const juce::String& name)
+    {
+        return name == "Default" ? juce::String ("0Default") : name;
+    }
+
+    /** Moves one preset to its place; false when it could not be moved. */
+    bool movePreset (const juce::File& file, const juce::File& folder, const Placement& place)
+    {
+        const auto targetFolder = folder.getChildFile (place.folder);
+        const auto target = targetFolder.getChildFile (place.name);
+        productlog::write (file.getFullPathName() + " >> " + target.getFullPathName(), productlog::info);
+
+        targetFolder.createDirectory();
+        const auto landed = contentfiles::moveBesideExisting (file, target);
+        if (landed == juce::File())
+        {
+            productlog::write ("Could not move preset " + file.getFullPathName(), productlog::error);
+            return false;
+        }
+        if (landed != target)
+            productlog::write ("Preset name taken, kept as " + landed.getFullPathName(), productlog::info);
+        return true;
+    }
+
+    template <typename Place>
+    bool movePresetsOf (const juce::File& folder, Place&& place)
+    {
+        bool allMoved = true;
+        for (const auto& file : contentfiles::listChildren (folder, juce::File::findFiles, true))
+        {
+            const auto placement = place (file.getFileName());
+            if (placement.name.isNotEmpty())
+                allMoved = movePreset (file, folder, placement) && allMoved;
+        }
+        return allMoved;
+    }
 } // namespace
 
 Placement placeFxPreset (const PrefixMap& prefixes, const juce::StringArray& extensions, const juce::String& fileName, const juce::String& subPath)

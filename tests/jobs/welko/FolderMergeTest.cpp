@@ -108,8 +108,7 @@ TEST_F (FolderMerge, WelkoFromVersion455AndFarnholtFrom205MergeTheirFolders)
         const char* version;
         bool merges;
     };
-    const Case cases[] = { { "WELKO", "4.5.4", false },    { "WELKO", "4.5.5", true },     { "FARNHOLT", "2.0.4", false },
-                           { "FARNHOLT", "2.0.5", true },  { "Farnholt", "3.0", false },   { "OTHER", "9.0", false } };
+    const Case cases[] = { { "WELKO", "4.5.4", false }, { "WELKO", "4.5.5", true }, { "FARNHOLT", "2.0.4", false }, { "FARNHOLT", "2.0.5", true }, { "Farnholt", "3.0", false }, { "OTHER", "9.0", false } };
 
     for (const auto& c : cases)
     {

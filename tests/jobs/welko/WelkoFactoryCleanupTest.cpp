@@ -132,9 +132,7 @@ TEST_F (FactoryCleanup, DoesNothingWithoutAnExistingContentFolder)
     write (temp.get().getChildFile ("A File"), "a file, not a folder");
     const auto afterFile = read (temp.get());
 
-    const juce::String arguments[] = { "/Presets/", "/", "", "Presets/", "$welko$/Presets/",
-                                       missing.getFullPathName() + "/Presets/",
-                                       temp.get().getChildFile ("A File").getFullPathName() + "/Presets/" };
+    const juce::String arguments[] = { "/Presets/", "/", "", "Presets/", "$welko$/Presets/", missing.getFullPathName() + "/Presets/", temp.get().getChildFile ("A File").getFullPathName() + "/Presets/" };
     for (const auto& bad : arguments)
     {
         SCOPED_TRACE (bad);

@@ -107,12 +107,12 @@ TEST_F (WelkoFlow, InstallRunsTheMigrationsOnTheMessageThread)
     manager->registerFamily ("WELKO", true);
     manager->setUserFolderRoot (userRoot.getFullPathName());
 
+    // As the installer job calls them, on its own thread; 999 is not in the table.
     std::thread installer ([this]
                            {
                                manager->runWelkoMigrations (230447);
                                manager->runWelkoMigrations (251439);
-                               manager->runWelkoMigrations (999); // not in the table
-                           });
+                               manager->runWelkoMigrations (999); });
     installer.join();
 
     EXPECT_FALSE (marker ("/merge/welko")); // nothing ran on the installer's thread

@@ -170,9 +170,14 @@ TEST_F (PresetMigration, FamilyAndVersionGuardTheMigrations)
         bool fx, trancegate;
     };
     const Case cases[] = {
-        { "WELKO", "5.2.9", false, false }, { "WELKO", "5.3.0", true, false }, { "WELKO", "5.3.6", true, false },
-        { "WELKO", "5.3.7", true, true },   { "WELKO", "6", true, true },      { "welko", "6.0", false, false },
-        { "Welko", "6.0", false, false },   { "FARNHOLT", "9.0", false, false },
+        { "WELKO", "5.2.9", false, false },
+        { "WELKO", "5.3.0", true, false },
+        { "WELKO", "5.3.6", true, false },
+        { "WELKO", "5.3.7", true, true },
+        { "WELKO", "6", true, true },
+        { "welko", "6.0", false, false },
+        { "Welko", "6.0", false, false },
+        { "FARNHOLT", "9.0", false, false },
     };
 
     for (const auto& c : cases)

@@ -54,8 +54,7 @@ TEST_F (WelkoUserContentMove, RunsForWelkoFromVersion450Only)
         const char* version;
         bool moves;
     };
-    const Case cases[] = { { "WELKO", "4.4.9", false }, { "WELKO", "4.5.0", true }, { "WELKO", "5.0", true },
-                           { "Welko", "5.0", false },   { "welko", "4.6", false },  { "FARNHOLT", "5.0", false } };
+    const Case cases[] = { { "WELKO", "4.4.9", false }, { "WELKO", "4.5.0", true }, { "WELKO", "5.0", true }, { "Welko", "5.0", false }, { "welko", "4.6", false }, { "FARNHOLT", "5.0", false } };
 
     for (const auto& c : cases)
     {
