@@ -10,6 +10,8 @@
 #include <juce_events/juce_events.h>
 #include <platform/KnownFolders.h>
 
+#include <algorithm>
+
 namespace
 {
 struct Guard

@@ -94,6 +94,24 @@ TEST_F (WelkoFlow, CatalogueRunsEachMigrationOnceAndASecondStartChangesNothing)
     EXPECT_EQ (everything(), second) << describe (everything());
 }
 
+TEST_F (WelkoFlow, ACatalogueWithoutTheWelkoProductsMigratesNothing)
+{
+    const auto before = everything();
+    juce::String other (catalogue);
+    other = other.replace ("230447", "1").replace ("251439", "2").replace ("227757", "3").replace ("\"rename-list\"", "\"unused\"");
+
+    manager->handleCatalogueReply (other);
+    restartManager();
+
+    EXPECT_FALSE (marker ("/rename/welko"));
+    EXPECT_FALSE (marker ("/rename_tg/welko"));
+    EXPECT_FALSE (marker ("/merge/welko"));
+    const auto after = everything();
+    for (const auto* kept : { "library/FX Presets/CH Bright.wfx", "library/Presets/Bank A/Old.fxp", "old/likes.csv", "old/User presets/CH Mine.wfx" })
+        EXPECT_EQ (after.count (kept), 1u) << kept;
+    expectNothingLost (before, after, { "old/settings.json" });
+}
+
 TEST_F (WelkoFlow, InstallRunsTheMigrationsOnTheMessageThread)
 {
     for (const int id : { 230447, 251439 })
