@@ -57,21 +57,6 @@ bool moveToFreePath (const juce::File& source, const juce::File& target)
     return source.moveFileTo (target) && target.exists();
 }
 
-juce::File moveBesideExisting (const juce::File& source, const juce::File& target)
-{
-    if (! source.existsAsFile())
-        return {};
-    target.getParentDirectory().createDirectory();
-
-    auto destination = target;
-    if (destination.exists() || samePathIgnoringCase (destination, source))
-        destination = numberedSibling (target);
-    if (destination == juce::File())
-        return {};
-
-    return moveToFreePath (source, destination) ? destination : juce::File();
-}
-
 bool renameCaseOnly (const juce::File& source, const juce::File& target)
 {
     if (source == target || ! samePathIgnoringCase (source, target) || ! source.exists())

@@ -26,11 +26,6 @@ bool moveToFreePath (const juce::File& source, const juce::File& target);
 /** The first free "Name (N).ext" beside the file, N from 2; empty when none is free. */
 juce::File numberedSibling (const juce::File& file);
 
-/** Moves a file to the target or, when that is taken, to its first free numbered sibling
-    ("Name (2).ext"); the target folder is created. Returns where the file went, or an
-    empty juce::File when it could not be moved (it then stays where it was). */
-juce::File moveBesideExisting (const juce::File& source, const juce::File& target);
-
 /** Renames a file or folder to a path that differs from it only in letter case, through a
     temporary name beside it, so that a file system that ignores case never sees the two
     names as one file to be replaced. When the target turns out to be a separate file (a

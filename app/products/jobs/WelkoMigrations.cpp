@@ -20,11 +20,6 @@ struct Guard
     const char* minimumVersion;
 };
 
-bool isUsableFolder (const juce::File& folder)
-{
-    return folder != juce::File() && folder.isDirectory();
-}
-
 /** The common frame: family and version guard, marker, passes, marker written after. */
 template <typename Passes>
 void runOnce (const product::Info& product,
@@ -54,8 +49,7 @@ void runOnce (const product::Info& product,
 
     if (! passes (family))
     {
-        productlog::write ("The " + juce::String (description) + " of " + family
-                               + " did not finish; it runs again next time",
+        productlog::write ("The " + juce::String (description) + " of " + family + " did not finish; it runs again next time",
                            productlog::warn);
         return;
     }
@@ -65,36 +59,40 @@ void runOnce (const product::Info& product,
         productlog::write ("Failed to save: " + appSettings.getFile().getFullPathName(), productlog::error);
 }
 
-/** One scanned folder of a pass: a base folder that must exist, the folder below it
-    that is scanned (may be missing) and the sub-path put in front of the effect folders. */
-struct PassFolder
+/** A folder a pass needs: set and existing; logged when not. */
+bool isAvailable (const juce::File& folder)
 {
-    juce::File base;
-    const char* scanned;
-    const char* subPath;
-};
+    if (folder != juce::File() && folder.isDirectory())
+        return true;
+    productlog::write ("Folder not available for the migration: \"" + folder.getFullPathName() + "\"", productlog::warn);
+    return false;
+}
 
-/** Runs the pass on each folder; a base folder that is unset or missing leaves the
-    migration undone. */
+/** The preset passes: the content folder's "FX Presets" (presets whose new name is taken
+    go to the user folder), then the user folder's "User presets" with the sub-path
+    "FX Presets/". A content or user folder that is unset or missing leaves the migration
+    undone. */
 template <typename Pass>
-bool runOnFolders (std::initializer_list<PassFolder> folders, Pass&& pass)
+bool runPresetPasses (const juce::String& family, Pass&& pass)
 {
+    const auto content = FamilySettings::getLibraryFolder (family);
+    const auto user = FamilySettings::getUserFolder (family);
     bool done = true;
-    for (const auto& folder : folders)
-    {
-        if (! isUsableFolder (folder.base))
-        {
-            productlog::write ("Folder not available for the migration: \"" + folder.base.getFullPathName() + "\"",
-                               productlog::warn);
-            done = false;
-            continue;
-        }
-        const auto scanned = *folder.scanned != 0 ? folder.base.getChildFile (folder.scanned) : folder.base;
-        done = pass (scanned, juce::String (folder.subPath)) && done;
-    }
+
+    if (isAvailable (content))
+        done = pass (content.getChildFile ("FX Presets"), juce::String(), welkopresets::Overflow { user, "User presets", "FX Presets/" }) && done;
+    else
+        done = false;
+
+    if (isAvailable (user))
+        done = pass (user.getChildFile ("User presets"), juce::String ("FX Presets/"), std::nullopt) && done;
+    else
+        done = false;
+
     return done;
 }
 
+using Overflow = std::optional<welkopresets::Overflow>;
 } // namespace
 
 void renameWelkoFxPresets (const product::Info& product, Tazu::JsonFile& appSettings)
@@ -103,26 +101,23 @@ void renameWelkoFxPresets (const product::Info& product, Tazu::JsonFile& appSett
              {
                  const auto prefixes = welkopresets::makeFxPrefixEffects();
                  const auto& extensions = welkopresets::legacyFxExtensions();
-                 return runOnFolders ({ { FamilySettings::getLibraryFolder (family), "FX Presets", "" },
-                                        { FamilySettings::getUserFolder (family), "User presets", "FX Presets/" } },
-                                      [&] (const juce::File& folder, const juce::String& subPath)
-                                      { return welkopresets::moveFxPresetsIntoEffectFolders (prefixes, extensions, folder, subPath); }); });
+                 return runPresetPasses (family, [&] (const juce::File& folder, const juce::String& subPath, const Overflow& overflow)
+                                         { return welkopresets::moveFxPresetsIntoEffectFolders (prefixes, extensions, folder, subPath, overflow); }); });
 }
 
 void renameWelkoTrancegatePresets (const product::Info& product, Tazu::JsonFile& appSettings)
 {
     runOnce (product, appSettings, "/rename_tg/", { { "WELKO", "5.3.7" } }, "trancegate preset migration", [] (const juce::String& family)
-             { return runOnFolders ({ { FamilySettings::getLibraryFolder (family), "FX Presets", "" },
-                                      { FamilySettings::getUserFolder (family), "User presets", "FX Presets/" } },
-                                    [] (const juce::File& folder, const juce::String& subPath)
-                                    { return welkopresets::moveTrancegatePresetsIntoFolder (folder, subPath); }); });
+             { return runPresetPasses (family, [] (const juce::File& folder, const juce::String& subPath, const Overflow& overflow)
+                                       { return welkopresets::moveTrancegatePresetsIntoFolder (folder, subPath, overflow); }); });
 }
 
 void mergeWelkoUserContent (const product::Info& product, Tazu::JsonFile& appSettings)
 {
     runOnce (product, appSettings, "/merge/", { { "WELKO", "4.5.5" }, { "FARNHOLT", "2.0.5" } }, "folder merge", [] (const juce::String& family)
-             { return runOnFolders ({ { Tazu::KnownFolders::familyFolder (family), "", "" },
-                                      { FamilySettings::getUserFolder (family), "", "" } },
-                                    [] (const juce::File& folder, const juce::String&)
-                                    { return mergeHashNamedSubfolders (folder); }); });
+             {
+                 bool done = true;
+                 for (const auto& folder : { Tazu::KnownFolders::familyFolder (family), FamilySettings::getUserFolder (family) })
+                     done = (isAvailable (folder) && mergeHashNamedSubfolders (folder)) && done;
+                 return done; });
 }

@@ -65,34 +65,62 @@ namespace
         return name == "Default" ? juce::String ("0Default") : name;
     }
 
-    /** Moves one preset to its place; false when it could not be moved. */
-    bool movePreset (const juce::File& file, const juce::File& folder, const Placement& place)
+    /** Where a preset goes when its new name is taken; empty when it cannot move. */
+    juce::File placeForTakenName (const juce::File& target, const Placement& inOverflow, const std::optional<Overflow>& overflow)
     {
-        const auto targetFolder = folder.getChildFile (place.folder);
-        const auto target = targetFolder.getChildFile (place.name);
+        if (! overflow.has_value())
+            return contentfiles::numberedSibling (target);
+
+        if (overflow->userFolder == juce::File() || ! overflow->userFolder.isDirectory())
+            return {};
+
+        const auto folder = overflow->userFolder.getChildFile (overflow->scanned).getChildFile (inOverflow.folder);
+        folder.createDirectory();
+        return contentfiles::numberedSibling (folder.getChildFile (inOverflow.name));
+    }
+
+    /** Moves one preset to its place; false when it could not be moved. */
+    bool movePreset (const juce::File& file, const juce::File& target, const juce::File& ifTaken)
+    {
         productlog::write (file.getFullPathName() + " >> " + target.getFullPathName(), productlog::info);
 
-        targetFolder.createDirectory();
-        const auto landed = contentfiles::moveBesideExisting (file, target);
-        if (landed == juce::File())
+        auto destination = target;
+        if (target.exists() || contentfiles::samePathIgnoringCase (target, file))
+        {
+            destination = ifTaken;
+            if (destination == juce::File())
+            {
+                productlog::write ("Preset name taken and no user folder for it, left in place: " + file.getFullPathName(),
+                                   productlog::warn);
+                return false;
+            }
+            productlog::write ("Preset name taken, kept as " + destination.getFullPathName(), productlog::info);
+        }
+
+        if (! contentfiles::moveToFreePath (file, destination))
         {
             productlog::write ("Could not move preset " + file.getFullPathName(), productlog::error);
             return false;
         }
-        if (landed != target)
-            productlog::write ("Preset name taken, kept as " + landed.getFullPathName(), productlog::info);
         return true;
     }
 
     template <typename Place>
-    bool movePresetsOf (const juce::File& folder, Place&& place)
+    bool movePresetsOf (const juce::File& folder, const juce::String& subPath, const std::optional<Overflow>& overflow, Place&& place)
     {
         bool allMoved = true;
         for (const auto& file : contentfiles::listChildren (folder, juce::File::findFiles, true))
         {
-            const auto placement = place (file.getFileName());
-            if (placement.name.isNotEmpty())
-                allMoved = movePreset (file, folder, placement) && allMoved;
+            const auto placement = place (file.getFileName(), subPath);
+            if (placement.name.isEmpty())
+                continue;
+
+            const auto target = folder.getChildFile (placement.folder).getChildFile (placement.name);
+            target.getParentDirectory().createDirectory();
+            const auto ifTaken = target.exists()
+                                     ? placeForTakenName (target, place (file.getFileName(), overflow.has_value() ? overflow->subPath : subPath), overflow)
+                                     : juce::File();
+            allMoved = movePreset (file, target, ifTaken) && allMoved;
         }
         return allMoved;
     }
@@ -144,15 +172,16 @@ Placement placeTrancegatePreset (const juce::String& fileName, const juce::Strin
 bool moveFxPresetsIntoEffectFolders (const PrefixMap& prefixes,
                                      const juce::StringArray& extensions,
                                      const juce::File& folder,
-                                     const juce::String& subPath)
+                                     const juce::String& subPath,
+                                     const std::optional<Overflow>& overflow)
 {
-    return movePresetsOf (folder, [&] (const juce::String& name)
-                          { return placeFxPreset (prefixes, extensions, name, subPath); });
+    return movePresetsOf (folder, subPath, overflow, [&] (const juce::String& name, const juce::String& path)
+                          { return placeFxPreset (prefixes, extensions, name, path); });
 }
 
-bool moveTrancegatePresetsIntoFolder (const juce::File& folder, const juce::String& subPath)
+bool moveTrancegatePresetsIntoFolder (const juce::File& folder, const juce::String& subPath, const std::optional<Overflow>& overflow)
 {
-    return movePresetsOf (folder, [&] (const juce::String& name)
-                          { return placeTrancegatePreset (name, subPath); });
+    return movePresetsOf (folder, subPath, overflow, [] (const juce::String& name, const juce::String& path)
+                          { return placeTrancegatePreset (name, path); });
 }
 } // namespace welkopresets

@@ -3,11 +3,14 @@
 #include <juce_core/juce_core.h>
 
 #include <map>
+#include <optional>
 
 /** Older Welko effect presets into one folder per effect, with the extension ".wkfxp".
     Only folders and names change; every file keeps its bytes. A preset whose new name is
-    taken (an earlier file of the folder, or one already there) goes to a numbered
-    sibling ("Bright (2).wkfxp"), so none replaces another. Any thread; file system only. */
+    taken (by an earlier file of the folder, or one already there) never replaces it: it
+    goes to a numbered name ("Bright (2).wkfxp") in the user folder's effect folder, or
+    beside the taken name when the pass has no user folder to send it to. Any thread;
+    file system only. */
 namespace welkopresets
 {
 /** File-name prefix (with its trailing blank, case-sensitive) -> effect folder. */
@@ -30,11 +33,23 @@ struct Placement
 Placement placeFxPreset (const PrefixMap& prefixes, const juce::StringArray& extensions, const juce::String& fileName, const juce::String& subPath);
 Placement placeTrancegatePreset (const juce::String& fileName, const juce::String& subPath);
 
+/** Where presets whose new name is taken go: the user folder (which must exist), the
+    folder below it that takes effect folders ("User presets") and their sub-path
+    ("FX Presets/"). Without a user folder they stay beside the taken name. */
+struct Overflow
+{
+    juce::File userFolder;
+    juce::String scanned;
+    juce::String subPath;
+};
+
 /** The passes over the files directly in a folder (hidden ones included). A missing
-    folder has nothing to move. False when a preset that should move could not. */
+    folder has nothing to move. False when a preset that should move could not (it then
+    stays where it was). */
 bool moveFxPresetsIntoEffectFolders (const PrefixMap& prefixes,
                                      const juce::StringArray& extensions,
                                      const juce::File& folder,
-                                     const juce::String& subPath);
-bool moveTrancegatePresetsIntoFolder (const juce::File& folder, const juce::String& subPath);
+                                     const juce::String& subPath,
+                                     const std::optional<Overflow>& overflow = {});
+bool moveTrancegatePresetsIntoFolder (const juce::File& folder, const juce::String& subPath, const std::optional<Overflow>& overflow = {});
 } // namespace welkopresets

@@ -132,7 +132,7 @@ TEST_F (PresetMigration, ContentAndUserPresetsMoveIntoEffectFolders)
     EXPECT_TRUE (savedMarker ("/rename_tg/welko"));
 }
 
-TEST_F (PresetMigration, CollidingNamesGoToNumberedSiblings)
+TEST_F (PresetMigration, CollidingNamesGoToNumberedNamesInTheUserFolder)
 {
     make (library,
           { "FX Presets/CH Warm 1.2.wfx=warm 1.2",
@@ -142,23 +142,34 @@ TEST_F (PresetMigration, CollidingNamesGoToNumberedSiblings)
             "FX Presets/CH Bright.wfx=new bright",
             "FX Presets/chorus/Bright.wkfxp=bright already there" });
     make (userFolder, { "User presets/Default.wtp=user gate", "User presets/FX Presets/trancegate/0Default.wkfxp=converted gate" });
-    const auto before = read (library);
-    const auto userBefore = read (userFolder);
+    auto both = [this]
+    {
+        Tree all;
+        for (const auto& [path, content] : read (library))
+            all["library/" + path] = content;
+        for (const auto& [path, content] : read (userFolder))
+            all["user/" + path] = content;
+        return all;
+    };
+    const auto before = both();
 
     renameWelkoFxPresets (productOf ("WELKO", "6.0"), *settings);
     renameWelkoTrancegatePresets (productOf ("WELKO", "6.0"), *settings);
 
-    const auto after = read (library);
-    expectNothingLost (before, after);
-    expectNothingLost (userBefore, read (userFolder));
-    EXPECT_EQ (after.at ("FX Presets/chorus/Bright.wkfxp"), "bright already there");
-    EXPECT_EQ (after.at ("FX Presets/chorus/Bright (2).wkfxp"), "new bright");
-    EXPECT_EQ (after.count ("FX Presets/chorus/Warm 1.wkfxp"), 1u);
-    EXPECT_EQ (after.count ("FX Presets/chorus/Warm 1 (2).wkfxp"), 1u);
-    EXPECT_EQ (after.count ("FX Presets/chorus/Warm 1 (3).wkfxp"), 1u);
-    EXPECT_EQ (after.at ("FX Presets/Wide_Mono/Wide.wkfxp"), "wide"); // its own folder, spelled as the extension
-    EXPECT_EQ (after.size(), 6u) << describe (after);
-    EXPECT_EQ (read (userFolder).at ("User presets/FX Presets/trancegate/0Default (2).wkfxp"), "user gate");
+    const auto all = both();
+    expectNothingLost (before, all);
+    EXPECT_EQ (all,
+               (Tree { { "library/FX Presets/chorus/Bright.wkfxp", "bright already there" },
+                       { "library/FX Presets/chorus/Warm 1.wkfxp", "warm 1.2" },
+                       { "library/FX Presets/Wide_Mono/Wide.wkfxp", "wide" }, // its own folder, spelled as the extension
+                       { "user/User presets/FX Presets/chorus/Bright (2).wkfxp", "new bright" },
+                       { "user/User presets/FX Presets/chorus/Warm 1 (2).wkfxp", "warm 1.3" },
+                       { "user/User presets/FX Presets/chorus/Warm 1 (3).wkfxp", "warm chorus" },
+                       { "user/User presets/FX Presets/trancegate/0Default.wkfxp", "converted gate" },
+                       { "user/User presets/FX Presets/trancegate/0Default (2).wkfxp", "user gate" } }))
+        << describe (all);
+    EXPECT_TRUE (savedMarker ("/rename/welko"));
+    EXPECT_TRUE (savedMarker ("/rename_tg/welko"));
 }
 
 TEST_F (PresetMigration, FamilyAndVersionGuardTheMigrations)
@@ -236,10 +247,18 @@ TEST_F (PresetMigration, MarkerWaitsUntilTheFoldersAreThere)
 TEST_F (PresetMigration, NoMarkerWithoutAUserFolder)
 {
     ASSERT_TRUE (FamilySettings::setUserFolder ("WELKO", ""));
-    make (library, { "FX Presets/Gate.wtp" });
+    make (library, { "FX Presets/Gate.wtp=gate", "FX Presets/Taken.wtp=second taken", "FX Presets/trancegate/Taken.wkfxp=taken" });
     renameWelkoTrancegatePresets (productOf ("WELKO", "5.3.7"), *settings);
-    EXPECT_TRUE (library.getChildFile ("FX Presets/trancegate/Gate.wkfxp").existsAsFile());
+    EXPECT_EQ (read (library),
+               (Tree { { "FX Presets/trancegate/Gate.wkfxp", "gate" },
+                       { "FX Presets/Taken.wtp", "second taken" }, // nowhere to go without a user folder
+                       { "FX Presets/trancegate/Taken.wkfxp", "taken" } }));
     EXPECT_FALSE (savedMarker ("/rename_tg/welko"));
+
+    ASSERT_TRUE (FamilySettings::setUserFolder ("WELKO", userFolder.getFullPathName()));
+    renameWelkoTrancegatePresets (productOf ("WELKO", "5.3.7"), *settings);
+    EXPECT_EQ (userFolder.getChildFile ("User presets/FX Presets/trancegate/Taken (2).wkfxp").loadFileAsString(), "second taken");
+    EXPECT_TRUE (savedMarker ("/rename_tg/welko"));
 }
 
 TEST_F (PresetMigration, OffTheMessageThreadNothingHappens)
