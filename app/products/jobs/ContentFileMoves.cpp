@@ -1,5 +1,7 @@
 #include "ContentFileMoves.h"
 
+#include <cstring>
+
 namespace contentfiles
 {
 namespace
@@ -99,11 +101,37 @@ bool copyOver (const juce::File& source, const juce::File& target)
     return true;
 }
 
-bool moveReplacing (const juce::File& source, const juce::File& target)
+bool haveSameContent (const juce::File& a, const juce::File& b)
 {
-    if (! source.existsAsFile() || target.isDirectory() || source == target)
+    if (! a.existsAsFile() || ! b.existsAsFile() || a.getSize() != b.getSize())
         return false;
-    target.getParentDirectory().createDirectory();
-    return source.replaceFileIn (target);
+
+    juce::FileInputStream first (a), second (b);
+    if (! first.openedOk() || ! second.openedOk())
+        return false;
+
+    juce::HeapBlock<char> one (65536), two (65536);
+    for (;;)
+    {
+        const auto read = first.read (one, 65536);
+        if (read < 0 || second.read (two, 65536) != read)
+            return false;
+        if (read == 0)
+            return first.isExhausted() && second.isExhausted();
+        if (std::memcmp (one, two, (size_t) read) != 0)
+            return false;
+    }
 }
+
+bool moveOrDropDuplicate (const juce::File& source, const juce::File& target)
+{
+    if (! source.existsAsFile() || source == target)
+        return false;
+    if (! target.exists())
+        return moveToFreePath (source, target);
+    if (! samePathIgnoringCase (source, target) && haveSameContent (source, target))
+        return source.deleteFile();
+    return false;
+}
+
 } // namespace contentfiles

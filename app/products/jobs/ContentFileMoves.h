@@ -37,7 +37,11 @@ bool renameCaseOnly (const juce::File& source, const juce::File& target);
     so that a failed copy leaves the previous target whole. Creates the target's folder. */
 bool copyOver (const juce::File& source, const juce::File& target);
 
-/** Moves the file over the target, replacing a file that is there (the rename replaces it
-    in one step, so a failure leaves the old target). Creates the target's folder. */
-bool moveReplacing (const juce::File& source, const juce::File& target);
+/** True when both are files with the same bytes. */
+bool haveSameContent (const juce::File& a, const juce::File& b);
+
+/** Moves the file to the target when nothing is there. When the target is a file with
+    the same bytes the source is a redundant copy and goes; when it differs, both stay.
+    True when the source's content is now at the target only. */
+bool moveOrDropDuplicate (const juce::File& source, const juce::File& target);
 } // namespace contentfiles

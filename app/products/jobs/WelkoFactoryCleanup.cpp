@@ -98,7 +98,7 @@ void gatherFactoryPresets (const juce::File& presets, const juce::StringArray& f
 
         const auto source = presets.getChildFile (sourceName + ".fxp");
         if (source.existsAsFile())
-            contentfiles::moveReplacing (source, presets.getChildFile (targetName + ".fxp"));
+            contentfiles::moveOrDropDuplicate (source, presets.getChildFile (targetName + ".fxp"));
     }
 
     for (const auto& category : touched)
@@ -136,7 +136,7 @@ void renamePresetFiles (const juce::File& presets)
 
             const auto target = folder.getChildFile (welkocleanup::renamedPresetFile (file.getFileName()));
             if (! contentfiles::samePathIgnoringCase (target, file))
-                contentfiles::moveReplacing (file, target);
+                contentfiles::moveOrDropDuplicate (file, target);
         }
     }
 }

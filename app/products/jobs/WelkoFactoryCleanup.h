@@ -6,9 +6,11 @@
     folder + "/Presets/"): gathers the listed factory presets into "Factory Presets",
     removes category folders left empty, renames volume folders and presets with old
     category prefixes, deletes retired skin archives and previews duplicated in a
-    ".previews" folder. Does nothing unless the argument is an absolute path whose parent
-    (the content folder) is an existing folder other than a file-system root. Reports
-    nothing; every run repeats all steps. Runs on the general pool; file system only. */
+    ".previews" folder. A preset whose new name is taken is never moved over it: an
+    identical copy goes, a differing one stays where it is. Does nothing unless the
+    argument is an absolute path whose parent (the content folder) is an existing folder
+    other than a file-system root. Reports nothing; every run repeats all steps. Runs on
+    the general pool; file system only. */
 void cleanupWelkoFactoryContent (const juce::String& folder);
 
 /** The same with the factory-preset list and skin names given (tests use small ones). */

@@ -110,6 +110,38 @@ TEST_F (FactoryCleanup, TidiesTheTreeAndASecondRunChangesNothing)
     EXPECT_EQ (read (content), after);
 }
 
+TEST_F (FactoryCleanup, TakenNamesAreNeverReplaced)
+{
+    content.getChildFile ("Presets").deleteRecursively();
+    make (content,
+          { "Presets/Pads/PD Cloud.fxp=old cloud",
+            "Presets/Factory Presets/PD Cloud.fxp=new cloud",
+            "Presets/Leads/LD Wire.fxp=wire",
+            "Presets/Factory Presets/LD Wire.fxp=wire",
+            "Presets/Bank/FL Same.fxp=same",
+            "Presets/Bank/WW Same.fxp=same",
+            "Presets/Bank/FL Differs.fxp=factory",
+            "Presets/Bank/WW Differs.fxp=the user's own" });
+    const auto before = read (content.getChildFile ("Presets"));
+
+    cleanupWelkoFactoryContent (argument, testPresets, testSkins);
+
+    const auto after = read (content.getChildFile ("Presets"));
+    EXPECT_EQ (after,
+               (Tree { { "Pads/PD Cloud.fxp", "old cloud" },
+                       { "Factory Presets/PD Cloud.fxp", "new cloud" },
+                       { "Factory Presets/LD Wire.fxp", "wire" },
+                       { "Bank/WW Same.fxp", "same" },
+                       { "Bank/FL Differs.fxp", "factory" },
+                       { "Bank/WW Differs.fxp", "the user's own" } }))
+        << describe (after);
+    expectNothingLost (before, after);
+    EXPECT_FALSE (content.getChildFile ("Presets/Leads").exists());
+
+    cleanupWelkoFactoryContent (argument, testPresets, testSkins);
+    EXPECT_EQ (read (content.getChildFile ("Presets")), after);
+}
+
 TEST_F (FactoryCleanup, TheJobRunsTheCleanupWithTheBuiltInList)
 {
     make (content, { "Presets/Pads/PD Slow Tide.fxp=tide", "Presets/Chords/PD Slow Tide.fxp=chord tide", "Skins/Rust [real].zip=rust" });
