@@ -80,10 +80,13 @@ void moveWelkoUserContent (const product::Info& product, const juce::String& use
     const auto oldFolder = Tazu::KnownFolders::familyFolder ("welko");
     const auto newFolder = juce::File (userFolderRoot).getChildFile ("welko");
 
+    if (contentfiles::samePathIgnoringCase (oldFolder, newFolder))
+        return;
+
     for (const auto& file : contentfiles::listFilesBelow (oldFolder))
     {
         // Files that are already in the new folder (when it lies below the old one) stay.
-        if (file.isAChildOf (newFolder) || contentfiles::samePathIgnoringCase (oldFolder, newFolder))
+        if (file.isAChildOf (newFolder))
             continue;
         if (! isWelkoUserFile (file))
             continue;
