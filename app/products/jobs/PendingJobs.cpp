@@ -1,19 +1,8 @@
 // Job bodies that the product operations fill in. Each has its final interface; until
 // its work lands it ends at once without touching anything.
 
-#include "CleanupWelkoContentJob.h"
 #include "MoveContentFolderJob.h"
 #include "VerifyContentFolderJob.h"
-
-ProductManager::CleanupWelkoContentJob::CleanupWelkoContentJob (juce::String folderIn)
-    : juce::ThreadPoolJob ("CleanupWelkoContentJob"), folder (std::move (folderIn))
-{
-}
-
-juce::ThreadPoolJob::JobStatus ProductManager::CleanupWelkoContentJob::runJob()
-{
-    return jobHasFinished;
-}
 
 ProductManager::MoveContentFolderJob::MoveContentFolderJob (ProductManager& ownerIn, juce::String familyIn, juce::String targetFolder)
     : juce::ThreadPoolJob ("MoveContentFolderJob"),

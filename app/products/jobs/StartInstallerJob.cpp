@@ -4,7 +4,6 @@
 #include "../InstallerRun.h"
 #include "../ProductLog.h"
 #include "../ProductManagerInternal.h"
-#include "../WelkoMigrations.h"
 
 #include <platform/WindowsCommandLine.h>
 
@@ -102,13 +101,5 @@ void ProductManager::StartInstallerJob::finishInstall (const product::Info& info
         productlog::write ("Failed to save: " + FamilySettings::fileFor (family).getFullPathName(), productlog::error);
 
     // The migrations write the application settings, which only the message thread touches.
-    owner->post ([id = productId] (ProductManager& manager)
-                 {
-                     if (! manager.hasProduct (id))
-                         return;
-                     const auto& product = manager.getProduct (id).info;
-                     moveWelkoUserContent (product, manager.userFolderRoot);
-                     mergeWelkoUserContent (product, manager.appSettings);
-                     renameWelkoFxPresets (product, manager.appSettings);
-                     renameWelkoTrancegatePresets (product, manager.appSettings); });
+    owner->runWelkoMigrations (productId);
 }
