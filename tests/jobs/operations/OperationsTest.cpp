@@ -1,7 +1,9 @@
 #include "JobsFixture.h"
 
+#include <InstallerRun.h>
 #include <ProductChecks.h>
 #include <ProductManagerInternal.h>
+#include <jobs/StartInstallerJob.h>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -487,4 +489,81 @@ TEST_F (OperationsTest, CancelAllFromAPoolThreadRunsOnTheMessageThread)
     ASSERT_TRUE (TazuTest::pumpUntil ([&]
                                       { return manager->getQueueSize() == 0; }));
     settle();
+}
+
+TEST (InstallerCommandLine, LabelsCommandLinesAndWindowsVersions)
+{
+    product::Info info;
+    info.version = "2.4.1";
+    for (const auto& [name, label] : std::vector<std::pair<juce::String, juce::String>> {
+             { "Welko 2", "Welko  2.4.1" }, { "Welko", "Welko 2.4.1" }, { "X1 Pro 10", "X1 Pro  2.4.1" }, { "2024", " 2.4.1" } })
+    {
+        info.displayName = name;
+        EXPECT_EQ (ProductManager::StartInstallerJob::labelOf (info), label) << name;
+    }
+
+    const juce::File installer ("/tmp/Program Files/Welko Setup.exe");
+    EXPECT_EQ (buildInstallerCommandLine (installer, true, "/DIR=\"C:\\VST\""),
+               "\"/tmp/Program Files/Welko Setup.exe\" /verysilent /sp- /DIR=\"C:\\VST\"");
+    EXPECT_EQ (buildInstallerCommandLine (installer, false, {}), "\"/tmp/Program Files/Welko Setup.exe\"");
+
+    using OS = juce::SystemStats;
+    const std::pair<OS::OperatingSystemType, const char*> texts[] = { { OS::Win2000, "5.0" }, { OS::WinXP, "5.1" }, { OS::WinVista, "6" }, { OS::Windows7, "7" }, { OS::Windows8_0, "8.0" }, { OS::Windows8_1, "8.1" }, { OS::Windows10, "10" }, { OS::Windows11, "11" }, { OS::Linux, "12" }, { OS::UnknownOS, "12" } };
+    for (const auto& [type, text] : texts)
+        EXPECT_EQ (windowsVersionText (type), text);
+
+    setWindowsVersionTextForTesting ([]
+                                     { return juce::String ("11"); });
+    EXPECT_TRUE (isOSVersionSupported ("10"));
+    EXPECT_TRUE (isOSVersionSupported ("11"));
+    EXPECT_TRUE (isOSVersionSupported (""));
+    EXPECT_FALSE (isOSVersionSupported ("12"));
+    setWindowsVersionTextForTesting ([]
+                                     { return juce::String ("12"); });
+    EXPECT_TRUE (isOSVersionSupported ("12"));
+    EXPECT_TRUE (isOSVersionSupported ("8.1"));
+    setWindowsVersionTextForTesting ({});
+}
+
+TEST_F (OperationsTest, AMissingInstallerCountsAsAFailedInstallation)
+{
+    loadPacks();
+    const auto missing = juce::File (manager->getPlaceholders().at ("$tmp$")).getChildFile ("Gone Setup.exe");
+    LogWatch log;
+    manager->startInstaller (missing.getFullPathName(), 1);
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return actions.messages.contains ("install:finished"); }));
+    settle();
+    EXPECT_EQ (log.count ("Installer is missing: " + missing.getFullPathName(), Tazu::ERR), 1);
+    EXPECT_EQ (recorder.count ("error:Pack  0.0.0 failed to install."), 1); // "Pack 1" without its digit
+    EXPECT_EQ (actions.messages.indexOf ("install:start:Pack  0.0.0"), 0);
+}
+
+TEST_F (OperationsTest, UninstallingAPluginDeletesItsPluginFiles)
+{
+    loadWelko (product (7, "Synth", R"("CATEGORY":"main","VERSION":"1.0.0","HAS_VST2":true,"PLUGIN_FILES":"Synth")"),
+               product (1, "Pack 1"));
+    settle();
+    const auto vst2 = temp / "VST Plugins";
+    vst2.createDirectory();
+    manager->setVst2Folder (vst2.getFullPathName());
+    const auto dll = vst2.getChildFile ("Synth.dll");
+    ASSERT_TRUE (dll.replaceWithText ("plug-in"));
+    setList (7, { { "$tmp$/Synth Setup.exe", "installer bytes", 0 } });
+    std::vector<juce::StringArray> elevatedDeletes;
+    manager->setElevatedRunnerForTesting ([&] (ElevatedFileOperations& batch)
+                                          {
+                                              elevatedDeletes.push_back (batch.deletes);
+                                              juce::StringArray d, c;
+                                              juce::Array<ElevatedFileOperations::PathPair> copies, moves;
+                                              batch.tryUnelevated (d, c, copies, moves); });
+
+    manager->getProduct (7).status = product::Instance::installed;
+    ASSERT_TRUE (manager->deleteProduct (7));
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return manager->getProduct (7).status.load() == product::Instance::download; }));
+    EXPECT_FALSE (dll.exists());
+    ASSERT_EQ (elevatedDeletes.size(), 1u);
+    EXPECT_TRUE (elevatedDeletes[0].contains (dll.getFullPathName()));
+    EXPECT_EQ (recorder.count ("error:"), 0);
 }
