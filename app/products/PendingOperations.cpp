@@ -13,4 +13,3 @@ void ProductManager::runAutoDownload (juce::String, juce::String) {}
 void ProductManager::deleteFiles (juce::StringArray) {}
 void ProductManager::checkDeepVerified() {}
 void ProductManager::runAutoUpdates() {}
-void ProductManager::handleAsyncUpdate() {}
