@@ -15,6 +15,8 @@ packages=(
     xvfb xauth x11-apps xdotool imagemagick
     util-linux
     libglib2.0-bin dbus-daemon
+    rhash
+    aria2
 )
 
 missing=()

@@ -14,7 +14,6 @@ void ProductManager::runAutoDownload (juce::String, juce::String) {}
 void ProductManager::deleteFiles (juce::StringArray) {}
 void ProductManager::checkDeepVerified() {}
 void ProductManager::runAutoUpdates() {}
-void ProductManager::handleAsyncUpdate() {}
 
 void moveWelkoUserContent (const product::Info&, const juce::String&) {}
 void mergeWelkoUserContent (const product::Info&, Tazu::JsonFile&) {}

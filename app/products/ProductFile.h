@@ -25,11 +25,12 @@ struct File
     juce::uint32 crc32c = 0;
     juce::int64 mtime = 0;
 
-    std::atomic<juce::int64> sizeOnDisk { 0 };
-    std::atomic<bool> verified { false };
-    std::atomic<juce::int64> downloadedBytes { 0 };
+    // Run-time fields: written through the shared const list, hence mutable.
+    mutable std::atomic<juce::int64> sizeOnDisk { 0 };
+    mutable std::atomic<bool> verified { false };
+    mutable std::atomic<juce::int64> downloadedBytes { 0 };
     /** Download pass in which the file was last queued (message and download threads). */
-    std::atomic<int> pass { 0 };
+    mutable std::atomic<int> pass { 0 };
 };
 
 /** A product's file list. Built once, then shared as std::shared_ptr<const FileList> and

@@ -4,6 +4,7 @@
 #include "ContentDrives.h"
 #include "Placeholders.h"
 #include "ProductInstance.h"
+#include "VerifyResult.h"
 
 #include <DownloadManager.h>
 #include <juce_events/juce_events.h>
@@ -26,6 +27,7 @@ class MultiplexedCurl;
 } // namespace Tazu
 
 class ElevatedFileOperations;
+struct PluginInstallRecord;
 
 /** The long task of taskStateChanged. */
 enum class Task
@@ -276,6 +278,53 @@ public:
     void removeQueueItem (int productId);
 
     //==============================================================================
+    // File verification (the calling pool thread; blocks it)
+    product::VerifyResult verifyFiles (const product::Instance& product, bool deep, bool quiet,
+                                       std::function<bool()> shouldStop);
+
+    //==============================================================================
+    // Download queue (message thread unless said otherwise)
+    struct MissingExpansions
+    {
+        int count = 0;
+        juce::int64 bytes = 0;
+    };
+
+    struct DownloadTotals
+    {
+        juce::int64 totalBytes = 0;
+        juce::int64 downloadedBytes = 0;
+        int files = 0;
+        int completedFiles = 0;
+    };
+
+    void queueDownload (int productId, bool allExpansions);
+    bool canDownload (int productId);
+    MissingExpansions getMissingExpansions (int productId) const;
+    void cancel (int productId, bool removeFiles);
+    void cancelAll (bool removeFiles);
+    bool deleteProduct (int productId);
+    /** Download thread. */
+    void startInstaller (juce::String installerPath, int productId);
+    void quit();
+    bool hasQueuedDownloads() const;
+    bool hasQueuedInstaller() const;
+    bool isInstallerRunning() const;
+    double getDownloadSpeed() const { return downloadSpeed.load(); }
+    DownloadTotals getDownloadTotals() const;
+    /** Download thread. */
+    void updateDownloadProgress (product::Instance& product);
+    /** Closes a download job's queue item; message thread, posted by the job's destructor. */
+    void downloadFinished (int productId, bool cancelled, bool removeFiles, bool failed);
+    bool isPluginInstalled (int productId, const PluginInstallRecord& record) const;
+
+    /** Free bytes of the volume that holds a folder; tests replace it. Message thread. */
+    using FreeSpaceProbe = std::function<juce::int64 (const juce::File&)>;
+    void setFreeSpaceProbeForTesting (FreeSpaceProbe probe) { freeSpaceProbe = std::move (probe); }
+    /** Download pass counter (files queued in this pass count for the batch progress). */
+    int getDownloadPass() const { return downloadPass; }
+
+    //==============================================================================
     // Folders chosen by the user (set by the shell)
     void setUserFolderRoot (const juce::String& root) { userFolderRoot = root; }
     const juce::String& getUserFolderRoot() const { return userFolderRoot; }
@@ -338,7 +387,7 @@ private:
     int connections = 8;
     int pendingTasks = 0;
     int catalogueLoad = 0;
-    int downloadPass = 1;
+    std::atomic<int> downloadPass { 1 };
     juce::StringArray completedDownloads;
     juce::String vst2Folder;
     juce::String userFolderRoot;
@@ -346,6 +395,8 @@ private:
     std::unique_ptr<Tazu::GlobalNotifications> notifications;
     std::unique_ptr<Tazu::MultiplexedCurl> multiCurl;
     ElevatedRunner elevatedRunner;
+    FreeSpaceProbe freeSpaceProbe;
+    int downloadsEnded = 0; // downloads ended (also failed ones) since the last notification
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ProductManager)
     JUCE_DECLARE_NON_COPYABLE (ProductManager)

@@ -183,6 +183,8 @@ private:
 
     void logFailure (CurlInputStream& s)
     {
+        if (threadShouldExit())
+            return; // cancelled: not a failure of the request
         if (result.lastError.isEmpty())
             result.lastError = errorTextOf (s);
         Logging::logMessage ("Failed to download: " + CurlSetup::urlForLog (result.url) + " " + result.lastError, LogLevel::ERR);

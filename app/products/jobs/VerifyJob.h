@@ -15,6 +15,8 @@ public:
 
     JobStatus runJob() override;
 
+    int getProductId() const { return productId; }
+
 private:
     ProductManager* owner;
     int productId;

@@ -1,0 +1,136 @@
+#include "Crc32cStream.h"
+
+#include <Crc32c.h>
+
+#include <array>
+#include <mutex>
+#include <unordered_map>
+
+namespace Tazu
+{
+namespace
+{
+    constexpr juce::uint32 reflectedPolynomial = 0x82F63B78u;
+
+    using Matrix = std::array<juce::uint32, 32>;
+
+    juce::uint32 times (const Matrix& m, juce::uint32 v)
+    {
+        juce::uint32 sum = 0;
+        for (size_t i = 0; v != 0; v >>= 1, ++i)
+            if ((v & 1u) != 0)
+                sum ^= m[i];
+        return sum;
+    }
+
+    Matrix square (const Matrix& m)
+    {
+        Matrix out {};
+        for (size_t n = 0; n < 32; ++n)
+            out[n] = times (m, m[n]);
+        return out;
+    }
+
+    // The operator that advances the bare CRC register over `bytes` zero bytes.
+    Matrix zeroOperator (juce::uint64 bytes)
+    {
+        Matrix odd {}; // one zero bit
+        odd[0] = reflectedPolynomial;
+        for (size_t n = 1; n < 32; ++n)
+            odd[n] = 1u << (n - 1);
+
+        auto even = square (odd); // two zero bits
+        odd = square (even); // four
+        even = square (odd); // one byte
+
+        Matrix result {};
+        for (size_t n = 0; n < 32; ++n)
+            result[n] = 1u << n; // identity
+
+        auto power = even;
+        for (; bytes != 0; bytes >>= 1)
+        {
+            if ((bytes & 1u) != 0)
+            {
+                Matrix next {};
+                for (size_t n = 0; n < 32; ++n)
+                    next[n] = times (power, result[n]);
+                result = next;
+            }
+            power = square (power);
+        }
+        return result;
+    }
+
+    // The operator as four byte tables, so that applying it costs four look-ups.
+    struct ByteTables
+    {
+        std::array<std::array<juce::uint32, 256>, 4> t {};
+
+        explicit ByteTables (const Matrix& m)
+        {
+            for (juce::uint32 b = 0; b < 256; ++b)
+                for (int k = 0; k < 4; ++k)
+                    t[(size_t) k][b] = times (m, b << (8 * k));
+        }
+
+        juce::uint32 apply (juce::uint32 v) const
+        {
+            return t[0][v & 0xFFu] ^ t[1][(v >> 8) & 0xFFu] ^ t[2][(v >> 16) & 0xFFu] ^ t[3][v >> 24];
+        }
+    };
+
+    // Pieces of a stream mostly share one length: keep the tables of the lengths seen.
+    juce::uint32 advance (juce::uint32 crc, juce::uint64 bytes)
+    {
+        static std::mutex lock;
+        static std::unordered_map<juce::uint64, std::unique_ptr<ByteTables>> cache;
+
+        const ByteTables* tables = nullptr;
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            auto found = cache.find (bytes);
+            if (found == cache.end() && cache.size() < 64)
+                found = cache.emplace (bytes, std::make_unique<ByteTables> (zeroOperator (bytes))).first;
+            if (found != cache.end())
+                tables = found->second.get();
+        }
+        // Odd lengths (the last piece of each file) are not kept, so the cache stays small.
+        if (tables == nullptr)
+            return times (zeroOperator (bytes), crc);
+        return tables->apply (crc);
+    }
+} // namespace
+
+juce::uint32 Crc32cStream::combine (juce::uint32 crcA, juce::uint32 crcB, juce::uint64 lengthB)
+{
+    if (lengthB == 0)
+        return crcA;
+    return advance (crcA, lengthB) ^ crcB;
+}
+
+void Crc32cStream::update (const void* data, size_t length)
+{
+    if (length == 0)
+        return;
+    const auto piece = Crc32c::compute (data, length);
+    crc = total == 0 ? piece : combine (crc, piece, length);
+    total += length;
+}
+
+juce::uint32 Crc32cStream::ofStream (juce::InputStream& in, void* buffer, size_t bufferSize, juce::int64& bytesRead)
+{
+    Crc32cStream stream;
+    bytesRead = 0;
+    for (;;)
+    {
+        const auto n = in.read (buffer, (int) bufferSize);
+        if (n <= 0)
+            break;
+        stream.update (buffer, (size_t) n);
+        bytesRead += n;
+    }
+    return stream.value();
+}
+
+} // namespace Tazu

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+/** File attributes with millisecond times (the dates of listed files are compared to
+    within seconds, which whole-second times would blur). Any thread. */
+namespace FileTimes
+{
+struct Attributes
+{
+    bool isFile = false;
+    bool isFolder = false;
+    juce::int64 size = 0;
+    juce::int64 modifiedMs = 0; // ms since 1970
+};
+
+/** What is at the path, following links; nothing when nothing is there. */
+std::optional<Attributes> read (const juce::File& file);
+
+/** Number of read() calls so far in this process (tests count disk probes with it). */
+juce::int64 readCount();
+
+/** Sets the last modification time (ms since 1970), keeping the access time. */
+bool setModified (const juce::File& file, juce::int64 ms);
+} // namespace FileTimes

@@ -1,0 +1,266 @@
+#include "ProductManager.h"
+
+#include "Crc32cStream.h"
+#include "FileTimes.h"
+#include "ProductLog.h"
+#include "jobs/DownloadJob.h"
+#include "jobs/PluginLocations.h"
+
+#include <SystemProbes.h>
+
+#include <map>
+#include <set>
+#include <thread>
+
+namespace
+{
+enum Reason
+{
+    filesMissing,
+    sizeMismatch,
+    dateMismatch,
+    contentReadFailed,
+    contentMismatch,
+    dateSetFailed,
+    reasonCount
+};
+
+const char* const reasonTexts[reasonCount] = { "Files missing",
+                                               "Size mismatch",
+                                               "Date mismatch",
+                                               "File content read failed",
+                                               "Content mismatch",
+                                               "Date set failed" };
+
+constexpr juce::int64 dateTolerance = 3000; // ms: 3.0 s or more is a mismatch
+constexpr size_t readPiece = 1 << 20; // the deep check's memory per file
+constexpr juce::int64 partFileLifetimeMs = 60 * 60 * 1000;
+
+juce::String pathKey (const juce::File& f)
+{
+    return f.getFullPathName().toLowerCase();
+}
+
+bool isFamilyPlaceholder (const juce::String& key)
+{
+    return key != "$tmp$" && key != "$app$";
+}
+
+/** Streams the file through CRC-32C; bytesRead < 0 when it cannot be opened. */
+juce::uint32 crcOfFile (const juce::File& file, juce::HeapBlock<char>& buffer, juce::int64& bytesRead)
+{
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+    {
+        bytesRead = -1;
+        return 0;
+    }
+    return Tazu::Crc32cStream::ofStream (in, buffer.get(), readPiece, bytesRead);
+}
+} // namespace
+
+product::VerifyResult ProductManager::verifyFiles (const product::Instance& product, bool deep, bool quiet, std::function<bool()> shouldStop)
+{
+    const auto startMs = juce::Time::getMillisecondCounterHiRes();
+    const auto productId = product.info.id;
+    auto& progress = getProgress (productId);
+    progress.actionProgress = 0.0;
+
+    product::VerifyResult result;
+    int reasons[reasonCount] = {};
+
+    const auto list = getFileList (product);
+
+    if (! product.info.inDevelopment)
+    {
+        // Unlisted files directly in the folder of the first listed ".wks" file go. The
+        // folder must lie strictly inside a registered content folder, and a file that
+        // any product of the table lists is never taken.
+        std::set<juce::String> listed;
+        juce::File root;
+        for (const auto& file : list->files)
+        {
+            const auto path = resolveListedPath (juce::String::fromUTF8 (file.name.c_str()));
+            if (path == juce::File())
+                continue;
+            listed.insert (pathKey (path));
+            if (root == juce::File() && path.hasFileExtension (".wks"))
+                root = path.getParentDirectory();
+        }
+
+        bool insideContent = false;
+        for (const auto& [key, folder] : placeholders)
+            if (isFamilyPlaceholder (key) && juce::File::isAbsolutePath (folder) && root.isAChildOf (juce::File (folder)))
+                insideContent = true;
+
+        if (root != juce::File() && insideContent && root.isDirectory())
+        {
+            juce::Array<juce::File> unlisted;
+            const auto now = juce::Time::currentTimeMillis();
+            for (const auto& f : root.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no))
+            {
+                if (listed.count (pathKey (f)) != 0)
+                    continue;
+                // A download in progress writes beside its target; only a stale one goes.
+                if (f.getFileName().endsWith (DownloadJob::partSuffix))
+                    if (auto a = FileTimes::read (f); a.has_value() && now - a->modifiedMs < partFileLifetimeMs)
+                        continue;
+                unlisted.add (f);
+            }
+
+            if (! unlisted.isEmpty())
+            {
+                std::set<juce::String> listedByAny;
+                for (const auto& [otherId, other] : products)
+                {
+                    if (otherId == productId)
+                        continue;
+                    for (const auto& file : getFileList (other)->files)
+                    {
+                        const auto name = juce::String::fromUTF8 (file.name.c_str());
+                        const auto path = ::replacePlaceholders (placeholders, name);
+                        if (path.isNotEmpty())
+                            listedByAny.insert (path.toLowerCase());
+                    }
+                }
+
+                for (const auto& f : unlisted)
+                    if (listedByAny.count (pathKey (f)) == 0)
+                        f.deleteFile();
+            }
+        }
+    }
+
+    std::map<juce::String, int> missingFolders;
+    juce::HeapBlock<char> buffer;
+    if (deep)
+        buffer.malloc (readPiece);
+
+    juce::int64 bytesDone = 0;
+    const auto total = list->totalLength;
+
+    for (const auto& file : list->files)
+    {
+        if (shouldStop && shouldStop())
+            break;
+
+        bool ok = false;
+        const auto name = juce::String::fromUTF8 (file.name.c_str());
+
+        if (isInstallerPath (name))
+        {
+            const PluginInstallRecord record (product.info, vst2Folder);
+            if (! ::isPluginInstalled (record))
+            {
+                ++reasons[filesMissing];
+            }
+            else if (isPluginUpToDate (record, product.info.version))
+            {
+                ok = true;
+                result.presentBytes += file.size;
+                ++result.presentFiles;
+            }
+            else
+            {
+                ++result.brokenFiles;
+                ++reasons[sizeMismatch];
+            }
+        }
+        else
+        {
+            const auto path = resolveListedPath (name);
+            const auto fullPath = path.getFullPathName();
+            const auto folder = fullPath.upToLastOccurrenceOf ("/", false, false);
+            const auto attributes = path != juce::File() && missingFolders.count (folder) == 0
+                                        ? FileTimes::read (path)
+                                        : std::nullopt;
+
+            if (path == juce::File() || missingFolders.count (folder) != 0)
+            {
+                ++reasons[filesMissing];
+            }
+            else if (! attributes.has_value() || ! attributes->isFile)
+            {
+                const auto parent = FileTimes::read (path.getParentDirectory());
+                if (! parent.has_value() || ! parent->isFolder)
+                    ++missingFolders[folder];
+                ++reasons[filesMissing];
+            }
+            else
+            {
+                file.sizeOnDisk = attributes->size;
+                const bool datesDiffer = file.mtime != 0
+                                         && std::abs (attributes->modifiedMs - file.mtime) >= dateTolerance;
+
+                if (attributes->size != file.size)
+                {
+                    ++result.brokenFiles;
+                    ++reasons[sizeMismatch];
+                }
+                else if (! deep)
+                {
+                    if (datesDiffer)
+                    {
+                        ++result.brokenFiles;
+                        ++reasons[dateMismatch];
+                    }
+                    else
+                    {
+                        ok = true;
+                    }
+                }
+                else
+                {
+                    juce::int64 bytesRead = 0;
+                    const auto crc = crcOfFile (path, buffer, bytesRead);
+                    if (bytesRead != attributes->size)
+                    {
+                        ++result.brokenFiles;
+                        ++reasons[contentReadFailed];
+                    }
+                    else if (crc != file.crc32c)
+                    {
+                        ++result.brokenFiles;
+                        ++reasons[contentMismatch];
+                    }
+                    else
+                    {
+                        ok = true;
+                        if (datesDiffer && ! FileTimes::setModified (path, file.mtime))
+                            ++reasons[dateSetFailed];
+                    }
+                }
+
+                if (ok)
+                {
+                    result.presentBytes += attributes->size;
+                    ++result.presentFiles;
+                }
+            }
+        }
+
+        file.verified = ok;
+        bytesDone += file.size;
+
+        const auto fraction = total > 0 ? juce::jmin (1.0, (double) bytesDone / (double) total) : 1.0;
+
+        if (! quiet)
+        {
+            notifyProgress (productId, progress.actionProgress, fraction);
+
+            if (deep)
+            {
+                const auto elapsed = (juce::Time::getMillisecondCounterHiRes() - startMs) * 0.001;
+                if (elapsed < fraction)
+                    std::this_thread::sleep_for (std::chrono::milliseconds ((int) ((fraction - elapsed) * 1000.0)));
+            }
+        }
+    }
+
+    for (int i = 0; i < reasonCount; ++i)
+        if (reasons[i] > 0)
+            productlog::write (product.info.displayName + ": " + reasonTexts[i] + ": " + juce::String (reasons[i]),
+                               productlog::error);
+
+    return result;
+}

@@ -1,0 +1,532 @@
+#include "DownloadJob.h"
+
+#include "../Crc32cStream.h"
+#include "../FileTimes.h"
+#include "../ProductFolders.h"
+#include "../ProductLog.h"
+#include "../ProductManagerInternal.h"
+#include "PluginLocations.h"
+#include "VerifyJob.h"
+
+#include <BuildSettings.h>
+#include <CurlInputStream.h>
+#include <FileWrites.h>
+#include <GlobalNotifications.h>
+#include <JsonText.h>
+#include <ServerLogin.h>
+
+#include <cstdio>
+#include <random>
+
+#ifndef TAZU_APP_VERSION
+#define TAZU_APP_VERSION "3.1.8"
+#endif
+
+namespace
+{
+constexpr const char* appVersion = TAZU_APP_VERSION;
+constexpr const char* platformKey = "windows";
+constexpr int fileListTimeoutMs = 5000;
+constexpr int maxAttemptRounds = 5;
+constexpr int transferTries = 5;
+constexpr int writeBufferBytes = 1 << 18;
+
+juce::String withoutQuery (const juce::URL& url)
+{
+    return url.toString (true).upToFirstOccurrenceOf ("?", false, false);
+}
+
+bool applicationIsQuitting()
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    return mm == nullptr || mm->hasStopMessageBeenSent();
+}
+} // namespace
+
+/** Where one transfer's bytes go: a temporary file beside the target, checksummed as it
+    is written. Lives on the download thread for one downloadFiles call. */
+struct ProductManager::DownloadJob::Sink
+{
+    juce::File target;
+    juce::File temp;
+    std::unique_ptr<juce::FileOutputStream> out;
+    Tazu::Crc32cStream crc;
+    juce::int64 limit = 0;
+    bool invalid = false;
+
+    /** False when the file cannot be made (the target is then named in the log). */
+    bool open()
+    {
+        if (out != nullptr)
+            return true;
+        if (invalid || target == juce::File())
+            return false;
+        if (! target.getParentDirectory().createDirectory())
+            return false;
+        temp = target.getSiblingFile ("." + target.getFileName() + partSuffix);
+        if (temp.exists() && ! temp.deleteFile())
+            return false;
+        out = std::make_unique<juce::FileOutputStream> (temp, writeBufferBytes);
+        if (! out->openedOk())
+        {
+            out.reset();
+            temp.deleteFile();
+            return false;
+        }
+        return true;
+    }
+
+    /** Bytes beyond the listed size are counted by the transfer but not kept. */
+    bool write (const char* data, size_t length)
+    {
+        if (! open())
+            return false;
+        const auto room = (size_t) juce::jmax ((juce::int64) 0, limit - (juce::int64) crc.length());
+        const auto kept = juce::jmin (room, length);
+        crc.update (data, length);
+        return kept == 0 || out->write (data, kept);
+    }
+
+    void restart()
+    {
+        discard();
+        crc.reset();
+    }
+
+    /** Moves the finished file over the target in one rename. */
+    bool commit()
+    {
+        if (! open())
+            return false;
+        out->flush();
+        const bool written = out->getStatus().wasOk();
+        out.reset();
+        if (! written || std::rename (temp.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+        {
+            temp.deleteFile();
+            return false;
+        }
+        return true;
+    }
+
+    void discard()
+    {
+        out.reset();
+        if (temp != juce::File())
+            temp.deleteFile();
+    }
+};
+
+ProductManager::DownloadJob::DownloadJob (ProductManager& ownerIn, int id)
+    : juce::ThreadPoolJob ("DownloadJob"), owner (&ownerIn), productId (id), weakOwner (&ownerIn)
+{
+    auto& product = owner->getProduct (productId);
+    name = product.info.displayName;
+
+    const juce::ScopedLock lock (owner->queueLock);
+    owner->queue.add ({ &product, 0 });
+    owner->sendQueueSizeChange (owner->queue.size());
+
+    product.action = product::Instance::queued;
+    owner->sendStateUpdate (productId);
+
+    product.progress.completion = 0.0;
+    product.progress.fileFraction = 0.0;
+    product.progress.downloadedBytes = 0;
+
+    const auto pass = owner->downloadPass.load();
+    for (const auto& file : owner->getFileList (product)->files)
+    {
+        if (! isInstallerPath (juce::String::fromUTF8 (file.name.c_str())) && file.verified)
+            continue;
+        file.pass = pass;
+        file.downloadedBytes = 0;
+    }
+}
+
+ProductManager::DownloadJob::~DownloadJob()
+{
+    if (! applicationIsQuitting())
+    {
+        juce::MessageManager::callAsync (
+            [weak = weakOwner, id = productId, wasCancelled = cancelledByUser.load(), remove = removeFiles.load(), wasFailed = failed.load()]
+            {
+                if (auto* manager = weak.get())
+                    manager->downloadFinished (id, wasCancelled, remove, wasFailed);
+            });
+    }
+    fileList.reset();
+}
+
+bool ProductManager::DownloadJob::shouldStop() const
+{
+    return cancelled || shouldExit();
+}
+
+bool ProductManager::DownloadJob::allContentVerified() const
+{
+    if (fileList == nullptr)
+        return false;
+    for (const auto& file : fileList->files)
+        if (! isInstallerPath (juce::String::fromUTF8 (file.name.c_str())) && ! file.verified)
+            return false;
+    return true;
+}
+
+juce::ThreadPoolJob::JobStatus ProductManager::DownloadJob::runJob()
+{
+    auto& product = owner->getProduct (productId);
+
+    const auto reply = loadFileList();
+    if (reply.isEmpty())
+        return jobHasFinished;
+
+    processFileList (reply);
+
+    for (int attempt = 0;; ++attempt)
+    {
+        productlog::write (name + juce::String::formatted (": Download Attempt %d", attempt + 1), productlog::info);
+
+        if (! downloadFiles())
+        {
+            productlog::write (name + ": Failed to download", productlog::error);
+            break;
+        }
+
+        owner->verifyFiles (product, false, true, nullptr);
+
+        if (allContentVerified() || shouldStop() || failed || attempt >= maxAttemptRounds - 1)
+            break;
+    }
+
+    if (! shouldStop())
+    {
+        verifyDownload();
+        if (! allContentVerified() && ! failed)
+            failDownload (false, false);
+    }
+
+    if (! failed && ! cancelled)
+        productlog::write (name + ": Download completed successfully", productlog::info);
+
+    return jobHasFinished;
+}
+
+juce::String ProductManager::DownloadJob::loadFileList()
+{
+    owner->updateProduct (productId, [] (product::Instance& p)
+                          { p.action = product::Instance::downloading; });
+
+    juce::String reply;
+    if (! cancelled)
+    {
+        const auto address = Tazu::BuildSettings::serviceBaseUrl() + "/products/urls/" + appVersion + "/" + platformKey
+                             + "/" + juce::String (productId) + "/";
+        Tazu::CurlInputStream stream (juce::URL::createWithoutParsing (address), false);
+        stream.withExtraHeaders (owner->serverLogin.getCookieHeader()).withConnectionTimeout (fileListTimeoutMs);
+
+        // Only a complete 200 reply is a file list: an error page never replaces the list.
+        if (stream.connect (nullptr) && stream.getStatusCode() == 200)
+        {
+            reply = stream.readEntireStreamAsString();
+            if (stream.isError())
+                reply.clear();
+        }
+    }
+
+    if (reply.isNotEmpty() && ! cancelled)
+    {
+        fileList = owner->parseFileList (productId, reply);
+        if (fileList != nullptr)
+            return reply;
+    }
+
+    owner->verifyProduct (productId, true, false);
+    return {};
+}
+
+void ProductManager::DownloadJob::processFileList (const juce::String& reply)
+{
+    auto document = Tazu::parseJson (reply);
+    if (auto* object = document.getDynamicObject())
+    {
+        object->removeProperty ("urls");
+        const auto cache = getCachedFileList (productId);
+        if (! cache.getParentDirectory().createDirectory()
+            || ! Tazu::writeTextInPlace (cache, Tazu::toJsonText (document)))
+            productlog::write ("Write failed: " + cache.getFullPathName(), productlog::error);
+    }
+
+    auto& product = owner->getProduct (productId);
+    product.progress.downloadedBytes = 0;
+
+    owner->verifyFiles (product, false, true, [this]
+                        { return shouldExit(); });
+
+    int queued = 0;
+    const auto pass = owner->downloadPass.load();
+    for (const auto& file : fileList->files)
+    {
+        const bool installer = isInstallerPath (juce::String::fromUTF8 (file.name.c_str()));
+        if (! installer && file.verified)
+            file.downloadedBytes = file.size;
+        if (installer || ! file.verified)
+        {
+            file.pass = pass;
+            ++queued;
+        }
+    }
+
+    if (queued > 0)
+        productlog::write (juce::String (queued) + " files queued for download ", productlog::info);
+}
+
+bool ProductManager::DownloadJob::downloadFiles()
+{
+    if (owner->multiCurl == nullptr)
+    {
+        owner->multiCurl = std::make_unique<Tazu::MultiplexedCurl> (owner->connections);
+        owner->multiCurl->userAgent = juce::String ("dorvo/") + appVersion;
+    }
+    auto& curl = *owner->multiCurl;
+
+    permanentFailure = false;
+    curl.onDownloadSpeed = [this] (double bytesPerSecond)
+    { owner->downloadSpeed = bytesPerSecond; };
+    curl.shouldGiveUp = [this] (int status)
+    {
+        if (status < 499 && status != 404)
+        {
+            permanentFailure = true;
+            return true;
+        }
+        return false;
+    };
+    curl.shouldAbort = [this]
+    { return shouldStop() || permanentFailure || writeFailure; };
+    curl.maxAttempts = transferTries;
+    curl.setMaxParallel (owner->connections);
+
+    std::vector<std::pair<const product::File*, juce::String>> pairs;
+    for (const auto& file : fileList->files)
+    {
+        const auto fileName = juce::String::fromUTF8 (file.name.c_str());
+        if (! isInstallerPath (fileName) && file.verified)
+            continue;
+
+        const auto url = fileList->urls.find ((int) file.crc32c);
+        if (url == fileList->urls.end())
+        {
+            productlog::write ("Download URL missing for: " + fileName, productlog::error);
+            continue;
+        }
+        pairs.emplace_back (&file, juce::String::fromUTF8 (url->second.c_str()));
+    }
+
+    std::mt19937 random (std::random_device {}());
+    for (size_t i = pairs.size(); i-- > 1;)
+        std::swap (pairs[i], pairs[std::uniform_int_distribution<size_t> (0, i) (random)]);
+
+    sinks.clear();
+    for (auto& [file, url] : pairs)
+        addUrl (curl, *file, url);
+
+    curl.run();
+
+    for (auto& sink : sinks)
+        sink->discard();
+    sinks.clear();
+
+    curl.shouldAbort = nullptr;
+    curl.onDownloadSpeed = nullptr;
+    if (const auto error = curl.takeLastErrorText(); error.isNotEmpty())
+        productlog::write (error, productlog::error);
+
+    if (owner->downloadPool.getNumJobs() == 1)
+        owner->multiCurl.reset();
+
+    return ! permanentFailure;
+}
+
+void ProductManager::DownloadJob::addUrl (Tazu::MultiplexedCurl& curl, const product::File& file, juce::String url)
+{
+    auto sink = std::make_unique<Sink>();
+    sink->target = owner->resolveListedPath (juce::String::fromUTF8 (file.name.c_str()));
+    sink->invalid = sink->target == juce::File();
+    sink->limit = file.size;
+    auto* s = sink.get();
+    sinks.push_back (std::move (sink));
+
+    curl.addTransfer (juce::URL::createWithoutParsing (url),
+                      [this, &file, s] (Tazu::MultiplexedCurl::Transfer& t)
+                      { report (t, file, *s); });
+}
+
+void ProductManager::DownloadJob::report (Tazu::MultiplexedCurl::Transfer& t, const product::File& file, Sink& sink)
+{
+    if (! t.data.empty())
+    {
+        // Bytes go to the disk as they arrive; nothing of a file waits in memory.
+        if (! writeFailure && ! sink.invalid && ! sink.write (t.data.data(), t.data.size()))
+        {
+            writeFailure = true;
+            productlog::write ("Write failed: " + sink.target.getFullPathName(), productlog::error);
+            sink.discard();
+            failDownload (true, ! isInstallerPath (juce::String::fromUTF8 (file.name.c_str())));
+        }
+        t.data.clear();
+    }
+    else if (! t.finished && t.bytesReceived == 0)
+    {
+        sink.restart(); // a failed attempt: the next one starts afresh
+    }
+
+    if (t.finished)
+    {
+        if (t.errorText.isNotEmpty())
+            productlog::write (t.errorText + ": " + juce::String::fromUTF8 (file.name.c_str()), productlog::error);
+        if (t.ok && ! writeFailure)
+            checkFile (file, t.url, t.bytesReceived, sink);
+        sink.discard();
+    }
+
+    file.downloadedBytes = t.bytesReceived;
+
+    auto& product = owner->getProduct (productId);
+    const auto now = juce::Time::currentTimeMillis();
+    if (t.finished || now - product.progress.lastUpdateMs.load() >= 50)
+    {
+        product.progress.lastUpdateMs = now;
+        owner->updateDownloadProgress (product);
+    }
+}
+
+void ProductManager::DownloadJob::checkFile (const product::File& file, const juce::URL& url, juce::int64 received, Sink& sink)
+{
+    if (received != file.size)
+    {
+        productlog::write ("wrong size: " + withoutQuery (url) + " (expected: " + juce::String (file.size)
+                               + " / actual: " + juce::String (received) + ")",
+                           productlog::error);
+        return;
+    }
+
+    file.verified = false;
+    const auto fileName = juce::String::fromUTF8 (file.name.c_str());
+    const auto targetPath = sink.target.getFullPathName();
+    if (sink.invalid)
+        return; // the listed name was refused (and logged) when it was resolved
+
+    auto& product = owner->getProduct (productId);
+
+    if (! isInstallerPath (fileName))
+    {
+        const auto crc = sink.crc.value();
+        if (crc != file.crc32c)
+        {
+            productlog::write ("wrong crc: " + withoutQuery (url) + " (expected: " + juce::String (file.crc32c)
+                                   + " / actual: " + juce::String (crc) + ")",
+                               productlog::error);
+            return;
+        }
+
+        if (! sink.commit())
+        {
+            writeFailure = true;
+            productlog::write ("Write failed: " + targetPath, productlog::error);
+            failDownload (true, true);
+            return;
+        }
+
+        if (file.mtime != 0 && ! FileTimes::setModified (sink.target, file.mtime))
+            productlog::write ("Set date failed: " + targetPath, productlog::error);
+        return;
+    }
+
+    const PluginInstallRecord record (product.info, owner->vst2Folder);
+    if (isPluginUpToDate (record, product.info.version))
+        return; // that version is installed: nothing is written, no installer runs
+
+    if (! sink.commit())
+    {
+        writeFailure = true;
+        productlog::write ("Write failed: " + targetPath, productlog::error);
+        failDownload (true, false);
+        return;
+    }
+
+    file.verified = true;
+    file.sizeOnDisk = file.size;
+    owner->startInstaller (targetPath, productId);
+}
+
+void ProductManager::DownloadJob::verifyDownload()
+{
+    if (owner->getProduct (productId).info.category == "main")
+        return;
+
+    VerifyJob verify (*owner, productId, false, false, false);
+    verify.runJob();
+}
+
+void ProductManager::DownloadJob::failDownload (bool stopAll, bool permissionError)
+{
+    failed = true;
+
+    if (! owner->hasProduct (productId))
+    {
+        productlog::write ("Invalid product id: " + juce::String (productId), productlog::error);
+        return;
+    }
+
+    if (! cancelled)
+    {
+        if (permissionError)
+        {
+            const auto& product = owner->getProduct (productId);
+            const auto folder = owner->getLibraryFolderOf (juce::String::fromUTF8 (product.info.family.c_str()))
+                                    .getFullPathName();
+            const auto message = "permission_error:" + folder + ":Failed to download *" + name
+                                 + "*.\n\nTazu Dorvo can not create files in *" + folder
+                                 + "*.\n\nEnsure you have write access to this folder and try again.";
+            owner->post ([message] (ProductManager& m)
+                         { m.sendActionMessage (message); });
+        }
+        else
+        {
+            owner->sendError ("Failed to download \"" + name + "\".");
+        }
+    }
+
+    // Cancellations are posted by product id: queue items may be gone by then.
+    juce::Array<int> ids;
+    {
+        const juce::ScopedLock lock (owner->queueLock);
+        for (const auto& item : owner->queue)
+            ids.add (item.product->info.id);
+    }
+
+    const auto self = productId;
+    owner->post (
+        [stopAll, ids, self] (ProductManager& m)
+        {
+            if (! stopAll)
+            {
+                m.cancel (self, false);
+                return;
+            }
+            const juce::ScopedLock lock (m.queueLock);
+            for (int i = ids.size(); --i >= 0;)
+                m.cancel (ids[i], false);
+        });
+}
+
+bool ProductManager::DownloadJob::cancel (bool shouldRemoveFiles)
+{
+    for (const auto& file : owner->getFileList (owner->getProduct (productId))->files)
+        file.pass = 0;
+    removeFiles = shouldRemoveFiles;
+    if (! failed)
+        cancelledByUser = true;
+    return cancelled.exchange (true);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "../ProductManager.h"
+
+#include <MultiplexedCurl.h>
+
+/** Downloads or updates one product: fetches its file list, caches it without the
+    download URLs, fetches every missing or changed file over the manager's shared
+    transfers, checks and writes each one, hands installers to the installer pool and
+    verifies the result. A file is streamed to a temporary file beside its target while
+    its CRC-32C is computed and renamed over the target only when size and CRC match.
+    Threads: made on the message thread; runJob, the transfers and their reports run on
+    the download pool's thread; cancel comes from the message thread; the destructor runs
+    on whichever thread removes or finishes the job and posts downloadFinished. */
+class ProductManager::DownloadJob : public juce::ThreadPoolJob
+{
+public:
+    DownloadJob (ProductManager& owner, int productId);
+    ~DownloadJob() override;
+
+    JobStatus runJob() override;
+
+    /** Message thread: stops the job; with removeFiles the product's files are deleted
+        when it ends. Returns the previous cancelled state. */
+    bool cancel (bool removeFiles);
+
+    int getProductId() const { return productId; }
+
+    /** Suffix of the temporary file a download is written to beside its target. */
+    static constexpr const char* partSuffix = ".tazu-part";
+
+private:
+    struct Sink;
+
+    juce::String loadFileList();
+    void processFileList (const juce::String& reply);
+    bool downloadFiles();
+    void addUrl (Tazu::MultiplexedCurl& curl, const product::File& file, juce::String url);
+    void report (Tazu::MultiplexedCurl::Transfer& transfer, const product::File& file, Sink& sink);
+    void checkFile (const product::File& file, const juce::URL& url, juce::int64 received, Sink& sink);
+    void verifyDownload();
+    void failDownload (bool stopAll, bool permissionError);
+    bool shouldStop() const;
+    bool allContentVerified() const;
+
+    ProductManager* owner;
+    int productId;
+    std::atomic<bool> failed { false };
+    std::atomic<bool> cancelled { false };
+    std::atomic<bool> removeFiles { false };
+    std::atomic<bool> cancelledByUser { false };
+    std::shared_ptr<product::FileList> fileList;
+    juce::WeakReference<ProductManager> weakOwner;
+    juce::String name;
+    bool permanentFailure = false;
+    bool writeFailure = false;
+    std::vector<std::unique_ptr<Sink>> sinks;
+
+    JUCE_DECLARE_NON_COPYABLE (DownloadJob)
+};

@@ -1,0 +1,229 @@
+#include "ServiceFixture.h"
+
+#include <GlobalNotifications.h>
+#include <JsonText.h>
+
+#include <sys/mount.h>
+
+using DownloadJobTest = ServiceJobsTest;
+
+TEST_F (DownloadJobTest, FilesAreWrittenWithTheirListedTimesAndTheCacheHasNoUrls)
+{
+    LogWatch log;
+    ASSERT_TRUE (downloadAndWait (padsId));
+
+    const auto listed = service->fileList (padsId);
+    ASSERT_EQ (listed.size(), 13u);
+    for (const auto& f : listed)
+    {
+        SCOPED_TRACE (f.name);
+        EXPECT_TRUE (fileMatches (padsId, f));
+        EXPECT_EQ (FileTimes::read (target (f.name))->modifiedMs, TazuService::parseIsoTime (f.mtime) * 1000);
+    }
+    EXPECT_EQ (partFilesLeft(), 0);
+
+    const auto cache = Tazu::parseJson (ProductManager::getCachedFileList (padsId).loadFileAsString());
+    ASSERT_TRUE (cache.isObject());
+    EXPECT_FALSE (cache.hasProperty ("urls"));
+    EXPECT_EQ (cache["files"].size(), 13);
+    EXPECT_EQ ((juce::int64) cache["total_length"], (juce::int64) service->totalLength (padsId));
+
+    EXPECT_EQ (log.count ("Pads: Download Attempt 1", Tazu::INFO), 1);
+    EXPECT_EQ (log.count ("13 files queued for download ", Tazu::INFO), 1);
+    EXPECT_EQ (log.count ("Pads: Download completed successfully", Tazu::INFO), 1);
+    EXPECT_EQ (log.lines (Tazu::ERR), juce::StringArray ("Pads: Files missing: 13")); // the check before
+
+    // Everything present: one attempt without transfers, and success again.
+    service->clearRequests();
+    LogWatch again;
+    ASSERT_TRUE (downloadAndWait (padsId));
+    EXPECT_EQ (service->requestsTo ("/files/").size(), 0u);
+    EXPECT_EQ (again.count ("Pads: Download Attempt 1", Tazu::INFO), 1);
+    EXPECT_EQ (again.count ("Pads: Download completed successfully", Tazu::INFO), 1);
+}
+
+TEST_F (DownloadJobTest, AWrongCrcIsNeverWrittenAndThePreviousFileStays)
+{
+    const auto listed = service->fileList (leadsId);
+    ASSERT_EQ (listed.size(), 1u);
+    const auto file = target (listed[0].name);
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (file.replaceWithText ("the previous version"));
+
+    TazuService::Fault fault;
+    fault.path = listed[0].urlPath;
+    fault.body = TazuService::Fault::Body::wrongCrc;
+    service->addFault (fault);
+
+    LogWatch log;
+    recorder.events.clear();
+    ASSERT_TRUE (downloadAndWait (leadsId));
+
+    EXPECT_EQ (fileText (file), "the previous version");
+    EXPECT_EQ (partFilesLeft(), 0);
+    EXPECT_TRUE (log.contains ("wrong crc: ", Tazu::ERR));
+    EXPECT_FALSE (log.contains ("?t=")); // the file's token is not logged
+    EXPECT_EQ (log.count ("Leads: Download Attempt 5", Tazu::INFO), 1);
+    EXPECT_EQ (recorder.count ("error:Failed to download \"Leads\"."), 1);
+    EXPECT_EQ (log.count ("Leads: Download completed successfully"), 0);
+}
+
+TEST_F (DownloadJobTest, NotFoundAndServerErrorsAreRetriedWhileForbiddenStopsTheAttempt)
+{
+    struct Case
+    {
+        int status;
+        bool retried;
+    };
+    for (const auto& c : { Case { 404, true }, Case { 500, true }, Case { 403, false } })
+    {
+        SCOPED_TRACE (c.status);
+        const auto listed = service->fileList (leadsId);
+        target (listed[0].name).deleteFile();
+        service->clearFaults();
+        service->clearRequests();
+
+        TazuService::Fault fault;
+        fault.path = listed[0].urlPath;
+        fault.status = c.status;
+        fault.failFirst = c.retried ? 4 : 0;
+        service->addFault (fault);
+
+        LogWatch log;
+        manager->getProduct (leadsId).status = product::Instance::download;
+        ASSERT_TRUE (downloadAndWait (leadsId));
+
+        const auto tries = service->requestsTo (listed[0].urlPath).size();
+        if (c.retried)
+        {
+            EXPECT_EQ (tries, 5u); // four failures, then the file
+            EXPECT_TRUE (fileMatches (leadsId, listed[0]));
+            EXPECT_EQ (log.count ("Leads: Download completed successfully"), 1);
+        }
+        else
+        {
+            EXPECT_EQ (tries, 1u);
+            EXPECT_FALSE (target (listed[0].name).exists());
+            EXPECT_EQ (log.count ("Leads: Failed to download", Tazu::ERR), 1);
+            EXPECT_EQ (log.count ("Leads: Download Attempt 2"), 0);
+        }
+    }
+}
+
+TEST_F (DownloadJobTest, AConnectionKilledMidFileIsRetriedAndTheFileIsRight)
+{
+    const auto listed = service->fileList (padsId);
+    const auto big = std::find_if (listed.begin(), listed.end(), [] (auto& f)
+                                   { return f.size > 1000000; });
+    ASSERT_NE (big, listed.end());
+
+    TazuService::Fault fault;
+    fault.path = big->urlPath;
+    fault.body = TazuService::Fault::Body::dropMidBody;
+    fault.times = 1;
+    service->addFault (fault);
+
+    LogWatch log;
+    ASSERT_TRUE (downloadAndWait (padsId));
+    EXPECT_GE (service->requestsTo (big->urlPath).size(), 2u);
+    for (const auto& f : listed)
+        EXPECT_TRUE (fileMatches (padsId, f)) << f.name;
+    EXPECT_EQ (partFilesLeft(), 0);
+    EXPECT_EQ (log.count ("Pads: Download completed successfully"), 1);
+}
+
+TEST_F (DownloadJobTest, AFullDiskFailsWithThePermissionMessageAndLosesNoFile)
+{
+    const auto listed = service->fileList (padsId);
+    const auto big = std::find_if (listed.begin(), listed.end(), [] (auto& f)
+                                   { return f.size > 1000000; });
+    ASSERT_NE (big, listed.end());
+
+    // A small file system in place of the content folder.
+    if (::mount ("tazu-full", library.getFullPathName().toRawUTF8(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root or CAP_SYS_ADMIN): " << strerror (errno);
+
+    struct Unmount
+    {
+        juce::File at;
+        ~Unmount() { ::umount2 (at.getFullPathName().toRawUTF8(), MNT_DETACH); }
+    } unmount { library };
+
+    const auto old = target (big->name);
+    old.getParentDirectory().createDirectory();
+    ASSERT_TRUE (old.replaceWithText (juce::String::repeatedString ("old sample ", 20000)));
+    const auto before = fileText (old);
+
+    LogWatch log;
+    ASSERT_TRUE (downloadAndWait (padsId));
+    pump (100);
+
+    EXPECT_EQ (fileText (old), before);
+    EXPECT_EQ (partFilesLeft(), 0);
+    EXPECT_TRUE (log.contains ("Write failed: " + library.getFullPathName(), Tazu::ERR));
+
+    ASSERT_EQ (actions.messages.size(), 1) << actions.messages.joinIntoString ("\n");
+    const auto folder = library.getFullPathName();
+    EXPECT_EQ (actions.messages[0], "permission_error:" + folder + ":Failed to download *Pads*.\n\nTazu Dorvo can not create files in *" + folder + "*.\n\nEnsure you have write access to this folder and try again.");
+    EXPECT_EQ (log.count ("Pads: Download completed successfully"), 0);
+}
+
+TEST_F (DownloadJobTest, AFailedDownloadAnnouncesNewContentButIsNotNamedAsCompleted)
+{
+    TazuService::Fault fault;
+    fault.path = service->fileList (leadsId)[0].urlPath;
+    fault.status = 403;
+    service->addFault (fault);
+
+    Tazu::GlobalNotifications listener;
+    std::atomic<int> heard { 0 };
+    listener.addListener ("com.tazu.welko.new_content", [&]
+                          { ++heard; });
+
+    manager->setShowNotifications (true);
+    manager->getProduct (leadsId).status = product::Instance::download;
+    manager->getProduct (padsId).status = product::Instance::download;
+    manager->queueDownload (leadsId, false);
+    manager->queueDownload (padsId, false);
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return manager->getQueueSize() == 0; },
+                                      60000));
+    pump (200);
+
+    EXPECT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return heard.load() > 0; },
+                                      5000));
+    ASSERT_EQ (toasts->size(), 1u);
+    EXPECT_EQ (toasts->at (0).title, "Download Complete");
+    EXPECT_EQ (toasts->at (0).message, "Pads has completed downloading.");
+}
+
+TEST_F (DownloadJobTest, ABatchOfThreeGivesOneToastNamingTwoAndCountingTheRest)
+{
+    manager->setShowNotifications (true);
+    // Bass brings the plug-in and Leads: three downloads in one batch, in that order.
+    manager->getProduct (pluginId).status = product::Instance::download;
+    manager->getProduct (leadsId).status = product::Instance::download;
+    ASSERT_TRUE (downloadAndWait (bassId));
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return ! toasts->empty(); },
+                                      5000));
+    pump (200);
+    ASSERT_EQ (toasts->size(), 1u);
+    EXPECT_EQ (toasts->at (0).message, "Bass, Welko and 1 other have completed downloading.");
+
+    // Without notifications nothing is shown, and the names do not carry over.
+    manager->setShowNotifications (false);
+    manager->getProduct (padsId).status = product::Instance::download;
+    ASSERT_TRUE (downloadAndWait (padsId));
+    pump (200);
+    EXPECT_EQ (toasts->size(), 1u);
+
+    manager->setShowNotifications (true);
+    manager->getProduct (leadsId).status = product::Instance::update;
+    ASSERT_TRUE (downloadAndWait (leadsId));
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return toasts->size() == 2; },
+                                      5000));
+    EXPECT_EQ (toasts->at (1).message, "Leads has completed downloading.");
+}

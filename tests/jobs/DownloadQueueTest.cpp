@@ -1,0 +1,150 @@
+#include "ServiceFixture.h"
+
+#include <SystemProbes.h>
+
+/** The file-list requests answer late, so queued jobs stay in the queue while a test looks. */
+class DownloadQueueTest : public ServiceJobsTest
+{
+protected:
+    void SetUp() override
+    {
+        ServiceJobsTest::SetUp();
+        TazuService::Fault slow;
+        slow.path = "/products/urls/*";
+        slow.delayMs = 1500;
+        service->addFault (slow);
+        for (const auto id : { pluginId, padsId, bassId, leadsId, devId })
+            manager->getProduct (id).status = product::Instance::download;
+    }
+
+    juce::Array<int> queuedIds() const
+    {
+        std::map<int, int> byPosition;
+        for (const auto id : manager->getProductIds())
+            if (const auto at = manager->getQueuePosition (id); at >= 0)
+                byPosition[at] = id;
+        juce::Array<int> ids;
+        for (const auto& [at, id] : byPosition)
+            ids.add (id);
+        return ids;
+    }
+};
+
+TEST_F (DownloadQueueTest, AProductIsQueuedOnceAndOnlyWhenItCanBeDownloaded)
+{
+    manager->getProduct (leadsId).status = product::Instance::installed;
+    manager->queueDownload (leadsId, false);
+    EXPECT_EQ (manager->getQueueSize(), 0);
+
+    const auto firstBatch = manager->batchStartMs;
+    manager->queueDownload (padsId, false);
+    EXPECT_NE (manager->batchStartMs, firstBatch); // an idle pool starts a batch
+    const auto batch = manager->batchStartMs;
+    juce::Thread::sleep (5);
+    manager->queueDownload (padsId, false);
+    EXPECT_EQ (manager->getQueueSize(), 1);
+    EXPECT_EQ (manager->getProduct (padsId).action.load(), product::Instance::queued);
+    EXPECT_TRUE (manager->hasQueuedDownloads());
+    EXPECT_FALSE (manager->isQueuedForVerify (padsId));
+    EXPECT_EQ (manager->getQueuePosition (leadsId), -1);
+
+    manager->getProduct (leadsId).status = product::Instance::update;
+    manager->queueDownload (leadsId, false);
+    EXPECT_EQ (manager->batchStartMs, batch); // the pool is busy: same batch
+    EXPECT_EQ (queuedIds(), juce::Array<int> ({ padsId, leadsId }));
+}
+
+TEST_F (DownloadQueueTest, RequiredProductsComeAlongInOrder)
+{
+    manager->getProduct (pluginId).status = product::Instance::installed;
+    manager->queueDownload (bassId, false); // requires the installed plug-in and Leads
+    EXPECT_EQ (queuedIds(), juce::Array<int> ({ bassId, leadsId }));
+}
+
+TEST_F (DownloadQueueTest, InstallAllQueuesTheMissingReleasedExpansionsOfTheFamily)
+{
+    ASSERT_NE (manager->parseFileList (bassId, R"({"files":[],"total_length":5000})"), nullptr);
+    ASSERT_NE (manager->parseFileList (leadsId, R"({"files":[],"total_length":7000})"), nullptr);
+    manager->getProduct (padsId).status = product::Instance::installed;
+
+    const auto missing = manager->getMissingExpansions (pluginId);
+    EXPECT_EQ (missing.count, 2); // Bass and Leads: Pads is installed, Dev in development
+    EXPECT_EQ (missing.bytes, 12000);
+
+    manager->queueDownload (leadsId, false);
+    EXPECT_EQ (manager->getMissingExpansions (pluginId).count, 1); // queued ones are not missing
+
+    manager->queueDownload (pluginId, true);
+    auto ids = queuedIds();
+    ASSERT_EQ (ids.size(), 3);
+    EXPECT_EQ (ids[0], leadsId);
+    EXPECT_EQ (ids[1], pluginId);
+    EXPECT_EQ (ids[2], bassId); // Bass's own requirements are not followed twice
+    EXPECT_EQ (manager->getMissingExpansions (pluginId).count, 0);
+}
+
+TEST_F (DownloadQueueTest, TheFreeSpaceCheckRefusesWithItsText)
+{
+    ASSERT_NE (manager->parseFileList (padsId, R"({"files":[{"NAME":"$welko$/Huge.wav","SIZE":10000000000,"CRC32C":1}],
+                                                  "total_length":10000000000})"),
+               nullptr);
+    const juce::int64 free = 4000000000;
+    juce::File asked;
+    manager->setFreeSpaceProbeForTesting ([&] (const juce::File& f)
+                                          { asked = f; return free; });
+
+    recorder.events.clear();
+    manager->queueDownload (padsId, false);
+    EXPECT_EQ (manager->getQueueSize(), 0);
+    EXPECT_EQ (asked, library);
+    EXPECT_EQ (recorder.count ("error:Insufficent free space on content drive. 4 GB avaliable. 10 GB required."), 1)
+        << recorder.events.back();
+
+    // Everything on disk: nothing is needed, whatever the free space.
+    manager->getFileList (manager->getProduct (padsId))->files[0].sizeOnDisk = 10000000000;
+    manager->queueDownload (padsId, false);
+    EXPECT_EQ (manager->getQueueSize(), 1);
+}
+
+TEST_F (DownloadQueueTest, CancelWithRemoveFilesDeletesAFirstDownloadOnly)
+{
+    struct Case
+    {
+        int status;
+        bool deletes;
+    };
+    for (const auto& c : { Case { product::Instance::download, true }, Case { product::Instance::update, false } })
+    {
+        SCOPED_TRACE (c.status);
+        manager->getProduct (leadsId).status = c.status;
+        manager->queueDownload (leadsId, false);
+        ASSERT_EQ (manager->getQueueSize(), 1);
+        ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                          { return manager->getProduct (leadsId).action.load() == product::Instance::downloading; }));
+
+        LogWatch log;
+        manager->cancel (leadsId, true);
+        ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                          { return manager->getQueueSize() == 0 && manager->getProduct (leadsId).isIdle(); }));
+        pump (100);
+        EXPECT_EQ (log.count ("Deleting product: Leads", Tazu::WARN), c.deletes ? 1 : 0);
+        EXPECT_EQ (log.count ("Leads: Download completed successfully"), 0);
+    }
+
+    LogWatch log;
+    manager->cancel (4242, false);
+    EXPECT_EQ (log.count ("Invalid product id: 4242", Tazu::ERR), 1);
+}
+
+TEST_F (DownloadQueueTest, ProgressAndTotalsCountTheFilesOfThisPass)
+{
+    service->clearFaults();
+    LogWatch log;
+    ASSERT_TRUE (downloadAndWait (padsId));
+    // The batch ended: the next pass starts afresh.
+    const auto totals = manager->getDownloadTotals();
+    EXPECT_EQ (totals.files, 0);
+    EXPECT_EQ (manager->getProgress (padsId).completion.load(), 1.0);
+    EXPECT_EQ (manager->getProgress (padsId).downloadedBytes.load(), (juce::int64) service->totalLength (padsId));
+    EXPECT_GE (recorder.count ("progress:" + juce::String (padsId)), 1);
+}
