@@ -3,8 +3,6 @@
 
 #include "CleanupWelkoContentJob.h"
 #include "FirstRunJob.h"
-#include "MoveContentFolderJob.h"
-#include "VerifyContentFolderJob.h"
 #include "VerifyJob.h"
 
 juce::ThreadPoolJob::JobStatus ProductManager::VerifyJob::runJob()
@@ -28,31 +26,6 @@ ProductManager::CleanupWelkoContentJob::CleanupWelkoContentJob (juce::String fol
 }
 
 juce::ThreadPoolJob::JobStatus ProductManager::CleanupWelkoContentJob::runJob()
-{
-    return jobHasFinished;
-}
-
-ProductManager::MoveContentFolderJob::MoveContentFolderJob (ProductManager& ownerIn, juce::String familyIn, juce::String targetFolder)
-    : juce::ThreadPoolJob ("MoveContentFolderJob"),
-      owner (&ownerIn),
-      family (std::move (familyIn)),
-      target (juce::File::isAbsolutePath (targetFolder) ? juce::File (targetFolder) : juce::File())
-{
-    owner->stopAll();
-}
-
-juce::ThreadPoolJob::JobStatus ProductManager::MoveContentFolderJob::runJob()
-{
-    return jobHasFinished;
-}
-
-ProductManager::VerifyContentFolderJob::VerifyContentFolderJob (ProductManager& ownerIn,
-                                                                std::unique_ptr<ElevatedFileOperations> batchIn)
-    : juce::ThreadPoolJob ("VerifyContentFolderJob"), owner (&ownerIn), batch (std::move (batchIn))
-{
-}
-
-juce::ThreadPoolJob::JobStatus ProductManager::VerifyContentFolderJob::runJob()
 {
     return jobHasFinished;
 }
