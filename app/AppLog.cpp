@@ -3,6 +3,7 @@
 #include "AppInfo.h"
 
 #include <Logging.h>
+#include <LoggingWindow.h>
 
 void AppLog::start (juce::Component& owner)
 {
@@ -10,9 +11,7 @@ void AppLog::start (juce::Component& owner)
     log->creator = AppInfo::nameAndVersion();
     juce::Logger::setCurrentLogger (log); // the framework's own log lines join ours at INFO
 
-    // Log window: Tazu::getLogWindow (owner).setName ("Tazu Dorvo logging window")
-    // goes here once the UI toolkit provides the window.
-    juce::ignoreUnused (owner);
+    Tazu::getLogWindow (owner).setName ("Tazu Dorvo logging window");
 
     log->setLogFolder (AppInfo::applicationDataFolder().getChildFile ("log"));
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <LookAndFeel.h>
 
-/** The application's look and feel; the views' own look and feel takes this place
-    once it exists. */
-using AppLookAndFeel = juce::LookAndFeel_V4;
+/** The application's look and feel: the toolkit's, until the views bring their own. */
+using AppLookAndFeel = Tazu::LookAndFeel;

@@ -24,6 +24,7 @@ DorvoApplication::MainWindow::MainWindow (const juce::String& title, AppLookAndF
       settings (settingsFileInCreatedDataFolder())
 {
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    juce::Typeface::clearTypefaceCache(); // fonts made before now used the old default face
 
     if (! AppSettings::read (settings, AppSettings::movedUserContent))
     {

@@ -5,10 +5,7 @@
 #include <ElevatedFileOperations.h>
 #include <ElevatedSession.h>
 
-#include <ElevatedFileOperations.h>
-#include <ElevatedSession.h>
-
-#include <curl/curl.h>
+#include <CurlSetup.h>
 
 bool StartupHooks::runElevatedFileCopy (const juce::String& commandLine)
 {
@@ -27,8 +24,7 @@ void StartupHooks::registerImageFormats()
 
 juce::String StartupHooks::httpLibraryVersion()
 {
-    // The network layer's getCurlVersion takes this place once it exists.
-    return ("curl " + juce::String (curl_version_info (CURLVERSION_NOW)->version)).replace ("-DEV", "");
+    return Tazu::getCurlVersion();
 }
 
 std::unique_ptr<juce::Component> StartupHooks::createMainContent (Tazu::JsonFile& settings)

@@ -7,7 +7,7 @@ packages=(
     juce-modules-source libjuce-doc
     libcurl4-openssl-dev libssl-dev libwebp-dev libnghttp2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    libcpp-httplib-dev nghttp2-server
+    libcpp-httplib-dev nghttp2-server aria2
     nlohmann-json3-dev
     libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev
     libxcursor-dev libxext-dev libxcomposite-dev libasound2-dev libgtk-3-dev

@@ -98,15 +98,15 @@ void ProductManager::loadCatalogue (product::Catalogue catalogue)
 
     if (hasProduct (230447))
     {
-        moveWelkoUserContent (getProduct (230447).info, userFolderRoot);
-        mergeWelkoUserContent (getProduct (230447).info, appSettings);
+        ::moveWelkoUserContent (getProduct (230447).info, userFolderRoot);
+        ::mergeWelkoUserContent (getProduct (230447).info, appSettings);
     }
     if (hasProduct (227757))
-        mergeWelkoUserContent (getProduct (227757).info, appSettings);
+        ::mergeWelkoUserContent (getProduct (227757).info, appSettings);
     if (hasProduct (251439))
     {
-        renameWelkoFxPresets (getProduct (251439).info, appSettings);
-        renameWelkoTrancegatePresets (getProduct (251439).info, appSettings);
+        ::renameWelkoFxPresets (getProduct (251439).info, appSettings);
+        ::renameWelkoTrancegatePresets (getProduct (251439).info, appSettings);
     }
 
     checkDeepVerified();

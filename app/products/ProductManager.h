@@ -270,6 +270,16 @@ public:
     void pendingTaskFinished (int load);
 
     //==============================================================================
+    // Welko migrations of an installed product (any thread: each runs on the message
+    // thread, in the order called, when the product is in the table by then)
+    void moveWelkoUserContent (int productId);
+    void mergeWelkoUserContent (int productId);
+    void renameWelkoFxPresets (int productId);
+    void renameWelkoTrancegatePresets (int productId);
+    /** The four above in the order a successful install needs them. */
+    void runWelkoMigrations (int productId);
+
+    //==============================================================================
     // Queue queries used by this layer
     int getQueueSize() const;
     int getQueuePosition (int productId) const;
@@ -360,6 +370,8 @@ private:
     void setBasePlaceholders();
     void removeAllJobs (int timeoutMs);
     void runElevated (ElevatedFileOperations& batch);
+    template <typename Callback>
+    void onMessageThread (Callback&& callback);
     bool isMessageThread() const;
     product::Instance* findProduct (int productId);
     const product::Instance* findProduct (int productId) const;

@@ -27,7 +27,6 @@ struct AccountFiles
     /** Base64 (RFC 4648 alphabet) up to the first character outside it; bits left over
         at the end are dropped. */
     static juce::MemoryBlock decodeBase64Prefix (const juce::String& text);
-
 };
 
 } // namespace Tazu

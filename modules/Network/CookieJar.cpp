@@ -5,24 +5,24 @@ namespace Tazu
 
 namespace
 {
-juce::StringArray splitKeepingEmpty (const juce::String& text, juce::juce_wchar separator)
-{
-    juce::StringArray parts;
-    int start = 0;
-    for (;;)
+    juce::StringArray splitKeepingEmpty (const juce::String& text, juce::juce_wchar separator)
     {
-        const auto next = text.indexOfChar (start, separator);
-        if (next < 0)
+        juce::StringArray parts;
+        int start = 0;
+        for (;;)
         {
-            parts.add (text.substring (start));
-            return parts;
+            const auto next = text.indexOfChar (start, separator);
+            if (next < 0)
+            {
+                parts.add (text.substring (start));
+                return parts;
+            }
+            parts.add (text.substring (start, next));
+            start = next + 1;
         }
-        parts.add (text.substring (start, next));
-        start = next + 1;
     }
-}
 
-juce::String withoutLineBreaks (const juce::String& s) { return s.removeCharacters ("\r\n"); }
+    juce::String withoutLineBreaks (const juce::String& s) { return s.removeCharacters ("\r\n"); }
 } // namespace
 
 juce::StringArray CookieJar::splitSetCookie (const juce::String& value)

@@ -2,23 +2,15 @@
 
 #include "CurlInputStream.h"
 #include "MinidumpReader.h"
-#include <Logging.h>
 #include "RequestBody.h"
+#include <Logging.h>
 
 #include <platform/CrashDumpWriter.h>
 #include <platform/FileCreationTime.h>
+#include <platform/KnownFolders.h>
 
 namespace Tazu
 {
-
-namespace
-{
-juce::File temporaryFolder()
-{
-    auto folder = juce::File (juce::SystemStats::getEnvironmentVariable ("TMPDIR", "/tmp"));
-    return folder.isDirectory() ? folder : juce::File ("/tmp");
-}
-} // namespace
 
 CrashReporter::CrashReporter() : juce::Thread ("CrashReporter") {}
 
@@ -34,8 +26,7 @@ CrashReporter::~CrashReporter()
     waitForThreadToExit (-1);
 }
 
-void CrashReporter::setup (const juce::String& productKey, const juce::String& namePrefix, const juce::String& versionText,
-                           const juce::File& dumpFolder, int user, const juce::String& url)
+void CrashReporter::setup (const juce::String& productKey, const juce::String& namePrefix, const juce::String& versionText, const juce::File& dumpFolder, int user, const juce::String& url)
 {
     product = productKey;
     prefix = namePrefix;
@@ -124,7 +115,8 @@ void CrashReporter::run()
         return;
 
     auto cb = callback;
-    juce::MessageManager::callAsync ([cb, success, reported] { cb (success, reported); });
+    juce::MessageManager::callAsync ([cb, success, reported]
+                                     { cb (success, reported); });
 }
 
 bool CrashReporter::uploadDump (const juce::File& dump)
@@ -134,7 +126,7 @@ bool CrashReporter::uploadDump (const juce::File& dump)
 
     Logging::logMessage ("Uploading crash log: " + dump.getFullPathName(), LogLevel::INFO);
 
-    const auto archive = temporaryFolder().getNonexistentChildFile (dump.getFileNameWithoutExtension(), ".zip", true);
+    const auto archive = KnownFolders::temporaryFolder().getNonexistentChildFile (dump.getFileNameWithoutExtension(), ".zip", true);
     {
         juce::ZipFile::Builder builder;
         builder.addFile (dump, 9, dump.getFileName());

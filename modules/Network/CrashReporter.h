@@ -22,8 +22,7 @@ public:
     CrashReporter();
     ~CrashReporter() override;
 
-    void setup (const juce::String& product, const juce::String& prefix, const juce::String& version,
-                const juce::File& dumpFolder, int userId, const juce::String& uploadUrl);
+    void setup (const juce::String& product, const juce::String& prefix, const juce::String& version, const juce::File& dumpFolder, int userId, const juce::String& uploadUrl);
 
     void startUpload (int delayMs, juce::Time lastUpload, Callback callback);
 

@@ -2,9 +2,9 @@
 
 #include "CurlManager.h"
 #include "CurlSetup.h"
-#include <Logging.h>
 #include "RequestBody.h"
 #include "ResponseHeaders.h"
+#include <Logging.h>
 
 #include <curl/curl.h>
 
@@ -182,7 +182,8 @@ struct CurlInputStream::Impl
 
         const auto agent = userAgent.isNotEmpty() ? userAgent : CurlSetup::defaultUserAgent();
 
-        auto set = [this] (CURLoption option, auto value) {
+        auto set = [this] (CURLoption option, auto value)
+        {
             lastCode = (int) curl_easy_setopt (easy, option, value);
             return lastCode == CURLE_OK;
         };
@@ -413,7 +414,8 @@ bool CurlInputStream::connect (Listener* listener)
     }
     hasCalledConnect = true;
 
-    d.sendProgress = [this, listener] (int sent, int total) {
+    d.sendProgress = [this, listener] (int sent, int total)
+    {
         return listener == nullptr || listener->postDataSendProgress (*this, sent, total);
     };
 
@@ -456,7 +458,8 @@ bool CurlInputStream::connect (Listener* listener)
                     if (curl_easy_getinfo (d.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK)
                         d.totalLength = (juce::int64) length;
                 }
-                return d.easy != nullptr && d.transferResult == 0;
+                // A reply that started counts, even when its body then failed (read tells).
+                return d.easy != nullptr && (d.transferResult == 0 || d.statusCode > 0);
             }
 
             if (d.isOverLocked())

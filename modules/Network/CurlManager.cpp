@@ -7,13 +7,13 @@ namespace Tazu
 
 namespace
 {
-juce::SpinLock instanceLock;
+    juce::SpinLock instanceLock;
 
-std::weak_ptr<CurlManager>& instanceSlot()
-{
-    static std::weak_ptr<CurlManager> slot;
-    return slot;
-}
+    std::weak_ptr<CurlManager>& instanceSlot()
+    {
+        static std::weak_ptr<CurlManager> slot;
+        return slot;
+    }
 } // namespace
 
 CurlManager::CurlManager()

@@ -67,10 +67,10 @@ public:
             return;
 
         juce::WeakReference<Download> ref (self);
-        juce::MessageManager::callAsync ([ref] {
+        juce::MessageManager::callAsync ([ref]
+                                         {
             if (auto* d = ref.get())
-                d->complete();
-        });
+                d->complete(); });
     }
 
     void complete()
@@ -80,7 +80,8 @@ public:
         const auto url = result.url;
         juce::WeakReference<Download> ref (this);
 
-        manager.listeners.call ([&] (DownloadManager::Listener& l) { l.downloadProgress (url, size, size, 0); });
+        manager.listeners.call ([&] (DownloadManager::Listener& l)
+                                { l.downloadProgress (url, size, size, 0); });
 
         if (ref.get() != nullptr && completion)
         {
@@ -208,15 +209,15 @@ private:
 
         juce::WeakReference<Download> ref (self);
         const auto delta = downloaded - previous;
-        juce::MessageManager::callAsync ([ref, downloaded, total, delta] {
+        juce::MessageManager::callAsync ([ref, downloaded, total, delta]
+                                         {
             auto* d = ref.get();
             if (d == nullptr)
                 return;
             const auto url = d->result.url;
             d->owner.listeners.call ([&] (DownloadManager::Listener& l) { l.downloadProgress (url, downloaded, total, delta); });
             if (ref.get() != nullptr && d->progress)
-                d->progress (downloaded, total, delta);
-        });
+                d->progress (downloaded, total, delta); });
     }
 
     juce::CriticalSection streamLock;
@@ -242,8 +243,7 @@ DownloadManager::~DownloadManager()
     listeners.clear();
 }
 
-int DownloadManager::startAsyncDownload (const juce::String& url, const juce::String& postData, Completion completion,
-                                         Progress progress, const juce::String& extraHeaders)
+int DownloadManager::startAsyncDownload (const juce::String& url, const juce::String& postData, Completion completion, Progress progress, const juce::String& extraHeaders)
 {
     auto u = juce::URL::createWithoutParsing (url);
     if (postData.isNotEmpty())
@@ -251,8 +251,7 @@ int DownloadManager::startAsyncDownload (const juce::String& url, const juce::St
     return startAsyncDownload (u, std::move (completion), std::move (progress), extraHeaders);
 }
 
-int DownloadManager::startAsyncDownload (const juce::URL& url, Completion completion, Progress progress,
-                                         const juce::String& extraHeaders)
+int DownloadManager::startAsyncDownload (const juce::URL& url, Completion completion, Progress progress, const juce::String& extraHeaders)
 {
     const auto id = ++lastId;
     downloads.add (new Download (*this, url, id, std::move (completion), std::move (progress), extraHeaders));
@@ -298,7 +297,8 @@ void DownloadManager::downloadFinished (Download* download)
     startWaitingDownloads();
 
     if (downloads.isEmpty())
-        listeners.call ([] (Listener& l) { l.allDownloadsFinished(); });
+        listeners.call ([] (Listener& l)
+                        { l.allDownloadsFinished(); });
 }
 
 } // namespace Tazu

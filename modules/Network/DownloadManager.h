@@ -44,10 +44,8 @@ public:
     ~DownloadManager();
 
     /** The URL is used as written; a non-empty postData makes the request a POST. */
-    int startAsyncDownload (const juce::String& url, const juce::String& postData, Completion completion,
-                            Progress progress = {}, const juce::String& extraHeaders = {});
-    int startAsyncDownload (const juce::URL& url, Completion completion, Progress progress = {},
-                            const juce::String& extraHeaders = {});
+    int startAsyncDownload (const juce::String& url, const juce::String& postData, Completion completion, Progress progress = {}, const juce::String& extraHeaders = {});
+    int startAsyncDownload (const juce::URL& url, Completion completion, Progress progress = {}, const juce::String& extraHeaders = {});
 
     /** Deletes every request; none of them calls back afterwards. */
     void cancelAllDownloads();

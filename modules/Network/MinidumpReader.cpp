@@ -5,21 +5,21 @@ namespace Tazu
 
 namespace
 {
-struct Reader
-{
-    const juce::MemoryBlock& image;
-
-    bool has (juce::uint64 offset, juce::uint64 size) const
+    struct Reader
     {
-        return offset <= image.getSize() && size <= image.getSize() - offset;
-    }
+        const juce::MemoryBlock& image;
 
-    juce::uint32 u32 (juce::uint64 offset) const
-    {
-        auto* p = static_cast<const juce::uint8*> (image.getData()) + offset;
-        return (juce::uint32) p[0] | ((juce::uint32) p[1] << 8) | ((juce::uint32) p[2] << 16) | ((juce::uint32) p[3] << 24);
-    }
-};
+        bool has (juce::uint64 offset, juce::uint64 size) const
+        {
+            return offset <= image.getSize() && size <= image.getSize() - offset;
+        }
+
+        juce::uint32 u32 (juce::uint64 offset) const
+        {
+            auto* p = static_cast<const juce::uint8*> (image.getData()) + offset;
+            return (juce::uint32) p[0] | ((juce::uint32) p[1] << 8) | ((juce::uint32) p[2] << 16) | ((juce::uint32) p[3] << 24);
+        }
+    };
 } // namespace
 
 bool MinidumpReader::carriesVersion (const juce::MemoryBlock& image, const juce::String& version)

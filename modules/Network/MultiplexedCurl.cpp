@@ -42,8 +42,7 @@ void MultiplexedCurl::setMaxParallel (int n)
         curl_multi_setopt (multi, CURLMOPT_MAX_CONCURRENT_STREAMS, (long) maxParallel);
 }
 
-void MultiplexedCurl::addTransfer (const juce::URL& url, std::function<void (Transfer&)> callback,
-                                   const juce::String& extraHeaders)
+void MultiplexedCurl::addTransfer (const juce::URL& url, std::function<void (Transfer&)> callback, const juce::String& extraHeaders)
 {
     auto t = std::make_unique<Transfer>();
     t->owner = this;
@@ -72,11 +71,14 @@ size_t MultiplexedCurl::writeCallback (char* ptr, size_t size, size_t count, voi
     auto& t = *static_cast<Transfer*> (userdata);
     const auto bytes = size * count;
 
-    if (t.data.empty())
+    if (t.data.empty() && t.data.capacity() == 0)
     {
         curl_off_t length = -1;
-        if (curl_easy_getinfo (t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0
-            && length < ((curl_off_t) 1 << 32))
+        if (curl_easy_getinfo (t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK
+            || length >= ((curl_off_t) 1 << 32))
+            length = -1;
+        t.owner->takeSpareBuffer (t, length > 0 ? (size_t) length : 0);
+        if (length > 0)
             t.data.reserve ((size_t) length);
     }
 
@@ -126,7 +128,7 @@ void MultiplexedCurl::setupTransfer (Transfer& t)
     curl_easy_setopt (easy, CURLOPT_VERBOSE, 0L);
     curl_easy_setopt (easy, CURLOPT_HTTP_VERSION, (long) CURL_HTTP_VERSION_2_0);
     curl_easy_setopt (easy, CURLOPT_PIPEWAIT, 1L);
-    curl_easy_setopt (easy, CURLOPT_BUFFERSIZE, 256L * 1024L);
+    curl_easy_setopt (easy, CURLOPT_BUFFERSIZE, 100L * 1024L); // as the curl tool: fewer, larger writes
 }
 
 void MultiplexedCurl::releaseHandle (Transfer& t)
@@ -161,12 +163,48 @@ void MultiplexedCurl::startPending()
     }
 }
 
+void MultiplexedCurl::takeSpareBuffer (Transfer& t, size_t expectedSize)
+{
+    // The smallest spare buffer that holds the body, else the largest one.
+    int chosen = -1;
+    for (size_t i = 0; i < spareBuffers.size(); ++i)
+    {
+        const auto capacity = spareBuffers[i].capacity();
+        if (chosen < 0)
+        {
+            chosen = (int) i;
+            continue;
+        }
+        const auto best = spareBuffers[(size_t) chosen].capacity();
+        const bool fits = capacity >= expectedSize, bestFits = best >= expectedSize;
+        if ((fits && (! bestFits || capacity < best)) || (! fits && ! bestFits && capacity > best))
+            chosen = (int) i;
+    }
+    if (chosen < 0)
+        return;
+
+    spareBytes -= spareBuffers[(size_t) chosen].capacity();
+    t.data.swap (spareBuffers[(size_t) chosen]);
+    spareBuffers.erase (spareBuffers.begin() + chosen);
+}
+
+void MultiplexedCurl::keepSpareBuffer (std::vector<char>&& buffer)
+{
+    const auto capacity = buffer.capacity();
+    if (capacity == 0 || spareBytes + capacity > maxSpareBytes)
+        return;
+    buffer.clear();
+    spareBytes += capacity;
+    spareBuffers.push_back (std::move (buffer));
+}
+
 void MultiplexedCurl::finish (std::unique_ptr<Transfer> t)
 {
     t->finished = true;
     releaseHandle (*t);
     if (t->callback)
         t->callback (*t);
+    keepSpareBuffer (std::move (t->data));
 }
 
 void MultiplexedCurl::processCompleted()
@@ -180,7 +218,8 @@ void MultiplexedCurl::processCompleted()
         auto* easy = msg->easy_handle;
         const auto result = msg->data.result;
 
-        auto it = std::find_if (active.rbegin(), active.rend(), [easy] (auto& t) { return t->easy == easy; });
+        auto it = std::find_if (active.rbegin(), active.rend(), [easy] (auto& t)
+                                { return t->easy == easy; });
         if (it == active.rend())
             continue;
 
@@ -194,7 +233,8 @@ void MultiplexedCurl::processCompleted()
 
         long version = 0;
         if (curl_easy_getinfo (easy, CURLINFO_HTTP_VERSION, &version) == CURLE_OK)
-            t->httpVersion = version == CURL_HTTP_VERSION_2_0 ? 20 : version == CURL_HTTP_VERSION_1_1 ? 11 : (int) version;
+            t->httpVersion = version == CURL_HTTP_VERSION_2_0 ? 20 : version == CURL_HTTP_VERSION_1_1 ? 11
+                                                                                                      : (int) version;
 
         long connects = 0;
         if (curl_easy_getinfo (easy, CURLINFO_NUM_CONNECTS, &connects) == CURLE_OK)
@@ -222,7 +262,7 @@ void MultiplexedCurl::processCompleted()
         {
             t->errorText = juce::String::fromUTF8 (curl_easy_strerror (result));
             Logging::logMessage ("Download failed: (" + juce::String (t->bytesReceived) + ") " + t->errorText + " " + where,
-                        LogLevel::ERR);
+                                 LogLevel::ERR);
         }
 
         ++t->attempts;

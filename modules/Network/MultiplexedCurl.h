@@ -80,6 +80,8 @@ private:
     void reportSpeed();
 
     static size_t writeCallback (char* ptr, size_t size, size_t count, void* userdata);
+    void takeSpareBuffer (Transfer& t, size_t expectedSize);
+    void keepSpareBuffer (std::vector<char>&& buffer);
 
     std::shared_ptr<CurlManager> curl;
     char errorBuffer[256];
@@ -90,6 +92,12 @@ private:
     std::vector<std::unique_ptr<Transfer>> pending;
     std::vector<std::unique_ptr<Transfer>> active;
     size_t pendingStart = 0;
+
+    // Bodies of finished transfers, kept for the next ones so that their memory is not
+    // mapped and faulted in afresh for every file.
+    std::vector<std::vector<char>> spareBuffers;
+    size_t spareBytes = 0;
+    static constexpr size_t maxSpareBytes = (size_t) 64 << 20;
 
     JUCE_DECLARE_NON_COPYABLE (MultiplexedCurl)
 };

@@ -50,8 +50,7 @@ void MultipartForm::addField (const juce::String& name, const juce::String& valu
     parts.push_back (std::move (part));
 }
 
-void MultipartForm::addFile (const juce::String& name, const juce::String& fileName, const juce::String& mimeType,
-                             const juce::MemoryBlock& content)
+void MultipartForm::addFile (const juce::String& name, const juce::String& fileName, const juce::String& mimeType, const juce::MemoryBlock& content)
 {
     Part part;
     part.name = name;
@@ -65,7 +64,8 @@ void MultipartForm::addFile (const juce::String& name, const juce::String& fileN
 juce::MemoryBlock MultipartForm::build() const
 {
     // Quotes and line breaks cannot be escaped inside a disposition header.
-    auto clean = [] (const juce::String& s) { return s.removeCharacters ("\"\r\n"); };
+    auto clean = [] (const juce::String& s)
+    { return s.removeCharacters ("\"\r\n"); };
 
     juce::MemoryOutputStream out;
     for (auto& part : parts)

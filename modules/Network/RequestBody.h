@@ -24,8 +24,7 @@ public:
     MultipartForm();
 
     void addField (const juce::String& name, const juce::String& value);
-    void addFile (const juce::String& name, const juce::String& fileName, const juce::String& mimeType,
-                  const juce::MemoryBlock& content);
+    void addFile (const juce::String& name, const juce::String& fileName, const juce::String& mimeType, const juce::MemoryBlock& content);
 
     juce::MemoryBlock build() const;
 

@@ -1,8 +1,8 @@
 #include "ServerLogin.h"
 
 #include "AccountFiles.h"
-#include <Logging.h>
 #include "RequestBody.h"
+#include <Logging.h>
 
 #include <JsonComments.h>
 #include <JsonText.h>
@@ -14,24 +14,24 @@ namespace Tazu
 
 namespace
 {
-juce::var parseWithComments (const juce::String& text) { return parseJson (stripJsonComments (text)); }
+    juce::var parseWithComments (const juce::String& text) { return parseJson (stripJsonComments (text)); }
 
-juce::String memberText (const juce::var& object, const char* name, const juce::String& fallback)
-{
-    if (auto* o = object.getDynamicObject(); o != nullptr && o->hasProperty (name))
-        return o->getProperty (name).toString();
-    return fallback;
-}
+    juce::String memberText (const juce::var& object, const char* name, const juce::String& fallback)
+    {
+        if (auto* o = object.getDynamicObject(); o != nullptr && o->hasProperty (name))
+            return o->getProperty (name).toString();
+        return fallback;
+    }
 
-juce::String bodyText (const DownloadManager::DownloadResult& r)
-{
-    return juce::String::fromUTF8 (static_cast<const char*> (r.data.getData()), (int) r.data.getSize());
-}
+    juce::String bodyText (const DownloadManager::DownloadResult& r)
+    {
+        return juce::String::fromUTF8 (static_cast<const char*> (r.data.getData()), (int) r.data.getSize());
+    }
 
-std::string setCookieOf (const DownloadManager::DownloadResult& r)
-{
-    return r.responseHeaders.getValue ("set-cookie", {}).toStdString();
-}
+    std::string setCookieOf (const DownloadManager::DownloadResult& r)
+    {
+        return r.responseHeaders.getValue ("set-cookie", {}).toStdString();
+    }
 } // namespace
 
 ServerLogin::ServerLogin (const juce::File& folder, const juce::String& id, const juce::String& base)
@@ -49,8 +49,7 @@ ServerLogin::~ServerLogin()
     downloadManager.removeListener (this);
 }
 
-juce::String ServerLogin::buildLoginBody (const juce::String& user, const juce::String& password,
-                                          const juce::String& postData) const
+juce::String ServerLogin::buildLoginBody (const juce::String& user, const juce::String& password, const juce::String& postData) const
 {
     auto body = postData;
     if (user.isNotEmpty())
@@ -74,8 +73,8 @@ int ServerLogin::loginWithCredentials (juce::String user, juce::String password,
     juce::WeakReference<ServerLogin> weak (this);
 
     return downloadManager.startAsyncDownload (
-        url, body,
-        [weak, callback] (DownloadManager::DownloadResult r) {
+        url, body, [weak, callback] (DownloadManager::DownloadResult r)
+        {
             auto* self = weak.get();
             if (self == nullptr)
                 return;
@@ -89,9 +88,9 @@ int ServerLogin::loginWithCredentials (juce::String user, juce::String password,
                 self->updateCookies (setCookieOf (r));
             }
             if (callback)
-                callback (r);
-        },
-        {}, getCookieHeader());
+                callback (r); },
+        {},
+        getCookieHeader());
 }
 
 int ServerLogin::loginWithCookies (Callback callback)
@@ -112,25 +111,25 @@ void ServerLogin::logout()
 
     juce::WeakReference<ServerLogin> weak (this);
     downloadManager.startAsyncDownload (
-        serviceBase + "/logout/", {},
-        [weak] (DownloadManager::DownloadResult r) {
+        serviceBase + "/logout/", {}, [weak] (DownloadManager::DownloadResult r)
+        {
             auto* self = weak.get();
             if (self == nullptr)
                 return;
             if (! r.ok)
                 self->errorMessage = r.lastError.toStdString();
             else
-                self->processReply (bodyText (r));
-        },
-        {}, header);
+                self->processReply (bodyText (r)); },
+        {},
+        header);
 }
 
 int ServerLogin::serverGet (juce::String url, Callback callback)
 {
     juce::WeakReference<ServerLogin> weak (this);
     return downloadManager.startAsyncDownload (
-        url, {},
-        [weak, callback] (DownloadManager::DownloadResult r) {
+        url, {}, [weak, callback] (DownloadManager::DownloadResult r)
+        {
             auto* self = weak.get();
             if (self == nullptr)
                 return;
@@ -139,9 +138,9 @@ int ServerLogin::serverGet (juce::String url, Callback callback)
             else
                 self->updateCookies (setCookieOf (r));
             if (callback)
-                callback (r);
-        },
-        {}, getCookieHeader());
+                callback (r); },
+        {},
+        getCookieHeader());
 }
 
 void ServerLogin::cancelAllRequests()

@@ -7,37 +7,31 @@ namespace Tazu
 
 namespace
 {
-struct ProgressCallbackCaller : public CurlInputStream::Listener
-{
-    ProgressCallbackCaller (bool (*f) (void*, int, int), void* c) : callback (f), context (c) {}
-
-    bool postDataSendProgress (CurlInputStream&, int bytesSent, int totalBytes) override
+    struct ProgressCallbackCaller : public CurlInputStream::Listener
     {
-        return callback (context, bytesSent, totalBytes);
+        ProgressCallbackCaller (bool (*f) (void*, int, int), void* c) : callback (f), context (c) {}
+
+        bool postDataSendProgress (CurlInputStream&, int bytesSent, int totalBytes) override
+        {
+            return callback (context, bytesSent, totalBytes);
+        }
+
+        bool (*callback) (void*, int, int);
+        void* context;
+    };
+
+    /** The stream and its status, without reading the body. */
+    std::unique_ptr<juce::InputStream> open (const juce::URL& url, bool usePost, int& status, juce::StringPairArray* headers)
+    {
+        status = 0;
+        auto stream = createInputStream (url, usePost, nullptr, nullptr, {}, 0, headers, &status, 5, {});
+        if (url.isLocalFile() && stream != nullptr)
+            status = 200;
+        return stream;
     }
-
-    bool (*callback) (void*, int, int);
-    void* context;
-};
-
-/** The stream and its status, without reading the body. */
-std::unique_ptr<juce::InputStream> open (const juce::URL& url, bool usePost, int& status,
-                                         juce::StringPairArray* headers)
-{
-    status = 0;
-    auto stream = createInputStream (url, usePost, nullptr, nullptr, {}, 0, headers, &status, 5, {});
-    if (url.isLocalFile() && stream != nullptr)
-        status = 200;
-    return stream;
-}
 } // namespace
 
-std::unique_ptr<juce::InputStream> createInputStream (const juce::URL& url, bool usePost,
-                                                      bool (*progressCallback) (void*, int, int),
-                                                      void* progressContext, const juce::String& extraHeaders,
-                                                      int timeoutMs, juce::StringPairArray* responseHeaders,
-                                                      int* statusCode, int numRedirects,
-                                                      const juce::String& requestCommand)
+std::unique_ptr<juce::InputStream> createInputStream (const juce::URL& url, bool usePost, bool (*progressCallback) (void*, int, int), void* progressContext, const juce::String& extraHeaders, int timeoutMs, juce::StringPairArray* responseHeaders, int* statusCode, int numRedirects, const juce::String& requestCommand)
 {
     if (url.isLocalFile())
     {
@@ -83,8 +77,7 @@ juce::String readEntireTextStream (const juce::URL& url, bool usePost)
     return text;
 }
 
-bool readEntireBinaryStream (const juce::URL& url, juce::MemoryBlock& dest, bool usePost,
-                             juce::StringPairArray* responseHeaders)
+bool readEntireBinaryStream (const juce::URL& url, juce::MemoryBlock& dest, bool usePost, juce::StringPairArray* responseHeaders)
 {
     int status = 0;
     auto stream = open (url, usePost, status, responseHeaders);

@@ -9,19 +9,13 @@ namespace Tazu
 
 /** Opens a URL the way juce::URL does, but through CurlInputStream: local files as file
     streams, everything else over libcurl. Answers none when the request failed. Any thread. */
-std::unique_ptr<juce::InputStream> createInputStream (const juce::URL& url, bool usePost,
-                                                      bool (*progressCallback) (void* context, int bytesSent, int totalBytes),
-                                                      void* progressContext, const juce::String& extraHeaders,
-                                                      int timeoutMs, juce::StringPairArray* responseHeaders,
-                                                      int* statusCode, int numRedirects,
-                                                      const juce::String& requestCommand);
+std::unique_ptr<juce::InputStream> createInputStream (const juce::URL& url, bool usePost, bool (*progressCallback) (void* context, int bytesSent, int totalBytes), void* progressContext, const juce::String& extraHeaders, int timeoutMs, juce::StringPairArray* responseHeaders, int* statusCode, int numRedirects, const juce::String& requestCommand);
 
 /** The whole reply as text; empty when the request failed or answered an HTTP status of 400 or more. */
 juce::String readEntireTextStream (const juce::URL& url, bool usePost);
 
 /** The whole reply into dest; false when the request failed or answered an HTTP status
     of 400 or more (dest then holds whatever body arrived). */
-bool readEntireBinaryStream (const juce::URL& url, juce::MemoryBlock& dest, bool usePost,
-                             juce::StringPairArray* responseHeaders = nullptr);
+bool readEntireBinaryStream (const juce::URL& url, juce::MemoryBlock& dest, bool usePost, juce::StringPairArray* responseHeaders = nullptr);
 
 } // namespace Tazu

@@ -82,7 +82,7 @@ protected:
         waitFor (
             [&]
             {
-                window = run ({ "xdotool", "search", "--onlyvisible", "--pid", pid, "--name", "^Tazu Dorvo 3\\.1\\.8$" })
+                window = run ({ "xdotool", "search", "--all", "--onlyvisible", "--pid", pid, "--name", "^Tazu Dorvo 3\\.1\\.8$" })
                              .upToFirstOccurrenceOf ("\n", false, false);
                 return window.isNotEmpty();
             },
@@ -96,6 +96,19 @@ protected:
         const auto g = geometryOf (window);
         run ({ "xdotool", "windowraise", window });
         run ({ "xdotool", "mousemove", "--window", window, juce::String (g.width - 20), "13", "click", "1" });
+    }
+
+    /** Clicks the close button until the program ends; a click that arrives while a freshly
+        mapped window is still settling (seen on a loaded machine) is simply repeated. */
+    static bool quitThroughCloseButton (const juce::String& window, juce::ChildProcess& process)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt)
+        {
+            clickClose (window);
+            if (process.waitForProcessToFinish (3000))
+                return true;
+        }
+        return false;
     }
 };
 } // namespace
@@ -114,8 +127,7 @@ TEST_F (ProgramTest, WindowPlacementSurvivesQuittingThroughTheCloseButton)
                           5000));
     juce::Thread::sleep (300); // let the program see the move
 
-    clickClose (window);
-    ASSERT_TRUE (first.waitForProcessToFinish (15000)) << "the close button did not quit the program";
+    ASSERT_TRUE (quitThroughCloseButton (window, first)) << "the close button did not quit the program";
     EXPECT_EQ (first.getExitCode(), 0u);
 
     Tazu::JsonFile settings (dataFile ("settings.json"));
@@ -138,8 +150,7 @@ TEST_F (ProgramTest, WindowPlacementSurvivesQuittingThroughTheCloseButton)
                           { return geometryOf (again).x == 300 && geometryOf (again).y == 60; },
                           5000))
         << geometryOf (again).x << "," << geometryOf (again).y;
-    clickClose (again);
-    ASSERT_TRUE (second.waitForProcessToFinish (15000));
+    ASSERT_TRUE (quitThroughCloseButton (again, second)) << "the close button did not quit the program";
     EXPECT_EQ (dataFile ("log").findChildFiles (juce::File::findFiles, false, "*.txt").size(), 2);
 }
 

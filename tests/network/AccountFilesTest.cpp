@@ -12,13 +12,13 @@ using Tazu::AccountFiles;
 TEST (AccountFiles, Base64DecodesUpToTheFirstForeignCharacter)
 {
     const std::pair<const char*, std::string> cases[] = {
-        { "QQ==", "A" },          // "=" after two characters: the one byte they carry
-        { "QUJD", "ABC" },        // four characters, three bytes
-        { "QUJDRA", "ABCD" },     // leftover bits dropped
-        { "QU JD", "A" },         // stops at the space
+        { "QQ==", "A" }, // "=" after two characters: the one byte they carry
+        { "QUJD", "ABC" }, // four characters, three bytes
+        { "QUJDRA", "ABCD" }, // leftover bits dropped
+        { "QU JD", "A" }, // stops at the space
         { "", "" },
         { "+/+/", "\xfb\xff\xbf" },
-        { "-_-_", "" },           // the URL-safe alphabet is not Base64 here
+        { "-_-_", "" }, // the URL-safe alphabet is not Base64 here
     };
     for (auto& [text, bytes] : cases)
         EXPECT_EQ (toStd (AccountFiles::decodeBase64Prefix (text)), bytes) << text;
@@ -40,10 +40,22 @@ TEST (AccountFiles, MemberNamesBecomeFileNames)
 TEST (AccountFiles, RepliesMayWriteOnlyPlainAccountFiles)
 {
     const std::pair<const char*, bool> cases[] = {
-        { "credentials_dorvo.json", true }, { "avatar.png", true }, { "banner.webp", true }, { "a.json.json", true },
-        { "settings.json", false }, { "SETTINGS.JSON", false }, { "lastKnownState.json", false },
-        { "cookies_dorvo.json", false }, { "x/y.json", false }, { "..\\y.json", false }, { "c:y.json", false },
-        { "...", false }, { ".hidden.json", false }, { "run.sh", false }, { "noext", false }, { "", false },
+        { "credentials_dorvo.json", true },
+        { "avatar.png", true },
+        { "banner.webp", true },
+        { "a.json.json", true },
+        { "settings.json", false },
+        { "SETTINGS.JSON", false },
+        { "lastKnownState.json", false },
+        { "cookies_dorvo.json", false },
+        { "x/y.json", false },
+        { "..\\y.json", false },
+        { "c:y.json", false },
+        { "...", false },
+        { ".hidden.json", false },
+        { "run.sh", false },
+        { "noext", false },
+        { "", false },
         { "tab\t.json", false },
     };
     for (auto& [name, allowed] : cases)

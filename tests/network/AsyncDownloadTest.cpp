@@ -21,12 +21,19 @@ std::optional<Result> fetch (const juce::URL& url, int timeoutMs = 5000)
 {
     std::optional<Result> result;
     std::unique_ptr<Tazu::AsyncDownload> download;
-    download = std::make_unique<Tazu::AsyncDownload> (url, [&] (Tazu::AsyncDownload* d, juce::MemoryBlock data, bool ok) {
-        EXPECT_EQ (d, download.get());
-        result = Result { ok, toStd (data) };
-        download.reset(); // deleting it from its callback is allowed
-    }, timeoutMs);
-    pumpUntil ([&] { return result.has_value(); }, 20000);
+    download = std::make_unique<Tazu::AsyncDownload> (
+        url,
+        [&] (Tazu::AsyncDownload* d, juce::MemoryBlock data, bool ok)
+        {
+            EXPECT_EQ (d, download.get());
+            result = Result { ok, toStd (data) };
+            // Deleting it from its callback is allowed.
+            download.reset();
+        },
+        timeoutMs);
+    pumpUntil ([&]
+               { return result.has_value(); },
+               20000);
     return result;
 }
 } // namespace
@@ -42,12 +49,12 @@ TEST (AsyncDownload, ReadsReplyAndRefusesErrorPages)
     EXPECT_EQ (ok->data.size(), 300000u);
 
     // An error page is never taken as the content.
-    for (auto* status : { "404", "500", "403" })
+    for (auto* path : { "/status/404", "/status/500", "/status/403", "/truncated" })
     {
-        auto failed = fetch (rawUrl (server.localhostUrl() + "/status/" + status));
-        ASSERT_TRUE (failed.has_value()) << status;
-        EXPECT_FALSE (failed->ok) << status;
-        EXPECT_TRUE (failed->data.empty()) << status;
+        auto failed = fetch (rawUrl (server.localhostUrl() + path));
+        ASSERT_TRUE (failed.has_value()) << path;
+        EXPECT_FALSE (failed->ok) << path;
+        EXPECT_TRUE (failed->data.empty()) << path;
     }
 }
 
@@ -76,10 +83,15 @@ TEST (AsyncDownload, DestroyingARunningDownloadCallsNothing)
 {
     TestHttpsServer server;
     bool called = false;
-    auto download = std::make_unique<Tazu::AsyncDownload> (rawUrl (server.localhostUrl() + "/stall"),
-                                                           [&] (Tazu::AsyncDownload*, juce::MemoryBlock, bool) { called = true; }, 5000);
+    auto download = std::make_unique<Tazu::AsyncDownload> (
+        rawUrl (server.localhostUrl() + "/stall"),
+        [&] (Tazu::AsyncDownload*, juce::MemoryBlock, bool)
+        { called = true; },
+        5000);
     juce::Thread::sleep (300);
     download.reset();
-    pumpUntil ([] { return false; }, 300);
+    pumpUntil ([]
+               { return false; },
+               300);
     EXPECT_FALSE (called);
 }

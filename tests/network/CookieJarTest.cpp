@@ -1,8 +1,8 @@
 #include "NetworkTestSupport.h"
 
 #include <CookieJar.h>
-#include <ServerLogin.h>
 #include <JsonText.h>
+#include <ServerLogin.h>
 
 #include <gtest/gtest.h>
 
@@ -20,16 +20,14 @@ TEST (CookieJar, SetCookieValuesRebuildTheJarHeaderAndFile)
     struct Case
     {
         const char* setCookie;
-        const char* jar;    // the jar afterwards, compact JSON
+        const char* jar; // the jar afterwards, compact JSON
         const char* header; // the Cookie header afterwards
-        const char* file;   // the cookie file afterwards, compact JSON
+        const char* file; // the cookie file afterwards, compact JSON
     };
     const Case cases[] = {
         { "a=1; Path=/; HttpOnly", R"({"a":{"value":"1"}})", "Cookie: a=1", "{}" },
-        { "a=1; expires=Wed, 21 Oct 2037 07:28:00 GMT; Path=/,b=2", R"({"a":{"value":"1"},"b":{"value":"2"}})",
-          "Cookie: a=1; b=2", R"({"a":{"value":"1"}})" },
-        { "a=1; Expires=Wed, 21 Oct 2037 07:28:00 GMT; Path=/,b=2", R"({"a":{"value":"1"},"b":{"value":"2"}})",
-          "Cookie: a=1; b=2", "{}" },
+        { "a=1; expires=Wed, 21 Oct 2037 07:28:00 GMT; Path=/,b=2", R"({"a":{"value":"1"},"b":{"value":"2"}})", "Cookie: a=1; b=2", R"({"a":{"value":"1"}})" },
+        { "a=1; Expires=Wed, 21 Oct 2037 07:28:00 GMT; Path=/,b=2", R"({"a":{"value":"1"},"b":{"value":"2"}})", "Cookie: a=1; b=2", "{}" },
         { "a=deleted", "{}", "", "{}" },
         { "a=x=y", R"({"a":{"value":"x=y"}})", "Cookie: a=x=y", "{}" },
         { "a=1, b=2;expires=never", R"({"a":{"value":"1"},"b":{"value":"2"}})", "Cookie: a=1; b=2", R"({"b":{"value":"2"}})" },
@@ -58,6 +56,19 @@ TEST (CookieJar, SetCookieValuesRebuildTheJarHeaderAndFile)
         ASSERT_EQ (stat (file.getFullPathName().toRawUTF8(), &info), 0);
         EXPECT_EQ (info.st_mode & 0777, 0600u);
     }
+}
+
+TEST (CookieJar, AJarOfDeletedCookiesIsStillAStoredSession)
+{
+    TempFolder folder;
+    (folder / "credentials_dorvo.json").replaceWithText (R"({"username": "u"})");
+    Tazu::ServerLogin login (folder.get(), "dorvo", "https://localhost:1");
+    EXPECT_FALSE (login.hasStoredSession());
+    login.updateCookies ("a=deleted; expires=Thu, 01 Jan 1970 00:00:00 GMT");
+    EXPECT_TRUE (login.hasStoredSession());
+    EXPECT_EQ (login.getCookieHeader(), "");
+    EXPECT_GT (login.loginWithCookies ({}), 0);
+    login.cancelAllRequests();
 }
 
 TEST (CookieJar, TheLastValueEndingInACommaKeepsIt)

@@ -9,12 +9,11 @@ int main (int argc, char** argv)
         return 2;
 
     Tazu::CrashReporter reporter;
-    reporter.setup ("dorvo", "Tazu Dorvo", argv[2], juce::File (juce::String::fromUTF8 (argv[1])), 999999,
-                    "https://localhost:1/crash/");
+    reporter.setup ("dorvo", "Tazu Dorvo", argv[2], juce::File (juce::String::fromUTF8 (argv[1])), 999999, "https://localhost:1/crash/");
     std::printf ("%s\n", reporter.getPreparedDumpFile().getFullPathName().toRawUTF8());
     std::fflush (stdout);
 
-    volatile int* nowhere = nullptr;
+    volatile int* volatile nowhere = nullptr; // neither the address nor the store can be optimised away
     *nowhere = 42;
     return 0;
 }

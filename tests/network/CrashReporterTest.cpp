@@ -42,8 +42,11 @@ protected:
     {
         reporter.setup ("dorvo", "Tazu Dorvo", "3.1.8", dumps.get(), userId, juce::String (service.baseUrl()) + "/crash/");
         std::optional<Outcome> outcome;
-        reporter.startUpload (10, last, [&outcome] (bool ok, juce::Time newest) { outcome = Outcome { ok, newest }; });
-        pumpUntil ([&] { return outcome.has_value(); }, 20000);
+        reporter.startUpload (10, last, [&outcome] (bool ok, juce::Time newest)
+                              { outcome = Outcome { ok, newest }; });
+        pumpUntil ([&]
+                   { return outcome.has_value(); },
+                   20000);
         return outcome;
     }
 };
@@ -63,7 +66,8 @@ TEST_F (CrashReporterTest, ACrashingChildLeavesADumpCarryingTheVersion)
 
     // The exception stream names the access violation.
     const auto* bytes = static_cast<const juce::uint8*> (image.getData());
-    auto u32 = [bytes] (size_t o) { return (juce::uint32) bytes[o] | (juce::uint32) bytes[o + 1] << 8 | (juce::uint32) bytes[o + 2] << 16 | (juce::uint32) bytes[o + 3] << 24; };
+    auto u32 = [bytes] (size_t o)
+    { return (juce::uint32) bytes[o] | (juce::uint32) bytes[o + 1] << 8 | (juce::uint32) bytes[o + 2] << 16 | (juce::uint32) bytes[o + 3] << 24; };
     bool foundException = false;
     for (juce::uint32 i = 0; i < u32 (8); ++i)
     {
@@ -98,8 +102,7 @@ TEST_F (CrashReporterTest, UploadsTheZippedDumpWithItsFieldsAndSkipsOtherVersion
     ASSERT_TRUE (outcome.has_value());
     EXPECT_TRUE (outcome->success);
 
-    const auto newest = juce::jmax (Tazu::getFileCreationTime (ours), Tazu::getFileCreationTime (other),
-                                    Tazu::getFileCreationTime (dumps / "junk.dmp"));
+    const auto newest = juce::jmax (Tazu::getFileCreationTime (ours), Tazu::getFileCreationTime (other), Tazu::getFileCreationTime (dumps / "junk.dmp"));
     EXPECT_EQ (outcome->newest, newest);
 
     auto uploads = service->crashUploads();
@@ -161,6 +164,34 @@ TEST_F (CrashReporterTest, NoUserIdOrAFailedUploadReportsFailure)
     EXPECT_EQ (service->requestsTo ("/crash/").size(), 1u);
 }
 
+TEST_F (CrashReporterTest, AFailureAfterASuccessReportsTheTimeOfTheUploadedDump)
+{
+    const auto first = crashChild (dumps.get(), "3.1.8");
+    juce::Thread::sleep (20);
+    const auto second = crashChild (dumps.get(), "3.1.8");
+    ASSERT_TRUE (first.existsAsFile() && second.existsAsFile());
+
+    TazuService::Fault passFirst; // the first upload goes through unchanged
+    passFirst.path = "/crash/";
+    passFirst.times = 1;
+    service->addFault (passFirst);
+    TazuService::Fault failRest;
+    failRest.path = "/crash/";
+    failRest.status = 500;
+    service->addFault (failRest);
+
+    Tazu::CrashReporter reporter;
+    auto outcome = upload (reporter, juce::Time (0));
+    ASSERT_TRUE (outcome.has_value());
+    EXPECT_FALSE (outcome->success);
+
+    auto uploads = service->crashUploads();
+    ASSERT_EQ (uploads.size(), 1u);
+    const auto uploaded = uploads[0].fileName == (first.getFileNameWithoutExtension() + ".zip").toStdString() ? first : second;
+    EXPECT_EQ (outcome->newest, Tazu::getFileCreationTime (uploaded));
+    EXPECT_EQ (service->requestsTo ("/crash/").size(), 2u);
+}
+
 TEST_F (CrashReporterTest, DestroyingTheReporterDuringAnUploadPostsNothing)
 {
     crashChild (dumps.get(), "3.1.8");
@@ -173,9 +204,14 @@ TEST_F (CrashReporterTest, DestroyingTheReporterDuringAnUploadPostsNothing)
     {
         Tazu::CrashReporter reporter;
         reporter.setup ("dorvo", "Tazu Dorvo", "3.1.8", dumps.get(), 999999, juce::String (service.baseUrl()) + "/crash/");
-        reporter.startUpload (1, juce::Time (0), [&] (bool, juce::Time) { called = true; });
-        ASSERT_TRUE (pumpUntil ([&] { return ! service->requestsTo ("/crash/").empty(); }, 10000));
+        reporter.startUpload (1, juce::Time (0), [&] (bool, juce::Time)
+                              { called = true; });
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return ! service->requestsTo ("/crash/").empty(); },
+                                10000));
     }
-    pumpUntil ([] { return false; }, 300);
+    pumpUntil ([]
+               { return false; },
+               300);
     EXPECT_FALSE (called);
 }

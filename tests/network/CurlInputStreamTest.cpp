@@ -69,6 +69,57 @@ TEST_F (CurlInputStreamTest, OwnContentTypeAndCommandAreKept)
     EXPECT_EQ (readAll (stream), "{\"a\":1}");
 }
 
+TEST_F (CurlInputStreamTest, RedirectedPostRewindsItsBody)
+{
+    juce::MemoryBlock body;
+    for (int i = 0; i < 300000; ++i)
+        body.append (&"0123456789abcdef"[i % 16], 1);
+
+    Tazu::CurlInputStream stream (rawUrl (url ("/redirect307")).withPOSTData (body), true);
+    stream.withExtraHeaders ("Content-Type: application/octet-stream");
+    ASSERT_TRUE (stream.connect (nullptr));
+    EXPECT_EQ (stream.getStatusCode(), 200);
+    EXPECT_TRUE (readAll (stream) == toStd (body));
+}
+
+TEST_F (CurlInputStreamTest, SendProgressReportsAndCanAbort)
+{
+    struct Progress : Tazu::CurlInputStream::Listener
+    {
+        bool postDataSendProgress (Tazu::CurlInputStream&, int sent, int total) override
+        {
+            calls.emplace_back (sent, total);
+            return keepGoing;
+        }
+        std::vector<std::pair<int, int>> calls;
+        bool keepGoing = true;
+    };
+
+    juce::MemoryBlock body (2 * 1024 * 1024, true);
+    for (bool keepGoing : { true, false })
+    {
+        Progress progress;
+        progress.keepGoing = keepGoing;
+        Tazu::CurlInputStream stream (rawUrl (url ("/echo")).withPOSTData (body), true);
+        stream.withExtraHeaders ("Content-Type: application/octet-stream");
+        const bool connected = stream.connect (&progress);
+        ASSERT_FALSE (progress.calls.empty());
+        EXPECT_EQ (progress.calls.front().second, (int) body.getSize());
+        if (keepGoing)
+        {
+            EXPECT_TRUE (connected);
+            EXPECT_EQ (progress.calls.back().first, (int) body.getSize());
+            EXPECT_EQ (readAll (stream).size(), body.getSize());
+        }
+        else
+        {
+            EXPECT_FALSE (connected);
+            EXPECT_EQ (progress.calls.size(), 1u);
+            EXPECT_TRUE (stream.isExhausted());
+        }
+    }
+}
+
 TEST_F (CurlInputStreamTest, GzipArrivesDecodedWithUnknownLength)
 {
     Tazu::CurlInputStream stream (rawUrl (url ("/gzip")), false);
@@ -158,10 +209,10 @@ TEST_F (CurlInputStreamTest, StalledReadIsReleasedFromAnotherThread)
     Tazu::CurlInputStream stream (rawUrl (url ("/stall")), false);
     ASSERT_TRUE (stream.connect (nullptr));
 
-    auto reader = std::async (std::launch::async, [&stream] {
+    auto reader = std::async (std::launch::async, [&stream]
+                              {
         char buffer[64];
-        return stream.read (buffer, sizeof (buffer));
-    });
+        return stream.read (buffer, sizeof (buffer)); });
 
     std::this_thread::sleep_for (std::chrono::milliseconds (200));
     EXPECT_EQ (reader.wait_for (std::chrono::milliseconds (0)), std::future_status::timeout) << "the read should wait";
@@ -177,6 +228,7 @@ TEST_F (CurlInputStreamTest, HttpErrorsFailTheWholeReaders)
     EXPECT_EQ (Tazu::readEntireTextStream (rawUrl (url ("/status/200")), false), "status 200");
     EXPECT_EQ (Tazu::readEntireTextStream (rawUrl (url ("/status/404")), false), "");
     EXPECT_EQ (Tazu::readEntireTextStream (rawUrl (url ("/status/500")), false), "");
+    EXPECT_EQ (Tazu::readEntireTextStream (rawUrl (url ("/truncated")), false), "");
 
     juce::MemoryBlock data;
     EXPECT_FALSE (Tazu::readEntireBinaryStream (rawUrl (url ("/status/404")), data, false));

@@ -64,8 +64,10 @@ TEST_F (DownloadManagerTest, SuccessOnlyForStatus200WithTheWholeBody)
         LogWatch log;
         DownloadManager manager (3000, 1000);
         std::optional<DownloadManager::DownloadResult> result;
-        manager.startAsyncDownload (url (c.path), {}, [&] (DownloadManager::DownloadResult r) { result = r; });
-        ASSERT_TRUE (pumpUntil ([&] { return result.has_value(); }));
+        manager.startAsyncDownload (url (c.path), {}, [&] (DownloadManager::DownloadResult r)
+                                    { result = r; });
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return result.has_value(); }));
 
         EXPECT_EQ (result->ok, c.ok);
         EXPECT_EQ (result->httpCode, c.status);
@@ -78,6 +80,22 @@ TEST_F (DownloadManagerTest, SuccessOnlyForStatus200WithTheWholeBody)
     }
 }
 
+TEST_F (DownloadManagerTest, ATruncatedBodyIsAFailure)
+{
+    LogWatch log;
+    DownloadManager manager (3000, 1000);
+    std::optional<DownloadManager::DownloadResult> result;
+    manager.startAsyncDownload (url ("/truncated"), {}, [&] (DownloadManager::DownloadResult r)
+                                { result = r; });
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return result.has_value(); }));
+    EXPECT_FALSE (result->ok);
+    EXPECT_EQ (result->httpCode, 200);
+    EXPECT_LT (result->data.getSize(), 100000u);
+    EXPECT_TRUE (result->lastError.contains ("[18]")) << result->lastError;
+    EXPECT_EQ (log.count ("Failed to download: "), 1);
+}
+
 TEST_F (DownloadManagerTest, ConnectionFailureReportsLibcurlsError)
 {
     int port;
@@ -87,9 +105,10 @@ TEST_F (DownloadManagerTest, ConnectionFailureReportsLibcurlsError)
     }
     DownloadManager manager (3000, 1000);
     std::optional<DownloadManager::DownloadResult> result;
-    manager.startAsyncDownload ("https://localhost:" + juce::String (port) + "/x", {},
-                                [&] (DownloadManager::DownloadResult r) { result = r; });
-    ASSERT_TRUE (pumpUntil ([&] { return result.has_value(); }));
+    manager.startAsyncDownload ("https://localhost:" + juce::String (port) + "/x", {}, [&] (DownloadManager::DownloadResult r)
+                                { result = r; });
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return result.has_value(); }));
     EXPECT_FALSE (result->ok);
     EXPECT_EQ (result->httpCode, 0);
     EXPECT_TRUE (result->lastError.contains ("[7]")) << result->lastError;
@@ -103,13 +122,14 @@ TEST_F (DownloadManagerTest, ParallelLimitStartsRequestsInOrder)
     std::vector<int> runningAtCompletion;
 
     for (int i = 0; i < 3; ++i)
-        manager.startAsyncDownload (url ("/bytes/1000"), {}, [&] (DownloadManager::DownloadResult r) {
+        manager.startAsyncDownload (url ("/bytes/1000"), {}, [&] (DownloadManager::DownloadResult r)
+                                    {
             completed.push_back (r.downloadId);
-            runningAtCompletion.push_back (manager.getNumRunningDownloads());
-        });
+            runningAtCompletion.push_back (manager.getNumRunningDownloads()); });
 
     EXPECT_EQ (manager.getNumRunningDownloads(), 1);
-    ASSERT_TRUE (pumpUntil ([&] { return completed.size() == 3; }));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return completed.size() == 3; }));
     EXPECT_EQ (completed, (std::vector<int> { 1, 2, 3 }));
     EXPECT_EQ (runningAtCompletion, (std::vector<int> { 1, 1, 1 }));
 }
@@ -121,19 +141,26 @@ TEST_F (DownloadManagerTest, CancelCallsNoCallbackAndReleasesStalledRequests)
     {
         DownloadManager manager (3000, 1000);
         manager.addListener (&recorder);
-        manager.startAsyncDownload (url ("/stall"), {}, [&] (DownloadManager::DownloadResult) { called = true; });
-        manager.startAsyncDownload (url ("/bytes/10"), {}, [&] (DownloadManager::DownloadResult) { called = true; });
+        manager.startAsyncDownload (url ("/stall"), {}, [&] (DownloadManager::DownloadResult)
+                                    { called = true; });
+        manager.startAsyncDownload (url ("/bytes/10"), {}, [&] (DownloadManager::DownloadResult)
+                                    { called = true; });
         juce::Thread::sleep (300);
         manager.cancelAllDownloads();
-        pumpUntil ([] { return false; }, 300);
+        pumpUntil ([]
+                   { return false; },
+                   300);
         EXPECT_FALSE (called);
         EXPECT_TRUE (recorder.events.empty());
 
         // Destroying the manager with a stalled request returns once the transfer is cancelled.
-        manager.startAsyncDownload (url ("/stall"), {}, [&] (DownloadManager::DownloadResult) { called = true; });
+        manager.startAsyncDownload (url ("/stall"), {}, [&] (DownloadManager::DownloadResult)
+                                    { called = true; });
         juce::Thread::sleep (200);
     }
-    pumpUntil ([] { return false; }, 200);
+    pumpUntil ([]
+               { return false; },
+               200);
     EXPECT_FALSE (called);
 }
 
@@ -145,10 +172,14 @@ TEST_F (DownloadManagerTest, AllDownloadsFinishedComesOnceAndLast)
     manager.addListener (&recorder);
 
     for (auto* path : { "/bytes/100", "/status/404", "/bytes/5000" })
-        manager.startAsyncDownload (url (path), {}, [&, path] (DownloadManager::DownloadResult) { recorder.events.push_back (path); });
+        manager.startAsyncDownload (url (path), {}, [&, path] (DownloadManager::DownloadResult)
+                                    { recorder.events.push_back (path); });
 
-    ASSERT_TRUE (pumpUntil ([&] { return recorder.events.size() == 4; }));
-    pumpUntil ([] { return false; }, 100);
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return recorder.events.size() == 4; }));
+    pumpUntil ([]
+               { return false; },
+               100);
     ASSERT_EQ (recorder.events.size(), 4u);
     EXPECT_EQ (recorder.events.back(), "all");
     EXPECT_EQ (std::count (recorder.events.begin(), recorder.events.end(), "all"), 1);
@@ -160,12 +191,15 @@ TEST_F (DownloadManagerTest, CancelFromACompletionEndsThatRequestsHandling)
     DownloadManager manager (3000, 1000);
     manager.addListener (&recorder);
     int calls = 0;
-    manager.startAsyncDownload (url ("/bytes/10"), {}, [&] (DownloadManager::DownloadResult) {
+    manager.startAsyncDownload (url ("/bytes/10"), {}, [&] (DownloadManager::DownloadResult)
+                                {
         ++calls;
-        manager.cancelAllDownloads();
-    });
-    ASSERT_TRUE (pumpUntil ([&] { return calls == 1; }));
-    pumpUntil ([] { return false; }, 200);
+        manager.cancelAllDownloads(); });
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return calls == 1; }));
+    pumpUntil ([]
+               { return false; },
+               200);
     EXPECT_EQ (calls, 1);
     EXPECT_TRUE (recorder.events.empty());
     EXPECT_EQ (manager.getNumDownloads(), 0);
@@ -177,9 +211,12 @@ TEST_F (DownloadManagerTest, ProgressOfUnknownLengthUsesTheLargestTotal)
     std::vector<std::pair<juce::int64, juce::int64>> reports;
     bool done = false;
     manager.startAsyncDownload (
-        url ("/chunked/400000"), {}, [&] (DownloadManager::DownloadResult r) { done = r.ok; },
-        [&] (juce::int64 downloaded, juce::int64 total, juce::int64) { reports.emplace_back (downloaded, total); });
-    ASSERT_TRUE (pumpUntil ([&] { return done; }));
+        url ("/chunked/400000"), {}, [&] (DownloadManager::DownloadResult r)
+        { done = r.ok; },
+        [&] (juce::int64 downloaded, juce::int64 total, juce::int64)
+        { reports.emplace_back (downloaded, total); });
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return done; }));
     ASSERT_FALSE (reports.empty());
     EXPECT_EQ (reports.back().first, 400000);
     EXPECT_EQ (reports.back().second, std::numeric_limits<juce::int64>::max());
@@ -189,8 +226,10 @@ TEST_F (DownloadManagerTest, PostDataMakesAPost)
 {
     DownloadManager manager (3000, 1000);
     std::optional<DownloadManager::DownloadResult> result;
-    manager.startAsyncDownload (url ("/echo"), "a=1&b=%20", [&] (DownloadManager::DownloadResult r) { result = r; });
-    ASSERT_TRUE (pumpUntil ([&] { return result.has_value(); }));
+    manager.startAsyncDownload (url ("/echo"), "a=1&b=%20", [&] (DownloadManager::DownloadResult r)
+                                { result = r; });
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return result.has_value(); }));
     EXPECT_TRUE (result->ok);
     EXPECT_EQ (toStd (result->data), "a=1&b=%20");
 }

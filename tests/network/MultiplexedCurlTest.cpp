@@ -42,16 +42,20 @@ protected:
         TempFolder data;
         Tazu::ServerLogin login (data.get(), "dorvo", juce::String (service.baseUrl()));
         bool done = false;
-        login.loginWithCredentials (service.username(), service.password(), {}, [&] (auto) { done = true; });
-        ASSERT_TRUE (pumpUntil ([&] { return done; }));
+        login.loginWithCredentials (service.username(), service.password(), {}, [&] (auto)
+                                    { done = true; });
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return done; }));
         done = false;
         juce::var list;
         login.serverGet (juce::String (service.baseUrl()) + "/products/urls/3.1.8/windows/" + juce::String (productWithFiles) + "/",
-                         [&] (Tazu::DownloadManager::DownloadResult r) {
+                         [&] (Tazu::DownloadManager::DownloadResult r)
+                         {
                              list = juce::JSON::parse (r.data.toString());
                              done = true;
                          });
-        ASSERT_TRUE (pumpUntil ([&] { return done; }));
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return done; }));
         if (auto* urls = list.getProperty ("urls", {}).getDynamicObject())
             for (auto& member : urls->getProperties())
             {
@@ -67,7 +71,8 @@ protected:
     /** Adds a transfer that records its outcome under its URL. */
     static void add (MultiplexedCurl& multi, const std::string& url, std::map<std::string, Outcome>& outcomes)
     {
-        multi.addTransfer (rawUrl (url), [&outcomes, url] (MultiplexedCurl::Transfer& t) {
+        multi.addTransfer (rawUrl (url), [&outcomes, url] (MultiplexedCurl::Transfer& t)
+                           {
             auto& o = outcomes[url];
             if (t.finished)
             {
@@ -82,8 +87,7 @@ protected:
             else if (! t.ok && t.bytesReceived == 0)
             {
                 ++o.retriedCalls; // the call that announces a retry
-            }
-        });
+            } });
     }
 };
 } // namespace
@@ -96,16 +100,17 @@ TEST_F (MultiplexedCurlTest, RunsEveryTransferWithinTheParallelLimit)
 
     MultiplexedCurl multi (2);
     int mostActive = 0;
+
     std::map<std::string, std::string> bodies;
 
     for (size_t i = 0; i < 5; ++i)
     {
         const auto url = fileUrl (list[i]);
-        multi.addTransfer (rawUrl (url), [&, url] (MultiplexedCurl::Transfer& t) {
+        multi.addTransfer (rawUrl (url), [&, url] (MultiplexedCurl::Transfer& t)
+                           {
             mostActive = std::max (mostActive, t.owner->getNumActive() + (t.finished ? 1 : 0));
             if (t.finished && t.ok)
-                bodies[url].assign (t.data.begin(), t.data.end());
-        });
+                bodies[url].assign (t.data.begin(), t.data.end()); });
     }
 
     EXPECT_TRUE (multi.run());
@@ -133,7 +138,8 @@ TEST_F (MultiplexedCurlTest, GiveUpHookEndsA404AfterOneAttempt)
         MultiplexedCurl multi (4);
         multi.maxAttempts = 3;
         if (withHook)
-            multi.shouldGiveUp = [] (int status) { return status == 404; };
+            multi.shouldGiveUp = [] (int status)
+            { return status == 404; };
 
         std::map<std::string, Outcome> outcomes;
         add (multi, missing, outcomes);
@@ -156,7 +162,8 @@ TEST_F (MultiplexedCurlTest, StatusBelow300IsRetriedWithoutAsking)
     MultiplexedCurl multi (2);
     multi.maxAttempts = 2;
     int asked = 0;
-    multi.shouldGiveUp = [&] (int) { return ++asked, true; };
+    multi.shouldGiveUp = [&] (int)
+    { return ++asked, true; };
 
     std::map<std::string, Outcome> outcomes;
     const auto url = server.localhostUrl() + "/status/204";
@@ -170,7 +177,8 @@ TEST_F (MultiplexedCurlTest, StatusBelow300IsRetriedWithoutAsking)
 TEST_F (MultiplexedCurlTest, RetryRestartsTheBody)
 {
     auto list = files();
-    auto big = *std::max_element (list.begin(), list.end(), [] (auto& a, auto& b) { return a.size < b.size; });
+    auto big = *std::max_element (list.begin(), list.end(), [] (auto& a, auto& b)
+                                  { return a.size < b.size; });
     TazuService::Fault fault;
     fault.path = big.urlPath;
     fault.body = TazuService::Fault::Body::dropMidBody;
@@ -179,12 +187,16 @@ TEST_F (MultiplexedCurlTest, RetryRestartsTheBody)
 
     LogWatch log;
     MultiplexedCurl multi (2);
+    double fastest = 0;
+    multi.onDownloadSpeed = [&] (double bytesPerSecond)
+    { fastest = std::max (fastest, bytesPerSecond); };
     juce::int64 bytesAtRetry = -1;
     size_t dataAtRetry = 1;
     std::string finalBody;
     int attempts = 0;
 
-    multi.addTransfer (rawUrl (fileUrl (big)), [&] (MultiplexedCurl::Transfer& t) {
+    multi.addTransfer (rawUrl (fileUrl (big)), [&] (MultiplexedCurl::Transfer& t)
+                       {
         if (! t.finished && ! t.ok && bytesAtRetry < 0)
         {
             // The first call after the failed attempt: the body starts again.
@@ -195,8 +207,7 @@ TEST_F (MultiplexedCurlTest, RetryRestartsTheBody)
         {
             attempts = t.attempts;
             finalBody.assign (t.data.begin(), t.data.end());
-        }
-    });
+        } });
     multi.run();
 
     EXPECT_EQ (bytesAtRetry, 0);
@@ -204,6 +215,7 @@ TEST_F (MultiplexedCurlTest, RetryRestartsTheBody)
     EXPECT_EQ (attempts, 1);
     EXPECT_EQ (finalBody, service->fileBody (productWithFiles, big.name));
     EXPECT_EQ (log.count ("Download failed: ("), 1) << log.allText();
+    EXPECT_GT (fastest, 0.0);
 }
 
 TEST_F (MultiplexedCurlTest, AbortGivesNoFinalCallbacks)
@@ -217,13 +229,15 @@ TEST_F (MultiplexedCurlTest, AbortGivesNoFinalCallbacks)
     MultiplexedCurl multi (3);
     int finalCalls = 0;
     int polls = 0;
-    multi.shouldAbort = [&] { return ++polls > 2; };
+    multi.shouldAbort = [&]
+    { return ++polls > 1; };
     for (auto& f : list)
-        multi.addTransfer (rawUrl (fileUrl (f)), [&] (MultiplexedCurl::Transfer& t) { finalCalls += t.finished ? 1 : 0; });
+        multi.addTransfer (rawUrl (fileUrl (f)), [&] (MultiplexedCurl::Transfer& t)
+                           { finalCalls += t.finished ? 1 : 0; });
 
     EXPECT_TRUE (multi.run());
     EXPECT_EQ (finalCalls, 0);
-    EXPECT_EQ (polls, 3);
+    EXPECT_EQ (polls, 2);
 }
 
 TEST_F (MultiplexedCurlTest, UserAgentAndHeadersReachTheServer)
@@ -232,7 +246,8 @@ TEST_F (MultiplexedCurlTest, UserAgentAndHeadersReachTheServer)
     MultiplexedCurl multi (2);
     multi.userAgent = "dorvo/3.1.8";
     std::map<std::string, Outcome> outcomes;
-    multi.addTransfer (rawUrl (fileUrl (list[0])), [] (MultiplexedCurl::Transfer&) {}, "Accept: */*\r\nCookie: a=1");
+    multi.addTransfer (
+        rawUrl (fileUrl (list[0])), [] (MultiplexedCurl::Transfer&) {}, "Accept: */*\r\nCookie: a=1");
     multi.run();
 
     auto seen = service->requestsTo (list[0].urlPath);

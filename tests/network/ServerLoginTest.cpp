@@ -38,9 +38,13 @@ protected:
     static std::optional<DownloadManager::DownloadResult> wait (std::function<int (Tazu::ServerLogin::Callback)> start)
     {
         std::optional<DownloadManager::DownloadResult> result;
-        if (start ([&] (DownloadManager::DownloadResult r) { result = r; }) < 0)
+        if (start ([&] (DownloadManager::DownloadResult r)
+                   { result = r; })
+            < 0)
             return {};
-        pumpUntil ([&] { return result.has_value(); }, 15000);
+        pumpUntil ([&]
+                   { return result.has_value(); },
+                   15000);
         return result;
     }
 
@@ -51,7 +55,8 @@ protected:
 
     std::optional<DownloadManager::DownloadResult> signIn (Tazu::ServerLogin& login, const juce::String& user, const juce::String& password)
     {
-        return wait ([&] (auto cb) { return login.loginWithCredentials (user, password, osFields, cb); });
+        return wait ([&] (auto cb)
+                     { return login.loginWithCredentials (user, password, osFields, cb); });
     }
 };
 } // namespace
@@ -124,7 +129,8 @@ TEST_F (ServerLoginTest, SuccessWritesTheAccountFilesAndTheStoredSessionSignsIn)
     service->clearRequests();
     auto restarted = makeLogin();
     EXPECT_EQ (restarted->username, service.username());
-    auto again = wait ([&] (auto cb) { return restarted->loginWithCookies (cb); });
+    auto again = wait ([&] (auto cb)
+                       { return restarted->loginWithCookies (cb); });
     ASSERT_TRUE (succeeded (*restarted, again)) << restarted->errorMessage;
 
     auto sent = service->requestsTo ("/login/dorvo/");
@@ -138,12 +144,35 @@ TEST_F (ServerLoginTest, SuccessWritesTheAccountFilesAndTheStoredSessionSignsIn)
     EXPECT_FALSE (log.allText().contains (token));
 }
 
+TEST_F (ServerLoginTest, StoredSessionWithoutAvatarSignsInWithAGet)
+{
+    auto login = makeLogin();
+    ASSERT_TRUE (succeeded (*login, signIn (*login, service.username(), service.password())));
+    login.reset();
+    ASSERT_TRUE ((data / "avatar.png").deleteFile());
+
+    service->clearRequests();
+    auto restarted = makeLogin();
+    auto r = wait ([&] (auto cb)
+                   { return restarted->loginWithCookies (cb); });
+    ASSERT_TRUE (succeeded (*restarted, r)) << restarted->errorMessage;
+    auto sent = service->requestsTo ("/login/dorvo/");
+    ASSERT_EQ (sent.size(), 1u);
+    EXPECT_EQ (sent[0].method, "GET");
+    EXPECT_TRUE (sent[0].body.empty());
+    EXPECT_TRUE ((data / "avatar.png").existsAsFile()) << "the service sends the picture again";
+}
+
 TEST_F (ServerLoginTest, StoredSessionNeedsACookieJar)
 {
     auto login = makeLogin();
     bool called = false;
-    EXPECT_EQ (login->loginWithCookies ([&] (DownloadManager::DownloadResult) { called = true; }), -1);
-    pumpUntil ([] { return false; }, 100);
+    EXPECT_EQ (login->loginWithCookies ([&] (DownloadManager::DownloadResult)
+                                        { called = true; }),
+               -1);
+    pumpUntil ([]
+               { return false; },
+               100);
     EXPECT_FALSE (called);
     EXPECT_TRUE (service->requestsTo ("/login/").empty());
 }
@@ -161,11 +190,14 @@ TEST_F (ServerLoginTest, SignOutLeavesNoStoredSession)
     EXPECT_FALSE ((data / "cookies_dorvo.json").exists());
 
     // The service was told with the old session's cookie and ended it.
-    ASSERT_TRUE (pumpUntil ([&] { return service->sessionCount() == 0; }));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return service->sessionCount() == 0; }));
     auto sent = service->requestsTo ("/logout/");
     ASSERT_EQ (sent.size(), 1u);
     EXPECT_EQ ("Cookie: " + juce::String (sent[0].header ("cookie")), header);
-    pumpUntil ([] { return false; }, 200);
+    pumpUntil ([]
+               { return false; },
+               200);
     EXPECT_FALSE ((data / "cookies_dorvo.json").exists());
 
     // The next start does not sign in silently; the e-mail field is still filled.
@@ -207,17 +239,20 @@ TEST_F (ServerLoginTest, ServerGetSendsTheCookieAndOnlyPersistentCookiesSurviveA
     (data / "credentials_dorvo.json").replaceWithText (R"({"username": "u"})");
 
     auto login = makeLogin();
-    std::optional<DownloadManager::DownloadResult> r = wait ([&] (auto cb) { return login->serverGet (other.localhostUrl() + "/set-cookies", cb); });
+    std::optional<DownloadManager::DownloadResult> r = wait ([&] (auto cb)
+                                                             { return login->serverGet (other.localhostUrl() + "/set-cookies", cb); });
     ASSERT_TRUE (r.has_value() && r->ok);
     EXPECT_EQ (login->getCookieHeader(), "Cookie: sess=temporary; keep=persistent");
 
-    r = wait ([&] (auto cb) { return login->serverGet (other.localhostUrl() + "/headers", cb); });
+    r = wait ([&] (auto cb)
+              { return login->serverGet (other.localhostUrl() + "/headers", cb); });
     ASSERT_TRUE (r.has_value() && r->ok);
     EXPECT_NE (other.lastHeaders().find ("cookie: sess=temporary; keep=persistent\n"), std::string::npos) << other.lastHeaders();
 
     login.reset();
     auto restarted = makeLogin();
-    r = wait ([&] (auto cb) { return restarted->serverGet (other.localhostUrl() + "/headers", cb); });
+    r = wait ([&] (auto cb)
+              { return restarted->serverGet (other.localhostUrl() + "/headers", cb); });
     ASSERT_TRUE (r.has_value() && r->ok);
     EXPECT_NE (other.lastHeaders().find ("cookie: keep=persistent\n"), std::string::npos) << other.lastHeaders();
 }

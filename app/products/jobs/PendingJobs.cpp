@@ -1,7 +1,6 @@
 // Job bodies that the product operations fill in. Each has its final interface; until
 // its work lands it ends at once without touching anything.
 
-#include "CleanupWelkoContentJob.h"
 #include "FirstRunJob.h"
 #include "VerifyJob.h"
 
@@ -16,16 +15,6 @@ ProductManager::FirstRunJob::FirstRunJob (ProductManager& ownerIn, juce::String 
 }
 
 juce::ThreadPoolJob::JobStatus ProductManager::FirstRunJob::runJob()
-{
-    return jobHasFinished;
-}
-
-ProductManager::CleanupWelkoContentJob::CleanupWelkoContentJob (juce::String folderIn)
-    : juce::ThreadPoolJob ("CleanupWelkoContentJob"), folder (std::move (folderIn))
-{
-}
-
-juce::ThreadPoolJob::JobStatus ProductManager::CleanupWelkoContentJob::runJob()
 {
     return jobHasFinished;
 }

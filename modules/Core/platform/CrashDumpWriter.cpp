@@ -14,61 +14,66 @@ namespace Tazu
 
 namespace
 {
-// Layout of the prepared image: header, directory of two streams, module list with one
-// module, exception stream, then the module's name.
-constexpr size_t headerSize = 32, directoryOffset = 32, directorySize = 2 * 12;
-constexpr size_t moduleListOffset = directoryOffset + directorySize, moduleListSize = 4 + 108;
-constexpr size_t exceptionOffset = moduleListOffset + moduleListSize, exceptionSize = 168;
-constexpr size_t nameOffset = exceptionOffset + exceptionSize;
-constexpr size_t maxNameChars = 1024;
-constexpr size_t imageCapacity = nameOffset + 4 + 2 * (maxNameChars + 1);
+    // Layout of the prepared image: header, directory of two streams, module list with one
+    // module, exception stream, then the module's name.
+    constexpr size_t headerSize = 32, directoryOffset = 32, directorySize = 2 * 12;
+    constexpr size_t moduleListOffset = directoryOffset + directorySize, moduleListSize = 4 + 108;
+    constexpr size_t exceptionOffset = moduleListOffset + moduleListSize, exceptionSize = 168;
+    constexpr size_t nameOffset = exceptionOffset + exceptionSize;
+    constexpr size_t maxNameChars = 1024;
+    constexpr size_t imageCapacity = nameOffset + 4 + 2 * (maxNameChars + 1);
 
-char dumpPath[260];
-unsigned char image[imageCapacity];
-size_t imageSize = 0;
-std::atomic<bool> prepared { false };
+    char dumpPath[260];
+    unsigned char image[imageCapacity];
+    size_t imageSize = 0;
+    std::atomic<bool> prepared { false };
 
-void put32 (size_t offset, juce::uint32 v)
-{
-    for (int i = 0; i < 4; ++i)
-        image[offset + (size_t) i] = (unsigned char) (v >> (8 * i));
-}
-
-void put64 (size_t offset, juce::uint64 v)
-{
-    put32 (offset, (juce::uint32) v);
-    put32 (offset + 4, (juce::uint32) (v >> 32));
-}
-
-struct MainModule
-{
-    juce::uint64 base = 0, size = 0;
-};
-
-int findMainModule (dl_phdr_info* info, size_t, void* data)
-{
-    auto& m = *static_cast<MainModule*> (data);
-    juce::uint64 end = 0;
-    for (int i = 0; i < info->dlpi_phnum; ++i)
-        if (info->dlpi_phdr[i].p_type == PT_LOAD)
-            end = juce::jmax (end, (juce::uint64) (info->dlpi_phdr[i].p_vaddr + info->dlpi_phdr[i].p_memsz));
-    m.base = (juce::uint64) info->dlpi_addr;
-    m.size = end;
-    return 1; // the first entry is the program itself
-}
-
-juce::uint32 windowsCodeFor (int signal)
-{
-    switch (signal)
+    void put32 (size_t offset, juce::uint32 v)
     {
-        case SIGSEGV:
-        case SIGBUS: return 0xC0000005u; // access violation
-        case SIGILL: return 0xC000001Du; // illegal instruction
-        case SIGFPE: return 0xC0000094u; // integer division by zero
-        case SIGABRT: return 0x40000015u; // fatal application exit
-        default: return (juce::uint32) signal;
+        for (int i = 0; i < 4; ++i)
+            image[offset + (size_t) i] = (unsigned char) (v >> (8 * i));
     }
-}
+
+    void put64 (size_t offset, juce::uint64 v)
+    {
+        put32 (offset, (juce::uint32) v);
+        put32 (offset + 4, (juce::uint32) (v >> 32));
+    }
+
+    struct MainModule
+    {
+        juce::uint64 base = 0, size = 0;
+    };
+
+    int findMainModule (dl_phdr_info* info, size_t, void* data)
+    {
+        auto& m = *static_cast<MainModule*> (data);
+        juce::uint64 end = 0;
+        for (int i = 0; i < info->dlpi_phnum; ++i)
+            if (info->dlpi_phdr[i].p_type == PT_LOAD)
+                end = juce::jmax (end, (juce::uint64) (info->dlpi_phdr[i].p_vaddr + info->dlpi_phdr[i].p_memsz));
+        m.base = (juce::uint64) info->dlpi_addr;
+        m.size = end;
+        return 1; // the first entry is the program itself
+    }
+
+    juce::uint32 windowsCodeFor (int signal)
+    {
+        switch (signal)
+        {
+            case SIGSEGV:
+            case SIGBUS:
+                return 0xC0000005u; // access violation
+            case SIGILL:
+                return 0xC000001Du; // illegal instruction
+            case SIGFPE:
+                return 0xC0000094u; // integer division by zero
+            case SIGABRT:
+                return 0x40000015u; // fatal application exit
+            default:
+                return (juce::uint32) signal;
+        }
+    }
 } // namespace
 
 bool CrashDumpWriter::prepare (const juce::File& dumpFile, const juce::String& version)
@@ -84,7 +89,8 @@ bool CrashDumpWriter::prepare (const juce::File& dumpFile, const juce::String& v
     std::memset (image, 0, sizeof (image));
 
     auto parts = juce::StringArray::fromTokens (version, ".", {});
-    auto part = [&parts] (int i) { return (juce::uint32) juce::jlimit (0, 0xFFFF, parts[i].getIntValue()); };
+    auto part = [&parts] (int i)
+    { return (juce::uint32) juce::jlimit (0, 0xFFFF, parts[i].getIntValue()); };
     const auto versionMS = (part (0) << 16) | part (1);
     const auto versionLS = (part (2) << 16) | part (3);
 
@@ -147,8 +153,8 @@ void CrashDumpWriter::writeDump (void* crashInfo)
 
     const auto signal = (int) (juce::pointer_sized_int) crashInfo;
 
-    put32 (20, (juce::uint32) ::time (nullptr));
-    put32 (exceptionOffset + 0, (juce::uint32) ::syscall (SYS_gettid));
+    put32 (20, (juce::uint32)::time (nullptr));
+    put32 (exceptionOffset + 0, (juce::uint32)::syscall (SYS_gettid));
     put32 (exceptionOffset + 8, windowsCodeFor (signal));
     put32 (exceptionOffset + 12, 1); // not continuable
     put32 (exceptionOffset + 32, 1);

@@ -22,7 +22,6 @@ struct CrashDumpWriter
     /** Writes the prepared dump; the argument is what JUCE's crash hook passes (the signal
         number here). Does nothing when nothing was prepared. */
     static void writeDump (void* crashInfo);
-
 };
 
 } // namespace Tazu

@@ -26,24 +26,24 @@ struct TestHttpsServer::Impl
 
 namespace
 {
-std::string gzipOf (const std::string& text)
-{
-    juce::MemoryOutputStream out;
+    std::string gzipOf (const std::string& text)
     {
-        juce::GZIPCompressorOutputStream gz (out, 9, juce::GZIPCompressorOutputStream::windowBitsGZIP);
-        gz.write (text.data(), text.size());
-        gz.flush();
+        juce::MemoryOutputStream out;
+        {
+            juce::GZIPCompressorOutputStream gz (out, 9, juce::GZIPCompressorOutputStream::windowBitsGZIP);
+            gz.write (text.data(), text.size());
+            gz.flush();
+        }
+        return std::string (static_cast<const char*> (out.getData()), out.getDataSize());
     }
-    return std::string (static_cast<const char*> (out.getData()), out.getDataSize());
-}
 
-std::string bytesOf (size_t size)
-{
-    std::string s (size, '\0');
-    for (size_t i = 0; i < size; ++i)
-        s[i] = (char) ('a' + (i * 7 + i / 251) % 26);
-    return s;
-}
+    std::string bytesOf (size_t size)
+    {
+        std::string s (size, '\0');
+        for (size_t i = 0; i < size; ++i)
+            s[i] = (char) ('a' + (i * 7 + i / 251) % 26);
+        return s;
+    }
 } // namespace
 
 std::string TestHttpsServer::gzipText()
@@ -59,17 +59,18 @@ TestHttpsServer::TestHttpsServer (const std::string& host) : impl (std::make_uni
     auto& s = impl->server;
     auto* d = impl.get();
 
-    s.Post ("/echo", [] (const httplib::Request& req, httplib::Response& res) {
+    s.Post ("/echo", [] (const httplib::Request& req, httplib::Response& res)
+            {
         res.set_header ("X-Request-Content-Type", req.get_header_value ("Content-Type"));
         res.set_header ("X-Request-Method", req.method);
-        res.set_content (req.body, "application/octet-stream");
-    });
-    s.Put ("/echo", [] (const httplib::Request& req, httplib::Response& res) {
+        res.set_content (req.body, "application/octet-stream"); });
+    s.Put ("/echo", [] (const httplib::Request& req, httplib::Response& res)
+           {
         res.set_header ("X-Request-Method", req.method);
-        res.set_content (req.body, "application/octet-stream");
-    });
+        res.set_content (req.body, "application/octet-stream"); });
 
-    s.Get ("/headers", [d] (const httplib::Request& req, httplib::Response& res) {
+    s.Get ("/headers", [d] (const httplib::Request& req, httplib::Response& res)
+           {
         std::string text;
         for (auto& [name, value] : req.headers)
             text += juce::String (name).toLowerCase().toStdString() + ": " + value + "\n";
@@ -77,19 +78,18 @@ TestHttpsServer::TestHttpsServer (const std::string& host) : impl (std::make_uni
             std::lock_guard<std::mutex> l (d->lock);
             d->headers = text;
         }
-        res.set_content (text, "text/plain");
-    });
+        res.set_content (text, "text/plain"); });
 
-    s.Get ("/gzip", [] (const httplib::Request&, httplib::Response& res) {
+    s.Get ("/gzip", [] (const httplib::Request&, httplib::Response& res)
+           {
         res.set_header ("Content-Encoding", "gzip");
-        res.set_content (gzipOf (gzipText()), "text/plain");
-    });
+        res.set_content (gzipOf (gzipText()), "text/plain"); });
 
-    s.Get (R"(/bytes/(\d+))", [] (const httplib::Request& req, httplib::Response& res) {
-        res.set_content (bytesOf (std::stoul (req.matches[1])), "application/octet-stream");
-    });
+    s.Get (R"(/bytes/(\d+))", [] (const httplib::Request& req, httplib::Response& res)
+           { res.set_content (bytesOf (std::stoul (req.matches[1])), "application/octet-stream"); });
 
-    s.Get (R"(/chunked/(\d+))", [] (const httplib::Request& req, httplib::Response& res) {
+    s.Get (R"(/chunked/(\d+))", [] (const httplib::Request& req, httplib::Response& res)
+           {
         auto body = std::make_shared<std::string> (bytesOf (std::stoul (req.matches[1])));
         res.set_chunked_content_provider ("application/octet-stream", [body] (size_t offset, httplib::DataSink& sink) {
             if (offset >= body->size())
@@ -99,59 +99,75 @@ TestHttpsServer::TestHttpsServer (const std::string& host) : impl (std::make_uni
             }
             const auto n = std::min<size_t> (4096, body->size() - offset);
             return sink.write (body->data() + offset, n);
-        });
-    });
+        }); });
 
-    s.Get ("/redirect", [] (const httplib::Request&, httplib::Response& res) {
+    s.Get ("/redirect", [] (const httplib::Request&, httplib::Response& res)
+           {
         res.set_header ("X-First-Hop", "1");
         res.set_header ("Set-Cookie", "hop=1; Path=/");
-        res.set_redirect ("/redirect2", 302);
-    });
-    s.Get ("/redirect2", [] (const httplib::Request&, httplib::Response& res) {
+        res.set_redirect ("/redirect2", 302); });
+    s.Get ("/redirect2", [] (const httplib::Request&, httplib::Response& res)
+           {
         res.set_header ("X-Second-Hop", "1");
-        res.set_redirect ("/final", 301);
-    });
-    s.Get ("/final", [] (const httplib::Request&, httplib::Response& res) {
+        res.set_redirect ("/final", 301); });
+    // A redirect that keeps the method and body: the client rewinds its upload.
+    s.Post ("/redirect307",
+            [] (const httplib::Request&, httplib::Response& res)
+            { res.set_redirect ("/echo", 307); });
+    s.Get ("/final", [] (const httplib::Request&, httplib::Response& res)
+           {
         res.set_header ("X-Final", "yes");
-        res.set_content ("final", "text/plain");
-    });
+        res.set_content ("final", "text/plain"); });
 
-    s.Get ("/dup", [] (const httplib::Request&, httplib::Response& res) {
+    s.Get ("/dup", [] (const httplib::Request&, httplib::Response& res)
+           {
         res.headers.emplace ("X-Dup", "a");
         res.headers.emplace ("X-Dup", "b");
-        res.set_content ("dup", "text/plain");
-    });
+        res.set_content ("dup", "text/plain"); });
 
-    s.Get (R"(/status/(\d+))", [] (const httplib::Request& req, httplib::Response& res) {
+    s.Get (R"(/status/(\d+))", [] (const httplib::Request& req, httplib::Response& res)
+           {
         const auto status = std::stoi (req.matches[1]);
         res.status = status;
         if (status != 204)
-            res.set_content ("status " + req.matches[1].str(), "text/plain");
-    });
+            res.set_content ("status " + req.matches[1].str(), "text/plain"); });
 
-    s.Get ("/empty", [] (const httplib::Request&, httplib::Response& res) { res.set_content ("", "text/plain"); });
+    // Announces 100000 bytes, sends half of them and closes the connection.
+    s.Get ("/truncated",
+           [] (const httplib::Request&, httplib::Response& res)
+           {
+               res.set_content_provider (100000, "application/octet-stream", [] (size_t offset, size_t, httplib::DataSink& sink)
+                                         {
+                                             if (offset >= 50000)
+                                                 return false;
+                                             static const std::string half (50000, 'x');
+                                             return sink.write (half.data(), half.size()); });
+           });
+
+    s.Get ("/empty", [] (const httplib::Request&, httplib::Response& res)
+           { res.set_content ("", "text/plain"); });
 
     // Headers and a few bytes, then nothing until the server stops.
-    s.Get ("/stall", [d] (const httplib::Request&, httplib::Response& res) {
-        res.set_chunked_content_provider ("application/octet-stream", [d] (size_t offset, httplib::DataSink& sink) {
+    s.Get ("/stall", [d] (const httplib::Request&, httplib::Response& res)
+           { res.set_chunked_content_provider ("application/octet-stream", [d] (size_t offset, httplib::DataSink& sink)
+                                               {
             if (offset == 0)
                 return sink.write ("stall", 5);
             for (int i = 0; i < 600 && ! d->stopping; ++i)
                 std::this_thread::sleep_for (std::chrono::milliseconds (50));
-            return false;
-        });
-    });
+            return false; }); });
 
-    s.Get ("/set-cookies", [] (const httplib::Request&, httplib::Response& res) {
+    s.Get ("/set-cookies", [] (const httplib::Request&, httplib::Response& res)
+           {
         res.headers.emplace ("Set-Cookie", "sess=temporary; Path=/; HttpOnly");
         res.headers.emplace ("Set-Cookie", "keep=persistent; expires=Wed, 21 Oct 2037 07:28:00 GMT; Path=/");
-        res.set_content ("{}", "application/json");
-    });
+        res.set_content ("{}", "application/json"); });
 
     impl->port = s.bind_to_any_port (host);
     if (impl->port > 0)
     {
-        impl->thread = std::thread ([d] { d->server.listen_after_bind(); });
+        impl->thread = std::thread ([d]
+                                    { d->server.listen_after_bind(); });
         for (int i = 0; i < 200 && ! s.is_running(); ++i)
             std::this_thread::sleep_for (std::chrono::milliseconds (5));
     }

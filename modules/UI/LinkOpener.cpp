@@ -1,0 +1,149 @@
+#include "LinkOpener.h"
+
+#include "Logging.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace Tazu::LinkOpener
+{
+
+namespace
+{
+    bool spawnDetached (const juce::StringArray& arguments)
+    {
+        if (arguments.isEmpty())
+            return false;
+
+        std::vector<std::string> storage;
+        for (const auto& a : arguments)
+            storage.push_back (a.toStdString());
+
+        std::vector<char*> argv;
+        for (auto& a : storage)
+            argv.push_back (a.data());
+        argv.push_back (nullptr);
+
+        // The browser that xdg-open starts may outlive us: it must not inherit our
+        // files and sockets (the single-instance lock among them).
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addclosefrom_np (&actions, 3);
+
+        pid_t pid = 0;
+        const auto result = posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy (&actions);
+        if (result != 0)
+            return false;
+
+        // Reap the child without blocking the caller.
+        juce::Thread::launch ([pid]
+                              {
+                                  int status = 0;
+                                  while (waitpid (pid, &status, 0) < 0 && errno == EINTR)
+                                  {
+                                  } });
+        return true;
+    }
+
+    juce::CriticalSection& launcherLock()
+    {
+        static juce::CriticalSection lock;
+        return lock;
+    }
+
+    Launcher& launcherSlot()
+    {
+        static Launcher launcher;
+        return launcher;
+    }
+
+    bool isHostCharacter (juce::juce_wchar c)
+    {
+        return juce::CharacterFunctions::isLetterOrDigit (c) || c == '.' || c == '-' || c == '_' || c == '[' || c == ']'
+               || c == ':' || c == '%';
+    }
+} // namespace
+
+bool isOpenableUrl (const juce::String& url)
+{
+    for (auto p = url.getCharPointer(); ! p.isEmpty(); ++p)
+        if (juce::CharacterFunctions::isWhitespace (*p) || *p < 0x20 || *p == 0x7f)
+            return false;
+
+    juce::String rest;
+    if (url.startsWithIgnoreCase ("https://"))
+        rest = url.substring (8);
+    else if (url.startsWithIgnoreCase ("http://"))
+        rest = url.substring (7);
+    else
+        return false;
+
+    auto end = rest.indexOfAnyOf ("/?#");
+    auto authority = end < 0 ? rest : rest.substring (0, end);
+    auto host = authority.fromLastOccurrenceOf ("@", false, false);
+
+    // Strip the port (not inside an IPv6 literal).
+    if (host.startsWithChar ('['))
+    {
+        const auto close = host.indexOfChar (']');
+        if (close < 0)
+            return false;
+        const auto after = host.substring (close + 1);
+        if (after.isNotEmpty() && ! (after.startsWithChar (':') && after.substring (1).containsOnly ("0123456789")))
+            return false;
+        host = host.substring (1, close);
+    }
+    else if (host.containsChar (':'))
+    {
+        const auto port = host.fromFirstOccurrenceOf (":", false, false);
+        if (! port.containsOnly ("0123456789"))
+            return false;
+        host = host.upToFirstOccurrenceOf (":", false, false);
+    }
+
+    if (host.isEmpty())
+        return false;
+
+    for (auto p = host.getCharPointer(); ! p.isEmpty(); ++p)
+        if (! isHostCharacter (*p))
+            return false;
+
+    return true;
+}
+
+bool openUrl (const juce::String& url)
+{
+    if (! isOpenableUrl (url))
+    {
+        // The address itself is not logged: links may carry tokens.
+        Logging::logMessage ("Refused to open a link that is not an http or https address with a host", LogLevel::WARN);
+        return false;
+    }
+
+    Launcher launcher;
+    {
+        const juce::ScopedLock sl (launcherLock());
+        launcher = launcherSlot();
+    }
+
+    const juce::StringArray arguments { "xdg-open", url };
+    const bool started = launcher ? launcher (arguments) : spawnDetached (arguments);
+    if (! started)
+        Logging::logMessage ("Could not start xdg-open to open a link", LogLevel::WARN);
+    return started;
+}
+
+void setLauncher (Launcher launcher)
+{
+    const juce::ScopedLock sl (launcherLock());
+    launcherSlot() = std::move (launcher);
+}
+
+} // namespace Tazu::LinkOpener

@@ -1,0 +1,134 @@
+#include "UiTestSupport.h"
+
+#include "TestEnvironment.h"
+
+namespace TazuUiTest
+{
+
+TestWindow::TestWindow (juce::Component& c, int width, int height) : content (c)
+{
+    content.setBounds (40, 40, width, height);
+    content.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+    content.setVisible (true);
+}
+
+TestWindow::~TestWindow()
+{
+    content.removeFromDesktop();
+}
+
+bool TestWindow::waitUntilShowing (bool needFocus)
+{
+    if (! TazuTest::pumpUntil ([this]
+                               { return content.isShowing(); },
+                               5000))
+        return false;
+    if (needFocus)
+    {
+        content.toFront (true);
+        return TazuTest::pumpUntil ([this]
+                                    {
+                                        auto* peer = content.getPeer();
+                                        return peer != nullptr && peer->isFocused(); },
+                                    5000);
+    }
+    TazuTest::pumpUntil ([]
+                         { return false; },
+                         50);
+    return true;
+}
+
+void saveSnapshot (juce::Component& component, const juce::String& name)
+{
+    const auto folder = juce::SystemStats::getEnvironmentVariable ("TAZU_UI_SHOTS", {});
+    if (folder.isEmpty())
+        return;
+
+    const auto image = component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+    juce::File dir (folder);
+    dir.createDirectory();
+    const auto file = dir.getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat png;
+    if (out.openedOk())
+        png.writeImageToStream (image, out);
+}
+
+juce::MouseEvent mouseEventAt (juce::Component& component,
+                               juce::Point<int> position,
+                               juce::ModifierKeys modifiers,
+                               int clicks,
+                               bool wasDragged)
+{
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (source,
+                             position.toFloat(),
+                             modifiers,
+                             juce::MouseInputSource::defaultPressure,
+                             juce::MouseInputSource::defaultOrientation,
+                             juce::MouseInputSource::defaultRotation,
+                             juce::MouseInputSource::defaultTiltX,
+                             juce::MouseInputSource::defaultTiltY,
+                             &component,
+                             &component,
+                             now,
+                             position.toFloat(),
+                             now,
+                             clicks,
+                             wasDragged);
+}
+
+void pump (int milliseconds)
+{
+    TazuTest::pumpUntil ([]
+                         { return false; },
+                         milliseconds);
+}
+
+namespace
+{
+    void runTool (const juce::StringArray& arguments)
+    {
+        juce::ChildProcess tool;
+        if (tool.start (arguments, 0))
+            tool.waitForProcessToFinish (5000);
+    }
+} // namespace
+
+void realClick (juce::Point<int> screen, int clicks, int button)
+{
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto before = source.getLastMouseDownTime();
+
+    runTool ({ "xdotool", "mousemove", juce::String (screen.x), juce::String (screen.y) });
+    pump (50);
+    runTool ({ "xdotool", "click", "--repeat", juce::String (clicks), "--delay", "40", juce::String (button) });
+
+    // Wait until the press and release have been handled.
+    TazuTest::pumpUntil (
+        [&]
+        {
+            return source.getLastMouseDownTime() != before && ! source.isDragging()
+                   && (clicks == 1 || source.getNumberOfMultipleClicks() >= clicks);
+        },
+        3000);
+    pump (50);
+}
+
+void realKey (const juce::String& keyName)
+{
+    runTool ({ "xdotool", "key", keyName });
+    pump (100);
+}
+
+bool pressKey (juce::Component& target, const juce::KeyPress& key)
+{
+    for (auto* c = &target; c != nullptr; c = c->getParentComponent())
+        if (c->keyPressed (key))
+            return true;
+    return false;
+}
+
+} // namespace TazuUiTest

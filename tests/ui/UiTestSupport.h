@@ -1,0 +1,44 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace TazuUiTest
+{
+
+/** A top-level window on the (Xvfb) desktop holding one component. */
+class TestWindow
+{
+public:
+    explicit TestWindow (juce::Component& content, int width = 800, int height = 600);
+    ~TestWindow();
+
+    juce::Component& getContent() noexcept { return content; }
+
+    /** Waits until the window is showing and, when asked, has the keyboard focus. */
+    bool waitUntilShowing (bool needFocus = false);
+
+private:
+    juce::Component& content;
+};
+
+/** Writes a snapshot of the component to $TAZU_UI_SHOTS/name.png when that variable is set. */
+void saveSnapshot (juce::Component& component, const juce::String& name);
+
+/** A mouse event at a position of a component, from the main mouse source. */
+juce::MouseEvent mouseEventAt (juce::Component& component,
+                               juce::Point<int> position,
+                               juce::ModifierKeys modifiers,
+                               int clicks = 1,
+                               bool wasDragged = false);
+
+/** Real pointer clicks and key strokes through the X server (xdotool). */
+void realClick (juce::Point<int> screenPosition, int clicks = 1, int button = 1);
+void realKey (const juce::String& keyName);
+
+/** Runs the message loop for a while. */
+void pump (int milliseconds = 30);
+
+/** Sends a key press to the focused component's chain, as the peer does. */
+bool pressKey (juce::Component& target, const juce::KeyPress& key);
+
+} // namespace TazuUiTest
