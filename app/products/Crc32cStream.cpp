@@ -3,8 +3,6 @@
 #include <Crc32c.h>
 
 #include <array>
-#include <mutex>
-#include <unordered_map>
 
 namespace Tazu
 {
@@ -31,75 +29,62 @@ namespace
         return out;
     }
 
-    // The operator that advances the bare CRC register over `bytes` zero bytes.
-    Matrix zeroOperator (juce::uint64 bytes)
+    // The operator that advances the bare CRC register over one zero byte.
+Matrix oneZeroByte()
+{
+    Matrix odd {}; // one zero bit
+    odd[0] = reflectedPolynomial;
+    for (size_t n = 1; n < 32; ++n)
+        odd[n] = 1u << (n - 1);
+
+    const auto two = square (odd);
+    const auto four = square (two);
+    return square (four);
+}
+
+// An operator as four byte tables, so that applying it costs four look-ups.
+struct ByteTables
+{
+    std::array<std::array<juce::uint32, 256>, 4> t {};
+
+    void fill (const Matrix& m)
     {
-        Matrix odd {}; // one zero bit
-        odd[0] = reflectedPolynomial;
-        for (size_t n = 1; n < 32; ++n)
-            odd[n] = 1u << (n - 1);
-
-        auto even = square (odd); // two zero bits
-        odd = square (even); // four
-        even = square (odd); // one byte
-
-        Matrix result {};
-        for (size_t n = 0; n < 32; ++n)
-            result[n] = 1u << n; // identity
-
-        auto power = even;
-        for (; bytes != 0; bytes >>= 1)
-        {
-            if ((bytes & 1u) != 0)
-            {
-                Matrix next {};
-                for (size_t n = 0; n < 32; ++n)
-                    next[n] = times (power, result[n]);
-                result = next;
-            }
-            power = square (power);
-        }
-        return result;
+        for (juce::uint32 b = 0; b < 256; ++b)
+            for (int k = 0; k < 4; ++k)
+                t[(size_t) k][b] = times (m, b << (8 * k));
     }
 
-    // The operator as four byte tables, so that applying it costs four look-ups.
-    struct ByteTables
+    juce::uint32 apply (juce::uint32 v) const
     {
-        std::array<std::array<juce::uint32, 256>, 4> t {};
-
-        explicit ByteTables (const Matrix& m)
-        {
-            for (juce::uint32 b = 0; b < 256; ++b)
-                for (int k = 0; k < 4; ++k)
-                    t[(size_t) k][b] = times (m, b << (8 * k));
-        }
-
-        juce::uint32 apply (juce::uint32 v) const
-        {
-            return t[0][v & 0xFFu] ^ t[1][(v >> 8) & 0xFFu] ^ t[2][(v >> 16) & 0xFFu] ^ t[3][v >> 24];
-        }
-    };
-
-    // Pieces of a stream mostly share one length: keep the tables of the lengths seen.
-    juce::uint32 advance (juce::uint32 crc, juce::uint64 bytes)
-    {
-        static std::mutex lock;
-        static std::unordered_map<juce::uint64, std::unique_ptr<ByteTables>> cache;
-
-        const ByteTables* tables = nullptr;
-        {
-            const std::lock_guard<std::mutex> guard (lock);
-            auto found = cache.find (bytes);
-            if (found == cache.end() && cache.size() < 64)
-                found = cache.emplace (bytes, std::make_unique<ByteTables> (zeroOperator (bytes))).first;
-            if (found != cache.end())
-                tables = found->second.get();
-        }
-        // Odd lengths (the last piece of each file) are not kept, so the cache stays small.
-        if (tables == nullptr)
-            return times (zeroOperator (bytes), crc);
-        return tables->apply (crc);
+        return t[0][v & 0xFFu] ^ t[1][(v >> 8) & 0xFFu] ^ t[2][(v >> 16) & 0xFFu] ^ t[3][v >> 24];
     }
+};
+
+// The operators for 2^k zero bytes, k = 0..63, made once: any length is then the product
+// of the operators of its set bits (they commute), a few table look-ups in all.
+struct PowerTables
+{
+    std::array<ByteTables, 64> powers;
+
+    PowerTables()
+    {
+        auto m = oneZeroByte();
+        for (auto& p : powers)
+        {
+            p.fill (m);
+            m = square (m);
+        }
+    }
+};
+
+juce::uint32 advance (juce::uint32 crc, juce::uint64 bytes)
+{
+    static const PowerTables tables;
+    for (size_t k = 0; bytes != 0; ++k, bytes >>= 1)
+        if ((bytes & 1u) != 0)
+            crc = tables.powers[k].apply (crc);
+    return crc;
+}
 } // namespace
 
 juce::uint32 Crc32cStream::combine (juce::uint32 crcA, juce::uint32 crcB, juce::uint64 lengthB)

@@ -7,7 +7,7 @@ namespace Tazu
 
 /** A running CRC-32C over data that arrives in pieces: each piece goes through the
     fast whole-block checksum of the core services and is joined to what came before
-    (the register is advanced over the piece's length by a GF(2) operator), so a file
+    (the register is advanced over the piece's length by GF(2) operators), so a file
     of any size is checked in the memory of one piece. A local object of one thread. */
 class Crc32cStream
 {

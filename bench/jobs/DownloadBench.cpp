@@ -3,7 +3,7 @@
 // fetching the same URLs from the same server; prints both times, the ratio and the
 // peak resident memory of the job.
 //
-//   build/bench/jobs/tazu_bench_download [total MiB] [files]
+//   build/bench/jobs/tazu_bench_download_job [total MiB] [files]
 //
 // The defaults are 1 GiB in 400 files; "4096 8" gives 8 files of 512 MiB, whose peak
 // memory shows that a transfer's memory does not grow with its file.

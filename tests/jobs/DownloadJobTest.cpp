@@ -2,6 +2,7 @@
 
 #include <GlobalNotifications.h>
 #include <JsonText.h>
+#include <installer/PluginFiles.h>
 
 #include <sys/mount.h>
 
@@ -226,4 +227,30 @@ TEST_F (DownloadJobTest, ABatchOfThreeGivesOneToastNamingTwoAndCountingTheRest)
                                       { return toasts->size() == 2; },
                                       5000));
     EXPECT_EQ (toasts->at (1).message, "Leads has completed downloading.");
+}
+
+TEST_F (DownloadJobTest, TheInstallerIsFetchedEachTimeAndWrittenOnlyWhenThatVersionIsMissing)
+{
+    const juce::String vst2 (TazuService::PluginFiles::defaultVst2Folder());
+    manager->setVst2Folder (vst2);
+    const auto listed = service->fileList (pluginId);
+    ASSERT_EQ (listed.size(), 1u);
+    ASSERT_TRUE (listed[0].installer);
+    const auto setup = target (listed[0].name);
+    setup.deleteFile(); // the temporary folder outlives the tests of this process
+
+    ASSERT_TRUE (service->writeInstalledPlugins (pluginId, vst2.toStdString()));
+    service->clearRequests();
+    ASSERT_TRUE (downloadAndWait (pluginId));
+    EXPECT_EQ (service->requestsTo (listed[0].urlPath).size(), 1u);
+    EXPECT_FALSE (setup.exists()); // the catalogue's version is installed: nothing written
+
+    juce::File (vst2).getChildFile ("Welko.dll").deleteFile();
+    service->clearRequests();
+    LogWatch log;
+    ASSERT_TRUE (downloadAndWait (pluginId));
+    EXPECT_EQ (service->requestsTo (listed[0].urlPath).size(), 1u);
+    EXPECT_TRUE (fileMatches (pluginId, listed[0]));
+    EXPECT_EQ (partFilesLeft(), 0);
+    EXPECT_EQ (log.count ("Welko: Download completed successfully"), 1);
 }

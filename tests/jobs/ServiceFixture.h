@@ -81,7 +81,15 @@ protected:
             return &c.products[id];
         };
 
-        add (pluginId, "main", "Welko", {})->record["PLUGIN_FILES"] = "Welko";
+        TazuService::FileEntry setup;
+        setup.name = "$tmp$/Welko Setup.exe";
+        setup.installer = true;
+        setup.mtime = "2024-03-01T10:20:30Z";
+        auto* plugin = add (pluginId, "main", "Welko", { setup });
+        plugin->installer = Json::object();
+        plugin->record["PLUGIN_FILES"] = "Welko";
+        plugin->record["HAS_VST2"] = true;
+        plugin->record["HAS_VST3"] = true;
         std::vector<FileEntry> pads;
         for (int i = 0; i < 12; ++i)
             pads.push_back (entry ("$welko$/Pads/Pad " + std::to_string (i) + ".wks", 1000 + (uint64_t) i * 37000));
