@@ -10,7 +10,7 @@
 #include <ServerLogin.h>
 
 #ifndef TAZU_APP_VERSION
-    #define TAZU_APP_VERSION "3.1.8"
+#define TAZU_APP_VERSION "3.1.8"
 #endif
 
 namespace
@@ -145,10 +145,11 @@ public:
 
     void run() override
     {
-        runBatch ({}, [this]
-                  { return serverLogin.getCookieHeader(); },
-                  [this] (const Request& request, Tazu::MultiplexedCurl::Transfer& transfer)
-                  {
+        runBatch (
+            {}, [this]
+            { return serverLogin.getCookieHeader(); },
+            [this] (const Request& request, Tazu::MultiplexedCurl::Transfer& transfer)
+            {
                       // A reply for a product that left the table is dropped.
                       if (! manager.hasProduct (request.productId))
                           return;

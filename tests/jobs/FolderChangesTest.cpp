@@ -2,6 +2,7 @@
 
 #include <ProductLog.h>
 
+#include <ElevatedSession.h>
 #include <platform/KnownFolders.h>
 
 namespace
@@ -237,4 +238,15 @@ TEST_F (UserFolderTest, OnlyTheFamilysOwnFolderMoves)
     EXPECT_FALSE (newRoot.getChildFile ("welko/report.txt").exists());
     home.getChildFile ("welko-test-file.txt").deleteFile();
     home.getChildFile ("welko-test-empty").deleteFile();
+}
+
+// Without the test seam the batch goes to ElevatedFileOperations with the process-wide
+// session; moves that succeed directly never start it.
+TEST_F (Vst2FolderTest, MovesThatSucceedDirectlyNeedNoElevatedSession)
+{
+    manager->setElevatedRunnerForTesting ({});
+    manager->setVst2Path (newFolder, true);
+    EXPECT_EQ (text (newFolder.getChildFile ("Welko.dll")), "welko old");
+    EXPECT_FALSE (oldFolder.getChildFile ("Welko.dll").exists());
+    EXPECT_FALSE (getElevatedSession().isConnected());
 }

@@ -15,7 +15,7 @@
 #include <atomic>
 
 #ifndef TAZU_APP_VERSION
-    #define TAZU_APP_VERSION "3.1.8"
+#define TAZU_APP_VERSION "3.1.8"
 #endif
 
 namespace

@@ -8,7 +8,7 @@
 #include <vector>
 
 #if __has_include(<linux/close_range.h>)
-    #include <linux/close_range.h>
+#include <linux/close_range.h>
 #endif
 
 namespace
