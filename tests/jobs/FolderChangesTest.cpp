@@ -3,7 +3,11 @@
 #include <ProductLog.h>
 
 #include <ElevatedSession.h>
+#include <platform/ElevationLauncher.h>
 #include <platform/KnownFolders.h>
+
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace
 {
@@ -250,3 +254,69 @@ TEST_F (Vst2FolderTest, MovesThatSucceedDirectlyNeedNoElevatedSession)
     EXPECT_FALSE (oldFolder.getChildFile ("Welko.dll").exists());
     EXPECT_FALSE (getElevatedSession().isConnected());
 }
+
+#ifdef TAZU_CORE_HELPER
+namespace
+{
+/** Starts the elevated side in a mount namespace of its own without the read-only mount
+    over the folder: there it may write what this process may not. */
+class NamespaceLauncher : public Tazu::ElevationLauncher
+{
+public:
+    explicit NamespaceLauncher (juce::File readOnlyIn) : readOnly (std::move (readOnlyIn)) {}
+
+    Launch launch (const juce::File& executable, const juce::StringArray& arguments) override
+    {
+        juce::StringArray wrapped { "--mount", "--propagation", "private", "/bin/sh", "-c", "umount \"$0\" && exec \"$@\"", readOnly.getFullPathName(), executable.getFullPathName() };
+        wrapped.addArray (arguments);
+        return Tazu::ElevationLauncher::createDirect()->launch (juce::File ("/usr/bin/unshare"), wrapped);
+    }
+
+private:
+    juce::File readOnly;
+};
+
+/** A read-only bind mount of a folder over itself, for this mount namespace. */
+struct ReadOnlyMount
+{
+    explicit ReadOnlyMount (const juce::File& folderIn) : folder (folderIn)
+    {
+        const auto path = folder.getFullPathName().toRawUTF8();
+        mounted = ::mount (path, path, nullptr, MS_BIND, nullptr) == 0;
+        readOnly = mounted && ::mount (nullptr, path, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+    }
+    ~ReadOnlyMount()
+    {
+        if (mounted)
+            ::umount2 (folder.getFullPathName().toRawUTF8(), MNT_DETACH);
+    }
+    juce::File folder;
+    bool mounted = false, readOnly = false;
+};
+} // namespace
+
+// The old folder is read-only for this process, so the direct move fails; the batch then
+// runs in the elevated session (the core's helper program), which moves the plug-in.
+TEST_F (Vst2FolderTest, MovesThatFailDirectlyRunElevated)
+{
+    if (geteuid() != 0 || ! juce::File ("/usr/bin/unshare").existsAsFile())
+        GTEST_SKIP() << "needs root and unshare to give the elevated side other rights";
+    ReadOnlyMount readOnly (oldFolder);
+    if (! readOnly.readOnly)
+        GTEST_SKIP() << "cannot mount the old folder read-only here";
+    ASSERT_FALSE (oldFolder.getChildFile ("probe").create().wasOk());
+
+    getElevatedSession().setLauncher (std::make_unique<NamespaceLauncher> (oldFolder), juce::File (TAZU_CORE_HELPER));
+    manager->setElevatedRunnerForTesting ({});
+    manager->setVst2Path (newFolder, true);
+    const bool connected = getElevatedSession().isConnected();
+    getElevatedSession().stop();
+    getElevatedSession().setLauncher (Tazu::ElevationLauncher::createDefault(),
+                                      juce::File::getSpecialLocation (juce::File::currentExecutableFile));
+
+    EXPECT_TRUE (connected);
+    EXPECT_EQ (text (newFolder.getChildFile ("Welko.dll")), "welko old");
+    EXPECT_FALSE (oldFolder.getChildFile ("Welko.dll").exists());
+    EXPECT_EQ (text (oldFolder.getChildFile ("Farn.dll")), "farn old");
+}
+#endif
