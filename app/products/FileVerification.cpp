@@ -177,6 +177,7 @@ product::VerifyResult ProductManager::verifyFiles (const product::Instance& prod
 
             if (path == juce::File() || missingFolders.count (folder) != 0)
             {
+                file.sizeOnDisk = 0; // a missing file has nothing on disk (the space check counts it)
                 ++reasons[filesMissing];
             }
             else if (! attributes.has_value() || ! attributes->isFile)
@@ -184,6 +185,7 @@ product::VerifyResult ProductManager::verifyFiles (const product::Instance& prod
                 const auto parent = FileTimes::read (path.getParentDirectory());
                 if (! parent.has_value() || ! parent->isFolder)
                     ++missingFolders[folder];
+                file.sizeOnDisk = 0;
                 ++reasons[filesMissing];
             }
             else

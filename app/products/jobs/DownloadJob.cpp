@@ -224,6 +224,12 @@ juce::String ProductManager::DownloadJob::loadFileList()
                              + "/" + juce::String (productId) + "/";
         Tazu::CurlInputStream stream (juce::URL::createWithoutParsing (address), false);
         stream.withExtraHeaders (owner->serverLogin.getCookieHeader()).withConnectionTimeout (fileListTimeoutMs);
+        {
+            const juce::ScopedLock lock (listRequestLock);
+            listRequest = &stream; // cancel() ends a waiting request at once
+        }
+        if (cancelled)
+            stream.cancel();
 
         // Only a complete 200 reply is a file list: an error page never replaces the list.
         if (stream.connect (nullptr) && stream.getStatusCode() == 200)
@@ -232,6 +238,9 @@ juce::String ProductManager::DownloadJob::loadFileList()
             if (stream.isError())
                 reply.clear();
         }
+
+        const juce::ScopedLock lock (listRequestLock);
+        listRequest = nullptr;
     }
 
     if (reply.isNotEmpty() && ! cancelled)
@@ -528,5 +537,10 @@ bool ProductManager::DownloadJob::cancel (bool shouldRemoveFiles)
     removeFiles = shouldRemoveFiles;
     if (! failed)
         cancelledByUser = true;
-    return cancelled.exchange (true);
+    const auto wasCancelled = cancelled.exchange (true);
+
+    const juce::ScopedLock lock (listRequestLock);
+    if (listRequest != nullptr)
+        listRequest->cancel();
+    return wasCancelled;
 }

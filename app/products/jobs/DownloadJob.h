@@ -2,6 +2,7 @@
 
 #include "../ProductManager.h"
 
+#include <CurlInputStream.h>
 #include <MultiplexedCurl.h>
 
 /** Downloads or updates one product: fetches its file list, caches it without the
@@ -55,6 +56,8 @@ private:
     bool permanentFailure = false;
     bool writeFailure = false;
     std::vector<std::unique_ptr<Sink>> sinks;
+    juce::CriticalSection listRequestLock;
+    Tazu::CurlInputStream* listRequest = nullptr; // the file-list request while it runs
 
     JUCE_DECLARE_NON_COPYABLE (DownloadJob)
 };

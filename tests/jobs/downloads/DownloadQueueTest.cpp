@@ -148,3 +148,24 @@ TEST_F (DownloadQueueTest, ProgressAndTotalsCountTheFilesOfThisPass)
     EXPECT_EQ (manager->getProgress (padsId).downloadedBytes.load(), (juce::int64) service->totalLength (padsId));
     EXPECT_GE (recorder.count ("progress:" + juce::String (padsId)), 1);
 }
+
+TEST_F (DownloadQueueTest, QueuedInstallersAndTheBatchTotalsAreSeenWhileQueued)
+{
+    ASSERT_NE (manager->parseFileList (pluginId, R"({"files":[{"NAME":"$tmp$/Welko Setup.exe","SIZE":1000,"CRC32C":7}],
+                                                   "total_length":1000})"),
+               nullptr);
+    ASSERT_NE (manager->parseFileList (leadsId, R"({"files":[{"NAME":"$welko$/Leads/Lead.wks","SIZE":7000,"CRC32C":9}],
+                                                  "total_length":7000})"),
+               nullptr);
+
+    manager->queueDownload (leadsId, false);
+    EXPECT_FALSE (manager->hasQueuedInstaller());
+    manager->queueDownload (pluginId, false);
+    EXPECT_TRUE (manager->hasQueuedInstaller());
+    EXPECT_FALSE (manager->isInstallerRunning());
+
+    const auto totals = manager->getDownloadTotals();
+    EXPECT_EQ (totals.files, 2);
+    EXPECT_EQ (totals.totalBytes, 8000);
+    EXPECT_EQ (totals.completedFiles, 0);
+}

@@ -33,6 +33,12 @@ TEST_F (JobsTest, MissingWrongSizeAndValidFilesGiveCountsAndReasonsInTableOrder)
     EXPECT_FALSE (list->files[1].verified);
     EXPECT_TRUE (list->files[2].verified);
     EXPECT_EQ (list->files[1].sizeOnDisk.load(), 5);
+
+    // A file that disappears has nothing on disk any more (the space check relies on it).
+    manager->resolveListedPath (files[2].name).deleteFile();
+    EXPECT_EQ (list->files[2].sizeOnDisk.load(), files[2].content.length());
+    verify (1, false);
+    EXPECT_EQ (list->files[2].sizeOnDisk.load(), 0);
 }
 
 TEST_F (JobsTest, DateCheckToleratesUnderThreeSecondsAndTheDeepCheckRepairsTheDate)
