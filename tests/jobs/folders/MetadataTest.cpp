@@ -95,6 +95,26 @@ TEST_F (MetadataTest, AskingTwiceMakesOneRequestUntilClearRequested)
     EXPECT_EQ (detailsRequests (bassId), 1u);
 }
 
+TEST_F (MetadataTest, AllDetailsAreAskedForOncePerPrimaryProduct)
+{
+    // One product changed on the server since it was verified: it goes first, and once.
+    manager->getProduct (bassId).verifiedAgainst = "an older revision";
+    metadata->requestAllProductJson();
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return manager->getPendingTasks() == 0; },
+                                      30000));
+    int primaries = 0;
+    for (const auto id : manager->getProductIds())
+    {
+        SCOPED_TRACE (id);
+        const auto primary = manager->isPrimaryProduct (id);
+        primaries += primary ? 1 : 0;
+        EXPECT_EQ (detailsRequests (id), primary ? 1u : 0u);
+        EXPECT_EQ (ProductManager::getCachedFileList (id).existsAsFile(), primary);
+    }
+    EXPECT_GT (primaries, 1);
+}
+
 // The currency test scans the text; a file without the key or with an empty value is
 // never current and makes the request go out, raising the pending tasks by one.
 TEST_F (MetadataTest, CacheCurrencyByTextScan)
