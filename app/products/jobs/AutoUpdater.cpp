@@ -126,6 +126,8 @@ juce::URL AutoUpdater::parseUpdateReply (const juce::String& reply, const std::f
         return {};
     }
 
+    // Kept before the callback runs, so that the callback may start the update at once.
+    installerUrl = result;
     if (version.isNotEmpty() && onVersion)
         onVersion (version);
     return result;
@@ -162,7 +164,7 @@ void AutoUpdater::checkForUpdatesAsync (std::function<void (juce::String)> callb
             };
 
             if (ok)
-                installerUrl = parseUpdateReply (data.toString(), answer);
+                parseUpdateReply (data.toString(), answer);
             else
                 installerUrl = {};
 

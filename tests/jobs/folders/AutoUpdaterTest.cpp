@@ -216,6 +216,25 @@ TEST_F (AutoUpdaterTest, ASignedInstallerStartsWithVerysilentAndTheApplicationQu
     EXPECT_EQ (file.getParentDirectory(), Tazu::KnownFolders::temporaryFolder());
 }
 
+// The start-up flow starts the update from the check's answer.
+TEST_F (AutoUpdaterTest, TheUpdateMayStartFromTheCheckCallback)
+{
+    service->setLatestAppVersion ("3.2.0");
+    AutoUpdater updater;
+    std::vector<bool> results;
+    updater.checkForUpdatesAsync ([&] (juce::String version)
+                                  {
+                                      if (version.isNotEmpty())
+                                          updater.updateNowAsync ([&] (bool started)
+                                                                  { results.push_back (started); }); });
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return ! results.empty(); },
+                                      30000));
+    EXPECT_EQ (results, std::vector<bool> { true });
+    EXPECT_EQ (sandbox.quitRequests.load(), 1);
+    ASSERT_TRUE (sandbox.waitForFinishedRun());
+}
+
 TEST_F (AutoUpdaterTest, BlockingUpdateStartsTheInstaller)
 {
     service->setLatestAppVersion ("3.2.0");
