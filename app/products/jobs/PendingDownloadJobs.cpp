@@ -3,7 +3,6 @@
 
 #include "DeleteProductJob.h"
 #include "StartInstallerJob.h"
-#include "UpdateDorvoJob.h"
 
 ProductManager::StartInstallerJob::StartInstallerJob (ProductManager& ownerIn, int id, juce::String path)
     : juce::ThreadPoolJob ("StartInstallerJob"), owner (&ownerIn), productId (id), installerPath (std::move (path))
@@ -11,16 +10,6 @@ ProductManager::StartInstallerJob::StartInstallerJob (ProductManager& ownerIn, i
 }
 
 juce::ThreadPoolJob::JobStatus ProductManager::StartInstallerJob::runJob()
-{
-    return jobHasFinished;
-}
-
-ProductManager::UpdateDorvoJob::UpdateDorvoJob (ProductManager& ownerIn)
-    : juce::ThreadPoolJob ("UpdateDorvoJob"), owner (&ownerIn)
-{
-}
-
-juce::ThreadPoolJob::JobStatus ProductManager::UpdateDorvoJob::runJob()
 {
     return jobHasFinished;
 }

@@ -2,8 +2,6 @@
 // its work lands it ends at once without touching anything.
 
 #include "FirstRunJob.h"
-#include "MoveContentFolderJob.h"
-#include "VerifyContentFolderJob.h"
 #include "VerifyJob.h"
 
 juce::ThreadPoolJob::JobStatus ProductManager::VerifyJob::runJob()
@@ -17,31 +15,6 @@ ProductManager::FirstRunJob::FirstRunJob (ProductManager& ownerIn, juce::String 
 }
 
 juce::ThreadPoolJob::JobStatus ProductManager::FirstRunJob::runJob()
-{
-    return jobHasFinished;
-}
-
-ProductManager::MoveContentFolderJob::MoveContentFolderJob (ProductManager& ownerIn, juce::String familyIn, juce::String targetFolder)
-    : juce::ThreadPoolJob ("MoveContentFolderJob"),
-      owner (&ownerIn),
-      family (std::move (familyIn)),
-      target (juce::File::isAbsolutePath (targetFolder) ? juce::File (targetFolder) : juce::File())
-{
-    owner->stopAll();
-}
-
-juce::ThreadPoolJob::JobStatus ProductManager::MoveContentFolderJob::runJob()
-{
-    return jobHasFinished;
-}
-
-ProductManager::VerifyContentFolderJob::VerifyContentFolderJob (ProductManager& ownerIn,
-                                                                std::unique_ptr<ElevatedFileOperations> batchIn)
-    : juce::ThreadPoolJob ("VerifyContentFolderJob"), owner (&ownerIn), batch (std::move (batchIn))
-{
-}
-
-juce::ThreadPoolJob::JobStatus ProductManager::VerifyContentFolderJob::runJob()
 {
     return jobHasFinished;
 }
