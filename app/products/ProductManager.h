@@ -354,6 +354,18 @@ public:
     bool hasFirstRunJob (const juce::String& family) const;
 
     //==============================================================================
+    // Folder changes (message thread; both block it while files move)
+    /** Makes folder the VST2 folder; with moveExisting the owned products' VST2 plug-ins
+        move along (directly, else in the elevated session). */
+    void setVst2Path (const juce::File& folder, bool moveExisting);
+    /** Makes root the user-content root; with moveFiles each family's user folder moves
+        below it, merging with what is there. */
+    void setUserFolder (const juce::File& root, bool moveFiles);
+    void pauseQueue() { queuePaused = true; }
+    void resumeQueue() { queuePaused = false; }
+    bool isQueuePaused() const { return queuePaused; }
+
+    //==============================================================================
     // Folders chosen by the user (set by the shell)
     void setUserFolderRoot (const juce::String& root) { userFolderRoot = root; }
     const juce::String& getUserFolderRoot() const { return userFolderRoot; }

@@ -1,7 +1,7 @@
 // Download of a product from the local content service with the download job (file
 // list, transfers, CRC-32C, writes, dates, final verification) against aria2c -j 8
-// fetching the same URLs from the same server; prints both times, the ratio and the
-// peak resident memory of the job.
+// fetching the same URLs from the same server, each twice in turn (best run counts);
+// prints the times, the ratio and the peak resident memory of the job.
 //
 //   build/bench/jobs/tazu_bench_download_job [total MiB] [files]
 //
@@ -98,17 +98,26 @@ int main (int argc, char** argv)
                           200);
 
         auto& product = manager.getProduct (1);
-        product.status = product::Instance::download;
+        const juce::File library (manager.getFamilyFolder ("welko"));
 
-        bench::resetPeak();
-        const auto start = std::chrono::steady_clock::now();
-        manager.queueDownload (1, false);
-        bench::pumpUntil ([&]
-                          { return manager.getQueueSize() == 0 && product.isIdle(); },
-                          3600 * 1000);
-        const auto ours = bench::seconds (start);
-        const auto peak = bench::peakMiB();
+        // One run of the job from nothing on disk; the peak memory is that of the run.
+        auto runOurs = [&] (double& peak)
+        {
+            library.getChildFile ("Samples").deleteRecursively();
+            product.status = product::Instance::download;
+            bench::resetPeak();
+            const auto start = std::chrono::steady_clock::now();
+            manager.queueDownload (1, false);
+            bench::pumpUntil ([&]
+                              { return manager.getQueueSize() == 0 && product.isIdle(); },
+                              3600 * 1000);
+            const auto s = bench::seconds (start);
+            peak = bench::peakMiB();
+            return s;
+        };
 
+        double peak = 0, secondPeak = 0;
+        const auto first = runOurs (peak);
         const auto list = manager.getFileList (product);
         int valid = 0;
         for (const auto& f : list->files)
@@ -128,12 +137,26 @@ int main (int argc, char** argv)
                              " --ca-certificate='"
                              + TazuService::TestService::caFile() + "' -d '" + folder.getFullPathName().toStdString()
                              + "' -i '" + urlFile.getFullPathName().toStdString() + "'";
-        const auto aria = bench::timeCommand (command);
+        auto runAria = [&]
+        {
+            const auto t = bench::timeCommand (command);
+            folder.deleteRecursively();
+            folder.createDirectory();
+            return t;
+        };
+        const auto firstAria = runAria();
+
+        // Each tool twice, alternating, best run of each: neither alone meets the other's dirty pages.
+        const auto second = runOurs (secondPeak);
+        const auto ours = std::min (first, second);
+        peak = std::max (peak, secondPeak);
+        const auto secondAria = runAria();
+        const auto aria = firstAria < 0 || secondAria < 0 ? -std::abs (firstAria) : std::min (firstAria, secondAria);
 
         const auto mib = (double) totalBytes / 1048576.0;
         std::printf ("download of %d files, %.0f MiB: %d verified\n", fileCount, mib, valid);
-        std::printf ("  ours    %.3f s  (%.0f MiB/s), peak resident memory %.1f MiB\n", ours, mib / ours, peak);
-        std::printf ("  aria2c  %.3f s  (%.0f MiB/s)%s\n", std::abs (aria), mib / std::abs (aria), aria < 0 ? " (failed)" : "");
+        std::printf ("  ours    %.3f s  (%.0f MiB/s; runs %.3f s and %.3f s), peak resident memory %.1f MiB\n", ours, mib / ours, first, second, peak);
+        std::printf ("  aria2c  %.3f s  (%.0f MiB/s; runs %.3f s and %.3f s)%s\n", std::abs (aria), mib / std::abs (aria), std::abs (firstAria), std::abs (secondAria), aria < 0 ? " (failed)" : "");
         std::printf ("  ours / aria2c = %.2fx (goal <= 1)\n", ours / std::abs (aria));
         manager.stopAll();
     }

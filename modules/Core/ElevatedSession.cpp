@@ -13,6 +13,7 @@
 namespace
 {
 constexpr int pollSliceMs = 100;
+constexpr int consentPollMs = 50;
 
 juce::String newUuidText()
 {
@@ -87,6 +88,10 @@ int ElevatedSession::start()
     pipe = std::move (newPipe);
     process = std::move (launch.process);
     readBuffer.clear();
+
+    // The greeting's time starts once the user has answered the prompt, as after a "runas" launch.
+    while (launcher->isAwaitingConsent (*process))
+        juce::Thread::sleep (consentPollMs);
 
     const auto greeting = readLine (options.greetingTimeoutMs);
     if (greeting == "HELLO " + token)

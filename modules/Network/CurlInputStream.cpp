@@ -137,17 +137,8 @@ struct CurlInputStream::Impl
     static int uploadSeeker (void* userdata, curl_off_t offset, int origin)
     {
         auto& self = *static_cast<Impl*> (userdata);
-        const auto size = (juce::int64) self.postData.getSize();
-        juce::int64 target = -1;
-
-        if (origin == SEEK_SET)
-            target = offset;
-        else if (origin == SEEK_CUR)
-            target = self.uploadPosition + offset;
-        else if (origin == SEEK_END)
-            target = size + offset;
-
-        if (target < 0 || target > size)
+        const auto target = CurlInputStream::uploadSeekTarget (self.uploadPosition, (juce::int64) self.postData.getSize(), (juce::int64) offset, origin);
+        if (target < 0)
             return CURL_SEEKFUNC_FAIL;
 
         self.uploadPosition = target;
@@ -401,6 +392,24 @@ int CurlInputStream::connectTimeoutSecondsFor (int timeoutMs)
     if (timeoutMs == 0)
         return 5;
     return (int) (((juce::int64) timeoutMs + 999) / 1000);
+}
+
+juce::int64 CurlInputStream::uploadSeekTarget (juce::int64 position, juce::int64 bodySize, juce::int64 offset, int origin)
+{
+    juce::int64 base;
+    if (origin == SEEK_SET)
+        base = 0;
+    else if (origin == SEEK_CUR)
+        base = position;
+    else if (origin == SEEK_END)
+        base = bodySize;
+    else
+        return -1;
+
+    // Overflow-free form of 0 <= base + offset <= bodySize.
+    if (offset < -base || offset > bodySize - base)
+        return -1;
+    return base + offset;
 }
 
 bool CurlInputStream::connect (Listener* listener)

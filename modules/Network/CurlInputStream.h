@@ -59,6 +59,10 @@ public:
     /** Connect time-out in seconds for a given setting in ms, -1 for none. */
     static int connectTimeoutSecondsFor (int timeoutMs);
 
+    /** Where a rewind of the request body lands for libcurl's seek (origin SEEK_SET,
+        SEEK_CUR or SEEK_END), or -1 when it would leave the body of the given size. */
+    static juce::int64 uploadSeekTarget (juce::int64 position, juce::int64 bodySize, juce::int64 offset, int origin);
+
     struct Impl;
 
 private:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Modal.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -18,9 +20,10 @@ namespace Tazu
     through the default look and feel and caches the result: after making one the
     default, call juce::Typeface::clearTypefaceCache().
 
-    The modal panels are drawn by drawModalPanel and drawModalButtonFace, which
-    the modal overlay's look-and-feel operations call. */
-class LookAndFeel : public juce::LookAndFeel_V4
+    The modal panels are drawn through Modal::LookAndFeelMethods, which the toolkit's
+    defaults implement with drawModalPanel and drawModalButtonFace. */
+class LookAndFeel : public juce::LookAndFeel_V4,
+                    public Modal::LookAndFeelMethods
 {
 public:
     struct FontScaling
@@ -88,6 +91,10 @@ public:
 
     /** The tooltip text laid out as it is drawn (lines starting with "#" dimmed). */
     juce::TextLayout layoutTooltipText (const juce::String& text) const;
+
+    // Modal panels
+    void drawModalBackground (juce::Graphics&, Modal&, float cornerSize) override;
+    void drawModalButton (juce::Graphics&, juce::Button&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown, const juce::String& iconSpec) override;
 
     /** The toolkit's modal panel: body, header band, logo and title centred as a
         group, outline. The title is the panel's component name. */

@@ -6,6 +6,7 @@
 #include "IOSToggle.h"
 #include "Icons.h"
 #include "LookAndFeelShapes.h"
+#include "TextEditorEx.h"
 
 namespace Tazu
 {
@@ -121,8 +122,23 @@ void LookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& butto
 
 void LookAndFeel::fillTextEditorBackground (juce::Graphics& g, int width, int height, juce::TextEditor& editor)
 {
-    g.setColour (editor.findColour (juce::TextEditor::backgroundColourId));
-    g.fillRoundedRectangle (0.0f, 0.0f, (float) width, (float) height, 5.0f);
+    if (auto* ex = dynamic_cast<TextEditorEx*> (&editor))
+    {
+        if (ex->ownerDrawsBackground)
+            return;
+        fillAndOutline (g,
+                        { 0.0f, 0.0f, (float) width, (float) height },
+                        editor.findColour (juce::TextEditor::backgroundColourId),
+                        ex->cornerSize,
+                        ex->roundedCorners,
+                        juce::Colours::transparentBlack,
+                        1.0f);
+    }
+    else
+    {
+        g.setColour (editor.findColour (juce::TextEditor::backgroundColourId));
+        g.fillRoundedRectangle (0.0f, 0.0f, (float) width, (float) height, 5.0f);
+    }
 
     if (dynamic_cast<juce::AlertWindow*> (editor.getParentComponent()) != nullptr)
     {
@@ -133,6 +149,8 @@ void LookAndFeel::fillTextEditorBackground (juce::Graphics& g, int width, int he
 
 void LookAndFeel::drawTextEditorOutline (juce::Graphics& g, int width, int height, juce::TextEditor& editor)
 {
+    if (auto* ex = dynamic_cast<TextEditorEx*> (&editor); ex != nullptr && ex->ownerDrawsBackground)
+        return;
     if (dynamic_cast<juce::AlertWindow*> (editor.getParentComponent()) != nullptr || ! editor.isEnabled())
         return;
 
@@ -250,6 +268,23 @@ void LookAndFeel::drawTableHeaderColumn (juce::Graphics& g, juce::TableHeaderCom
     g.setColour (header.findColour (juce::TableHeaderComponent::textColourId));
     g.setFont (getFont (0.5f * (float) height));
     g.drawFittedText (columnName, area, juce::Justification::centredLeft, 1);
+}
+
+void LookAndFeel::drawModalBackground (juce::Graphics& g, Modal& modal, float cornerSize)
+{
+    drawModalPanel (g, modal, modal.backgroundColour, modal.headerColour, modal.outlineColour, cornerSize);
+}
+
+void LookAndFeel::drawModalButton (juce::Graphics& g, juce::Button& button, bool highlighted, bool down, const juce::String& iconSpec)
+{
+    auto* modal = button.findParentComponentOfClass<Modal>();
+    drawModalButtonFace (g,
+                         button,
+                         modal != nullptr ? modal->backgroundColour : juce::Colour (0xff202730),
+                         modal != nullptr ? modal->getWrapper().cornerSize : 6.0f,
+                         highlighted,
+                         down,
+                         iconSpec);
 }
 
 void LookAndFeel::drawModalPanel (juce::Graphics& g, juce::Component& panel, juce::Colour background, juce::Colour header, juce::Colour outline, float cornerSize)

@@ -162,30 +162,14 @@ void Modal::setBackdrop (juce::Colour tint, int blurRadius)
 
 void Modal::paint (juce::Graphics& g)
 {
-    if (auto* methods = dynamic_cast<LookAndFeelMethods*> (&getLookAndFeel()))
-        methods->drawModalBackground (g, *this, wrapper.cornerSize);
-    else if (auto* lf = dynamic_cast<Tazu::LookAndFeel*> (&getLookAndFeel()))
-        lf->drawModalPanel (g, *this, backgroundColour, headerColour, outlineColour, wrapper.cornerSize);
+    if (auto* lf = dynamic_cast<Tazu::LookAndFeel*> (&getLookAndFeel()))
+        lf->drawModalBackground (g, *this, wrapper.cornerSize);
 }
 
 void Modal::paintModalButton (juce::Graphics& g, juce::Button& button, bool highlighted, bool down, const juce::String& iconSpec)
 {
-    auto& lookAndFeel = button.getLookAndFeel();
-    if (auto* methods = dynamic_cast<LookAndFeelMethods*> (&lookAndFeel))
-    {
-        methods->drawModalButton (g, button, highlighted, down, iconSpec);
-    }
-    else if (auto* lf = dynamic_cast<Tazu::LookAndFeel*> (&lookAndFeel))
-    {
-        auto* modal = button.findParentComponentOfClass<Modal>();
-        lf->drawModalButtonFace (g,
-                                 button,
-                                 modal != nullptr ? modal->backgroundColour : juce::Colour (0xff202730),
-                                 modal != nullptr ? modal->wrapper.cornerSize : 6.0f,
-                                 highlighted,
-                                 down,
-                                 iconSpec);
-    }
+    if (auto* lf = dynamic_cast<Tazu::LookAndFeel*> (&button.getLookAndFeel()))
+        lf->drawModalButton (g, button, highlighted, down, iconSpec);
 }
 
 bool Modal::keyPressed (const juce::KeyPress&)

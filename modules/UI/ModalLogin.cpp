@@ -352,7 +352,8 @@ juce::File ModalLogin::saveLogToDesktop()
     const auto name = getLogWindow (*this).getName().replace ("logging window", "Support Info");
     const auto file = KnownFolders::desktop().getChildFile (juce::File::createLegalFileName (name + ".txt"));
 
-    const auto text = Logging::getInstance()->getLogText();
+    // The same support text as the log window saves: secrets a line might hold removed.
+    const auto text = LoggingWindow::withoutSecrets (Logging::getInstance()->getLogText());
     file.getParentDirectory().createDirectory();
     file.replaceWithText (text, false, false, nullptr);
     return file;

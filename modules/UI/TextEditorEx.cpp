@@ -160,25 +160,6 @@ void TextEditorEx::resized()
         applyFontToAllText (getFont().withHeight (0.75f * (float) getHeight()));
 }
 
-void TextEditorEx::paint (juce::Graphics& g)
-{
-    // The toolkit's look and feel fills this editor with its own corners, or not at all
-    // when the owner draws the background.
-    if (dynamic_cast<Tazu::LookAndFeel*> (&getLookAndFeel()) != nullptr)
-    {
-        if (! ownerDrawsBackground)
-            fillAndOutline (g,
-                            getLocalBounds().toFloat(),
-                            findColour (juce::TextEditor::backgroundColourId),
-                            cornerSize,
-                            roundedCorners,
-                            juce::Colours::transparentBlack,
-                            1.0f);
-        return;
-    }
-    juce::TextEditor::paint (g);
-}
-
 //==============================================================================
 
 IconTextEditor::IconTextEditor (const juce::String& spec) : iconSpec (spec)

@@ -37,7 +37,6 @@ public:
     void focusGained (FocusChangeType) override;
     void focusLost (FocusChangeType) override;
     void resized() override;
-    void paint (juce::Graphics&) override;
 
     /** Ends editing when a mouse-down lands outside the editor's screen bounds. */
     class ClickoutSideListener : private juce::MouseListener

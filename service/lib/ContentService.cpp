@@ -406,11 +406,17 @@ bool ContentService::start (std::string* error)
             impl->server6.reset();
     }
 
+    impl->listened4 = false;
+    impl->listened6 = false;
     impl->thread4 = std::thread ([this]
-                                 { impl->server4->listen_after_bind(); });
+                                 {
+                                     impl->server4->listen_after_bind();
+                                     impl->listened4 = true; });
     if (impl->server6)
         impl->thread6 = std::thread ([this]
-                                     { impl->server6->listen_after_bind(); });
+                                     {
+                                         impl->server6->listen_after_bind();
+                                         impl->listened6 = true; });
     for (int i = 0; i < 200 && ! impl->server4->is_running(); ++i)
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
     impl->running = true;
@@ -420,9 +426,18 @@ bool ContentService::start (std::string* error)
 void ContentService::stop()
 {
     impl->stopping = true;
-    for (auto* s : { impl->server4.get(), impl->server6.get() })
-        if (s != nullptr)
-            s->stop();
+    // A listener's stop() does nothing until its loop runs, so a stop right after the start
+    // waits for each loop to begin (or end) before it asks it to end.
+    const auto stopListener = [] (httplib::SSLServer* s, const std::thread& thread, const std::atomic<bool>& listened)
+    {
+        if (s == nullptr || ! thread.joinable())
+            return;
+        while (! listened && ! s->is_running())
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        s->stop();
+    };
+    stopListener (impl->server4.get(), impl->thread4, impl->listened4);
+    stopListener (impl->server6.get(), impl->thread6, impl->listened6);
     if (impl->port > 0 && (impl->thread4.joinable() || impl->thread6.joinable()))
         shutDownConnections (impl->port);
     if (impl->thread4.joinable())

@@ -35,6 +35,7 @@ struct ContentService::Impl
 
     std::unique_ptr<httplib::SSLServer> server4, server6;
     std::thread thread4, thread6;
+    std::atomic<bool> listened4 { false }, listened6 { false }; // the listener's loop has ended
     std::atomic<bool> stopping { false };
     std::atomic<bool> running { false };
     int port = 0;

@@ -217,12 +217,20 @@ TEST_F (FaultTest, StopEndsTricklingTransfersAtOnce)
     f.path = path;
     f.body = Fault::Body::trickle;
     svc->addFault (f);
-    std::thread client ([this]
-                        { fetch (url); });
+    Reply reply;
+    std::thread client ([this, &reply]
+                        {
+                            RequestOptions o;
+                            o.timeoutMs = 60000; // ends it only when the stop does not
+                            reply = fetch (url, o); });
     std::this_thread::sleep_for (std::chrono::milliseconds (300));
     svc->stop();
     client.join();
     EXPECT_FALSE (svc->isRunning());
+    // The service ended the transfer: a broken body, not the client's time-out.
+    EXPECT_NE (reply.code, CURLE_OK);
+    EXPECT_NE (reply.code, CURLE_OPERATION_TIMEDOUT) << reply.error;
+    EXPECT_LT (reply.body.size(), size);
 }
 
 TEST_F (FaultTest, HundredParallelConnections)

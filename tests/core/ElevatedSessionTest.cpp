@@ -415,6 +415,19 @@ TEST (ElevatedSession, ThePkexecLauncher)
     }
 }
 
+// The user may take longer over the password than the elevated side may take to greet.
+TEST (ElevatedSession, TimeSpentAtThePromptDoesNotCountAgainstTheGreeting)
+{
+    FakePkexec pkexec ("sleep 4\nPKEXEC_UID=$(id -u) exec \"$@\"\n");
+    TazuTest::TempFolder pipes;
+    ElevatedSession::Options options;
+    options.greetingTimeoutMs = 2500; // room for the helper to start on a busy machine
+    ElevatedSession session (Tazu::ElevationLauncher::createPkexec(), CoreTest::helper(), pipes.get(), options);
+    const juce::ScopedLock sl (session.lock);
+    EXPECT_EQ (session.run ("exit 0\n"), 0);
+    EXPECT_EQ (session.run ("exit 3\n"), 1);
+}
+
 TEST (ElevatedSession, TheProcessWideSessionTakesAnotherLauncher)
 {
     auto& session = getElevatedSession();

@@ -215,13 +215,17 @@ TEST (GlobalNotifications, SeparateRuntimeFoldersNeverMeet)
 {
     TazuTest::TempFolder a, b;
     Tazu::GlobalNotifications inA (a.get()), inB (b.get());
-    std::atomic<int> calls { 0 };
+    std::atomic<int> calls { 0 }, callsInA { 0 };
     inB.addListener ("com.tazu.isolated", [&]
                      { ++calls; });
+    Tazu::GlobalNotifications alsoInA (a.get());
+    alsoInA.addListener ("com.tazu.isolated", [&]
+                         { ++callsInA; });
     inA.sendNotification ("com.tazu.isolated");
     TazuTest::pumpUntil ([]
                          { return false; },
                          800);
+    EXPECT_EQ (callsInA.load(), 1); // the pulse happened
     EXPECT_EQ (calls.load(), 0);
 }
 

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -272,4 +273,36 @@ TEST (FileWrites, FallsBackToTheInPlaceWriteWhereTheFolderTakesNoNewFile)
         GTEST_SKIP() << "this file system cannot lock the folder";
     EXPECT_TRUE (written);
     EXPECT_EQ (bytesOf (f), "{\"a\": 1}");
+}
+
+// A full disk is no reason to overwrite in place: that write would fail midway too.
+TEST (FileWrites, AFullDiskKeepsTheOldContentEvenWhereNoNewFileFits)
+{
+    TazuTest::TempFolder temp;
+    const auto disk = temp / "disk";
+    ASSERT_TRUE (disk.createDirectory());
+
+    // A small file system with room for its root and one file only.
+    struct Mount
+    {
+        juce::String path;
+        bool mounted = false;
+        ~Mount()
+        {
+            if (mounted)
+                ::umount2 (path.toRawUTF8(), MNT_DETACH);
+        }
+    } mount { disk.getFullPathName() };
+    mount.mounted = ::mount ("tazu-test", mount.path.toRawUTF8(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,nr_inodes=2,mode=0755") == 0;
+    if (! mount.mounted)
+        GTEST_SKIP() << "cannot mount a small file system here";
+
+    const auto f = disk.getChildFile ("settings.json");
+    ASSERT_TRUE (f.replaceWithText ("{\"old\": true}"));
+    ASSERT_FALSE (disk.getChildFile ("probe").create().wasOk()); // no room for another file
+
+    const juce::String large = juce::String::repeatedString ("x", 200000);
+    EXPECT_FALSE (writeTextInPlace (f, large));
+    const auto after = bytesOf (f);
+    EXPECT_TRUE (after == "{\"old\": true}") << after.length() << " bytes: " << after.substring (0, 40);
 }

@@ -318,6 +318,24 @@ TEST (SystemProbes, FileVersionFromTheFixedFileInfo)
         EXPECT_EQ (getFileVersionString (plugin), "12.300.7") << leading;
     }
 
+    // The signature alone, as code that checks it holds it, is not the structure.
+    {
+        juce::MemoryOutputStream out;
+        for (const auto strayVersion : { 0x00000000, 0x04BD0000, 0x00010001 })
+        {
+            out.writeInt ((int) 0xFEEF04BD);
+            out.writeInt (strayVersion);
+            out.writeInt (0x00090009);
+            out.writeInt (0x00090000);
+        }
+        out.writeInt ((int) 0xFEEF04BD);
+        out.writeInt (0x00010000);
+        out.writeInt ((int) ((2u << 16) | 5u));
+        out.writeInt ((int) (11u << 16));
+        plugin.replaceWithData (out.getData(), out.getDataSize());
+        EXPECT_EQ (getFileVersionString (plugin), "2.5.11");
+    }
+
     const auto plain = temp / "plain.bin";
     plain.replaceWithText ("no version here");
     EXPECT_EQ (getFileVersionString (plain), "");

@@ -8,7 +8,9 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <future>
+#include <limits>
 #include <thread>
 
 using namespace TazuTest;
@@ -291,6 +293,41 @@ TEST (CurlInputStreamRules, ConnectTimeoutRule)
     const std::pair<int, int> cases[] = { { -1, -1 }, { -5000, -1 }, { 0, 5 }, { 1, 1 }, { 1000, 1 }, { 1001, 2 }, { 5000, 5 }, { 30000, 30 } };
     for (auto [ms, seconds] : cases)
         EXPECT_EQ (Tazu::CurlInputStream::connectTimeoutSecondsFor (ms), seconds) << ms;
+}
+
+TEST (CurlInputStreamRules, UploadSeekStaysInsideTheBody)
+{
+    constexpr auto big = std::numeric_limits<juce::int64>::max();
+    constexpr auto small = std::numeric_limits<juce::int64>::min();
+    struct Case
+    {
+        juce::int64 position, size, offset;
+        int origin;
+        juce::int64 expected;
+    };
+    const Case cases[] = {
+        { 40, 100, 0, SEEK_SET, 0 },
+        { 40, 100, 100, SEEK_SET, 100 },
+        { 40, 100, 101, SEEK_SET, -1 },
+        { 40, 100, -1, SEEK_SET, -1 },
+        { 40, 100, 10, SEEK_CUR, 50 },
+        { 40, 100, -40, SEEK_CUR, 0 },
+        { 40, 100, -41, SEEK_CUR, -1 },
+        { 40, 100, 61, SEEK_CUR, -1 },
+        { 40, 100, 0, SEEK_END, 100 },
+        { 40, 100, -100, SEEK_END, 0 },
+        { 40, 100, 1, SEEK_END, -1 },
+        { 40, 100, -101, SEEK_END, -1 },
+        { 40, 100, big, SEEK_CUR, -1 },
+        { 40, 100, small, SEEK_CUR, -1 },
+        { 40, 100, big, SEEK_END, -1 },
+        { 40, 100, small, SEEK_END, -1 },
+        { 0, 0, 0, SEEK_SET, 0 },
+        { 40, 100, 0, 7, -1 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (Tazu::CurlInputStream::uploadSeekTarget (c.position, c.size, c.offset, c.origin), c.expected)
+            << c.position << " " << c.size << " " << c.offset << " " << c.origin;
 }
 
 TEST (CurlInputStreamRules, ExtraHeadersEndInLineBreaks)

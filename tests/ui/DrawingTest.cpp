@@ -1,5 +1,7 @@
 #include "Drawing.h"
 #include "LookAndFeel.h"
+#include "Modal.h"
+#include "TextEditorEx.h"
 
 #include <gtest/gtest.h>
 
@@ -176,6 +178,97 @@ TEST (TextEditorOutline, FocusAndReadOnlyChooseTheColour)
     editor.setEnabled (false);
     EXPECT_EQ (outlineAt().getAlpha(), 0) << "disabled: none";
     editor.setLookAndFeel (nullptr);
+}
+
+TEST (TextEditorBackground, ToolkitEditorsUseTheirCornersOrLeaveItToTheirOwner)
+{
+    Tazu::LookAndFeel laf;
+    const auto fill = juce::Colour (0xff406080);
+
+    struct Case
+    {
+        const char* name;
+        bool toolkitEditor;
+        int roundedCorners;
+        bool ownerDraws;
+        bool cornerFilled, centreFilled, outlined;
+    };
+    const Case cases[] = {
+        { "plain editor", false, 0, false, false, true, true },
+        { "toolkit editor, all corners round", true, Tazu::allCorners, false, false, true, true },
+        { "toolkit editor, square corners", true, 0, false, true, true, true },
+        { "toolkit editor, only top-right round", true, Tazu::topRightCorner, false, true, true, true },
+        { "owner draws", true, Tazu::allCorners, true, false, false, false },
+    };
+    for (const auto& c : cases)
+    {
+        std::unique_ptr<juce::TextEditor> editor;
+        if (c.toolkitEditor)
+        {
+            auto ex = std::make_unique<Tazu::TextEditorEx>();
+            ex->roundedCorners = c.roundedCorners;
+            ex->ownerDrawsBackground = c.ownerDraws;
+            editor = std::move (ex);
+        }
+        else
+        {
+            editor = std::make_unique<juce::TextEditor>();
+        }
+        editor->setLookAndFeel (&laf);
+        editor->setColour (juce::TextEditor::backgroundColourId, fill);
+        editor->setBounds (0, 0, 100, 30);
+
+        // What the component itself paints, through the look and feel.
+        const auto painted = editor->createComponentSnapshot (editor->getLocalBounds(), false, 1.0f);
+        EXPECT_EQ (pixel (painted, 0, 0) == fill, c.cornerFilled) << c.name;
+        EXPECT_EQ (pixel (painted, 50, 15) == fill, c.centreFilled) << c.name;
+
+        juce::Image outline (juce::Image::ARGB, 100, 30, true);
+        {
+            juce::Graphics g (outline);
+            laf.drawTextEditorOutline (g, 100, 30, *editor);
+        }
+        EXPECT_EQ (pixel (outline, 50, 0).getAlpha() > 0, c.outlined) << c.name;
+        editor->setLookAndFeel (nullptr);
+    }
+}
+
+TEST (ModalPanel, TheLookAndFeelDrawsModalsThroughTheirMethods)
+{
+    Tazu::LookAndFeel laf;
+    Tazu::Modal::LookAndFeelMethods& methods = laf;
+
+    Tazu::Modal modal;
+    modal.setName ("Sign in");
+    modal.setSize (500, 300);
+    modal.backgroundColour = juce::Colour (0xff303844);
+    modal.headerColour = juce::Colour (0xff405060);
+
+    juce::Image viaMethods (juce::Image::ARGB, 500, 300, true), viaPanel (juce::Image::ARGB, 500, 300, true);
+    {
+        juce::Graphics g (viaMethods);
+        methods.drawModalBackground (g, modal, 6.0f);
+    }
+    {
+        juce::Graphics g (viaPanel);
+        laf.drawModalPanel (g, modal, modal.backgroundColour, modal.headerColour, modal.outlineColour, 6.0f);
+    }
+    EXPECT_EQ (pixel (viaMethods, 250, 200), modal.backgroundColour);
+    EXPECT_EQ (pixel (viaMethods, 250, 5), modal.headerColour);
+    for (int y = 0; y < 300; y += 7)
+        for (int x = 0; x < 500; x += 7)
+            ASSERT_EQ (pixel (viaMethods, x, y), pixel (viaPanel, x, y)) << x << "," << y;
+
+    // A derived look and feel's panel drawing is the one a modal paints with.
+    struct Counting : Tazu::LookAndFeel
+    {
+        int calls = 0;
+        void drawModalBackground (juce::Graphics&, Tazu::Modal&, float) override { ++calls; }
+    } counting;
+    modal.setLookAndFeel (&counting);
+    modal.createComponentSnapshot (modal.getLocalBounds(), false, 1.0f);
+    EXPECT_EQ (counting.calls, 1);
+    modal.setLookAndFeel (nullptr);
 }
 
 TEST (ComboBoxArrow, OnlyWithDrawArrow)

@@ -10,8 +10,8 @@ using namespace Tazu;
 
 namespace
 {
-/** Draws the panels plainly, as the toolkit's look and feel would through the same methods. */
-struct PanelLookAndFeel : juce::LookAndFeel_V4, Modal::LookAndFeelMethods
+/** The toolkit's look and feel drawing the panels plainly through its modal methods. */
+struct PanelLookAndFeel : Tazu::LookAndFeel
 {
     int backgrounds = 0, buttons = 0;
 

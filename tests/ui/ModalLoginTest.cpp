@@ -368,8 +368,25 @@ TEST_F (LoginFixture, SaveLogOverwritesTheDesktopFile)
     form.saveLogButton.triggerClick();
     pump();
     EXPECT_TRUE (file.loadFileAsString().contains ("second line"));
-    EXPECT_EQ (file.loadFileAsString(), Logging::getInstance()->getLogText());
+    // The header's time is taken anew for each text: compare without it.
+    auto withoutTimestamp = [] (const juce::String& text)
+    {
+        juce::StringArray kept;
+        for (const auto& line : juce::StringArray::fromLines (text))
+            if (! line.startsWith ("Timestamp:"))
+                kept.add (line);
+        return kept.joinIntoString ("\n");
+    };
+    EXPECT_EQ (withoutTimestamp (file.loadFileAsString()), withoutTimestamp (Logging::getInstance()->getLogText()));
     EXPECT_EQ (KnownFolders::desktop().getNumberOfChildFiles (juce::File::findFiles), 1);
+
+    // A secret that reached a line anyway is not handed out with the support text.
+    Logging::logMessage ("reply carried password=hunter2-secret and Cookie: sid=c00kie-value", LogLevel::INFO);
+    form.saveLogToDesktop();
+    const auto saved = file.loadFileAsString();
+    EXPECT_TRUE (saved.contains ("reply carried password=")) << saved;
+    EXPECT_FALSE (saved.contains ("hunter2-secret"));
+    EXPECT_FALSE (saved.contains ("c00kie-value"));
 }
 
 TEST_F (LoginFixture, TabStaysInsideTheForm)

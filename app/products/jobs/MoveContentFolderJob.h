@@ -11,7 +11,19 @@ public:
 
     JobStatus runJob() override;
 
+    /** The progress shown for count files in the target out of total: 1 only when the
+        counts are equal, otherwise count / total kept within [0, 0.99]. */
+    static float progressOf (juce::int64 count, juce::int64 total);
+
 private:
+    /** Counts the files that have arrived in the target every 100 ms and reports the
+        move's progress. Lives on the stack of runJob. */
+    class ProgressThread;
+
+    bool moveChild (const juce::File& child, const juce::File& destination);
+    bool copyTree (const juce::File& source, const juce::File& destination);
+    void finish (bool failed);
+
     ProductManager* owner;
     juce::String family;
     juce::File target;

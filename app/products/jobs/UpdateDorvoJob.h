@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../ProductManager.h"
+#include "AutoUpdater.h"
 
 /** Checks for an update of the application ahead of a batch of downloads.
     Threads: made on the message thread, runs on the download pool. */
@@ -13,4 +14,5 @@ public:
 
 private:
     ProductManager* owner;
+    AutoUpdater updater;
 };

@@ -62,6 +62,8 @@ namespace
             return exitCode;
         }
 
+        int getProcessId() override { return (int) pid; }
+
     private:
         bool poll()
         {
@@ -123,6 +125,17 @@ namespace
             if (exitCode == 127)
                 return Outcome::failed;
             return Outcome::started;
+        }
+
+        // pkexec replaces itself with the program once the user has agreed, so until then
+        // the process still goes by its name.
+        bool isAwaitingConsent (LaunchedProcess& process) override
+        {
+            const auto pid = process.getProcessId();
+            if (pid <= 0 || ! process.isRunning())
+                return false;
+            const juce::File comm ("/proc/" + juce::String (pid) + "/comm");
+            return comm.loadFileAsString().trim() == "pkexec";
         }
 
     private:

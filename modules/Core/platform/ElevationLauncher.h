@@ -19,6 +19,9 @@ public:
 
     /** The exit code once it has ended; -1 while it runs or when a signal ended it. */
     virtual int getExitCode() = 0;
+
+    /** The system's id of the process; -1 when it has none. */
+    virtual int getProcessId() { return -1; }
 };
 
 /** Starts a program with administrator rights (the counterpart of the "runas" verb).
@@ -46,6 +49,10 @@ public:
     /** How a started process that ended before it did its work is to be read: a
         prompt helper reports the user's refusal through its exit code. */
     virtual Outcome interpretEarlyExit (int exitCode) { return Outcome::started; }
+
+    /** True while a started process is still the prompt helper waiting for the user's
+        consent, before the program itself runs (the time a "runas" launch blocks). */
+    virtual bool isAwaitingConsent (LaunchedProcess&) { return false; }
 
     /** pkexec unless this process is root, then a direct start. */
     static std::unique_ptr<ElevationLauncher> createDefault();

@@ -79,7 +79,12 @@ FileReplaceResult replaceFileContent (const juce::File& target, const void* data
     auto pattern = (folder + "/." + file.getFileName() + ".tmp-XXXXXX").toStdString();
     const int fd = ::mkostemp (pattern.data(), O_CLOEXEC);
     if (fd < 0)
+    {
+        // A full disk would break the in-place write midway too: the old content stays.
+        if (errno == ENOSPC || errno == EDQUOT)
+            return FileReplaceResult::failed;
         return FileReplaceResult::noSiblingFile;
+    }
 
     bool ok = true;
     if (exists)

@@ -10,7 +10,7 @@ enum class FileReplaceResult
 {
     replaced, ///< the new content is in place
     failed, ///< writing or renaming failed; the old file is untouched
-    noSiblingFile ///< no file can be created beside the target (the old file is untouched)
+    noSiblingFile ///< the folder takes no new file (full disks excepted: those fail); the old file is untouched
 };
 
 /** Writes the bytes to a new file beside the target, flushes it to disk and renames it

@@ -7,7 +7,9 @@ namespace Tazu
 {
 namespace
 {
-    constexpr juce::uint8 signature[] = { 0xBD, 0x04, 0xEF, 0xFE };
+    // The signature and the structure version 1.0 that every fixed file info carries; the
+    // signature alone also turns up in code and data (for example where a program checks it).
+    constexpr juce::uint8 signature[] = { 0xBD, 0x04, 0xEF, 0xFE, 0x00, 0x00, 0x01, 0x00 };
     // signature, structure version, file version MS, file version LS
     constexpr size_t neededBytes = 16;
     constexpr size_t chunkSize = 64 * 1024;

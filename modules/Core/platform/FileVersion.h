@@ -5,7 +5,7 @@
 namespace Tazu
 {
 /** The version words of a file's fixed file information (VS_FIXEDFILEINFO), found by
-    scanning the file for its signature 0xFEEF04BD. Reads in fixed-size chunks. */
+    scanning the file for its signature 0xFEEF04BD and structure version 1.0. Reads in fixed-size chunks. */
 struct FixedFileVersion
 {
     bool found = false;

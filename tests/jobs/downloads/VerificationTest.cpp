@@ -85,10 +85,11 @@ TEST_F (JobsTest, DeepCheckFindsChangedContentAndStreamsLargeFiles)
     loadWelko (product (1, "Bass Pack"));
 
     // Larger than the check's read piece, so the checksum is joined from several pieces.
-    juce::String big;
+    juce::MemoryOutputStream text; // appending to a juce::String copies it each time
     juce::Random random (7);
     for (int i = 0; i < (3 << 20) / 16 + 77; ++i)
-        big << juce::String::toHexString (random.nextInt64()).paddedLeft ('0', 16);
+        text << juce::String::toHexString (random.nextInt64()).paddedLeft ('0', 16);
+    const auto big = text.toString();
 
     const std::vector<ListedFile> files { { "$welko$/Samples/Big.wks", big, listedTime },
                                           { "$welko$/Samples/Changed.wks", "original content", listedTime } };

@@ -1,0 +1,333 @@
+#include "Metadata.h"
+
+#include "ProductFolders.h"
+#include "ProductLog.h"
+#include "ProductManager.h"
+
+#include <BuildSettings.h>
+#include <FileWrites.h>
+#include <MultiplexedCurl.h>
+#include <ServerLogin.h>
+
+#ifndef TAZU_APP_VERSION
+#define TAZU_APP_VERSION "3.1.8"
+#endif
+
+namespace
+{
+constexpr const char* appVersion = TAZU_APP_VERSION;
+
+bool isPlainFileName (const juce::String& name)
+{
+    return name.isNotEmpty() && name != "." && ! name.contains ("..") && ! name.containsAnyOf ("/\\:");
+}
+
+juce::String withoutParameters (const juce::URL& url)
+{
+    return url.toString (false).upToFirstOccurrenceOf ("?", false, false);
+}
+
+juce::File imagesFolder()
+{
+    return ProductFolders::applicationData().getChildFile ("cache/images");
+}
+
+bool writeReply (const juce::File& target, const std::vector<char>& data)
+{
+    target.getParentDirectory().createDirectory();
+    if (Tazu::writeDataInPlace (target, data.data(), data.size()))
+        return true;
+    productlog::write ("Write failed: " + target.getFullPathName(), productlog::error);
+    return false;
+}
+
+/** A request thread: one multiplexed set of transfers over its own copy of a batch. Asking
+    it to exit wakes the transfers, so they end at once. */
+class RequestThread : public juce::Thread, private juce::Thread::Listener
+{
+public:
+    RequestThread (const char* name, juce::Array<Metadata::Request> batchIn)
+        : juce::Thread (name), batch (std::move (batchIn))
+    {
+        addListener (this);
+    }
+
+    ~RequestThread() override
+    {
+        stopThread (-1);
+        removeListener (this);
+    }
+
+protected:
+    /** Runs every request of the batch; completion is called for each finished transfer,
+        on this thread, holding the message-manager lock. */
+    void runBatch (const juce::String& userAgent,
+                   const std::function<juce::String()>& headers,
+                   const std::function<void (const Metadata::Request&, Tazu::MultiplexedCurl::Transfer&)>& completion)
+    {
+        Tazu::MultiplexedCurl curl (30);
+        if (userAgent.isNotEmpty())
+            curl.userAgent = userAgent;
+        curl.shouldAbort = [this]
+        { return threadShouldExit(); };
+
+        {
+            const juce::ScopedLock sl (curlLock);
+            running = &curl;
+        }
+
+        for (const auto& request : batch)
+        {
+            curl.addTransfer (
+                request.url,
+                [this, request, &completion] (Tazu::MultiplexedCurl::Transfer& transfer)
+                {
+                    if (! transfer.finished)
+                        return;
+                    // Gives up, doing nothing, when this thread is asked to exit.
+                    const juce::MessageManagerLock lock (this);
+                    if (lock.lockWasGained())
+                        completion (request, transfer);
+                },
+                headers ? headers() : juce::String());
+        }
+
+        if (! threadShouldExit())
+            curl.run();
+
+        const juce::ScopedLock sl (curlLock);
+        running = nullptr;
+    }
+
+    juce::Array<Metadata::Request> batch;
+
+private:
+    void exitSignalSent() override
+    {
+        const juce::ScopedLock sl (curlLock);
+        if (running != nullptr)
+            running->wakeUp();
+    }
+
+    juce::CriticalSection curlLock;
+    Tazu::MultiplexedCurl* running = nullptr;
+};
+} // namespace
+
+//==============================================================================
+class Metadata::IconRequestThread : public RequestThread
+{
+public:
+    explicit IconRequestThread (juce::Array<Request> requests) : RequestThread ("IconRequestThread", std::move (requests)) {}
+
+    void run() override
+    {
+        runBatch (juce::String ("dorvo/") + appVersion, {}, [] (const Request& request, Tazu::MultiplexedCurl::Transfer& transfer)
+                  {
+                      if (! transfer.ok)
+                      {
+                          productlog::write ("Failed to download: " + transfer.errorText + " " + withoutParameters (request.url), productlog::error);
+                          return;
+                      }
+                      writeReply (request.target, transfer.data);
+                      if (request.onDone)
+                          request.onDone(); });
+    }
+};
+
+class Metadata::JsonRequestThread : public RequestThread
+{
+public:
+    JsonRequestThread (ProductManager& managerIn, Tazu::ServerLogin& loginIn, juce::Array<Request> requests)
+        : RequestThread ("JsonRequestThread", std::move (requests)), manager (managerIn), serverLogin (loginIn)
+    {
+    }
+
+    void run() override
+    {
+        runBatch (
+            {}, [this]
+            { return serverLogin.getCookieHeader(); },
+            [this] (const Request& request, Tazu::MultiplexedCurl::Transfer& transfer)
+            {
+                      // A reply for a product that left the table is dropped.
+                      if (! manager.hasProduct (request.productId))
+                          return;
+                      const auto& product = manager.getProduct (request.productId);
+
+                      if (! transfer.ok || transfer.data.empty())
+                      {
+                          productlog::write ("Failed to download json for: " + product.info.displayName, productlog::error);
+                      }
+                      else
+                      {
+                          ProductFolders::applicationData().getChildFile ("cache/products").createDirectory();
+                          writeReply (request.target, transfer.data);
+                          manager.updateFileList (product);
+                          manager.verifyProduct (request.productId, false, false);
+                      }
+                      manager.pendingTaskFinished (request.load); });
+    }
+
+private:
+    ProductManager& manager;
+    Tazu::ServerLogin& serverLogin;
+};
+
+//==============================================================================
+juce::File Metadata::LogoCache::file() const
+{
+    return imagesFolder().getChildFile (name);
+}
+
+Metadata::Metadata (ProductManager& managerIn, Tazu::ServerLogin& loginIn)
+    : manager (managerIn), serverLogin (loginIn)
+{
+}
+
+Metadata::~Metadata()
+{
+    cancelPendingUpdate();
+    for (auto* thread : threads)
+        thread->signalThreadShouldExit();
+    // Last to first; each waits for its thread, whose transfers and lock attempt give up.
+    for (int i = threads.size(); --i >= 0;)
+    {
+        threads[i]->stopThread (-1);
+        threads.remove (i);
+    }
+}
+
+std::optional<Metadata::LogoCache> Metadata::getLogoCache (const std::string& logo)
+{
+    const auto link = juce::String::fromUTF8 (logo.c_str());
+    auto last = link.fromLastOccurrenceOf ("/", false, false);
+    if (! last.endsWithIgnoreCase (".svg"))
+        last = last.contains ("_") ? last.fromFirstOccurrenceOf ("_", false, false) : juce::String();
+
+    const auto extension = last.contains (".") ? last.fromLastOccurrenceOf (".", true, false) : last;
+    const auto base = last.contains ("_") ? last.upToLastOccurrenceOf ("_", false, false) : last;
+
+    auto stampText = last.contains ("_") ? last.fromLastOccurrenceOf ("_", false, false) : last;
+    if (stampText.contains ("."))
+        stampText = stampText.upToLastOccurrenceOf (".", false, false);
+    juce::int64 stamp = 0;
+    for (auto c : stampText)
+    {
+        if (! juce::CharacterFunctions::isDigit (c))
+            break;
+        stamp = stamp * 10 + (c - '0');
+    }
+
+    const auto name = base + extension;
+    if (! isPlainFileName (name))
+        return std::nullopt;
+    return LogoCache { name, stamp };
+}
+
+std::string Metadata::readCachedLastModification (const juce::File& cacheFile)
+{
+    juce::MemoryMappedFile mapped (cacheFile, juce::MemoryMappedFile::readOnly);
+    if (mapped.getData() == nullptr || mapped.getSize() == 0)
+        return {};
+
+    const std::string_view text (static_cast<const char*> (mapped.getData()), mapped.getSize());
+    const std::string_view key = "last_modification";
+    auto pos = text.find (key);
+    if (pos == std::string_view::npos)
+        return {};
+    pos += key.size();
+    if (pos < text.size() && text[pos] == '"')
+        ++pos; // the key's closing quote
+    const auto open = text.find ('"', pos);
+    if (open == std::string_view::npos)
+        return {};
+    const auto close = text.find ('"', open + 1);
+    if (close == std::string_view::npos)
+        return {};
+    return std::string (text.substr (open + 1, close - open - 1));
+}
+
+void Metadata::requestIcon (const std::string& logo, std::function<void()> onDone)
+{
+    if (logo.empty())
+        return;
+
+    const auto cache = getLogoCache (logo);
+    if (! cache.has_value())
+        return;
+
+    const auto file = cache->file();
+    const auto cachedSeconds = file.exists() ? file.getLastModificationTime().toMilliseconds() / 1000 : 0;
+    if (cachedSeconds >= cache->stamp)
+        return;
+
+    auto link = juce::String::fromUTF8 (logo.c_str());
+    if (link.startsWith ("/"))
+        link = Tazu::BuildSettings::serviceBaseUrl() + link;
+
+    iconRequests.add ({ 0, juce::URL (link), file, std::move (onDone), 0 });
+    triggerAsyncUpdate();
+}
+
+bool Metadata::requestJson (const product::Instance& product)
+{
+    const auto id = product.info.id;
+    const auto cacheFile = ProductManager::getCachedFileList (id);
+
+    const auto cached = readCachedLastModification (cacheFile);
+    if (! cached.empty() && cached == product.info.lastModification)
+        return true;
+
+    const auto load = manager.addPendingTask();
+    const auto url = Tazu::BuildSettings::serviceBaseUrl() + "/products/list/" + "windows" + "/" + juce::String (id) + ".json";
+    jsonRequests.add ({ id, juce::URL (url), cacheFile, {}, load });
+    triggerAsyncUpdate();
+    return false;
+}
+
+void Metadata::requestProductJson (int productId)
+{
+    if (! manager.hasProduct (productId) || requested.count (productId) != 0)
+        return;
+    requested.insert (productId);
+
+    const auto& product = manager.getProduct (productId);
+    if (requestJson (product))
+    {
+        manager.updateFileList (product);
+        manager.verifyProduct (productId, false, false);
+    }
+}
+
+void Metadata::requestAllProductJson()
+{
+    const auto ids = manager.getProductIds();
+    for (const auto id : ids)
+    {
+        if (! manager.isPrimaryProduct (id))
+            continue;
+        const auto& info = manager.getProduct (id);
+        if (! info.verifiedAgainst.empty() && info.verifiedAgainst != info.info.lastModification)
+            requestProductJson (id);
+    }
+    for (const auto id : ids)
+        if (manager.isPrimaryProduct (id))
+            requestProductJson (id);
+}
+
+void Metadata::handleAsyncUpdate()
+{
+    if (! iconRequests.isEmpty())
+    {
+        auto* thread = threads.add (new IconRequestThread (iconRequests));
+        thread->startThread (juce::Thread::Priority::low);
+        iconRequests.clear();
+    }
+    if (! jsonRequests.isEmpty())
+    {
+        auto* thread = threads.add (new JsonRequestThread (manager, serverLogin, jsonRequests));
+        thread->startThread (juce::Thread::Priority::low);
+        jsonRequests.clear();
+    }
+}

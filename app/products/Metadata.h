@@ -1,0 +1,83 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+
+class ProductManager;
+
+namespace Tazu
+{
+class ServerLogin;
+}
+
+namespace product
+{
+struct Instance;
+}
+
+/** Fetches and caches, on demand, the products' logos ("cache/images/") and details
+    ("cache/products/" + id + ".json" in the application data folder).
+    Threads: every operation runs on the message thread, which owns the request arrays,
+    requested and threads. Each request thread works on its own copy of one batch and
+    applies its results under the message-manager lock, taken in the form that gives up
+    when the thread is asked to exit, so the destructor never waits on a blocked thread. */
+class Metadata : public juce::AsyncUpdater
+{
+public:
+    struct Request
+    {
+        int productId = 0; // 0 for a logo
+        juce::URL url;
+        juce::File target;
+        std::function<void()> onDone;
+        int load = 0; // the catalogue load whose pending task a details request holds
+    };
+
+    /** Where a logo link is cached: a plain file name in "cache/images/" and the link's stamp
+        (seconds since 1970). */
+    struct LogoCache
+    {
+        juce::String name;
+        juce::int64 stamp = 0;
+        juce::File file() const;
+    };
+
+    Metadata (ProductManager& manager, Tazu::ServerLogin& serverLogin);
+    ~Metadata() override;
+
+    void requestIcon (const std::string& logo, std::function<void()> onDone);
+    /** True when the cached details are current; otherwise a request is queued. */
+    bool requestJson (const product::Instance& product);
+    void requestProductJson (int productId);
+    void requestAllProductJson();
+    void clearRequested() { requested.clear(); }
+
+    void handleAsyncUpdate() override;
+
+    /** The cache entry of a logo link; none when the link yields no plain file name (empty,
+        with "/", "\", ":" or "..", or "." or ".."): such a logo is neither fetched nor loaded.
+        Any thread; the views' icon loader uses the same rule. */
+    static std::optional<LogoCache> getLogoCache (const std::string& logo);
+
+    /** The value of last_modification in a cached details file, found by a text scan;
+        empty when there is none. Any thread. */
+    static std::string readCachedLastModification (const juce::File& cacheFile);
+
+private:
+    class IconRequestThread;
+    class JsonRequestThread;
+
+    ProductManager& manager;
+    Tazu::ServerLogin& serverLogin;
+    juce::Array<Request> iconRequests;
+    juce::Array<Request> jsonRequests;
+    std::set<int> requested;
+    juce::OwnedArray<juce::Thread> threads;
+
+    JUCE_DECLARE_NON_COPYABLE (Metadata)
+};

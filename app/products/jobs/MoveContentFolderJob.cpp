@@ -1,0 +1,142 @@
+#include "MoveContentFolderJob.h"
+
+#include "../ProductLog.h"
+#include "../ProductManagerInternal.h"
+
+class ProductManager::MoveContentFolderJob::ProgressThread : public juce::Thread
+{
+public:
+    explicit ProgressThread (MoveContentFolderJob& jobIn) : juce::Thread ("ProgressThread"), job (jobIn) {}
+    ~ProgressThread() override { stopThread (10000); }
+
+    void run() override
+    {
+        float lastSent = 0.0f;
+        while (! threadShouldExit())
+        {
+            const auto progress = progressOf (getFileCount (job.target), job.total);
+            if (progress > lastSent + 0.005f)
+            {
+                job.owner->sendTaskState (Task::moveContentFolder, State::progress, progress);
+                lastSent = progress;
+            }
+            wait (100);
+        }
+    }
+
+private:
+    MoveContentFolderJob& job;
+};
+
+float ProductManager::MoveContentFolderJob::progressOf (juce::int64 count, juce::int64 total)
+{
+    if (count == total)
+        return 1.0f;
+    return juce::jlimit (0.0f, 0.99f, total > 0 ? (float) ((double) count / (double) total) : 0.99f);
+}
+
+ProductManager::MoveContentFolderJob::MoveContentFolderJob (ProductManager& ownerIn, juce::String familyIn, juce::String targetFolder)
+    : juce::ThreadPoolJob ("MoveContentFolderJob"),
+      owner (&ownerIn),
+      family (std::move (familyIn)),
+      target (juce::File::isAbsolutePath (targetFolder) ? juce::File (targetFolder) : juce::File())
+{
+    owner->stopAll();
+}
+
+juce::ThreadPoolJob::JobStatus ProductManager::MoveContentFolderJob::runJob()
+{
+    const auto source = owner->getLibraryFolderOf (family);
+    total = getFileCount (source);
+
+    owner->sendTaskState (Task::moveContentFolder, State::started, 0.0f);
+
+    // Moving a folder into itself (or over its own parent) would copy it into itself and
+    // then delete it; a missing source would have nothing to move and its empty path
+    // would stand for the working folder.
+    juce::String refusal;
+    if (source == juce::File() || ! source.isDirectory())
+        refusal = "there is no content folder to move";
+    else if (target == juce::File())
+        refusal = "the new folder is not a full path";
+    else if (target == source || target.isAChildOf (source) || source.isAChildOf (target))
+        refusal = "the new folder " + target.getFullPathName() + " lies inside the old one or holds it";
+
+    if (refusal.isNotEmpty())
+    {
+        productlog::write ("Not moving content folder " + source.getFullPathName() + ": " + refusal, productlog::error);
+        finish (true);
+        return jobHasFinished;
+    }
+
+    bool failed = ! target.createDirectory().wasOk();
+    {
+        ProgressThread progress (*this);
+        progress.startThread (juce::Thread::Priority::low);
+
+        if (! failed)
+        {
+            for (const auto& child : source.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
+            {
+                const auto destination = target.getChildFile (child.getFileName());
+                if (! moveChild (child, destination))
+                {
+                    productlog::write ("Failed to copy " + child.getFullPathName() + " to " + destination.getFullPathName(), productlog::error);
+                    failed = true;
+                }
+                if (shouldExit())
+                {
+                    failed = true;
+                    break;
+                }
+            }
+        }
+
+        progress.stopThread (10000);
+    }
+
+    // The old folder goes only when every child arrived.
+    if (! failed)
+        source.deleteRecursively (false);
+
+    finish (failed);
+    return jobHasFinished;
+}
+
+bool ProductManager::MoveContentFolderJob::moveChild (const juce::File& child, const juce::File& destination)
+{
+    if (! child.isSymbolicLink() && child.moveFileTo (destination))
+        return true;
+    return copyTree (child, destination);
+}
+
+bool ProductManager::MoveContentFolderJob::copyTree (const juce::File& source, const juce::File& destination)
+{
+    if (shouldExit())
+        return false;
+
+    if (source.isSymbolicLink())
+        return juce::File::createSymbolicLink (destination, source.getNativeLinkedTarget(), true);
+
+    if (! source.isDirectory())
+        return source.copyFileTo (destination) && destination.getSize() == source.getSize();
+
+    if (! destination.createDirectory().wasOk())
+        return false;
+
+    for (const auto& child : source.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
+        if (! copyTree (child, destination.getChildFile (child.getFileName())))
+            return false;
+    return true;
+}
+
+void ProductManager::MoveContentFolderJob::finish (bool failed)
+{
+    owner->post ([failed, familyKey = family, folder = target] (ProductManager& manager)
+                 {
+                     if (failed)
+                         manager.sendError ("Failed to move content folder");
+                     else
+                         manager.setLibraryFolder (familyKey, folder, true);
+                     manager.sendTaskState (Task::moveContentFolder, State::finished, 0.0f); });
+}

@@ -1,0 +1,297 @@
+#include "JobsFixture.h"
+
+#include <ProductLog.h>
+
+#include <jobs/MoveContentFolderJob.h>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+void write (const juce::File& f, const juce::String& content)
+{
+    f.getParentDirectory().createDirectory();
+    ASSERT_TRUE (f.replaceWithText (content, false, false, nullptr)) << f.getFullPathName();
+}
+
+/** A tmpfs mounted on a fresh folder for the test's lifetime (another file system, so
+    renames fail and the move copies). */
+class TmpfsMount
+{
+public:
+    explicit TmpfsMount (const juce::File& folderIn) : folder (folderIn)
+    {
+        folder.createDirectory();
+        mounted = ::mount ("tmpfs", folder.getFullPathName().toRawUTF8(), "tmpfs", 0, "size=64m") == 0;
+        if (! mounted)
+            error = juce::String (strerror (errno));
+    }
+    ~TmpfsMount()
+    {
+        if (mounted)
+            ::umount2 (folder.getFullPathName().toRawUTF8(), MNT_DETACH);
+    }
+
+    bool mounted = false;
+    juce::String error;
+
+private:
+    juce::File folder;
+};
+
+class ContentMoveTest : public JobsTest
+{
+protected:
+    void SetUp() override
+    {
+        JobsTest::SetUp();
+        ASSERT_FALSE (HasFatalFailure());
+        loadWelko (product (1, "Welko"));
+        ASSERT_FALSE (HasFatalFailure());
+        write (library.getChildFile ("Presets/Bass/One.wks"), "one");
+        write (library.getChildFile ("Presets/Two.wks"), "two");
+        write (library.getChildFile ("Samples/Kick.wav"), juce::String::repeatedString ("k", 100000));
+        write (library.getChildFile ("Readme.txt"), "readme");
+        // The elevated side creates what the batch asks for.
+        manager->setElevatedRunnerForTesting ([] (ElevatedFileOperations& batch)
+                                              {
+                                                  for (const auto& path : batch.creates)
+                                                      juce::File (path).createDirectory(); });
+        recorder.events.clear();
+    }
+
+    bool moveAndWait (const juce::File& target)
+    {
+        manager->moveContentFolder ("welko", target);
+        return TazuTest::pumpUntil ([this]
+                                    { return recorder.count ("task:0:2") == 1; },
+                                    20000);
+    }
+
+    std::vector<float> progressValues() const
+    {
+        std::vector<float> values;
+        for (const auto& e : recorder.events)
+            if (e.startsWith ("task:0:1:"))
+                values.push_back (e.fromLastOccurrenceOf (":", false, false).getFloatValue());
+        return values;
+    }
+
+    void expectMovedTo (const juce::File& target)
+    {
+        EXPECT_EQ (target.getChildFile ("Presets/Bass/One.wks").loadFileAsString(), "one");
+        EXPECT_EQ (target.getChildFile ("Presets/Two.wks").loadFileAsString(), "two");
+        EXPECT_EQ (target.getChildFile ("Samples/Kick.wav").getSize(), 100000);
+        EXPECT_EQ (target.getChildFile ("Readme.txt").loadFileAsString(), "readme");
+        EXPECT_FALSE (library.exists());
+        EXPECT_EQ (manager->getLibraryFolderOf ("welko"), target);
+        EXPECT_EQ (manager->getFamilyFolder ("welko"), target.getFullPathName());
+        EXPECT_EQ (recorder.count ("error:"), 0);
+
+        // started, then rising progress values no greater than 1, then finished.
+        const auto firstTask = std::find_if (recorder.events.begin(), recorder.events.end(), [] (const juce::String& e)
+                                             { return e.startsWith ("task:"); });
+        ASSERT_NE (firstTask, recorder.events.end());
+        EXPECT_EQ (*firstTask, "task:0:0:0");
+        EXPECT_EQ (recorder.count ("task:0:0"), 1);
+        const auto values = progressValues();
+        EXPECT_TRUE (std::is_sorted (values.begin(), values.end()));
+        for (auto v : values)
+            EXPECT_LE (v, 1.0f);
+    }
+
+    void expectKeptOldFolder()
+    {
+        EXPECT_TRUE (library.isDirectory());
+        EXPECT_EQ (manager->getLibraryFolderOf ("welko"), library);
+        EXPECT_EQ (recorder.count ("error:Failed to move content folder"), 1);
+        EXPECT_EQ (recorder.count ("task:0:2"), 1);
+    }
+};
+} // namespace
+
+TEST_F (ContentMoveTest, OnOneFileSystemTheChildrenAreRenamed)
+{
+    const auto target = driveC.getChildFile ("New library");
+    ASSERT_TRUE (moveAndWait (target));
+    expectMovedTo (target);
+    EXPECT_EQ (recorder.count ("error:"), 0);
+}
+
+TEST_F (ContentMoveTest, AcrossFileSystemsEverythingIsCopiedThenTheOldFolderGoes)
+{
+    TmpfsMount mount (temp / "other drive");
+    if (! mount.mounted)
+        GTEST_SKIP() << "cannot mount a tmpfs here (" << mount.error << "); the cross-file-system move is not tested";
+
+    // Enough files for the progress thread to report while they are copied.
+    for (int i = 0; i < 400; ++i)
+        write (library.getChildFile ("Bulk/Part " + juce::String (i / 50) + "/File " + juce::String (i) + ".bin"),
+               juce::String::repeatedString ("x", 20000));
+    juce::File::createSymbolicLink (library.getChildFile ("Link to presets"), "Presets", true);
+
+    const auto target = temp.get().getChildFile ("other drive/Library");
+    ASSERT_TRUE (moveAndWait (target));
+    expectMovedTo (target);
+    EXPECT_EQ (ProductManager::getFileCount (target.getChildFile ("Bulk")), 400);
+    EXPECT_TRUE (target.getChildFile ("Link to presets").isSymbolicLink());
+    EXPECT_EQ (target.getChildFile ("Link to presets").getNativeLinkedTarget(), "Presets");
+}
+
+// A target that is the source, lies inside it or holds it would copy the folder into
+// itself and then delete it: refused, nothing moves.
+TEST_F (ContentMoveTest, NestedTargetsAreRefused)
+{
+    const juce::File targets[] = { library, library.getChildFile ("Presets/New"), library.getParentDirectory() };
+    for (const auto& target : targets)
+    {
+        SCOPED_TRACE (target.getFullPathName());
+        recorder.events.clear();
+        LogWatch log;
+        ASSERT_TRUE (moveAndWait (target));
+        expectKeptOldFolder();
+        EXPECT_EQ (library.getChildFile ("Presets/Two.wks").loadFileAsString(), "two");
+        EXPECT_TRUE (log.contains ("Not moving content folder", productlog::error));
+    }
+    EXPECT_FALSE (library.getChildFile ("Presets/New/Presets").exists());
+}
+
+TEST_F (ContentMoveTest, AMissingSourceIsRefused)
+{
+    library.deleteRecursively();
+    ASSERT_TRUE (moveAndWait (driveC.getChildFile ("New library")));
+    EXPECT_EQ (recorder.count ("error:Failed to move content folder"), 1);
+    EXPECT_EQ (manager->getLibraryFolderOf ("welko"), library);
+}
+
+TEST_F (ContentMoveTest, AChildThatCannotArriveKeepsTheOldFolder)
+{
+    const auto target = driveC.getChildFile ("New library");
+    // "Readme.txt" cannot replace a folder of that name that holds a file.
+    write (target.getChildFile ("Readme.txt/inside.txt"), "blocks the name");
+    LogWatch log;
+    ASSERT_TRUE (moveAndWait (target));
+    expectKeptOldFolder();
+    EXPECT_EQ (library.getChildFile ("Readme.txt").loadFileAsString(), "readme");
+    EXPECT_TRUE (log.contains ("Failed to copy " + library.getChildFile ("Readme.txt").getFullPathName(), productlog::error));
+}
+
+// A stop while a child is being copied: the move counts as failed and the family keeps
+// its old folder. The child is a FIFO on another file system, so its copy waits for a
+// writer: the stop is certain to arrive mid-move.
+TEST_F (ContentMoveTest, AStopKeepsTheOldFolder)
+{
+    TmpfsMount mount (temp / "other drive");
+    if (! mount.mounted)
+        GTEST_SKIP() << "cannot mount a tmpfs here (" << mount.error << ")";
+
+    const auto fifo = library.getChildFile ("Waiting.fifo");
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    const auto target = temp.get().getChildFile ("other drive/Library");
+    manager->moveContentFolder ("welko", target);
+    ASSERT_TRUE (TazuTest::pumpUntil ([this]
+                                      { return recorder.count ("task:0:0") == 1; }));
+
+    std::thread writer ([path = fifo.getFullPathName().toStdString()]
+                        {
+                            std::this_thread::sleep_for (std::chrono::milliseconds (300));
+                            const auto fd = ::open (path.c_str(), O_WRONLY);
+                            if (fd >= 0)
+                                ::close (fd); });
+    manager->stopAll();
+    writer.join();
+
+    ASSERT_TRUE (TazuTest::pumpUntil ([this]
+                                      { return recorder.count ("task:0:2") == 1; }));
+    expectKeptOldFolder();
+}
+
+TEST (ContentMoveProgress, CappedBelowOneUntilTheCountsAreEqual)
+{
+    struct Case
+    {
+        juce::int64 count, total;
+        float expected;
+    };
+    const Case cases[] = { { 0, 0, 1.0f }, { 0, 10, 0.0f }, { 5, 10, 0.5f }, { 999, 1000, 0.99f }, { 10, 10, 1.0f }, { 12, 10, 0.99f }, { 3, 0, 0.99f } };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ (ProductManager::MoveContentFolderJob::progressOf (c.count, c.total), c.expected)
+            << c.count << " of " << c.total;
+}
+
+//==============================================================================
+namespace
+{
+struct Actions : juce::ActionListener
+{
+    juce::StringArray messages;
+    void actionListenerCallback (const juce::String& message) override { messages.add (message); }
+};
+
+class VerifyContentTest : public JobsTest
+{
+protected:
+    void SetUp() override
+    {
+        JobsTest::SetUp();
+        ASSERT_FALSE (HasFatalFailure());
+        loadWelko (product (1, "Welko"));
+        ASSERT_FALSE (HasFatalFailure());
+        manager->addActionListener (&actions);
+    }
+
+    void TearDown() override
+    {
+        manager->removeActionListener (&actions);
+        JobsTest::TearDown();
+    }
+
+    Actions actions;
+};
+} // namespace
+
+TEST_F (VerifyContentTest, TheElevatedBatchRepairsAMissingFolder)
+{
+    // The folder cannot be made directly: a file stands where its parent should be.
+    const auto blocker = driveD.getChildFile ("blocked");
+    write (blocker, "a file");
+    const auto missing = blocker.getChildFile ("Welko library");
+    manager->setLibraryFolder ("welko", missing, false);
+
+    std::vector<juce::StringArray> batches;
+    manager->setElevatedRunnerForTesting ([&] (ElevatedFileOperations& batch)
+                                          {
+                                              batches.push_back (batch.creates);
+                                              // The elevated side: clear the way and create.
+                                              blocker.deleteFile();
+                                              for (const auto& path : batch.creates)
+                                                  juce::File (path).createDirectory(); });
+    LogWatch log;
+    EXPECT_FALSE (manager->verifyContentFolders());
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return ! actions.messages.isEmpty(); }));
+    EXPECT_EQ (actions.messages, juce::StringArray ("verifycontent:ok"));
+    ASSERT_EQ (batches.size(), 1u);
+    EXPECT_EQ (batches[0], juce::StringArray (missing.getFullPathName()));
+    EXPECT_TRUE (missing.isDirectory());
+    EXPECT_EQ (log.count ("Requesting admin access to create content folders", productlog::warn), 1);
+}
+
+TEST_F (VerifyContentTest, AFolderStillMissingIsReported)
+{
+    const auto blocker = driveD.getChildFile ("blocked");
+    write (blocker, "a file");
+    const auto missing = blocker.getChildFile ("Welko library");
+    manager->setLibraryFolder ("welko", missing, false);
+    manager->setElevatedRunnerForTesting ([] (ElevatedFileOperations&) {}); // the user declined
+
+    EXPECT_FALSE (manager->verifyContentFolders());
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return ! actions.messages.isEmpty(); }));
+    EXPECT_EQ (actions.messages, juce::StringArray ("verifycontent:fail: " + missing.getFullPathName()));
+}

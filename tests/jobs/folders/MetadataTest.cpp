@@ -1,0 +1,308 @@
+#include "ServiceFixture.h"
+
+#include <Metadata.h>
+#include <ProductLog.h>
+
+#include <thread>
+
+namespace
+{
+class MetadataTest : public ServiceJobsTest
+{
+protected:
+    void SetUp() override
+    {
+        ServiceJobsTest::SetUp();
+        ASSERT_FALSE (HasFatalFailure());
+        metadata = std::make_unique<Metadata> (*manager, *login);
+        service->clearRequests();
+    }
+
+    void TearDown() override
+    {
+        metadata.reset();
+        ServiceJobsTest::TearDown();
+    }
+
+    std::string detailsPath (int id) const { return "/products/list/windows/" + std::to_string (id) + ".json"; }
+    size_t detailsRequests (int id) { return service->requestsTo (detailsPath (id)).size(); }
+
+    /** Asks for the details and waits until the file list of the reply has arrived. */
+    bool fetchDetails (int id)
+    {
+        const auto lists = recorder.count ("filelist:" + juce::String (id));
+        metadata->requestProductJson (id);
+        return TazuTest::pumpUntil ([&]
+                                    { return recorder.count ("filelist:" + juce::String (id)) > lists
+                                             && manager->getPendingTasks() == 0; });
+    }
+
+    std::unique_ptr<Metadata> metadata;
+};
+} // namespace
+
+TEST_F (MetadataTest, AStaleCacheMakesOneRequestWithTheCookieAndWritesTheFile)
+{
+    const auto cache = ProductManager::getCachedFileList (padsId);
+    cache.getParentDirectory().createDirectory();
+    cache.replaceWithText (R"({"last_modification": "an older revision", "files": []})");
+
+    ASSERT_TRUE (fetchDetails (padsId));
+
+    const auto requests = service->requestsTo (detailsPath (padsId));
+    ASSERT_EQ (requests.size(), 1u);
+    ASSERT_EQ (requests[0].headers.count ("cookie"), 1u);
+    EXPECT_TRUE (juce::String (requests[0].headers.find ("cookie")->second).contains ("tazu_session="));
+    EXPECT_EQ (requests[0].status, 200);
+
+    EXPECT_EQ (Metadata::readCachedLastModification (cache), manager->getProduct (padsId).info.lastModification);
+    const auto list = manager->getFileList (manager->getProduct (padsId));
+    EXPECT_EQ (list->files.size(), 13u);
+}
+
+TEST_F (MetadataTest, ACurrentCacheMakesNoRequestAndIsReadAtOnce)
+{
+    ASSERT_TRUE (fetchDetails (padsId)); // writes the current details
+    ASSERT_EQ (detailsRequests (padsId), 1u);
+
+    // A fresh session of the same run: nothing to fetch, the cached list is read again.
+    metadata = std::make_unique<Metadata> (*manager, *login);
+    manager->parseFileList (padsId, R"({"urls":{},"files":[],"total_length":0})");
+    const auto tasks = manager->getPendingTasks();
+    const auto lists = recorder.count ("filelist:" + juce::String (padsId));
+    metadata->requestProductJson (padsId);
+    EXPECT_EQ (manager->getPendingTasks(), tasks);
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return recorder.count ("filelist:" + juce::String (padsId)) > lists; }));
+    pump (300);
+    EXPECT_EQ (detailsRequests (padsId), 1u);
+    EXPECT_EQ (manager->getFileList (manager->getProduct (padsId))->files.size(), 13u);
+}
+
+TEST_F (MetadataTest, AskingTwiceMakesOneRequestUntilClearRequested)
+{
+    metadata->requestProductJson (bassId);
+    metadata->requestProductJson (bassId);
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return manager->getPendingTasks() == 0 && detailsRequests (bassId) == 1; }));
+    pump (300);
+    EXPECT_EQ (detailsRequests (bassId), 1u);
+
+    // Cleared, the current cache answers without a request.
+    metadata->clearRequested();
+    metadata->requestProductJson (bassId);
+    pump (300);
+    EXPECT_EQ (detailsRequests (bassId), 1u);
+}
+
+TEST_F (MetadataTest, AllDetailsAreAskedForOncePerPrimaryProduct)
+{
+    // One product changed on the server since it was verified: it goes first, and once.
+    manager->getProduct (bassId).verifiedAgainst = "an older revision";
+    metadata->requestAllProductJson();
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return manager->getPendingTasks() == 0; },
+                                      30000));
+    int primaries = 0;
+    for (const auto id : manager->getProductIds())
+    {
+        SCOPED_TRACE (id);
+        const auto primary = manager->isPrimaryProduct (id);
+        primaries += primary ? 1 : 0;
+        EXPECT_EQ (detailsRequests (id), primary ? 1u : 0u);
+        EXPECT_EQ (ProductManager::getCachedFileList (id).existsAsFile(), primary);
+    }
+    EXPECT_GT (primaries, 1);
+}
+
+// The currency test scans the text; a file without the key or with an empty value is
+// never current and makes the request go out, raising the pending tasks by one.
+TEST_F (MetadataTest, CacheCurrencyByTextScan)
+{
+    const auto& product = manager->getProduct (leadsId);
+    const auto current = juce::String (product.info.lastModification);
+    struct Case
+    {
+        const char* label;
+        juce::String content;
+        bool current;
+    };
+    const Case cases[] = {
+        { "current", "{\"PRODUCT_ID\": 1103, \"last_modification\": \"" + current + "\"}", true },
+        { "compact", "{\"last_modification\":\"" + current + "\",\"files\":[]}", true },
+        { "other value", "{\"last_modification\": \"rev-0\"}", false },
+        { "empty value", "{\"last_modification\": \"\"}", false },
+        { "no key", "{\"LAST_MODIFICATION\": \"" + current + "\"}", false },
+        { "cut off", "{\"last_modification\": \"" + current, false },
+        { "empty file", "", false },
+    };
+
+    const auto cache = ProductManager::getCachedFileList (leadsId);
+    cache.getParentDirectory().createDirectory();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        cache.replaceWithText (c.content);
+        const auto tasks = manager->getPendingTasks();
+        EXPECT_EQ (metadata->requestJson (product), c.current);
+        EXPECT_EQ (manager->getPendingTasks(), tasks + (c.current ? 0 : 1));
+    }
+    cache.deleteFile();
+    EXPECT_FALSE (metadata->requestJson (product));
+}
+
+TEST_F (MetadataTest, AFailedDetailsRequestIsLoggedAndFinishesItsTask)
+{
+    TazuService::Fault fault;
+    fault.path = detailsPath (padsId);
+    fault.status = 500;
+    service->addFault (fault);
+
+    LogWatch log;
+    metadata->requestProductJson (padsId);
+    EXPECT_EQ (manager->getPendingTasks(), 1);
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return manager->getPendingTasks() == 0; },
+                                      30000));
+    EXPECT_TRUE (log.contains ("Failed to download json for: Pads", productlog::error));
+    EXPECT_FALSE (ProductManager::getCachedFileList (padsId).exists());
+}
+
+TEST_F (MetadataTest, DestroyedMidTransferNeitherHangsNorWrites)
+{
+    TazuService::Fault trickle;
+    trickle.path = detailsPath (padsId);
+    trickle.body = TazuService::Fault::Body::trickle;
+    service->addFault (trickle);
+
+    metadata->requestProductJson (padsId);
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return ! service->requestsTo (detailsPath (padsId)).empty(); }));
+    pump (200);
+    const auto start = juce::Time::getMillisecondCounter();
+    metadata.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 5000u);
+    pump (200);
+    EXPECT_FALSE (ProductManager::getCachedFileList (padsId).exists());
+}
+
+// The reply arrives while the message thread is busy, so its completion waits for the
+// message-manager lock; destroying Metadata then makes the wait give up instead of
+// deadlocking, and nothing is applied.
+TEST_F (MetadataTest, DestroyedWhileACompletionWaitsForTheLock)
+{
+    TazuService::Fault slow;
+    slow.path = detailsPath (padsId);
+    slow.delayMs = 300;
+    service->addFault (slow);
+
+    metadata->requestProductJson (padsId);
+    pump (30); // starts the request thread
+    std::this_thread::sleep_for (std::chrono::milliseconds (1500)); // the message thread is busy
+    metadata.reset();
+    pump (200);
+    EXPECT_FALSE (ProductManager::getCachedFileList (padsId).exists());
+    EXPECT_EQ (recorder.count ("filelist:" + juce::String (padsId)), 0);
+}
+
+//==============================================================================
+TEST (MetadataLogoCache, NamesAndStamps)
+{
+    struct Case
+    {
+        const char* link;
+        const char* name; // nullptr: no logo
+        juce::int64 stamp;
+    };
+    const Case cases[] = {
+        { "/logos/1101_pads_1700000000.png", "pads.png", 1700000000 },
+        { "https://cdn.example/a/b/7_big_logo_1234.webp", "big_logo.webp", 1234 },
+        { "/logos/1101_pads-wordmark_99.svg", "1101_pads-wordmark.svg", 99 },
+        { "name_1500.SVG", "name.SVG", 1500 },
+        { "/logos/nounderscore.png", nullptr, 0 },
+        { "/logos/1_pads_12ab.png", "pads.png", 12 },
+        { "/logos/1_pads_x.png", "pads.png", 0 },
+        { "/logos/1_.._5.png", nullptr, 0 },
+        { "/logos/1_a\\..\\b_5.png", nullptr, 0 },
+        { "/logos/1_c:x_5.png", nullptr, 0 },
+        { "/logos/1_..x_5.png", nullptr, 0 },
+        { "/logos/1_._5", nullptr, 0 },
+        { "/logos/", nullptr, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.link);
+        const auto cache = Metadata::getLogoCache (c.link);
+        if (c.name == nullptr)
+        {
+            EXPECT_FALSE (cache.has_value()) << cache->name;
+            continue;
+        }
+        ASSERT_TRUE (cache.has_value());
+        EXPECT_EQ (cache->name, juce::String (c.name));
+        EXPECT_EQ (cache->stamp, c.stamp);
+        EXPECT_EQ (cache->file().getParentDirectory().getFileName(), "images");
+    }
+}
+
+TEST_F (MetadataTest, LogosAreFetchedOnceTheCacheIsOlderThanTheStamp)
+{
+    const auto logo = manager->getProduct (padsId).info.logo;
+    ASSERT_EQ (logo.rfind ("/logos/", 0), 0u) << logo; // relative: fetched from the service
+    const auto cache = Metadata::getLogoCache (logo);
+    ASSERT_TRUE (cache.has_value());
+
+    int done = 0;
+    bool doneOnMessageThreadLock = false;
+    auto onDone = [&]
+    {
+        ++done;
+        doneOnMessageThreadLock = juce::MessageManager::getInstance()->currentThreadHasLockedMessageManager();
+    };
+    auto logoRequests = [&]
+    { return service->requestsTo (juce::String (logo).upToLastOccurrenceOf ("_", false, false).toStdString()).size(); };
+
+    metadata->requestIcon (logo, onDone);
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return done == 1; }));
+    EXPECT_TRUE (doneOnMessageThreadLock);
+    EXPECT_EQ (logoRequests(), 1u);
+    juce::MemoryBlock image;
+    ASSERT_TRUE (cache->file().loadFileAsData (image));
+    EXPECT_GT (image.getSize(), 8u);
+    EXPECT_EQ (juce::String::fromUTF8 (static_cast<const char*> (image.getData()) + 1, 3), "PNG");
+    const auto fetched = service->requestsTo (logo);
+    ASSERT_EQ (fetched.size(), 1u);
+    ASSERT_EQ (fetched[0].headers.count ("user-agent"), 1u);
+    EXPECT_EQ (fetched[0].headers.find ("user-agent")->second, "dorvo/3.1.8");
+
+    struct Case
+    {
+        juce::int64 fileSeconds;
+        size_t requestsAfter;
+    };
+    // Equal to the stamp: current. One second older: fetched again.
+    const Case cases[] = { { cache->stamp, 1 }, { cache->stamp - 1, 2 } };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (cache->file().setLastModificationTime (juce::Time (c.fileSeconds * 1000)));
+        metadata->requestIcon (logo, onDone);
+        TazuTest::pumpUntil ([&]
+                             { return logoRequests() == c.requestsAfter; },
+                             5000);
+        pump (200);
+        EXPECT_EQ (logoRequests(), c.requestsAfter);
+    }
+}
+
+TEST_F (MetadataTest, UnsafeLogoNamesAreNeverRequested)
+{
+    int done = 0;
+    for (const auto* logo : { "/logos/1_.._1.png", "/logos/1_a\\b_9999999999.png", "/logos/x.png", "" })
+        metadata->requestIcon (logo, [&]
+                               { ++done; });
+    pump (300);
+    EXPECT_TRUE (service->requestsTo ("/logos/").empty());
+    EXPECT_EQ (done, 0);
+}
