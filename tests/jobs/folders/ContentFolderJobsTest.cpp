@@ -240,6 +240,9 @@ protected:
     {
         JobsTest::SetUp();
         ASSERT_FALSE (HasFatalFailure());
+        // The automatic updates at start-up create the content folders too; they are not
+        // what these tests count.
+        manager->setAutoUpdate (false);
         loadWelko (product (1, "Welko"));
         ASSERT_FALSE (HasFatalFailure());
         manager->addActionListener (&actions);
