@@ -567,3 +567,25 @@ TEST_F (OperationsTest, UninstallingAPluginDeletesItsPluginFiles)
     EXPECT_TRUE (elevatedDeletes[0].contains (dll.getFullPathName()));
     EXPECT_EQ (recorder.count ("error:"), 0);
 }
+
+TEST_F (OperationsTest, AQueuedVerificationRemovedBeforeItRanStillLeavesTheQueue)
+{
+    loadPacks();
+    setList (1, packFiles ("P1"));
+
+    // A scan waiting for the message thread holds the general pool while nothing is pumped.
+    ASSERT_TRUE (manager->queueFirstRun ("welko", false));
+    manager->verifyProduct (1, true, false);
+    EXPECT_EQ (manager->getQueueSize(), 1);
+    EXPECT_TRUE (manager->isQueuedForVerify (1));
+    EXPECT_EQ (manager->getProduct (1).action.load(), product::Instance::queued);
+
+    LogWatch log;
+    manager->cancel (1, false);
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return manager->getQueueSize() == 0; }));
+    settle();
+    EXPECT_EQ (manager->getProduct (1).action.load(), product::Instance::none);
+    EXPECT_EQ (manager->getProduct (1).status.load(), product::Instance::unknown); // it never ran
+    EXPECT_FALSE (log.contains ("Pack 1: Files missing"));
+}
