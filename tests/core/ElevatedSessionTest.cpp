@@ -114,6 +114,11 @@ TEST (ElevatedSession, TwoRunsShareOneInstanceAndMapExitCodes)
     HelperLauncher* launcher = nullptr;
     auto session = CoreTest::makeHelperSession (launcher, pipes.get());
 
+    // Files of the batch name that were there before are someone else's: they stay.
+    const juce::File temporary (juce::SystemStats::getEnvironmentVariable ("TMPDIR", "/tmp"));
+    const auto decoy = temporary.getChildFile ("elevated_session.sh"), decoyBat = temporary.getChildFile ("elevated_session.bat");
+    ASSERT_TRUE (decoy.replaceWithText ("not yours") && decoyBat.replaceWithText ("not yours either"));
+
     const juce::ScopedLock sl (session->lock);
     const auto marker = work / "ran.txt";
     EXPECT_EQ (session->run ("echo ran > " + marker.getFullPathName().quoted ('\'') + "\nexit 0\n"), 0);
@@ -135,6 +140,11 @@ TEST (ElevatedSession, TwoRunsShareOneInstanceAndMapExitCodes)
     // After a stop, the next run starts a new instance.
     EXPECT_EQ (session->run ("exit 0\n"), 0);
     EXPECT_EQ (launcher->launches.load(), 2);
+
+    EXPECT_EQ (decoy.loadFileAsString(), "not yours");
+    EXPECT_EQ (decoyBat.loadFileAsString(), "not yours either");
+    decoy.deleteFile();
+    decoyBat.deleteFile();
 }
 
 TEST (ElevatedSession, DeclinedPromptLeavesTheSessionIdle)
