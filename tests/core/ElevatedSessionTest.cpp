@@ -428,10 +428,12 @@ TEST (ElevatedSession, ThePkexecLauncher)
 // The user may take longer over the password than the elevated side may take to greet.
 TEST (ElevatedSession, TimeSpentAtThePromptDoesNotCountAgainstTheGreeting)
 {
-    FakePkexec pkexec ("sleep 4\nPKEXEC_UID=$(id -u) exec \"$@\"\n");
+    // The prompt (8 s) outlasts the greeting time-out (6 s, room for the helper to start
+    // on a busy machine), so only a wait that starts after the prompt can succeed.
+    FakePkexec pkexec ("sleep 8\nPKEXEC_UID=$(id -u) exec \"$@\"\n");
     TazuTest::TempFolder pipes;
     ElevatedSession::Options options;
-    options.greetingTimeoutMs = 2500; // room for the helper to start on a busy machine
+    options.greetingTimeoutMs = 6000;
     ElevatedSession session (Tazu::ElevationLauncher::createPkexec(), CoreTest::helper(), pipes.get(), options);
     const juce::ScopedLock sl (session.lock);
     EXPECT_EQ (session.run ("exit 0\n"), 0);
