@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace
 {
 juce::Image paintInto (juce::Component& c)
@@ -156,6 +158,7 @@ TEST (PathButtonTest, IconAreaAndSquareIcon)
 {
     Tazu::PathButton button ("ellipsis-v.svg", 0.1f, true);
     button.setSize (24, 24);
+    button.setVisible (true);
     EXPECT_EQ (button.getIconArea(), juce::Rectangle<float> (2.4f, 2.4f, 19.2f, 19.2f));
 
     button.setSize (60, 24);
@@ -205,6 +208,7 @@ TEST (PathButtonTest, OwnDefaultsUnderAnotherLookAndFeel)
     Tazu::PathButton button ("ellipsis-v.svg", 0.1f, true);
     button.setLookAndFeel (&plain);
     button.setSize (24, 24);
+    button.setVisible (true);
     const auto image = paintInto (button);
     EXPECT_TRUE (near (image.getPixelAt (12, 12), juce::Colour (0x80f5f5f5), 3)) << "the toolkit's icon colour";
     EXPECT_EQ (image.getPixelAt (1, 1).getAlpha(), 0);
@@ -214,16 +218,42 @@ TEST (PathButtonTest, OwnDefaultsUnderAnotherLookAndFeel)
 TEST (PathButtonTest, ClickPassesModifiers)
 {
     Tazu::PathButton button ("ellipsis-v.svg", 0.1f, true);
-    juce::ModifierKeys seen;
-    int clicks = 0;
+    button.setSize (24, 24);
+    button.setVisible (true);
+    std::vector<juce::ModifierKeys> seen;
+    int plainClicks = 0;
     button.onClickWithModifiers = [&] (const juce::ModifierKeys& m)
-    { seen = m; ++clicks; };
+    { seen.push_back (m); };
     button.onClick = [&]
-    { ++clicks; };
-    button.triggerClick();
-    EXPECT_TRUE (TazuTest::pumpUntil ([&]
-                                      { return clicks == 2; },
-                                      2000));
+    { ++plainClicks; };
+
+    // A click with the right button and Shift held, as the mouse delivers it.
+    const juce::ModifierKeys mods (juce::ModifierKeys::rightButtonModifier | juce::ModifierKeys::shiftModifier);
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent press (juce::Desktop::getInstance().getMainMouseSource(),
+                                  { 12.0f, 12.0f },
+                                  mods,
+                                  juce::MouseInputSource::defaultPressure,
+                                  juce::MouseInputSource::defaultOrientation,
+                                  juce::MouseInputSource::defaultRotation,
+                                  juce::MouseInputSource::defaultTiltX,
+                                  juce::MouseInputSource::defaultTiltY,
+                                  &button,
+                                  &button,
+                                  now,
+                                  { 12.0f, 12.0f },
+                                  now,
+                                  1,
+                                  false);
+    juce::Component& component = button; // the mouse callbacks are public there
+    component.mouseDown (press);
+    component.mouseUp (press);
+
+    ASSERT_EQ (seen.size(), 1u);
+    EXPECT_TRUE (seen[0].isShiftDown());
+    EXPECT_TRUE (seen[0].isRightButtonDown());
+    EXPECT_FALSE (seen[0].isCtrlDown());
+    EXPECT_EQ (plainClicks, 1) << "the usual click notification follows";
 }
 
 struct ArcRow
