@@ -179,10 +179,23 @@ TEST_F (PopupsTest, TabStopsAtMultiplesOfTenSpaces)
 
 TEST_F (PopupsTest, FontOfSmallItemsShrinks)
 {
-    // A 13-pixel item may use at most a 10-pixel font: ink stays inside the row.
-    const auto image = drawItem (laf, 200, 13, true, false, false, "Wg");
-    EXPECT_GE (firstInkColumn (image), 0);
-    EXPECT_FLOAT_EQ (juce::jmin (laf.getPopupMenuFont().getHeight(), 26.0f * 10.0f / 13.0f), laf.getPopupMenuFont().getHeight());
+    // The menu font (14 pixels) fits a 40-pixel item; a 13-pixel item may use at most
+    // 13 x 10 / 13 = 10 pixels, so the same text is drawn narrower by 10 / 14.
+    const float menuFont = laf.getPopupMenuFont().getHeight();
+    ASSERT_LT (13.0f * 10.0f / 13.0f, menuFont);
+    ASSERT_GT (40.0f * 10.0f / 13.0f, menuFont);
+
+    auto inkWidth = [] (const juce::Image& image)
+    {
+        const int first = firstInkColumn (image);
+        const int last = lastInkColumnBefore (image, image.getWidth());
+        return first < 0 ? 0 : last - first + 1;
+    };
+    const auto small = drawItem (laf, 400, 13, true, false, false, "WWWWWWWW");
+    const auto tall = drawItem (laf, 400, 40, true, false, false, "WWWWWWWW");
+    const int smallWidth = inkWidth (small), tallWidth = inkWidth (tall);
+    ASSERT_GT (tallWidth, 0);
+    EXPECT_NEAR ((float) smallWidth / (float) tallWidth, 10.0f / menuFont, 0.06f) << smallWidth << " / " << tallWidth;
 }
 
 TEST_F (PopupsTest, BubbleArrowFollowsTheTip)
