@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <webp/encode.h>
 
+#include <memory>
 #include <thread>
 
 namespace
@@ -226,6 +227,35 @@ TEST (LambdaTimerTest, CallsItsFunction)
                                       { return ticks == 3; },
                                       3000));
     EXPECT_FALSE (timer.isTimerRunning());
+}
+
+namespace LambdaTimerSelfDelete
+{
+    Tazu::LambdaTimer* timer = nullptr;
+    std::weak_ptr<int> capture;
+    int calls = 0;
+    bool captureAliveAfterDelete = false;
+} // namespace LambdaTimerSelfDelete
+
+TEST (LambdaTimerTest, FunctionMayDeleteItsTimer)
+{
+    namespace s = LambdaTimerSelfDelete;
+    auto token = std::make_shared<int> (1);
+    s::capture = token;
+    s::timer = new Tazu::LambdaTimer ([token = std::move (token)]
+                                      {
+        // Only globals from here on: the one-shot pattern deletes the timer first.
+        ++s::calls;
+        delete s::timer;
+        s::timer = nullptr;
+        s::captureAliveAfterDelete = ! s::capture.expired(); });
+    s::timer->startTimer (5);
+    EXPECT_TRUE (TazuTest::pumpUntil ([]
+                                      { return s::timer == nullptr; },
+                                      3000));
+    EXPECT_EQ (s::calls, 1);
+    EXPECT_TRUE (s::captureAliveAfterDelete) << "the running function was destroyed under itself";
+    EXPECT_TRUE (s::capture.expired()) << "and released afterwards";
 }
 
 } // namespace

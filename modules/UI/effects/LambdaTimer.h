@@ -7,7 +7,8 @@
 namespace Tazu
 {
 
-/** A timer that calls a function; message thread. */
+/** A timer that calls a function; message thread. The function may delete the timer
+    or replace onTimer: it runs from a copy. */
 class LambdaTimer : public juce::Timer
 {
 public:
@@ -19,8 +20,8 @@ public:
 
     void timerCallback() override
     {
-        if (onTimer)
-            onTimer();
+        if (auto fn = onTimer)
+            fn();
     }
 };
 
