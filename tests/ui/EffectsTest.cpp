@@ -96,6 +96,24 @@ TEST (ImageEffects, GreyScaleContrastBrightness)
     EXPECT_NEAR (b.getAlpha(), 128, 1) << "alpha kept";
 }
 
+TEST (ImageEffects, AnImageThatDidNotDecodeIsLeftAlone)
+{
+    // What loadImage gives for bytes that are no picture, as a logo from the network may be.
+    const char garbage[] = "RIFF\x10\0\0\0WEBPnot a picture";
+    auto image = Tazu::loadImage (garbage, sizeof (garbage));
+    ASSERT_FALSE (image.isValid());
+
+    Tazu::applyGreyScale (image);
+    Tazu::applyContrast (image, 50.0f);
+    Tazu::applyBrightnessContrast (image, 20.0f, 10.0f);
+    Tazu::stackBlur (image, 4);
+    Tazu::applyBlend (image, juce::Colours::red, Tazu::BlendMode::normal);
+    auto target = filled (juce::Image::ARGB, 4, 4, juce::Colours::blue);
+    Tazu::applyBlend (target, image, Tazu::BlendMode::normal);
+    EXPECT_FALSE (image.isValid());
+    EXPECT_EQ (target.getPixelAt (1, 1), juce::Colours::blue);
+}
+
 TEST (ImageEffects, BlendModes)
 {
     using M = Tazu::BlendMode;

@@ -49,6 +49,8 @@ namespace
     template <typename Fn>
     void forEachPixel (juce::Image& image, Fn&& fn)
     {
+        if (! image.isValid())
+            return; // e.g. a picture that did not decode
         juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
         for (int y = 0; y < data.height; ++y)
             for (int x = 0; x < data.width; ++x)
