@@ -1,6 +1,7 @@
 #include "TestEnvironment.h"
 #include "effects/ImageEffects.h"
 #include "effects/LambdaTimer.h"
+#include "effects/PngJpegImage.h"
 #include "effects/SvgRasteriser.h"
 #include "effects/WebpImage.h"
 
@@ -208,6 +209,73 @@ TEST (WebP, DecodesAndHandsOtherFormatsToJuce)
     file.replaceWithData (webp.getData(), webp.getSize());
     EXPECT_EQ (Tazu::loadImage (file).getWidth(), 16);
     EXPECT_FALSE (Tazu::loadImage (folder / "missing.webp").isValid());
+}
+
+TEST (PngAndJpeg, DecodeIntactFilesAndRefuseDamagedOnesWithoutCrashing)
+{
+    // A picture with a half-transparent half, as PNG and as JPEG.
+    juce::Image source (juce::Image::ARGB, 16, 12, true);
+    {
+        juce::Graphics g (source);
+        g.setColour (juce::Colours::red);
+        g.fillRect (0, 0, 8, 12);
+        g.setColour (juce::Colours::blue.withAlpha ((juce::uint8) 0x80));
+        g.fillRect (8, 0, 8, 12);
+    }
+    juce::MemoryOutputStream pngStream, jpegStream;
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (source, pngStream));
+    ASSERT_TRUE (juce::JPEGImageFormat().writeImageToStream (source.convertedToFormat (juce::Image::RGB), jpegStream));
+    const juce::MemoryBlock png (pngStream.getData(), pngStream.getDataSize());
+    const juce::MemoryBlock jpeg (jpegStream.getData(), jpegStream.getDataSize());
+
+    const auto fromPng = Tazu::loadImage (png.getData(), png.getSize());
+    ASSERT_TRUE (fromPng.isValid());
+    EXPECT_EQ (fromPng.getBounds(), source.getBounds());
+    EXPECT_EQ (fromPng.getPixelAt (2, 2), juce::Colours::red);
+    const auto half = fromPng.getPixelAt (12, 6), expected = source.getPixelAt (12, 6);
+    EXPECT_EQ (half.getAlpha(), expected.getAlpha());
+    EXPECT_NEAR (half.getBlue(), expected.getBlue(), 5) << "straight alpha premultiplied again";
+    EXPECT_EQ (half.getRed(), 0);
+
+    const auto fromJpeg = Tazu::loadImage (jpeg.getData(), jpeg.getSize());
+    ASSERT_TRUE (fromJpeg.isValid());
+    EXPECT_EQ (fromJpeg.getBounds(), source.getBounds());
+    const auto red = fromJpeg.getPixelAt (2, 2);
+    EXPECT_GT (red.getRed(), 200);
+    EXPECT_LT (red.getBlue(), 60);
+
+    // Damaged copies, as a logo or an avatar from the network may arrive. Each of them
+    // crashed the process when handed to JUCE's loaders.
+    auto damaged = [] (const juce::MemoryBlock& intact, size_t keep, int flipAt)
+    {
+        juce::MemoryBlock copy (intact.getData(), juce::jmin (keep, intact.getSize()));
+        if (flipAt >= 0 && (size_t) flipAt < copy.getSize())
+            copy[(size_t) flipAt] = (char) (copy[(size_t) flipAt] ^ 0x5a);
+        return copy;
+    };
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+    };
+    const Case cases[] = {
+        { "PNG with a wrong header checksum", damaged (png, png.getSize(), 29) },
+        { "PNG cut in half", damaged (png, png.getSize() / 2, -1) },
+        { "PNG cut after its header", damaged (png, 33, -1) },
+        { "PNG with damaged pixel data", damaged (png, png.getSize(), (int) png.getSize() - 20) },
+        { "JPEG cut in half", damaged (jpeg, jpeg.getSize() / 2, -1) },
+        { "JPEG cut after its start", damaged (jpeg, 12, -1) },
+        { "JPEG signature only", damaged (jpeg, 3, -1) },
+    };
+    for (const auto& c : cases)
+    {
+        const auto image = Tazu::loadImage (c.bytes.getData(), c.bytes.getSize());
+        // A damaged JPEG may still give its decodable part; a PNG never does.
+        if (Tazu::PngJpegImage::isPng (c.bytes.getData(), c.bytes.getSize()))
+            EXPECT_FALSE (image.isValid()) << c.name;
+        else
+            EXPECT_TRUE (! image.isValid() || image.getBounds() == source.getBounds()) << c.name;
+    }
 }
 
 TEST (SvgRaster, DrawsFittedAndFromOtherThreads)

@@ -1,5 +1,7 @@
 #include "WebpImage.h"
 
+#include "PngJpegImage.h"
+
 #include <webp/decode.h>
 
 #include <cstring>
@@ -44,6 +46,10 @@ juce::Image loadImage (const void* data, size_t size)
         return {};
     if (isWebP (data, size))
         return decodeWebP (data, size);
+    if (PngJpegImage::isPng (data, size))
+        return PngJpegImage::decodePng (data, size);
+    if (PngJpegImage::isJpeg (data, size))
+        return PngJpegImage::decodeJpeg (data, size);
     return juce::ImageFileFormat::loadFrom (data, size);
 }
 
