@@ -278,6 +278,45 @@ TEST (PngAndJpeg, DecodeIntactFilesAndRefuseDamagedOnesWithoutCrashing)
     }
 }
 
+TEST (SvgRaster, EmbeddedPicturesOnlyWhenTheyDecodeAndNoLinkedFiles)
+{
+    juce::MemoryOutputStream pngStream;
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (filled (juce::Image::ARGB, 10, 10, juce::Colours::red), pngStream));
+    const juce::MemoryBlock png (pngStream.getData(), pngStream.getDataSize());
+    auto damagedPng = png;
+    damagedPng[29] = (char) (damagedPng[29] ^ 0x5a); // header checksum
+
+    TazuTest::TempFolder folder;
+    const auto linked = folder / "linked.png";
+    ASSERT_TRUE (linked.replaceWithData (png.getData(), png.getSize()));
+
+    auto svgWith = [] (const juce::String& link)
+    {
+        return "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" viewBox=\"0 0 20 10\">"
+               "<rect width=\"20\" height=\"10\" fill=\"#0000ff\"/>"
+               "<g><image x=\"0\" y=\"0\" width=\"10\" height=\"10\" xlink:href=\""
+               + link + "\"/></g></svg>";
+    };
+    struct Case
+    {
+        const char* name;
+        juce::String link;
+        bool pictureDrawn;
+    };
+    const Case cases[] = {
+        { "intact embedded PNG", "data:image/png;base64," + juce::Base64::toBase64 (png.getData(), png.getSize()), true },
+        { "damaged embedded PNG", "data:image/png;base64," + juce::Base64::toBase64 (damagedPng.getData(), damagedPng.getSize()), false },
+        { "linked local file", linked.getFullPathName(), false },
+    };
+    for (const auto& c : cases)
+    {
+        const auto image = Tazu::rasteriseSvg (svgWith (c.link), 40, 20);
+        ASSERT_TRUE (image.isValid()) << c.name;
+        EXPECT_EQ (image.getPixelAt (30, 10), juce::Colours::blue) << c.name << ": the rest is drawn";
+        EXPECT_EQ (image.getPixelAt (10, 10) == juce::Colours::red, c.pictureDrawn) << c.name;
+    }
+}
+
 TEST (SvgRaster, DrawsFittedAndFromOtherThreads)
 {
     const juce::String svg ("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\"><rect width=\"10\" height=\"10\" fill=\"#ff0000\"/></svg>");

@@ -8,7 +8,9 @@ namespace Tazu
 /** Draws SVG text into a cleared ARGB image of width x height, fitted with its
     proportions kept and centred. Any thread: the drawing runs under the message-manager
     lock (drawables are components). Gives a null image when the text does not parse,
-    the size is empty, or the calling thread is asked to exit while it waits for the lock. */
+    the size is empty, or the calling thread is asked to exit while it waits for the lock.
+    Embedded pictures are drawn only when their data decodes; linked picture files are
+    never read. */
 juce::Image rasteriseSvg (const juce::String& svgText, int width, int height);
 
 } // namespace Tazu
