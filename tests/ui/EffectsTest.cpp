@@ -283,6 +283,9 @@ TEST (SvgRaster, EmbeddedPicturesOnlyWhenTheyDecodeAndNoLinkedFiles)
     juce::MemoryOutputStream pngStream;
     ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (filled (juce::Image::ARGB, 10, 10, juce::Colours::red), pngStream));
     const juce::MemoryBlock png (pngStream.getData(), pngStream.getDataSize());
+    juce::MemoryOutputStream jpegStream;
+    ASSERT_TRUE (juce::JPEGImageFormat().writeImageToStream (filled (juce::Image::RGB, 64, 64, juce::Colours::red), jpegStream));
+    const juce::MemoryBlock jpeg (jpegStream.getData(), jpegStream.getDataSize());
     auto damagedPng = png;
     damagedPng[29] = (char) (damagedPng[29] ^ 0x5a); // header checksum
 
@@ -307,13 +310,16 @@ TEST (SvgRaster, EmbeddedPicturesOnlyWhenTheyDecodeAndNoLinkedFiles)
         { "intact embedded PNG", "data:image/png;base64," + juce::Base64::toBase64 (png.getData(), png.getSize()), true },
         { "damaged embedded PNG", "data:image/png;base64," + juce::Base64::toBase64 (damagedPng.getData(), damagedPng.getSize()), false },
         { "linked local file", linked.getFullPathName(), false },
+        { "intact embedded JPEG", "data:image/jpeg;base64," + juce::Base64::toBase64 (jpeg.getData(), jpeg.getSize()), true },
+        { "JPEG cut after its start", "data:image/jpeg;base64," + juce::Base64::toBase64 (jpeg.getData(), 12), false },
     };
     for (const auto& c : cases)
     {
         const auto image = Tazu::rasteriseSvg (svgWith (c.link), 40, 20);
         ASSERT_TRUE (image.isValid()) << c.name;
         EXPECT_EQ (image.getPixelAt (30, 10), juce::Colours::blue) << c.name << ": the rest is drawn";
-        EXPECT_EQ (image.getPixelAt (10, 10) == juce::Colours::red, c.pictureDrawn) << c.name;
+        const auto left = image.getPixelAt (10, 10); // JPEG reds are near red only
+        EXPECT_EQ (left.getRed() > 200 && left.getBlue() < 60, c.pictureDrawn) << c.name << " " << left.toString();
     }
 }
 

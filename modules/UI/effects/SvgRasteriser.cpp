@@ -7,36 +7,44 @@ namespace Tazu
 
 namespace
 {
-    /** Whether an embedded picture decodes cleanly: JUCE's own decoding of a damaged
-        one crashes the process. */
-    bool embeddedPictureDecodes (const juce::String& link)
+    /** The embedded picture of a data link decoded by loadImage and written again as a
+        clean PNG data link; empty when the data does not decode. JUCE's own decoding of
+        a damaged picture crashes the process, so it only ever sees the clean copy. */
+    juce::String cleanPictureLink (const juce::String& link)
     {
         const auto comma = link.indexOfChar (',');
-        if (comma < 0 || ! link.substring (0, comma).containsIgnoreCase (";base64"))
-            return false;
+        if (! link.startsWith ("data:") || comma < 0 || ! link.substring (0, comma).containsIgnoreCase (";base64"))
+            return {};
 
         juce::MemoryOutputStream bytes;
         if (! juce::Base64::convertFromBase64 (bytes, link.substring (comma + 1).removeCharacters ("\t\n\r ")))
-            return false;
-        return loadImage (bytes.getData(), bytes.getDataSize()).isValid();
+            return {};
+
+        const auto picture = loadImage (bytes.getData(), bytes.getDataSize());
+        juce::MemoryOutputStream png;
+        if (! picture.isValid() || ! juce::PNGImageFormat().writeImageToStream (picture, png))
+            return {};
+        return "data:image/png;base64," + juce::Base64::toBase64 (png.getData(), png.getDataSize());
     }
 
     /** Drops picture elements that would read local files (an SVG may come from the
-        network) or whose embedded data is damaged. */
-    void removeUnsafePictures (juce::XmlElement& element)
+        network) or whose embedded data does not decode; the others get a clean copy. */
+    void cleanPictures (juce::XmlElement& element)
     {
         for (auto* child = element.getFirstChildElement(); child != nullptr;)
         {
             auto* next = child->getNextElement();
             if (child->getTagNameWithoutNamespace() == "image")
             {
-                const auto link = child->getStringAttribute ("xlink:href").trim();
-                if (! (link.startsWith ("data:") && embeddedPictureDecodes (link)))
+                const auto clean = cleanPictureLink (child->getStringAttribute ("xlink:href").trim());
+                if (clean.isEmpty())
                     element.removeChildElement (child, true);
+                else
+                    child->setAttribute ("xlink:href", clean);
             }
             else
             {
-                removeUnsafePictures (*child);
+                cleanPictures (*child);
             }
             child = next;
         }
@@ -51,7 +59,7 @@ juce::Image rasteriseSvg (const juce::String& svgText, int width, int height)
     auto xml = juce::parseXML (svgText);
     if (xml == nullptr)
         return {};
-    removeUnsafePictures (*xml);
+    cleanPictures (*xml);
 
     const juce::MessageManagerLock lock (juce::Thread::getCurrentThread());
     if (! lock.lockWasGained())
