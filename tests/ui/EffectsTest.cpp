@@ -260,6 +260,7 @@ TEST (PngAndJpeg, DecodeIntactFilesAndRefuseDamagedOnesWithoutCrashing)
     };
     const Case cases[] = {
         { "PNG with a wrong header checksum", damaged (png, png.getSize(), 29) },
+        { "PNG with a damaged signature", damaged (png, png.getSize(), 5) },
         { "PNG cut in half", damaged (png, png.getSize() / 2, -1) },
         { "PNG cut after its header", damaged (png, 33, -1) },
         { "PNG with damaged pixel data", damaged (png, png.getSize(), (int) png.getSize() - 20) },
@@ -267,6 +268,10 @@ TEST (PngAndJpeg, DecodeIntactFilesAndRefuseDamagedOnesWithoutCrashing)
         { "JPEG cut after its start", damaged (jpeg, 12, -1) },
         { "JPEG signature only", damaged (jpeg, 3, -1) },
     };
+    // GIF is refused: JUCE's decoder runs over its memory on damaged data.
+    const unsigned char gif[] = { 'G', 'I', 'F', '8', '9', 'a', 2, 0, 2, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255, 0x2c, 0, 0, 0, 0, 2, 0, 2, 0, 0, 2, 2, 0x44, 0x01, 0, 0x3b };
+    EXPECT_FALSE (Tazu::loadImage (gif, sizeof (gif)).isValid());
+
     for (const auto& c : cases)
     {
         const auto image = Tazu::loadImage (c.bytes.getData(), c.bytes.getSize());

@@ -34,7 +34,9 @@ namespace
 
 bool PngJpegImage::isPng (const void* data, size_t size)
 {
-    return data != nullptr && size >= 8 && std::memcmp (data, "\x89PNG\r\n\x1a\n", 8) == 0;
+    // As loose as JUCE's own test ("PNG" after any first byte), so that nothing JUCE
+    // would hand to libpng reaches it through JUCE.
+    return data != nullptr && size >= 4 && std::memcmp (static_cast<const char*> (data) + 1, "PNG", 3) == 0;
 }
 
 bool PngJpegImage::isJpeg (const void* data, size_t size)

@@ -10,6 +10,7 @@ namespace Tazu
     which crashes the process on the first corrupt byte. Any thread. */
 struct PngJpegImage
 {
+    /** Bytes that JUCE's loaders would take as PNG or as JPEG. */
     static bool isPng (const void* data, size_t size);
     static bool isJpeg (const void* data, size_t size);
 

@@ -50,6 +50,8 @@ juce::Image loadImage (const void* data, size_t size)
         return PngJpegImage::decodePng (data, size);
     if (PngJpegImage::isJpeg (data, size))
         return PngJpegImage::decodeJpeg (data, size);
+    if (size >= 3 && std::memcmp (data, "GIF", 3) == 0)
+        return {}; // JUCE's GIF decoder overruns its memory on damaged data
     return juce::ImageFileFormat::loadFrom (data, size);
 }
 

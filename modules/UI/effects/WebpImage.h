@@ -11,9 +11,9 @@ bool isWebP (const void* data, size_t size);
 /** Decodes a WebP file into an ARGB image; a null image when it is not valid WebP. */
 juce::Image decodeWebP (const void* data, size_t size);
 
-/** Loads an image of any format: WebP, PNG and JPEG here (damaged files give a null
-    image), everything else through JUCE's formats. A null image when the data is no
-    image. Any thread. */
+/** Loads an image: WebP, PNG and JPEG here (damaged files give a null image); GIF is
+    refused (JUCE's decoder is unsafe on damaged data); other formats through JUCE's.
+    A null image when the data is no image. Any thread. */
 juce::Image loadImage (const void* data, size_t size);
 juce::Image loadImage (const juce::File& file);
 juce::Image loadImage (juce::InputStream& stream);
