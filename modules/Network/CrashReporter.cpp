@@ -3,6 +3,7 @@
 #include "CurlInputStream.h"
 #include "MinidumpReader.h"
 #include "RequestBody.h"
+#include <JsonText.h>
 #include <Logging.h>
 
 #include <platform/CrashDumpWriter.h>
@@ -181,7 +182,8 @@ bool CrashReporter::uploadDump (const juce::File& dump)
 
     archive.deleteFile();
 
-    const auto json = juce::JSON::parse (reply);
+    // The project's parser: JUCE's recurses once per nesting level of the reply.
+    const auto json = parseJson (reply);
     return ! failed && json.getDynamicObject() != nullptr && json.getProperty ("status", {}).toString() == "success";
 }
 

@@ -1,4 +1,5 @@
 #include "NetworkTestSupport.h"
+#include "TestHttpsServer.h"
 
 #include <CrashReporter.h>
 #include <MinidumpReader.h>
@@ -162,6 +163,22 @@ TEST_F (CrashReporterTest, NoUserIdOrAFailedUploadReportsFailure)
     EXPECT_FALSE (outcome->success);
     EXPECT_EQ (outcome->newest, since);
     EXPECT_EQ (service->requestsTo ("/crash/").size(), 1u);
+}
+
+TEST_F (CrashReporterTest, AReplyNestedTooDeeplyIsAFailedUploadNotACrash)
+{
+    crashChild (dumps.get(), "3.1.8");
+    TestHttpsServer other;
+    Tazu::CrashReporter reporter;
+    reporter.setup ("dorvo", "Tazu Dorvo", "3.1.8", dumps.get(), 999999, juce::String (other.localhostUrl()) + "/deep-json");
+    std::optional<Outcome> outcome;
+    reporter.startUpload (10, juce::Time (0), [&outcome] (bool ok, juce::Time newest)
+                          { outcome = Outcome { ok, newest }; });
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return outcome.has_value(); },
+                            20000));
+    EXPECT_FALSE (outcome->success);
+    EXPECT_EQ (outcome->newest, juce::Time (0));
 }
 
 TEST_F (CrashReporterTest, AFailureAfterASuccessReportsTheTimeOfTheUploadedDump)

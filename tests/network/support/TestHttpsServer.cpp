@@ -64,6 +64,9 @@ TestHttpsServer::TestHttpsServer (const std::string& host) : impl (std::make_uni
         res.set_header ("X-Request-Content-Type", req.get_header_value ("Content-Type"));
         res.set_header ("X-Request-Method", req.method);
         res.set_content (req.body, "application/octet-stream"); });
+    // JSON nested far deeper than any reply: a recursive parser runs out of stack.
+    s.Post ("/deep-json", [] (const httplib::Request&, httplib::Response& res)
+            { res.set_content (std::string (200000, '['), "application/json"); });
     s.Put ("/echo", [] (const httplib::Request& req, httplib::Response& res)
            {
         res.set_header ("X-Request-Method", req.method);

@@ -8,7 +8,8 @@ namespace TazuTest
 
 /** A small HTTPS server (cpp-httplib, the test PKI's certificate) with the routes the
     stream tests need beside the content service: an echo, a gzip body, redirects,
-    repeated headers, statuses, a stalled body and cookies. It starts on a free port
+    repeated headers, statuses, a stalled body, cookies and a deeply nested JSON reply
+    (POST /deep-json). It starts on a free port
     of the given loopback address and stops when destroyed. */
 class TestHttpsServer
 {
