@@ -1,6 +1,7 @@
 #include "LoggingWindow.h"
 
 #include "FileWrites.h"
+#include "JsonText.h"
 #include "LookAndFeel.h"
 #include "platform/KnownFolders.h"
 
@@ -20,7 +21,8 @@ namespace
 
     juce::var readState (const juce::File& file)
     {
-        return juce::JSON::parse (file.loadFileAsString());
+        // The project's parser: JUCE's recurses once per nesting level of the file.
+        return parseJson (file.loadFileAsString());
     }
 } // namespace
 

@@ -131,6 +131,16 @@ TEST_F (LoggingWindowTest, SameWindowOnLaterCallsAndDefaultBounds)
     EXPECT_NE (dynamic_cast<Tazu::LookAndFeel*> (&first.getLookAndFeel()), nullptr);
 }
 
+TEST_F (LoggingWindowTest, ADamagedStateFileGivesTheDefaults)
+{
+    // Nested far deeper than any state: a recursive parser runs out of stack.
+    writeState (juce::String::repeatedString ("[", 200000));
+    auto& w = window();
+    EXPECT_EQ (w.getBounds().getWidth(), 600);
+    EXPECT_EQ (w.getBounds().getHeight(), 800);
+    EXPECT_EQ (Tazu::Logging::getInstance()->windowLevel, 0);
+}
+
 TEST_F (LoggingWindowTest, SavesPositionOnlyOnceShown)
 {
     auto stateFile = Tazu::LoggingWindow::getStateFile();
