@@ -328,6 +328,22 @@ TEST (SvgRaster, EmbeddedPicturesOnlyWhenTheyDecodeAndNoLinkedFiles)
     }
 }
 
+TEST (SvgRaster, ElementsNestedTooDeeplyAreRefusedNotACrash)
+{
+    auto nested = [] (int depth)
+    {
+        return "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\"><!-- <g> --><![CDATA[<g>]]>"
+               + juce::String::repeatedString ("<g class='a>b'>", depth) + "<rect width=\"10\" height=\"10\" fill=\"#ff0000\"/>"
+               + juce::String::repeatedString ("</g>", depth) + "</svg>";
+    };
+    const auto shallow = Tazu::rasteriseSvg (nested (200), 10, 10);
+    ASSERT_TRUE (shallow.isValid());
+    EXPECT_EQ (shallow.getPixelAt (5, 5), juce::Colours::red);
+
+    // JUCE's parsers recurse per level and ran out of stack on this one.
+    EXPECT_FALSE (Tazu::rasteriseSvg (nested (20000), 10, 10).isValid());
+}
+
 TEST (SvgRaster, DrawsFittedAndFromOtherThreads)
 {
     const juce::String svg ("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\"><rect width=\"10\" height=\"10\" fill=\"#ff0000\"/></svg>");

@@ -2,11 +2,67 @@
 
 #include "WebpImage.h"
 
+#include <cstring>
+
 namespace Tazu
 {
 
 namespace
 {
+    /** Whether the elements of an XML text nest at most maxDepth deep. JUCE's XML and
+        SVG parsers recurse once per level and run out of stack on a text nested some
+        ten thousand levels deep; an SVG may come from the network. */
+    bool nestsAtMost (const juce::String& text, int maxDepth)
+    {
+        int depth = 0;
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        {
+            if (*p != '<')
+            {
+                ++p;
+                continue;
+            }
+            ++p;
+            const auto first = *p;
+            if (first == '!' || first == '?')
+            {
+                // Comment, CDATA, declaration or processing instruction: up to its end.
+                const auto* end = first == '?' ? "?>" : (p.compareUpTo (juce::CharPointer_ASCII ("!--"), 3) == 0 ? "-->" : (p.compareUpTo (juce::CharPointer_ASCII ("![CDATA["), 8) == 0 ? "]]>" : ">"));
+                const auto at = p.indexOf (juce::CharPointer_ASCII (end));
+                if (at < 0)
+                    return true; // the parser refuses it
+                p += at + (int) std::strlen (end);
+                continue;
+            }
+            const bool closing = first == '/';
+            juce::juce_wchar quote = 0, previous = 0;
+            while (! p.isEmpty())
+            {
+                const auto c = *p;
+                ++p;
+                if (quote != 0)
+                {
+                    if (c == quote)
+                        quote = 0;
+                }
+                else if (c == '"' || c == '\'')
+                {
+                    quote = c;
+                }
+                else if (c == '>')
+                {
+                    if (closing)
+                        --depth;
+                    else if (previous != '/' && ++depth > maxDepth)
+                        return false;
+                    break;
+                }
+                previous = c;
+            }
+        }
+        return true;
+    }
+
     /** The embedded picture of a data link decoded by loadImage and written again as a
         clean PNG data link; empty when the data does not decode. JUCE's own decoding of
         a damaged picture crashes the process, so it only ever sees the clean copy. */
@@ -54,6 +110,9 @@ namespace
 juce::Image rasteriseSvg (const juce::String& svgText, int width, int height)
 {
     if (width <= 0 || height <= 0)
+        return {};
+
+    if (! nestsAtMost (svgText, 256))
         return {};
 
     auto xml = juce::parseXML (svgText);

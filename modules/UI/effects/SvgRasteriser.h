@@ -10,7 +10,7 @@ namespace Tazu
     lock (drawables are components). Gives a null image when the text does not parse,
     the size is empty, or the calling thread is asked to exit while it waits for the lock.
     Embedded pictures are drawn only when their data decodes; linked picture files are
-    never read. */
+    never read; a text nesting its elements more than 256 deep gives a null image. */
 juce::Image rasteriseSvg (const juce::String& svgText, int width, int height);
 
 } // namespace Tazu
