@@ -17,6 +17,7 @@ packages=(
     libglib2.0-bin dbus-daemon
     rhash
     aria2
+    libpng-dev libjpeg-dev
 )
 
 missing=()
