@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build ccache pkg-config git openssl xxd
     juce-modules-source libjuce-doc
-    libcurl4-openssl-dev libssl-dev libwebp-dev libnghttp2-dev
+    libcurl4-openssl-dev libssl-dev libwebp-dev libgif-dev libnghttp2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libcpp-httplib-dev nghttp2-server aria2
     nlohmann-json3-dev

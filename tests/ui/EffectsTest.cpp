@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <thread>
+#include <cstring>
 
 namespace
 {
@@ -268,9 +269,6 @@ TEST (PngAndJpeg, DecodeIntactFilesAndRefuseDamagedOnesWithoutCrashing)
         { "JPEG cut after its start", damaged (jpeg, 12, -1) },
         { "JPEG signature only", damaged (jpeg, 3, -1) },
     };
-    // GIF is refused: JUCE's decoder runs over its memory on damaged data.
-    const unsigned char gif[] = { 'G', 'I', 'F', '8', '9', 'a', 2, 0, 2, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255, 0x2c, 0, 0, 0, 0, 2, 0, 2, 0, 0, 2, 2, 0x44, 0x01, 0, 0x3b };
-    EXPECT_FALSE (Tazu::loadImage (gif, sizeof (gif)).isValid());
 
     for (const auto& c : cases)
     {
@@ -411,3 +409,34 @@ TEST (LambdaTimerTest, FunctionMayDeleteItsTimer)
 }
 
 } // namespace
+
+TEST (Gif, DecodesTheFirstFrameAndSurvivesEveryTruncationAndDamage)
+{
+    // 2 x 2: red, lime / blue, white.
+    const unsigned char gif[] = { 0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x02, 0x00, 0x02, 0x00, 0xf1, 0x03, 0x00, 0xff, 0x00, 0x00,
+                                  0x00, 0xff, 0x00, 0x00, 0x00, 0xff, 0xff, 0xff, 0xff, 0x21, 0xf9, 0x04, 0x00, 0x00, 0x00, 0x00,
+                                  0x00, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x02, 0x00, 0x00, 0x02, 0x03, 0x44, 0x34, 0x05,
+                                  0x00, 0x3b };
+    const auto image = Tazu::loadImage (gif, sizeof (gif));
+    ASSERT_TRUE (image.isValid());
+    ASSERT_EQ (image.getBounds(), juce::Rectangle<int> (0, 0, 2, 2));
+    EXPECT_EQ (image.getPixelAt (0, 0).getARGB(), juce::Colours::red.getARGB());
+    EXPECT_EQ (image.getPixelAt (1, 0).getARGB(), juce::Colour (0, 255, 0).getARGB());
+    EXPECT_EQ (image.getPixelAt (0, 1).getARGB(), juce::Colours::blue.getARGB());
+    EXPECT_EQ (image.getPixelAt (1, 1).getARGB(), juce::Colours::white.getARGB());
+
+    // Cut at every length and with every byte flipped: never a crash, never a wrong size.
+    for (size_t length = 0; length < sizeof (gif); ++length)
+    {
+        const auto cut = Tazu::loadImage (gif, length);
+        EXPECT_TRUE (! cut.isValid() || cut.getBounds() == image.getBounds()) << length;
+    }
+    for (size_t i = 0; i < sizeof (gif); ++i)
+    {
+        unsigned char damaged[sizeof (gif)];
+        std::memcpy (damaged, gif, sizeof (gif));
+        damaged[i] ^= 0xff;
+        const auto result = Tazu::loadImage (damaged, sizeof (damaged));
+        EXPECT_TRUE (! result.isValid() || (result.getWidth() <= 16384 && result.getHeight() <= 16384)) << i;
+    }
+}

@@ -1,5 +1,6 @@
 #include "WebpImage.h"
 
+#include "GifImage.h"
 #include "PngJpegImage.h"
 
 #include <webp/decode.h>
@@ -51,7 +52,7 @@ juce::Image loadImage (const void* data, size_t size)
     if (PngJpegImage::isJpeg (data, size))
         return PngJpegImage::decodeJpeg (data, size);
     if (size >= 3 && std::memcmp (data, "GIF", 3) == 0)
-        return {}; // JUCE's GIF decoder overruns its memory on damaged data
+        return GifImage::decode (data, size); // never JUCE's decoder, which overruns on damaged data
     return juce::ImageFileFormat::loadFrom (data, size);
 }
 
