@@ -1,6 +1,7 @@
 #include "ContentFileMoves.h"
 
 #include <cstring>
+#include <filesystem>
 
 namespace contentfiles
 {
@@ -46,6 +47,35 @@ juce::Array<juce::File> listChildren (const juce::File& folder, int whatToLookFo
 bool samePathIgnoringCase (const juce::File& a, const juce::File& b)
 {
     return a.getFullPathName().equalsIgnoreCase (b.getFullPathName());
+}
+
+namespace
+{
+    std::filesystem::path nativePath (const juce::File& file)
+    {
+        return std::filesystem::u8path (file.getFullPathName().toStdString());
+    }
+} // namespace
+
+bool renameToFreePath (const juce::File& source, const juce::File& target)
+{
+    if (source == target || target.exists() || (! source.exists() && ! source.isSymbolicLink()))
+        return false;
+    std::error_code error;
+    std::filesystem::rename (nativePath (source), nativePath (target), error);
+    return ! error;
+}
+
+bool copyToFreePath (const juce::File& source, const juce::File& target)
+{
+    if (! source.existsAsFile() || target.exists())
+        return false;
+    const auto size = source.getSize();
+    // The size is read back from the closed file: a final write that failed shows there.
+    if (source.copyFileTo (target) && target.getSize() == size)
+        return true;
+    target.deleteFile();
+    return false;
 }
 
 bool moveToFreePath (const juce::File& source, const juce::File& target)

@@ -18,6 +18,14 @@ juce::Array<juce::File> listChildren (const juce::File& folder, int whatToLookFo
 /** Full paths equal without regard to letter case. */
 bool samePathIgnoringCase (const juce::File& a, const juce::File& b);
 
+/** Renames a file or folder to a path where nothing is yet, on the same file system only:
+    never copies and never replaces. False, with nothing changed, otherwise. */
+bool renameToFreePath (const juce::File& source, const juce::File& target);
+
+/** Copies a file to a path where nothing is yet; a copy that did not arrive whole is
+    removed again. Never replaces. */
+bool copyToFreePath (const juce::File& source, const juce::File& target);
+
 /** Moves a file or folder to a path where nothing is yet, creating the target's parent
     folder. False, with nothing changed, when something is at the target, when the source
     is missing or when the move failed. */

@@ -2,6 +2,7 @@
 
 #include "../ProductLog.h"
 #include "../ProductManagerInternal.h"
+#include "ContentFileMoves.h"
 
 class ProductManager::MoveContentFolderJob::ProgressThread : public juce::Thread
 {
@@ -61,6 +62,8 @@ juce::ThreadPoolJob::JobStatus ProductManager::MoveContentFolderJob::runJob()
         refusal = "the new folder is not a full path";
     else if (target == source || target.isAChildOf (source) || source.isAChildOf (target))
         refusal = "the new folder " + target.getFullPathName() + " lies inside the old one or holds it";
+    else if (const auto conflict = firstConflict (source); conflict.isNotEmpty())
+        refusal = "the new folder already holds a different " + conflict;
 
     if (refusal.isNotEmpty())
     {
@@ -105,29 +108,50 @@ juce::ThreadPoolJob::JobStatus ProductManager::MoveContentFolderJob::runJob()
 
 bool ProductManager::MoveContentFolderJob::moveChild (const juce::File& child, const juce::File& destination)
 {
-    if (! child.isSymbolicLink() && child.moveFileTo (destination))
+    if (! child.isSymbolicLink() && contentfiles::renameToFreePath (child, destination))
         return true;
     return copyTree (child, destination);
 }
 
+// Nothing already in the new folder is replaced: a folder of the same name is merged
+// into, a file of the same name must hold the same bytes (the old copy then simply goes
+// with the old folder), anything else fails the move.
 bool ProductManager::MoveContentFolderJob::copyTree (const juce::File& source, const juce::File& destination)
 {
     if (shouldExit())
         return false;
 
     if (source.isSymbolicLink())
-        return juce::File::createSymbolicLink (destination, source.getNativeLinkedTarget(), true);
+        return ! destination.exists() && ! destination.isSymbolicLink()
+               && juce::File::createSymbolicLink (destination, source.getNativeLinkedTarget(), false);
 
     if (! source.isDirectory())
-        return source.copyFileTo (destination) && destination.getSize() == source.getSize();
+        return destination.exists() ? contentfiles::haveSameContent (source, destination)
+                                    : contentfiles::copyToFreePath (source, destination);
 
+    if (destination.exists() && ! destination.isDirectory())
+        return false;
     if (! destination.createDirectory().wasOk())
         return false;
 
     for (const auto& child : source.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
-        if (! copyTree (child, destination.getChildFile (child.getFileName())))
+        if (! moveChild (child, destination.getChildFile (child.getFileName())))
             return false;
     return true;
+}
+
+juce::String ProductManager::MoveContentFolderJob::firstConflict (const juce::File& source) const
+{
+    if (! target.isDirectory())
+        return {};
+
+    for (const auto& file : source.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
+    {
+        const auto destination = target.getChildFile (file.getRelativePathFrom (source));
+        if ((destination.exists() || destination.isSymbolicLink()) && ! contentfiles::haveSameContent (file, destination))
+            return destination.getFullPathName();
+    }
+    return {};
 }
 
 void ProductManager::MoveContentFolderJob::finish (bool failed)

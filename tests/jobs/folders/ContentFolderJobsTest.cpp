@@ -168,16 +168,51 @@ TEST_F (ContentMoveTest, AMissingSourceIsRefused)
     EXPECT_EQ (manager->getLibraryFolderOf ("welko"), library);
 }
 
-TEST_F (ContentMoveTest, AChildThatCannotArriveKeepsTheOldFolder)
+// What the new folder already holds is never replaced: a file of the same name with other
+// bytes, or a folder where a file would go, refuses the move before anything moves.
+TEST_F (ContentMoveTest, ANewFolderHoldingOtherFilesOfTheSameNamesRefusesTheMove)
+{
+    struct Case
+    {
+        const char* name;
+        const char* blockingFile;
+        const char* content;
+    };
+    const Case cases[] = { { "a different file", "Samples/Kick.wav", "the user's own kick" },
+                           { "a folder in a file's place", "Readme.txt/inside.txt", "blocks the name" } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        recorder.events.clear();
+        const auto target = driveC.getChildFile ("New library");
+        target.deleteRecursively();
+        write (target.getChildFile (c.blockingFile), c.content);
+        write (target.getChildFile ("Presets/Two.wks"), "two"); // an identical copy does not block
+
+        LogWatch log;
+        ASSERT_TRUE (moveAndWait (target));
+        expectKeptOldFolder();
+        EXPECT_TRUE (log.contains ("Not moving content folder", productlog::error));
+        EXPECT_EQ (target.getChildFile (c.blockingFile).loadFileAsString(), c.content);
+        EXPECT_EQ (library.getChildFile ("Samples/Kick.wav").getSize(), 100000);
+        EXPECT_EQ (library.getChildFile ("Readme.txt").loadFileAsString(), "readme");
+        EXPECT_EQ (library.getChildFile ("Presets/Bass/One.wks").loadFileAsString(), "one");
+        EXPECT_FALSE (target.getChildFile ("Presets/Bass").exists());
+    }
+}
+
+// Into a folder that already holds other things: they stay, identical copies count as
+// arrived, and folders of the same name are merged.
+TEST_F (ContentMoveTest, ANewFolderKeepsWhatItHeld)
 {
     const auto target = driveC.getChildFile ("New library");
-    // "Readme.txt" cannot replace a folder of that name that holds a file.
-    write (target.getChildFile ("Readme.txt/inside.txt"), "blocks the name");
-    LogWatch log;
+    write (target.getChildFile ("Mine.txt"), "mine");
+    write (target.getChildFile ("Presets/My own.wks"), "my own");
+    write (target.getChildFile ("Presets/Two.wks"), "two");
     ASSERT_TRUE (moveAndWait (target));
-    expectKeptOldFolder();
-    EXPECT_EQ (library.getChildFile ("Readme.txt").loadFileAsString(), "readme");
-    EXPECT_TRUE (log.contains ("Failed to copy " + library.getChildFile ("Readme.txt").getFullPathName(), productlog::error));
+    expectMovedTo (target);
+    EXPECT_EQ (target.getChildFile ("Mine.txt").loadFileAsString(), "mine");
+    EXPECT_EQ (target.getChildFile ("Presets/My own.wks").loadFileAsString(), "my own");
 }
 
 // A stop while a child is being copied: the move counts as failed and the family keeps
@@ -298,3 +333,4 @@ TEST_F (VerifyContentTest, AFolderStillMissingIsReported)
                                       { return ! actions.messages.isEmpty(); }));
     EXPECT_EQ (actions.messages, juce::StringArray ("verifycontent:fail: " + missing.getFullPathName()));
 }
+
