@@ -57,6 +57,21 @@ namespace
     }
 } // namespace
 
+bool isSameFile (const juce::File& a, const juce::File& b)
+{
+    std::error_code error;
+    return std::filesystem::equivalent (nativePath (a), nativePath (b), error) && ! error;
+}
+
+juce::File resolved (const juce::File& file)
+{
+    std::error_code error;
+    const auto path = std::filesystem::weakly_canonical (nativePath (file), error);
+    if (error)
+        return file;
+    return juce::File (juce::String::fromUTF8 (path.u8string().c_str()));
+}
+
 bool renameToFreePath (const juce::File& source, const juce::File& target)
 {
     if (source == target || target.exists() || (! source.exists() && ! source.isSymbolicLink()))
@@ -155,7 +170,7 @@ bool haveSameContent (const juce::File& a, const juce::File& b)
 
 bool moveOrDropDuplicate (const juce::File& source, const juce::File& target)
 {
-    if (! source.existsAsFile() || source == target)
+    if (! source.existsAsFile() || source == target || isSameFile (source, target))
         return false;
     if (! target.exists())
         return moveToFreePath (source, target);

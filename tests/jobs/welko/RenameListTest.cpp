@@ -153,6 +153,23 @@ TEST_F (RenameList, SameFileEntriesNeverDelete)
     EXPECT_EQ (read (library), before);
 }
 
+// Source and target that reach one file through a symbolic link: nothing is deleted.
+TEST_F (RenameList, OneFileUnderTwoNamesIsNeverDeleted)
+{
+    make (library, { "Presets/Pads/Same.fxp=same", "Presets/Bank/Kept.fxp=kept" });
+    const auto alias = temp / "Alias";
+    ASSERT_TRUE (juce::File::createSymbolicLink (alias, library.getFullPathName(), false));
+    placeholders["$alias$"] = alias.getFullPathName();
+    const auto before = read (library);
+    ASSERT_TRUE (juce::File::createSymbolicLink (library.getChildFile ("Presets/Linked"), "Pads", false));
+
+    rename ("$welko$/Presets/Pads/Same.fxp", "$alias$/Presets/Pads/Same.fxp");
+    rename ("$welko$/Presets/Bank/", "$alias$/Presets/Bank/");
+    rename ("$welko$/Presets/Pads/Same.fxp", "$welko$/Presets/Linked/Same.fxp");
+
+    EXPECT_EQ (read (library), before);
+}
+
 TEST_F (RenameList, EntriesOutsideTheirFolderOrWithoutPlaceholderAreDropped)
 {
     make (library, { "Presets/Pads/Old.fxp=old" });
