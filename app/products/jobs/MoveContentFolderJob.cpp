@@ -60,7 +60,10 @@ juce::ThreadPoolJob::JobStatus ProductManager::MoveContentFolderJob::runJob()
         refusal = "there is no content folder to move";
     else if (target == juce::File())
         refusal = "the new folder is not a full path";
-    else if (target == source || target.isAChildOf (source) || source.isAChildOf (target))
+    else if (target == source || target.isAChildOf (source) || source.isAChildOf (target)
+             || contentfiles::isSameFile (target, source)
+             || contentfiles::resolved (target).isAChildOf (contentfiles::resolved (source))
+             || contentfiles::resolved (source).isAChildOf (contentfiles::resolved (target)))
         refusal = "the new folder " + target.getFullPathName() + " lies inside the old one or holds it";
     else if (const auto conflict = firstConflict (source); conflict.isNotEmpty())
         refusal = "the new folder already holds a different " + conflict;

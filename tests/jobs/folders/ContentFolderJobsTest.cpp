@@ -146,7 +146,10 @@ TEST_F (ContentMoveTest, AcrossFileSystemsEverythingIsCopiedThenTheOldFolderGoes
 // itself and then delete it: refused, nothing moves.
 TEST_F (ContentMoveTest, NestedTargetsAreRefused)
 {
-    const juce::File targets[] = { library, library.getChildFile ("Presets/New"), library.getParentDirectory() };
+    // The last reaches a folder inside the old one through a symbolic link.
+    const auto link = driveC.getChildFile ("Link into library");
+    ASSERT_TRUE (juce::File::createSymbolicLink (link, library.getChildFile ("Presets").getFullPathName(), false));
+    const juce::File targets[] = { library, library.getChildFile ("Presets/New"), library.getParentDirectory(), link.getChildFile ("New") };
     for (const auto& target : targets)
     {
         SCOPED_TRACE (target.getFullPathName());
