@@ -4,6 +4,31 @@
 #include "../ProductManagerInternal.h"
 #include "ContentFileMoves.h"
 
+namespace
+{
+/** Deletes from the old folder what arrived in the new one: a file only when its
+    counterpart there holds as many bytes, a link only when the new folder has it, a
+    folder once it is empty. What appeared in the old folder during the move stays. */
+bool removeArrived (const juce::File& source, const juce::File& destination)
+{
+    if (source.isSymbolicLink())
+        return (destination.isSymbolicLink() || destination.exists()) && source.deleteFile();
+
+    if (! source.isDirectory())
+    {
+        if (destination.existsAsFile() && destination.getSize() == source.getSize())
+            return source.deleteFile();
+        productlog::write ("Kept in the old content folder: " + source.getFullPathName(), productlog::warn);
+        return false;
+    }
+
+    bool all = true;
+    for (const auto& child : source.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
+        all = removeArrived (child, destination.getChildFile (child.getFileName())) && all;
+    return source.deleteFile() && all; // only an empty folder goes
+}
+} // namespace
+
 class ProductManager::MoveContentFolderJob::ProgressThread : public juce::Thread
 {
 public:
@@ -101,9 +126,9 @@ juce::ThreadPoolJob::JobStatus ProductManager::MoveContentFolderJob::runJob()
         progress.stopThread (10000);
     }
 
-    // The old folder goes only when every child arrived.
+    // The old folder goes only when every child arrived, and then only what arrived.
     if (! failed)
-        source.deleteRecursively (false);
+        removeArrived (source, target);
 
     finish (failed);
     return jobHasFinished;

@@ -249,6 +249,43 @@ TEST_F (ContentMoveTest, AStopKeepsTheOldFolder)
     expectKeptOldFolder();
 }
 
+// A file that appears in the old folder while the move runs was never copied: it stays
+// there instead of going with the old folder. The FIFO holds the copy until it is there.
+TEST_F (ContentMoveTest, AFileThatAppearsDuringTheMoveIsKept)
+{
+    TmpfsMount mount (temp / "other drive");
+    if (! mount.mounted)
+        GTEST_SKIP() << "cannot mount a tmpfs here (" << mount.error << ")";
+
+    const auto fifo = library.getChildFile ("Waiting.fifo");
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto late = library.getChildFile ("Saved meanwhile.wks");
+
+    const auto target = temp.get().getChildFile ("other drive/Library");
+    manager->moveContentFolder ("welko", target);
+    ASSERT_TRUE (TazuTest::pumpUntil ([this]
+                                      { return recorder.count ("task:0:0") == 1; }));
+
+    std::thread writer ([path = fifo.getFullPathName().toStdString(), late]
+                        {
+                            std::this_thread::sleep_for (std::chrono::milliseconds (1000));
+                            late.replaceWithText ("saved while moving");
+                            const auto fd = ::open (path.c_str(), O_WRONLY);
+                            if (fd >= 0)
+                                ::close (fd); });
+    ASSERT_TRUE (TazuTest::pumpUntil ([this]
+                                      { return recorder.count ("task:0:2") == 1; },
+                                      20000));
+    writer.join();
+
+    EXPECT_EQ (recorder.count ("error:"), 0);
+    EXPECT_EQ (manager->getLibraryFolderOf ("welko"), target);
+    EXPECT_EQ (target.getChildFile ("Presets/Two.wks").loadFileAsString(), "two");
+    EXPECT_EQ (late.loadFileAsString(), "saved while moving");
+    EXPECT_FALSE (target.getChildFile ("Saved meanwhile.wks").exists());
+    EXPECT_FALSE (library.getChildFile ("Presets/Two.wks").exists());
+}
+
 TEST (ContentMoveProgress, CappedBelowOneUntilTheCountsAreEqual)
 {
     struct Case
