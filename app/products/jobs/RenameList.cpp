@@ -130,6 +130,14 @@ void renameFolderEntry (const juce::File& source, const juce::File& target, std:
     if (! source.isDirectory())
         return;
 
+    // A folder linked in from elsewhere is the user's: the link itself may take the new
+    // name, but its files are neither moved out nor deleted as duplicates.
+    if (source.isSymbolicLink())
+    {
+        contentfiles::moveToFreePath (source, target);
+        return;
+    }
+
     const auto files = contentfiles::listFilesBelow (source);
 
     if (contentfiles::samePathIgnoringCase (source, target))
