@@ -1,6 +1,7 @@
 #include "ContentFileMoves.h"
 
 #include <cstring>
+#include <filesystem>
 
 namespace contentfiles
 {
@@ -46,6 +47,50 @@ juce::Array<juce::File> listChildren (const juce::File& folder, int whatToLookFo
 bool samePathIgnoringCase (const juce::File& a, const juce::File& b)
 {
     return a.getFullPathName().equalsIgnoreCase (b.getFullPathName());
+}
+
+namespace
+{
+    std::filesystem::path nativePath (const juce::File& file)
+    {
+        return std::filesystem::u8path (file.getFullPathName().toStdString());
+    }
+} // namespace
+
+bool isSameFile (const juce::File& a, const juce::File& b)
+{
+    std::error_code error;
+    return std::filesystem::equivalent (nativePath (a), nativePath (b), error) && ! error;
+}
+
+juce::File resolved (const juce::File& file)
+{
+    std::error_code error;
+    const auto path = std::filesystem::weakly_canonical (nativePath (file), error);
+    if (error)
+        return file;
+    return juce::File (juce::String::fromUTF8 (path.u8string().c_str()));
+}
+
+bool renameToFreePath (const juce::File& source, const juce::File& target)
+{
+    if (source == target || target.exists() || (! source.exists() && ! source.isSymbolicLink()))
+        return false;
+    std::error_code error;
+    std::filesystem::rename (nativePath (source), nativePath (target), error);
+    return ! error;
+}
+
+bool copyToFreePath (const juce::File& source, const juce::File& target)
+{
+    if (! source.existsAsFile() || target.exists())
+        return false;
+    const auto size = source.getSize();
+    // The size is read back from the closed file: a final write that failed shows there.
+    if (source.copyFileTo (target) && target.getSize() == size)
+        return true;
+    target.deleteFile();
+    return false;
 }
 
 bool moveToFreePath (const juce::File& source, const juce::File& target)
@@ -125,7 +170,7 @@ bool haveSameContent (const juce::File& a, const juce::File& b)
 
 bool moveOrDropDuplicate (const juce::File& source, const juce::File& target)
 {
-    if (! source.existsAsFile() || source == target)
+    if (! source.existsAsFile() || source == target || isSameFile (source, target))
         return false;
     if (! target.exists())
         return moveToFreePath (source, target);

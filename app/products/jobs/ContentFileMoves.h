@@ -18,6 +18,21 @@ juce::Array<juce::File> listChildren (const juce::File& folder, int whatToLookFo
 /** Full paths equal without regard to letter case. */
 bool samePathIgnoringCase (const juce::File& a, const juce::File& b);
 
+/** True when both paths reach one existing file or folder on disk (through a symbolic
+    link, a second name or a letter case the file system ignores). */
+bool isSameFile (const juce::File& a, const juce::File& b);
+
+/** The path with every symbolic link resolved, as far as it exists. */
+juce::File resolved (const juce::File& file);
+
+/** Renames a file or folder to a path where nothing is yet, on the same file system only:
+    never copies and never replaces. False, with nothing changed, otherwise. */
+bool renameToFreePath (const juce::File& source, const juce::File& target);
+
+/** Copies a file to a path where nothing is yet; a copy that did not arrive whole is
+    removed again. Never replaces. */
+bool copyToFreePath (const juce::File& source, const juce::File& target);
+
 /** Moves a file or folder to a path where nothing is yet, creating the target's parent
     folder. False, with nothing changed, when something is at the target, when the source
     is missing or when the move failed. */

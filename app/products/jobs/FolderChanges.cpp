@@ -3,6 +3,7 @@
 #include "../FamilySettings.h"
 #include "../ProductLog.h"
 #include "../ProductManagerInternal.h"
+#include "ContentFileMoves.h"
 #include "PluginLocations.h"
 
 #include <ElevatedFileOperations.h>
@@ -61,6 +62,8 @@ void mergeUserFiles (const juce::File& oldFolder, const juce::File& newFolder)
     for (const auto& file : files)
     {
         auto target = newFolder.getChildFile (file.getRelativePathFrom (oldFolder));
+        if (contentfiles::isSameFile (file, target))
+            continue; // already there under another name of the same folder
         if (! target.exists())
         {
             moveOrCopy (file, target);
@@ -169,7 +172,10 @@ void ProductManager::setUserFolder (const juce::File& root, bool moveFiles)
                                        + ": it is not the family's own folder",
                                    productlog::warn);
             }
-            else if (newFolder.isAChildOf (oldFolder) || oldFolder.isAChildOf (newFolder))
+            else if (newFolder.isAChildOf (oldFolder) || oldFolder.isAChildOf (newFolder)
+                     || contentfiles::isSameFile (oldFolder, newFolder)
+                     || contentfiles::resolved (newFolder).isAChildOf (contentfiles::resolved (oldFolder))
+                     || contentfiles::resolved (oldFolder).isAChildOf (contentfiles::resolved (newFolder)))
             {
                 productlog::write ("Not moving user folder " + oldFolder.getFullPathName() + " into "
                                        + newFolder.getFullPathName(),

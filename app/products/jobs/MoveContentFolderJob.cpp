@@ -2,6 +2,32 @@
 
 #include "../ProductLog.h"
 #include "../ProductManagerInternal.h"
+#include "ContentFileMoves.h"
+
+namespace
+{
+/** Deletes from the old folder what arrived in the new one: a file only when its
+    counterpart there holds as many bytes, a link only when the new folder has it, a
+    folder once it is empty. What appeared in the old folder during the move stays. */
+bool removeArrived (const juce::File& source, const juce::File& destination)
+{
+    if (source.isSymbolicLink())
+        return (destination.isSymbolicLink() || destination.exists()) && source.deleteFile();
+
+    if (! source.isDirectory())
+    {
+        if (destination.existsAsFile() && destination.getSize() == source.getSize())
+            return source.deleteFile();
+        productlog::write ("Kept in the old content folder: " + source.getFullPathName(), productlog::warn);
+        return false;
+    }
+
+    bool all = true;
+    for (const auto& child : source.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
+        all = removeArrived (child, destination.getChildFile (child.getFileName())) && all;
+    return source.deleteFile() && all; // only an empty folder goes
+}
+} // namespace
 
 class ProductManager::MoveContentFolderJob::ProgressThread : public juce::Thread
 {
@@ -59,8 +85,13 @@ juce::ThreadPoolJob::JobStatus ProductManager::MoveContentFolderJob::runJob()
         refusal = "there is no content folder to move";
     else if (target == juce::File())
         refusal = "the new folder is not a full path";
-    else if (target == source || target.isAChildOf (source) || source.isAChildOf (target))
+    else if (target == source || target.isAChildOf (source) || source.isAChildOf (target)
+             || contentfiles::isSameFile (target, source)
+             || contentfiles::resolved (target).isAChildOf (contentfiles::resolved (source))
+             || contentfiles::resolved (source).isAChildOf (contentfiles::resolved (target)))
         refusal = "the new folder " + target.getFullPathName() + " lies inside the old one or holds it";
+    else if (const auto conflict = firstConflict (source); conflict.isNotEmpty())
+        refusal = "the new folder already holds a different " + conflict;
 
     if (refusal.isNotEmpty())
     {
@@ -95,9 +126,9 @@ juce::ThreadPoolJob::JobStatus ProductManager::MoveContentFolderJob::runJob()
         progress.stopThread (10000);
     }
 
-    // The old folder goes only when every child arrived.
+    // The old folder goes only when every child arrived, and then only what arrived.
     if (! failed)
-        source.deleteRecursively (false);
+        removeArrived (source, target);
 
     finish (failed);
     return jobHasFinished;
@@ -105,29 +136,50 @@ juce::ThreadPoolJob::JobStatus ProductManager::MoveContentFolderJob::runJob()
 
 bool ProductManager::MoveContentFolderJob::moveChild (const juce::File& child, const juce::File& destination)
 {
-    if (! child.isSymbolicLink() && child.moveFileTo (destination))
+    if (! child.isSymbolicLink() && contentfiles::renameToFreePath (child, destination))
         return true;
     return copyTree (child, destination);
 }
 
+// Nothing already in the new folder is replaced: a folder of the same name is merged
+// into, a file of the same name must hold the same bytes (the old copy then simply goes
+// with the old folder), anything else fails the move.
 bool ProductManager::MoveContentFolderJob::copyTree (const juce::File& source, const juce::File& destination)
 {
     if (shouldExit())
         return false;
 
     if (source.isSymbolicLink())
-        return juce::File::createSymbolicLink (destination, source.getNativeLinkedTarget(), true);
+        return ! destination.exists() && ! destination.isSymbolicLink()
+               && juce::File::createSymbolicLink (destination, source.getNativeLinkedTarget(), false);
 
     if (! source.isDirectory())
-        return source.copyFileTo (destination) && destination.getSize() == source.getSize();
+        return destination.exists() ? contentfiles::haveSameContent (source, destination)
+                                    : contentfiles::copyToFreePath (source, destination);
 
+    if (destination.exists() && ! destination.isDirectory())
+        return false;
     if (! destination.createDirectory().wasOk())
         return false;
 
     for (const auto& child : source.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
-        if (! copyTree (child, destination.getChildFile (child.getFileName())))
+        if (! moveChild (child, destination.getChildFile (child.getFileName())))
             return false;
     return true;
+}
+
+juce::String ProductManager::MoveContentFolderJob::firstConflict (const juce::File& source) const
+{
+    if (! target.isDirectory())
+        return {};
+
+    for (const auto& file : source.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
+    {
+        const auto destination = target.getChildFile (file.getRelativePathFrom (source));
+        if ((destination.exists() || destination.isSymbolicLink()) && ! contentfiles::haveSameContent (file, destination))
+            return destination.getFullPathName();
+    }
+    return {};
 }
 
 void ProductManager::MoveContentFolderJob::finish (bool failed)

@@ -22,6 +22,9 @@ private:
 
     bool moveChild (const juce::File& child, const juce::File& destination);
     bool copyTree (const juce::File& source, const juce::File& destination);
+    /** The first file of the new folder that a file of the old one would land on with
+        other bytes; empty when there is none. */
+    juce::String firstConflict (const juce::File& source) const;
     void finish (bool failed);
 
     ProductManager* owner;

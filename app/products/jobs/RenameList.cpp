@@ -115,6 +115,8 @@ void renameFileEntry (const juce::File& source, const juce::File& target, std::v
 
     if (target.existsAsFile())
     {
+        if (contentfiles::isSameFile (source, target))
+            return; // one file under two names: deleting one would lose it
         source.deleteFile(); // the service's renamed file is already there
         return;
     }
@@ -127,6 +129,14 @@ void renameFolderEntry (const juce::File& source, const juce::File& target, std:
 {
     if (! source.isDirectory())
         return;
+
+    // A folder linked in from elsewhere is the user's: the link itself may take the new
+    // name, but its files are neither moved out nor deleted as duplicates.
+    if (source.isSymbolicLink())
+    {
+        contentfiles::moveToFreePath (source, target);
+        return;
+    }
 
     const auto files = contentfiles::listFilesBelow (source);
 
@@ -149,7 +159,10 @@ void renameFolderEntry (const juce::File& source, const juce::File& target, std:
             continue;
 
         if (destination.existsAsFile())
-            file.deleteFile();
+        {
+            if (! contentfiles::isSameFile (file, destination))
+                file.deleteFile();
+        }
         else if (contentfiles::moveToFreePath (file, destination))
             moved.emplace_back (file, destination);
     }
@@ -166,7 +179,7 @@ void migrateUserContent (const juce::String& oldPath, const juce::String& newPat
     const auto target = resolveListedPath (placeholders, newPath);
     if (source == juce::File() || target == juce::File())
         return;
-    if (source == target)
+    if (source == target || contentfiles::isSameFile (source, target))
         return;
 
     std::vector<MovedPair> moved;

@@ -14,8 +14,9 @@ using MovedPair = std::pair<juce::File, juce::File>;
     moved. Both paths must resolve through resolveListedPath (entries without a placeholder
     are dropped). An existing target wins and the source is deleted, except when source and
     target are one file (same path, or differing only in letter case): that entry never
-    deletes, and a case-only rename goes through a temporary name. Only moves that
-    succeeded are recorded. Runs on the caller's thread (the message thread). */
+    deletes, and a case-only rename goes through a temporary name; a folder entry whose old
+    folder is a symbolic link moves at most the link. Only moves that succeeded are
+    recorded. Runs on the caller's thread (the message thread). */
 void migrateUserContent (const juce::String& oldPath, const juce::String& newPath, const PlaceholderMap& placeholders);
 
 namespace renamelist

@@ -1,6 +1,7 @@
 #include "VerifyContentFolderJob.h"
 
 #include "../ProductLog.h"
+#include "../ProductManagerInternal.h"
 
 ProductManager::VerifyContentFolderJob::VerifyContentFolderJob (ProductManager& ownerIn,
                                                                 std::unique_ptr<ElevatedFileOperations> batchIn)
@@ -14,16 +15,19 @@ juce::ThreadPoolJob::JobStatus ProductManager::VerifyContentFolderJob::runJob()
     if (batch != nullptr)
         owner->runElevated (*batch);
 
-    for (const auto& [placeholder, path] : owner->placeholders)
-    {
-        const auto folder = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
-        if (! folder.isDirectory() || ! hasWriteAccess (folder))
-        {
-            owner->sendActionMessage ("verifycontent:fail: " + path);
-            return jobHasFinished;
-        }
-    }
-
-    owner->sendActionMessage ("verifycontent:ok");
+    // The placeholders belong to the message thread (a folder may be changed while the
+    // elevated prompt is open), so the folders are checked there.
+    owner->post ([] (ProductManager& manager)
+                 {
+                     for (const auto& [placeholder, path] : manager.placeholders)
+                     {
+                         const auto folder = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+                         if (! folder.isDirectory() || ! hasWriteAccess (folder))
+                         {
+                             manager.sendActionMessage ("verifycontent:fail: " + path);
+                             return;
+                         }
+                     }
+                     manager.sendActionMessage ("verifycontent:ok"); });
     return jobHasFinished;
 }

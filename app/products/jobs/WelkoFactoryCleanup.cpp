@@ -80,7 +80,8 @@ void gatherFactoryPresets (const juce::File& presets, const juce::StringArray& f
         const auto category = entry.upToFirstOccurrenceOf ("/", false, false);
         if (skipped.contains (category))
             continue;
-        if (! presets.getChildFile (category).exists())
+        // A category linked in from elsewhere is not ours to empty.
+        if (! presets.getChildFile (category).exists() || presets.getChildFile (category).isSymbolicLink())
         {
             skipped.add (category);
             continue;
@@ -129,6 +130,8 @@ void renamePresetFiles (const juce::File& presets)
 {
     for (const auto& folder : contentfiles::listChildren (presets, juce::File::findDirectories, false))
     {
+        if (folder.isSymbolicLink())
+            continue; // linked in from elsewhere: not factory content
         for (const auto& file : contentfiles::listChildren (folder, juce::File::findFiles, false))
         {
             if (! file.getFileName().matchesWildcard ("*.fxp", true))
@@ -146,7 +149,7 @@ void deleteDuplicatePreviews (const juce::File& nks)
     for (const auto& folder : contentfiles::listChildren (nks, juce::File::findDirectories, true))
     {
         const auto previews = folder.getChildFile (".previews");
-        if (! previews.exists())
+        if (! previews.exists() || folder.isSymbolicLink())
             continue;
 
         for (const auto& file : contentfiles::listChildren (folder, juce::File::findFiles, true))

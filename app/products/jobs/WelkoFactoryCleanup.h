@@ -7,7 +7,8 @@
     removes category folders left empty, renames volume folders and presets with old
     category prefixes, deletes retired skin archives and previews duplicated in a
     ".previews" folder. A preset whose new name is taken is never moved over it: an
-    identical copy goes, a differing one stays where it is. Does nothing unless the
+    identical copy goes, a differing one stays where it is. Folders linked in from
+    elsewhere (categories, preset banks, NKS banks) are not followed. Does nothing unless the
     argument is an absolute path whose parent (the content folder) is an existing folder
     other than a file-system root. Reports nothing; every run repeats all steps. Runs on
     the general pool; file system only. */

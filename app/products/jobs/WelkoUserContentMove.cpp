@@ -80,7 +80,7 @@ void moveWelkoUserContent (const product::Info& product, const juce::String& use
     const auto oldFolder = Tazu::KnownFolders::familyFolder ("welko");
     const auto newFolder = juce::File (userFolderRoot).getChildFile ("welko");
 
-    if (contentfiles::samePathIgnoringCase (oldFolder, newFolder))
+    if (contentfiles::samePathIgnoringCase (oldFolder, newFolder) || contentfiles::isSameFile (oldFolder, newFolder))
         return;
 
     for (const auto& file : contentfiles::listFilesBelow (oldFolder))

@@ -146,7 +146,10 @@ TEST_F (ContentMoveTest, AcrossFileSystemsEverythingIsCopiedThenTheOldFolderGoes
 // itself and then delete it: refused, nothing moves.
 TEST_F (ContentMoveTest, NestedTargetsAreRefused)
 {
-    const juce::File targets[] = { library, library.getChildFile ("Presets/New"), library.getParentDirectory() };
+    // The last reaches a folder inside the old one through a symbolic link.
+    const auto link = driveC.getChildFile ("Link into library");
+    ASSERT_TRUE (juce::File::createSymbolicLink (link, library.getChildFile ("Presets").getFullPathName(), false));
+    const juce::File targets[] = { library, library.getChildFile ("Presets/New"), library.getParentDirectory(), link.getChildFile ("New") };
     for (const auto& target : targets)
     {
         SCOPED_TRACE (target.getFullPathName());
@@ -168,16 +171,51 @@ TEST_F (ContentMoveTest, AMissingSourceIsRefused)
     EXPECT_EQ (manager->getLibraryFolderOf ("welko"), library);
 }
 
-TEST_F (ContentMoveTest, AChildThatCannotArriveKeepsTheOldFolder)
+// What the new folder already holds is never replaced: a file of the same name with other
+// bytes, or a folder where a file would go, refuses the move before anything moves.
+TEST_F (ContentMoveTest, ANewFolderHoldingOtherFilesOfTheSameNamesRefusesTheMove)
+{
+    struct Case
+    {
+        const char* name;
+        const char* blockingFile;
+        const char* content;
+    };
+    const Case cases[] = { { "a different file", "Samples/Kick.wav", "the user's own kick" },
+                           { "a folder in a file's place", "Readme.txt/inside.txt", "blocks the name" } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        recorder.events.clear();
+        const auto target = driveC.getChildFile ("New library");
+        target.deleteRecursively();
+        write (target.getChildFile (c.blockingFile), c.content);
+        write (target.getChildFile ("Presets/Two.wks"), "two"); // an identical copy does not block
+
+        LogWatch log;
+        ASSERT_TRUE (moveAndWait (target));
+        expectKeptOldFolder();
+        EXPECT_TRUE (log.contains ("Not moving content folder", productlog::error));
+        EXPECT_EQ (target.getChildFile (c.blockingFile).loadFileAsString(), c.content);
+        EXPECT_EQ (library.getChildFile ("Samples/Kick.wav").getSize(), 100000);
+        EXPECT_EQ (library.getChildFile ("Readme.txt").loadFileAsString(), "readme");
+        EXPECT_EQ (library.getChildFile ("Presets/Bass/One.wks").loadFileAsString(), "one");
+        EXPECT_FALSE (target.getChildFile ("Presets/Bass").exists());
+    }
+}
+
+// Into a folder that already holds other things: they stay, identical copies count as
+// arrived, and folders of the same name are merged.
+TEST_F (ContentMoveTest, ANewFolderKeepsWhatItHeld)
 {
     const auto target = driveC.getChildFile ("New library");
-    // "Readme.txt" cannot replace a folder of that name that holds a file.
-    write (target.getChildFile ("Readme.txt/inside.txt"), "blocks the name");
-    LogWatch log;
+    write (target.getChildFile ("Mine.txt"), "mine");
+    write (target.getChildFile ("Presets/My own.wks"), "my own");
+    write (target.getChildFile ("Presets/Two.wks"), "two");
     ASSERT_TRUE (moveAndWait (target));
-    expectKeptOldFolder();
-    EXPECT_EQ (library.getChildFile ("Readme.txt").loadFileAsString(), "readme");
-    EXPECT_TRUE (log.contains ("Failed to copy " + library.getChildFile ("Readme.txt").getFullPathName(), productlog::error));
+    expectMovedTo (target);
+    EXPECT_EQ (target.getChildFile ("Mine.txt").loadFileAsString(), "mine");
+    EXPECT_EQ (target.getChildFile ("Presets/My own.wks").loadFileAsString(), "my own");
 }
 
 // A stop while a child is being copied: the move counts as failed and the family keeps
@@ -209,6 +247,43 @@ TEST_F (ContentMoveTest, AStopKeepsTheOldFolder)
     ASSERT_TRUE (TazuTest::pumpUntil ([this]
                                       { return recorder.count ("task:0:2") == 1; }));
     expectKeptOldFolder();
+}
+
+// A file that appears in the old folder while the move runs was never copied: it stays
+// there instead of going with the old folder. The FIFO holds the copy until it is there.
+TEST_F (ContentMoveTest, AFileThatAppearsDuringTheMoveIsKept)
+{
+    TmpfsMount mount (temp / "other drive");
+    if (! mount.mounted)
+        GTEST_SKIP() << "cannot mount a tmpfs here (" << mount.error << ")";
+
+    const auto fifo = library.getChildFile ("Waiting.fifo");
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto late = library.getChildFile ("Saved meanwhile.wks");
+
+    const auto target = temp.get().getChildFile ("other drive/Library");
+    manager->moveContentFolder ("welko", target);
+    ASSERT_TRUE (TazuTest::pumpUntil ([this]
+                                      { return recorder.count ("task:0:0") == 1; }));
+
+    std::thread writer ([path = fifo.getFullPathName().toStdString(), late]
+                        {
+                            std::this_thread::sleep_for (std::chrono::milliseconds (1000));
+                            late.replaceWithText ("saved while moving");
+                            const auto fd = ::open (path.c_str(), O_WRONLY);
+                            if (fd >= 0)
+                                ::close (fd); });
+    ASSERT_TRUE (TazuTest::pumpUntil ([this]
+                                      { return recorder.count ("task:0:2") == 1; },
+                                      20000));
+    writer.join();
+
+    EXPECT_EQ (recorder.count ("error:"), 0);
+    EXPECT_EQ (manager->getLibraryFolderOf ("welko"), target);
+    EXPECT_EQ (target.getChildFile ("Presets/Two.wks").loadFileAsString(), "two");
+    EXPECT_EQ (late.loadFileAsString(), "saved while moving");
+    EXPECT_FALSE (target.getChildFile ("Saved meanwhile.wks").exists());
+    EXPECT_FALSE (library.getChildFile ("Presets/Two.wks").exists());
 }
 
 TEST (ContentMoveProgress, CappedBelowOneUntilTheCountsAreEqual)
@@ -298,3 +373,4 @@ TEST_F (VerifyContentTest, AFolderStillMissingIsReported)
                                       { return ! actions.messages.isEmpty(); }));
     EXPECT_EQ (actions.messages, juce::StringArray ("verifycontent:fail: " + missing.getFullPathName()));
 }
+

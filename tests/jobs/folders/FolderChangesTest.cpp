@@ -168,6 +168,22 @@ TEST_F (UserFolderTest, MergesIntoTheNewFolderAndTidiesTheOldRoot)
     EXPECT_EQ (recorder.count ("folders"), 0);
 }
 
+// A new root that is the old one under another name (a symbolic link): every file is
+// already where it should be, and none is taken for a duplicate of itself and deleted.
+TEST_F (UserFolderTest, ANewRootThatIsTheOldOneUnderAnotherNameLosesNothing)
+{
+    write (oldFamily.getChildFile ("likes.csv"), "1,2,3");
+    write (oldFamily.getChildFile ("User presets/Pad.wks"), "pad");
+    const auto linkedRoot = driveD.getChildFile ("Linked users");
+    ASSERT_TRUE (juce::File::createSymbolicLink (linkedRoot, userRoot.getFullPathName(), false));
+
+    manager->setUserFolder (linkedRoot, true);
+
+    EXPECT_EQ (text (oldFamily.getChildFile ("likes.csv")), "1,2,3");
+    EXPECT_EQ (text (oldFamily.getChildFile ("User presets/Pad.wks")), "pad");
+    EXPECT_EQ (FamilySettings::getUserFolderText ("welko"), linkedRoot.getChildFile ("welko").getFullPathName());
+}
+
 TEST_F (UserFolderTest, OldRootGoesWhenNothingIsLeftInIt)
 {
     write (oldFamily.getChildFile ("likes.csv"), "x");

@@ -153,6 +153,40 @@ TEST_F (RenameList, SameFileEntriesNeverDelete)
     EXPECT_EQ (read (library), before);
 }
 
+// Source and target that reach one file through a symbolic link: nothing is deleted.
+TEST_F (RenameList, OneFileUnderTwoNamesIsNeverDeleted)
+{
+    make (library, { "Presets/Pads/Same.fxp=same", "Presets/Bank/Kept.fxp=kept" });
+    const auto alias = temp / "Alias";
+    ASSERT_TRUE (juce::File::createSymbolicLink (alias, library.getFullPathName(), false));
+    placeholders["$alias$"] = alias.getFullPathName();
+    const auto before = read (library);
+    ASSERT_TRUE (juce::File::createSymbolicLink (library.getChildFile ("Presets/Linked"), "Pads", false));
+
+    rename ("$welko$/Presets/Pads/Same.fxp", "$alias$/Presets/Pads/Same.fxp");
+    rename ("$welko$/Presets/Bank/", "$alias$/Presets/Bank/");
+    rename ("$welko$/Presets/Pads/Same.fxp", "$welko$/Presets/Linked/Same.fxp");
+
+    EXPECT_EQ (read (library), before);
+}
+
+// A folder entry whose old folder is a link to the user's own folder elsewhere: the
+// files there are neither moved out nor deleted because the new folder has their names.
+TEST_F (RenameList, ALinkedFolderKeepsItsFiles)
+{
+    const auto own = temp / "My presets";
+    make (own, { "A.fxp=mine", "B.fxp=mine too" });
+    make (library, { "Presets/New Bank/A.fxp=factory" });
+    ASSERT_TRUE (juce::File::createSymbolicLink (library.getChildFile ("Presets/Old Bank"), own.getFullPathName(), false));
+    const auto before = read (own);
+
+    rename ("$welko$/Presets/Old Bank/", "$welko$/Presets/New Bank/");
+
+    EXPECT_EQ (read (own), before);
+    EXPECT_EQ (library.getChildFile ("Presets/New Bank/A.fxp").loadFileAsString(), "factory");
+    EXPECT_TRUE (library.getChildFile ("Presets/Old Bank").isSymbolicLink());
+}
+
 TEST_F (RenameList, EntriesOutsideTheirFolderOrWithoutPlaceholderAreDropped)
 {
     make (library, { "Presets/Pads/Old.fxp=old" });

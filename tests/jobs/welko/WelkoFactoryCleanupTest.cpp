@@ -142,6 +142,25 @@ TEST_F (FactoryCleanup, TakenNamesAreNeverReplaced)
     EXPECT_EQ (read (content.getChildFile ("Presets")), after);
 }
 
+// Folders linked into the content folder from elsewhere (the user's own presets, a
+// category, an NKS bank) are not followed: nothing outside the content folder changes.
+TEST_F (FactoryCleanup, LinkedFoldersAreNotFollowedOutOfTheContentFolder)
+{
+    const auto elsewhere = temp / "My own";
+    make (elsewhere, { "Presets/FL Flute.fxp=mine", "Presets/PD Cloud.fxp=my cloud", "Bank/X.ogg=my x", "Bank/.previews/X.nksf.ogg=my x nks" });
+    const auto before = read (elsewhere);
+    content.getChildFile ("Presets/Pads").deleteRecursively();
+    ASSERT_TRUE (juce::File::createSymbolicLink (content.getChildFile ("Presets/Linked"), elsewhere.getChildFile ("Presets").getFullPathName(), false));
+    ASSERT_TRUE (juce::File::createSymbolicLink (content.getChildFile ("Presets/Pads"), elsewhere.getChildFile ("Presets").getFullPathName(), false));
+    ASSERT_TRUE (juce::File::createSymbolicLink (content.getChildFile ("NKS/Linked bank"), elsewhere.getChildFile ("Bank").getFullPathName(), false));
+
+    cleanupWelkoFactoryContent (argument, testPresets, testSkins);
+
+    EXPECT_EQ (read (elsewhere), before);
+    EXPECT_TRUE (content.getChildFile ("Presets/Pads").isSymbolicLink());
+    EXPECT_FALSE (content.getChildFile ("Presets/Factory Presets/PD Cloud.fxp").exists());
+}
+
 TEST_F (FactoryCleanup, TheJobRunsTheCleanupWithTheBuiltInList)
 {
     make (content, { "Presets/Pads/PD Slow Tide.fxp=tide", "Presets/Chords/PD Slow Tide.fxp=chord tide", "Skins/Rust [real].zip=rust" });

@@ -164,3 +164,17 @@ TEST_F (WelkoUserContentMove, NewFolderBelowTheOldOneIsNotMovedIntoItself)
     moveWelkoUserContent (welko ("WELKO", "5.0"), nestedRoot.getFullPathName());
     EXPECT_EQ (read (oldFolder), first);
 }
+
+// A new folder that is the old one under another name (a linked root): every file is
+// already in place; an empty one is not taken for a stale target and deleted.
+TEST_F (WelkoUserContentMove, ANewFolderThatIsTheOldOneUnderAnotherNameLosesNothing)
+{
+    makeOldLayout();
+    make (oldFolder, { "preferences.json=" });
+    const auto before = read (oldFolder);
+    root.createDirectory();
+    ASSERT_TRUE (juce::File::createSymbolicLink (newFolder, oldFolder.getFullPathName(), false));
+
+    moveWelkoUserContent (welko ("WELKO", "5.0"), root.getFullPathName());
+    EXPECT_EQ (read (oldFolder), before);
+}
