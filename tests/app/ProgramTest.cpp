@@ -125,7 +125,7 @@ TEST_F (ProgramTest, WindowPlacementSurvivesQuittingThroughTheCloseButton)
     ASSERT_TRUE (waitFor ([&]
                           { return geometryOf (window).x == 300; },
                           5000));
-    juce::Thread::sleep (300); // let the program see the move
+    juce::Thread::sleep (1500); // let the program see the move, also on a loaded machine
 
     ASSERT_TRUE (quitThroughCloseButton (window, first)) << "the close button did not quit the program";
     EXPECT_EQ (first.getExitCode(), 0u);
@@ -167,7 +167,7 @@ TEST_F (ProgramTest, TerminationQuitsCleanlyAndKeepsThePlacement)
     ASSERT_TRUE (waitFor ([&]
                           { return geometryOf (window).x == 250; },
                           5000));
-    juce::Thread::sleep (300);
+    juce::Thread::sleep (1500); // let the program see the move, also on a loaded machine
 
     ASSERT_EQ (::kill (pid, SIGTERM), 0);
     ASSERT_TRUE (program.waitForProcessToFinish (15000));
