@@ -1,14 +1,10 @@
 #include "LinkOpener.h"
 
 #include "Logging.h"
+#include "platform/Spawn.h"
 
 #include <cerrno>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <vector>
-
-extern char** environ;
 
 namespace Tazu::LinkOpener
 {
@@ -20,26 +16,14 @@ namespace
         if (arguments.isEmpty())
             return false;
 
-        std::vector<std::string> storage;
-        for (const auto& a : arguments)
-            storage.push_back (a.toStdString());
-
-        std::vector<char*> argv;
-        for (auto& a : storage)
-            argv.push_back (a.data());
-        argv.push_back (nullptr);
-
         // The browser that xdg-open starts may outlive us: it must not inherit our
         // files and sockets (the single-instance lock among them).
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addclosefrom_np (&actions, 3);
-
-        pid_t pid = 0;
-        const auto result = posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy (&actions);
-        if (result != 0)
+        SpawnOptions options;
+        options.searchPath = true;
+        options.nullOutput = false;
+        options.nullErrors = false;
+        const auto pid = spawnProgram (arguments, options);
+        if (pid < 0)
             return false;
 
         // Reap the child without blocking the caller.

@@ -1,4 +1,5 @@
 #include "ElevationLauncher.h"
+#include "Spawn.h"
 
 #include <cerrno>
 #include <csignal>
@@ -160,37 +161,12 @@ std::unique_ptr<LaunchedProcess> spawnProcess (const juce::File& executable, con
 {
     reapOrphans();
 
-    std::vector<std::string> storage;
-    storage.push_back (executable.getFullPathName().toStdString());
-    for (const auto& argument : arguments)
-        storage.push_back (argument.toStdString());
-    std::vector<char*> argv;
-    for (auto& s : storage)
-        argv.push_back (s.data());
-    argv.push_back (nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
-    if (! keepErrors)
-        posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
-
-    // The child starts with default signal handling and an empty mask.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init (&attributes);
-    sigset_t none, all;
-    sigemptyset (&none);
-    sigfillset (&all);
-    posix_spawnattr_setsigmask (&attributes, &none);
-    posix_spawnattr_setsigdefault (&attributes, &all);
-    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    pid_t pid = 0;
-    const int error = posix_spawn (&pid, storage[0].c_str(), &actions, &attributes, argv.data(), environ);
-    posix_spawn_file_actions_destroy (&actions);
-    posix_spawnattr_destroy (&attributes);
-    if (error != 0)
+    juce::StringArray argv (executable.getFullPathName());
+    argv.addArray (arguments);
+    SpawnOptions options;
+    options.nullErrors = ! keepErrors;
+    const auto pid = spawnProgram (argv, options);
+    if (pid < 0)
         return nullptr;
     return std::make_unique<SpawnedProcess> (pid);
 }

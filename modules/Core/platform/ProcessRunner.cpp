@@ -1,13 +1,9 @@
 #include "ProcessRunner.h"
+#include "Spawn.h"
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <vector>
-
-extern char** environ;
 
 namespace Tazu
 {
@@ -20,44 +16,10 @@ ProcessRunner::Outcome ProcessRunner::run (const juce::StringArray& arguments)
         return outcome;
     }
 
-    std::vector<std::string> storage;
-    storage.reserve ((size_t) arguments.size());
-    for (const auto& a : arguments)
-        storage.push_back (a.toStdString());
-
-    std::vector<char*> argv;
-    for (auto& s : storage)
-        argv.push_back (s.data());
-    argv.push_back (nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np (&actions, 3);
-
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init (&attributes);
-    sigset_t defaults;
-    sigemptyset (&defaults);
-    sigaddset (&defaults, SIGPIPE);
-    sigaddset (&defaults, SIGCHLD);
-    posix_spawnattr_setsigdefault (&attributes, &defaults);
-    sigset_t none;
-    sigemptyset (&none);
-    posix_spawnattr_setsigmask (&attributes, &none);
-    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-    pid_t pid = 0;
-    const auto failed = posix_spawn (&pid, storage[0].c_str(), &actions, &attributes, argv.data(), environ);
-
-    posix_spawnattr_destroy (&attributes);
-    posix_spawn_file_actions_destroy (&actions);
-
-    if (failed != 0)
+    const auto pid = spawnProgram (arguments);
+    if (pid < 0)
     {
-        outcome.error = std::strerror (failed);
+        outcome.error = std::strerror ((int) -pid);
         return outcome;
     }
 
