@@ -148,8 +148,11 @@ ProductManager::DownloadJob::~DownloadJob()
 {
     if (! applicationIsQuitting())
     {
+        // A job removed by stopAll or reset (run or not) ends as cancelled: it is neither
+        // named as completed nor announced as new content.
+        const bool wasCancelled = cancelledByUser.load() || (! ranToEnd.load() && ! failed.load());
         juce::MessageManager::callAsync (
-            [weak = weakOwner, id = productId, wasCancelled = cancelledByUser.load(), remove = removeFiles.load(), wasFailed = failed.load()]
+            [weak = weakOwner, id = productId, wasCancelled, remove = removeFiles.load(), wasFailed = failed.load()]
             {
                 if (auto* manager = weak.get())
                     manager->downloadFinished (id, wasCancelled, remove, wasFailed);
@@ -179,7 +182,13 @@ juce::ThreadPoolJob::JobStatus ProductManager::DownloadJob::runJob()
 
     const auto reply = loadFileList();
     if (reply.isEmpty())
+    {
+        // No list: a failed download (not named as completed), unless it was stopped.
+        if (! shouldStop())
+            failed = true;
+        ranToEnd = ! shouldExit();
         return jobHasFinished;
+    }
 
     processFileList (reply);
 
@@ -206,8 +215,11 @@ juce::ThreadPoolJob::JobStatus ProductManager::DownloadJob::runJob()
             failDownload (false, false);
     }
 
-    if (! failed && ! cancelled)
+    // A job stopped from outside (stopAll, reset) did not complete either.
+    if (! failed && ! shouldStop())
         productlog::write (name + ": Download completed successfully", productlog::info);
+
+    ranToEnd = ! shouldExit();
 
     return jobHasFinished;
 }

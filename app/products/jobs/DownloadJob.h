@@ -50,6 +50,7 @@ private:
     std::atomic<bool> cancelled { false };
     std::atomic<bool> removeFiles { false };
     std::atomic<bool> cancelledByUser { false };
+    std::atomic<bool> ranToEnd { false }; // runJob ended without being stopped from outside
     std::shared_ptr<product::FileList> fileList;
     juce::WeakReference<ProductManager> weakOwner;
     juce::String name;

@@ -256,3 +256,43 @@ TEST_F (DownloadJobTest, TheInstallerIsFetchedEachTimeAndWrittenOnlyWhenThatVers
     EXPECT_EQ (partFilesLeft(), 0);
     EXPECT_EQ (log.count ("Welko: Download completed successfully"), 1);
 }
+
+TEST_F (DownloadJobTest, DownloadsStoppedByStopAllAreNeitherSuccessfulNorAnnouncedAsComplete)
+{
+    // Leads trickles, so its job is still transferring when everything is stopped; Pads
+    // waits behind it and is removed before it ran.
+    TazuService::Fault fault;
+    fault.path = service->fileList (leadsId)[0].urlPath;
+    fault.body = TazuService::Fault::Body::trickle;
+    fault.trickleBytesPerSecond = 500;
+    service->addFault (fault);
+
+    Tazu::GlobalNotifications listener;
+    std::atomic<int> heard { 0 };
+    listener.addListener ("com.tazu.welko.new_content", [&]
+                          { ++heard; });
+
+    manager->setShowNotifications (true);
+    auto& leads = manager->getProduct (leadsId);
+    leads.status = product::Instance::download;
+    manager->getProduct (padsId).status = product::Instance::download;
+    manager->queueDownload (leadsId, false);
+    manager->queueDownload (padsId, false);
+    ASSERT_EQ (manager->getQueueSize(), 2);
+
+    LogWatch log;
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return leads.progress.downloadedBytes.load() > 0; },
+                                      20000));
+    manager->stopAll();
+    pump (500);
+
+    EXPECT_EQ (manager->getQueueSize(), 0);
+    EXPECT_TRUE (leads.isIdle());
+    EXPECT_TRUE (manager->getProduct (padsId).isIdle());
+    EXPECT_EQ (log.count ("Leads: Download completed successfully"), 0);
+    EXPECT_EQ (log.count ("Pads: Download completed successfully"), 0);
+    EXPECT_TRUE (toasts->empty()) << (toasts->empty() ? "" : toasts->at (0).message);
+    EXPECT_EQ (heard.load(), 0);
+    EXPECT_FALSE (target (service->fileList (leadsId)[0].name).exists());
+}
