@@ -99,8 +99,14 @@ struct ProductManager::DownloadJob::Sink
         if (! open())
             return false;
         out->flush();
-        const bool written = out->getStatus().wasOk();
+        bool written = out->getStatus().wasOk();
         out.reset();
+
+        // A full disk can cut the last buffered write short without an error: only a
+        // file of the whole listed size may replace the target.
+        const auto onDisk = FileTimes::read (temp);
+        written = written && onDisk.has_value() && onDisk->size == limit;
+
         if (! written || std::rename (temp.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
         {
             temp.deleteFile();

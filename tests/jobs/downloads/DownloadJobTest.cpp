@@ -296,3 +296,49 @@ TEST_F (DownloadJobTest, DownloadsStoppedByStopAllAreNeitherSuccessfulNorAnnounc
     EXPECT_EQ (heard.load(), 0);
     EXPECT_FALSE (target (service->fileList (leadsId)[0].name).exists());
 }
+
+TEST_F (DownloadJobTest, AFileCutShortByAFullDiskNeverReplacesThePreviousOne)
+{
+    // The disk fills up inside the last buffered write of a small file: the write comes
+    // back short without an error, and the short file must not go over the old one.
+    if (::mount ("tazu-full", library.getFullPathName().toRawUTF8(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root or CAP_SYS_ADMIN): " << strerror (errno);
+
+    struct Unmount
+    {
+        juce::File at;
+        ~Unmount() { ::umount2 (at.getFullPathName().toRawUTF8(), MNT_DETACH); }
+    } unmount { library };
+
+    const auto listed = service->fileList (leadsId);
+    ASSERT_EQ (listed.size(), 1u);
+    ASSERT_GT (listed[0].size, 4096u);
+    const auto old = target (listed[0].name);
+    ASSERT_TRUE (old.getParentDirectory().createDirectory());
+    ASSERT_TRUE (old.replaceWithText ("the previous version"));
+    const auto before = fileText (old);
+
+    // Fill the disk, then free exactly one page of it.
+    const auto spare = library.getChildFile ("spare");
+    ASSERT_TRUE (spare.replaceWithText (juce::String::repeatedString ("s", 4096)));
+    {
+        juce::FileOutputStream filler (library.getChildFile ("filler"), 4096);
+        ASSERT_TRUE (filler.openedOk());
+        const juce::String page = juce::String::repeatedString ("f", 4096);
+        while (filler.write (page.toRawUTF8(), 4096) && filler.getPosition() < 4 * 1024 * 1024)
+        {
+        }
+    }
+    ASSERT_TRUE (spare.deleteFile());
+
+    LogWatch log;
+    ASSERT_TRUE (downloadAndWait (leadsId));
+    pump (100);
+
+    EXPECT_EQ (fileText (old), before);
+    EXPECT_EQ (partFilesLeft(), 0);
+    EXPECT_TRUE (log.contains ("Write failed: " + old.getFullPathName(), Tazu::ERR));
+    ASSERT_EQ (actions.messages.size(), 1) << actions.messages.joinIntoString ("\n");
+    EXPECT_TRUE (actions.messages[0].startsWith ("permission_error:" + library.getFullPathName() + ":"));
+    EXPECT_EQ (log.count ("Leads: Download completed successfully"), 0);
+}
