@@ -7,7 +7,19 @@ ProductManager::UpdateFileListJob::UpdateFileListJob (ProductManager& ownerIn, i
 
 juce::ThreadPoolJob::JobStatus ProductManager::UpdateFileListJob::runJob()
 {
-    if (owner->hasProduct (productId))
-        owner->parseFileList (productId, cachedList.loadFileAsString());
+    if (! owner->hasProduct (productId))
+        return jobHasFinished;
+
+    const auto text = cachedList.loadFileAsString();
+
+    // A download queued since this job was queued reads its own fresh list: replacing it
+    // now would part the list its transfers fill from the one its checks look at.
+    const juce::ScopedLock lock (owner->queueLock);
+    const auto* product = &owner->getProduct (productId);
+    for (const auto& item : owner->queue)
+        if (item.product == product && item.kind == 0)
+            return jobHasFinished;
+
+    owner->parseFileList (productId, text);
     return jobHasFinished;
 }

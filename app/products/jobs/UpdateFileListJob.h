@@ -2,7 +2,8 @@
 
 #include "../ProductManager.h"
 
-/** Re-reads a product's cached file list on the general pool and installs it.
+/** Re-reads a product's cached file list on the general pool and installs it, unless a
+    download of the product has been queued meanwhile.
     Threads: made on the message thread, runs on the general pool. */
 class ProductManager::UpdateFileListJob : public juce::ThreadPoolJob
 {

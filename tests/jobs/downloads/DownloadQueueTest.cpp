@@ -1,6 +1,7 @@
 #include "ServiceFixture.h"
 
 #include <SystemProbes.h>
+#include <jobs/UpdateFileListJob.h>
 
 /** The file-list requests answer late, so queued jobs stay in the queue while a test looks. */
 class DownloadQueueTest : public ServiceJobsTest
@@ -168,4 +169,37 @@ TEST_F (DownloadQueueTest, QueuedInstallersAndTheBatchTotalsAreSeenWhileQueued)
     EXPECT_EQ (totals.files, 2);
     EXPECT_EQ (totals.totalBytes, 8000);
     EXPECT_EQ (totals.completedFiles, 0);
+}
+
+TEST_F (DownloadQueueTest, ACachedListReadAfterADownloadWasQueuedLeavesTheDownloadsList)
+{
+    // A re-read of the cache queued earlier may run only once the download is queued: the
+    // download job reads the fresh list itself, and a second list object would keep its
+    // checks and its transfers apart.
+    for (const auto id : { padsId, leadsId })
+    {
+        const auto cache = ProductManager::getCachedFileList (id);
+        ASSERT_TRUE (cache.getParentDirectory().createDirectory());
+        ASSERT_TRUE (cache.replaceWithText (R"({"files": [{"NAME": "$welko$/Old/Old.wks", "SIZE": 3, "CRC32C": 1}], "total_length": 3})"));
+    }
+
+    manager->queueDownload (padsId, false);
+    ASSERT_GE (manager->getQueuePosition (padsId), 0);
+
+    struct Case
+    {
+        int id;
+        bool replaced;
+    };
+    for (const auto& c : { Case { padsId, false }, Case { leadsId, true } })
+    {
+        SCOPED_TRACE (c.id);
+        const auto& product = manager->getProduct (c.id);
+        const auto before = manager->getFileList (product);
+        ProductManager::UpdateFileListJob job (*manager, c.id, ProductManager::getCachedFileList (c.id));
+        job.runJob();
+        const auto after = manager->getFileList (product);
+        EXPECT_EQ (after != before, c.replaced);
+        EXPECT_EQ (after->files.size() == 1 && after->files[0].name == "$welko$/Old/Old.wks", c.replaced);
+    }
 }
