@@ -87,7 +87,10 @@ void ProductManager::addProduct (product::Instance& fromCatalogue)
     entry.info = std::move (fromCatalogue.info);
 
     const auto remembered = lastKnownState.find (id);
-    if (remembered == lastKnownState.end() || ! isPrimaryProduct (id))
+    // A status the table has no name for (a damaged state file) is not remembered.
+    const bool known = remembered != lastKnownState.end() && remembered->second.status >= product::Instance::unknown
+                       && remembered->second.status <= product::Instance::incompatible;
+    if (! known || ! isPrimaryProduct (id))
     {
         entry.status = product::Instance::unknown;
         entry.progress.completion = 0.0;
@@ -106,7 +109,7 @@ void ProductManager::addProduct (product::Instance& fromCatalogue)
     }
 
     entry.status = state.status;
-    entry.progress.completion = state.completion;
+    entry.progress.completion = juce::jlimit (0.0, 1.0, state.completion);
     entry.verifiedAgainst = state.verifiedAgainst;
 
     if (state.status == product::Instance::installed && ! state.verifiedAgainst.empty()

@@ -95,6 +95,41 @@ TEST_F (ManagerTest, RememberedStateIsRestoredByTheRules)
     EXPECT_EQ (manager->getProductIds(), (std::vector<int> { 1, 5, 2, 3, 4, 6, 7 }));
 }
 
+TEST_F (ManagerTest, RememberedStateOutOfRangeIsNotTrusted)
+{
+    // A damaged state file must not hand the views a status they have no entry for.
+    restartManager ([]
+                    { writeState (R"([
+        {"id": 1, "status": 9, "completion": 1.0},
+        {"id": 2, "status": -1, "completion": 0.5},
+        {"id": 3, "status": 4, "completion": 7.5},
+        {"id": 4, "status": 5, "completion": -2}
+    ])"); });
+
+    manager->handleCatalogueReply (welkoCatalogue ({}, R"({"PRODUCT_ID":1,"FAMILY":"welko","CATEGORY":"exp"},
+           {"PRODUCT_ID":2,"FAMILY":"welko","CATEGORY":"exp"},
+           {"PRODUCT_ID":3,"FAMILY":"welko","CATEGORY":"exp"},
+           {"PRODUCT_ID":4,"FAMILY":"welko","CATEGORY":"exp"})"));
+
+    const struct
+    {
+        int id;
+        int status;
+        double completion;
+    } expected[] = {
+        { 1, Status::unknown, 0.0 },
+        { 2, Status::unknown, 0.0 },
+        { 3, Status::update, 1.0 },
+        { 4, Status::incompatible, 0.0 },
+    };
+    for (const auto& e : expected)
+    {
+        SCOPED_TRACE (e.id);
+        EXPECT_EQ (manager->getProduct (e.id).status.load(), e.status);
+        EXPECT_DOUBLE_EQ (manager->getProduct (e.id).progress.completion.load(), e.completion);
+    }
+}
+
 TEST_F (ManagerTest, StateFileWithoutArrayGivesNoRememberedState)
 {
     LogWatch log;
