@@ -63,7 +63,9 @@ struct ProductManager::DownloadJob::Sink
             return false;
         if (! target.getParentDirectory().createDirectory())
             return false;
-        temp = target.getSiblingFile ("." + target.getFileName() + partSuffix);
+        // One temporary file per transfer: a name listed twice is fetched twice at once.
+        static std::atomic<juce::uint32> nextTemp { 0 };
+        temp = target.getSiblingFile ("." + target.getFileName() + "." + juce::String (++nextTemp) + partSuffix);
         if (temp.exists() && ! temp.deleteFile())
             return false;
         out = std::make_unique<juce::FileOutputStream> (temp, writeBufferBytes);

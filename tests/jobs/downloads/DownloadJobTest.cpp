@@ -342,3 +342,27 @@ TEST_F (DownloadJobTest, AFileCutShortByAFullDiskNeverReplacesThePreviousOne)
     EXPECT_TRUE (actions.messages[0].startsWith ("permission_error:" + library.getFullPathName() + ":"));
     EXPECT_EQ (log.count ("Leads: Download completed successfully"), 0);
 }
+
+TEST_F (DownloadJobTest, AFileListedTwiceIsWrittenOnceWithoutAWriteFailure)
+{
+    // Both transfers of the doubled entry run at once: each writes its own temporary file.
+    const auto listed = service->fileList (twinsId);
+    ASSERT_EQ (listed.size(), 2u);
+    ASSERT_EQ (listed[0].name, listed[1].name);
+
+    TazuService::Fault slow; // both transfers are under way together
+    slow.path = listed[0].urlPath.substr (0, listed[0].urlPath.rfind ('/') + 1) + "*";
+    slow.body = TazuService::Fault::Body::trickle;
+    slow.trickleBytesPerSecond = 200000;
+    service->addFault (slow);
+
+    LogWatch log;
+    ASSERT_TRUE (downloadAndWait (twinsId));
+    pump (100);
+
+    EXPECT_TRUE (fileMatches (twinsId, listed[0]));
+    EXPECT_FALSE (log.contains ("Write failed"));
+    EXPECT_TRUE (actions.messages.isEmpty()) << actions.messages.joinIntoString ("\n");
+    EXPECT_EQ (log.count ("Twins: Download completed successfully"), 1);
+    EXPECT_TRUE (target (listed[0].name).getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.tazu-part").isEmpty());
+}

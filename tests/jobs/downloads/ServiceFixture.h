@@ -47,6 +47,7 @@ protected:
     static constexpr int leadsId = 1103; // expansion
     static constexpr int pluginId = 1001; // the plug-in ("main")
     static constexpr int devId = 1104; // expansion in development
+    static constexpr int twinsId = 2001; // family "Twin": one file listed twice
 
     static TazuService::FileEntry entry (const std::string& name, uint64_t size)
     {
@@ -67,6 +68,12 @@ protected:
         welko.categories = { "main", "exp" };
         welko.products = { pluginId, padsId, bassId, leadsId, devId };
         c.families.push_back (welko);
+        Family twin;
+        twin.key = "TWIN";
+        twin.name = "Twin";
+        twin.categories = { "exp" };
+        twin.products = { twinsId };
+        c.families.push_back (twin);
 
         auto add = [&c] (int id, const std::string& category, const std::string& name, std::vector<FileEntry> files)
         {
@@ -97,6 +104,7 @@ protected:
         add (padsId, "exp", "Pads", pads);
         add (bassId, "exp", "Bass", { entry ("$welko$/Bass/Bass.wks", 5000) })->record["DORVO_REQUIREMENTS"] = Json::array ({ pluginId, leadsId });
         add (leadsId, "exp", "Leads", { entry ("$welko$/Leads/Lead.wks", 7000) });
+        add (twinsId, "exp", "Twins", { entry ("$twin$/Twins/Twin.wks", 300000), entry ("$twin$/Twins/Twin.wks", 300000) })->familyKey = "TWIN";
         add (devId, "exp", "Dev", { entry ("$welko$/Dev/Dev.wks", 100) })->record["STATUS"] = "IN DEVELOPMENT";
 
         User u;
