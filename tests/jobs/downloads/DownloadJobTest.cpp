@@ -366,3 +366,27 @@ TEST_F (DownloadJobTest, AFileListedTwiceIsWrittenOnceWithoutAWriteFailure)
     EXPECT_EQ (log.count ("Twins: Download completed successfully"), 1);
     EXPECT_TRUE (target (listed[0].name).getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.tazu-part").isEmpty());
 }
+
+TEST_F (DownloadJobTest, AFailedFileListRequestIsNotNamedAsCompletedButAnnouncesNewContent)
+{
+    TazuService::Fault fault;
+    fault.path = "/products/urls/*";
+    fault.status = 500;
+    service->addFault (fault);
+
+    Tazu::GlobalNotifications listener;
+    std::atomic<int> heard { 0 };
+    listener.addListener ("com.tazu.welko.new_content", [&]
+                          { ++heard; });
+
+    manager->setShowNotifications (true);
+    LogWatch log;
+    ASSERT_TRUE (downloadAndWait (leadsId));
+    pump (200);
+
+    EXPECT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return heard.load() > 0; },
+                                      5000));
+    EXPECT_TRUE (toasts->empty()) << (toasts->empty() ? "" : toasts->at (0).message);
+    EXPECT_EQ (log.count ("Leads: Download completed successfully"), 0);
+}
