@@ -8,6 +8,16 @@
 
 using DownloadJobTest = ServiceJobsTest;
 
+namespace
+{
+template <typename Files>
+auto firstLargeFile (const Files& listed)
+{
+    return std::find_if (listed.begin(), listed.end(), [] (auto& f)
+                         { return f.size > 1000000; });
+}
+} // namespace
+
 TEST_F (DownloadJobTest, FilesAreWrittenWithTheirListedTimesAndTheCacheHasNoUrls)
 {
     LogWatch log;
@@ -116,8 +126,7 @@ TEST_F (DownloadJobTest, NotFoundAndServerErrorsAreRetriedWhileForbiddenStopsThe
 TEST_F (DownloadJobTest, AConnectionKilledMidFileIsRetriedAndTheFileIsRight)
 {
     const auto listed = service->fileList (padsId);
-    const auto big = std::find_if (listed.begin(), listed.end(), [] (auto& f)
-                                   { return f.size > 1000000; });
+    const auto big = firstLargeFile (listed);
     ASSERT_NE (big, listed.end());
 
     TazuService::Fault fault;
@@ -138,8 +147,7 @@ TEST_F (DownloadJobTest, AConnectionKilledMidFileIsRetriedAndTheFileIsRight)
 TEST_F (DownloadJobTest, AFullDiskFailsWithThePermissionMessageAndLosesNoFile)
 {
     const auto listed = service->fileList (padsId);
-    const auto big = std::find_if (listed.begin(), listed.end(), [] (auto& f)
-                                   { return f.size > 1000000; });
+    const auto big = firstLargeFile (listed);
     ASSERT_NE (big, listed.end());
 
     // A small file system in place of the content folder.

@@ -12,11 +12,7 @@ const juce::String hash32 = "0123456789abcdef0123456789abcdef";
 
 product::Info productOf (const char* family, const char* version)
 {
-    product::Info info;
-    info.id = 227757;
-    info.family = family;
-    info.version = version;
-    return info;
+    return productInfo (227757, family, version);
 }
 
 void setTime (const juce::File& file, int minute)

@@ -12,11 +12,7 @@ namespace
 {
 product::Info productOf (const char* family, const char* version)
 {
-    product::Info info;
-    info.id = 251439;
-    info.family = family;
-    info.version = version;
-    return info;
+    return productInfo (251439, family, version);
 }
 
 class PresetMigration : public TreeTest

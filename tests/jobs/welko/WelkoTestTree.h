@@ -2,6 +2,7 @@
 
 #include <FamilySettings.h>
 #include <JsonFile.h>
+#include <ProductInfo.h>
 #include <TestEnvironment.h>
 #include <platform/KnownFolders.h>
 
@@ -14,6 +15,16 @@
     went missing (rather than moving) is found by its content. */
 namespace welkotest
 {
+/** A catalogue record with just what the migrations look at. */
+inline product::Info productInfo (int id, const char* family, const char* version)
+{
+    product::Info info;
+    info.id = id;
+    info.family = family;
+    info.version = version;
+    return info;
+}
+
 /** Relative path ("/" separators) -> content, for every file below the folder. */
 using Tree = std::map<juce::String, juce::String>;
 

@@ -9,11 +9,7 @@ namespace
 {
 product::Info welko (const char* family, const char* version)
 {
-    product::Info info;
-    info.id = 230447;
-    info.family = family;
-    info.version = version;
-    return info;
+    return productInfo (230447, family, version);
 }
 
 class WelkoUserContentMove : public TreeTest
