@@ -41,6 +41,7 @@ void ProductManager::reset()
     // Start-up tasks of the old catalogue no longer count.
     pendingTasks = 0;
     ++catalogueLoad;
+    catalogueRead = false;
 
     setBasePlaceholders();
     callListeners ([] (Listener& l)
@@ -114,6 +115,7 @@ void ProductManager::loadCatalogue (product::Catalogue catalogue)
     for (const auto& [oldPath, newPath] : catalogue.renameList)
         migrateUserContent (oldPath, newPath, placeholders);
 
+    catalogueRead = true;
     callListeners ([] (Listener& l)
                    { l.productsChanged(); });
 }

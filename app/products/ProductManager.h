@@ -373,6 +373,11 @@ public:
     const juce::String& getVst2Folder() const { return vst2Folder; }
     int getPendingTasks() const { return pendingTasks; }
 
+    /** A catalogue has been read since the last reset. */
+    bool hasReadCatalogue() const { return catalogueRead; }
+    /** The last catalogue read listed no family (false before the first one is read). */
+    bool hasNoFamilies() const { return catalogueRead && families.empty(); }
+
     /** Set to true in unattended mode; the application-update job then goes on. */
     bool skipSelfUpdate = false;
     /** Start of the current download batch, ms since 1970. */
@@ -408,6 +413,7 @@ private:
     std::vector<int> productIds;
     std::unordered_map<int, product::Instance> products;
     std::vector<juce::String> families;
+    bool catalogueRead = false;
     std::set<juce::String> familiesWithoutContent;
     PlaceholderMap placeholders;
     std::map<juce::String, bool> deepVerifiedThisRun;
