@@ -50,4 +50,13 @@ struct GuiPalette
     static inline const juce::Colour barFill { 0xff00e789u };
     static inline const juce::Colour barTrack { 0x33242a3au };
     static inline const juce::Colour queueBarTrack { 0x33242a3au };
+
+    // Product cards.
+    static inline const juce::Colour cardTile { 0x00bcc6ffu }; // drawn at alpha 0.125, 0.18 under the mouse
+    static inline const juce::Colour cardFreeBadge { 0x4d38bdf8u };
+    static inline const juce::Colour cardNewBadge { 0x4dfaa020u };
+    static inline const juce::Colour cardTitle { 0xff94aac2u };
+    static inline const juce::Colour cardPill { 0xff252f3au };
+    static inline const juce::Colour cardRingBackground { 0xff13161bu };
+    static inline const juce::Colour cardRingTrack { 0xff0e1014u };
 };
