@@ -147,6 +147,8 @@ public:
     // Core
     void stopAll();
     const std::vector<juce::String>& getFamilies() const { return families; }
+    /** The last catalogue reply listed no family; false before the first reply and after a reset. */
+    bool hasNoFamilies() const { return noFamilies; }
     juce::String getFamilyFolder (const juce::String& family) const;
     const std::vector<int>& getProductIds() const { return productIds; }
     void setAutoUpdate (bool shouldAutoUpdate) { autoUpdate = shouldAutoUpdate; }
@@ -289,8 +291,7 @@ public:
 
     //==============================================================================
     // File verification (the calling pool thread; blocks it)
-    product::VerifyResult verifyFiles (const product::Instance& product, bool deep, bool quiet,
-                                       std::function<bool()> shouldStop);
+    product::VerifyResult verifyFiles (const product::Instance& product, bool deep, bool quiet, std::function<bool()> shouldStop);
 
     //==============================================================================
     // Download queue (message thread unless said otherwise)
@@ -408,6 +409,7 @@ private:
     std::vector<int> productIds;
     std::unordered_map<int, product::Instance> products;
     std::vector<juce::String> families;
+    bool noFamilies = false;
     std::set<juce::String> familiesWithoutContent;
     PlaceholderMap placeholders;
     std::map<juce::String, bool> deepVerifiedThisRun;

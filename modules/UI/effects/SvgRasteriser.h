@@ -17,4 +17,8 @@ std::unique_ptr<juce::Drawable> parseSvg (const juce::String& svgText);
     never read; a text nesting its elements more than 256 deep gives a null image. */
 juce::Image rasteriseSvg (const juce::String& svgText, int width, int height);
 
+/** The same from a pool job: the wait for the message-manager lock gives up when the job
+    is told to exit (a job's exit signal does not reach its pool thread). */
+juce::Image rasteriseSvg (const juce::String& svgText, int width, int height, juce::ThreadPoolJob* job);
+
 } // namespace Tazu
