@@ -1,8 +1,9 @@
 #include "views/headers/GUI_DownloadButton.h"
 
 #include "AppIcons.h"
-#include "views/headers/HeaderColours.h"
+#include "views/common/LookAndFeelFonts.h"
 #include "views/headers/HeaderQueueStatus.h"
+#include "views/style/GuiPalette.h"
 
 namespace
 {
@@ -22,31 +23,31 @@ void GUI_DownloadButton::paintButton (juce::Graphics& g, bool highlighted, bool 
     const auto bounds = getLocalBounds().toFloat();
     const bool enabled = isEnabled();
 
-    auto background = HeaderColours::downloadButton.withAlpha ((enabled && (highlighted || down)) ? 0.2f : 0.5f);
+    auto background = GuiPalette::navButtonBackground.withAlpha ((enabled && (highlighted || down)) ? 0.2f : 0.5f);
     if (! enabled)
         background = darkened (background);
     g.setColour (background);
     g.fillRoundedRectangle (bounds, cornerSize);
 
-    auto textColour = HeaderColours::text;
+    auto textColour = GuiPalette::primaryText;
     if (progress > 0.0 && progress < 1.0)
     {
-        g.setColour (HeaderColours::progress.withAlpha (0.1f));
+        g.setColour (GuiPalette::headerProgress.withAlpha (0.1f));
         g.fillRoundedRectangle (bounds, cornerSize);
         {
             juce::Graphics::ScopedSaveState state (g);
             g.reduceClipRegion (0, 0, (int) (getWidth() * progress), getHeight());
-            g.setColour (HeaderColours::progress.withAlpha (0.3f));
+            g.setColour (GuiPalette::headerProgress.withAlpha (0.3f));
             g.fillRoundedRectangle (bounds, cornerSize);
         }
-        textColour = HeaderColours::progress;
+        textColour = GuiPalette::headerProgress;
     }
     if (! enabled)
         textColour = darkened (textColour);
 
     const auto h = (float) getHeight();
     g.setColour (textColour);
-    g.setFont (HeaderQueueStatus::fontFor (*this, fontWeight, fontHeight));
+    g.setFont (fontFor (*this, fontWeight, fontHeight));
     g.drawText (getButtonText(), juce::Rectangle<float> (10.0f, h / 2 - 10.0f, (float) getWidth() - 40.0f, 20.0f), juce::Justification::centredLeft, false);
 
     if (! icon.isEmpty())

@@ -1,10 +1,10 @@
 #include "views/headers/GUI_ExpHeader.h"
 
 #include "AppIcons.h"
-#include "views/headers/HeaderColours.h"
 #include "views/headers/HeaderQueueStatus.h"
+#include "views/style/GuiPalette.h"
 
-#include <ProductManager.h>
+#include "products/ProductManager.h"
 
 namespace
 {
@@ -24,10 +24,10 @@ GUI_ExpHeader::GUI_ExpHeader (ProductManager& productManagerIn, ProgressFormatte
     : productManager (productManagerIn), progressFormatter (progressFormatterIn)
 {
     menuButton.icon = AppIcons::get().menuIcon;
-    progressBar.trackColour = HeaderColours::barTrack;
+    progressBar.trackColour = GuiPalette::headerBarTrack;
     progressBar.progress = 0.0;
-    cancelButton.backgroundColour = HeaderColours::transparent;
-    cancelButton.foregroundColour = HeaderColours::cancel;
+    cancelButton.backgroundColour = juce::Colours::transparentBlack;
+    cancelButton.foregroundColour = GuiPalette::headerCancel;
     cancelButton.icon = AppIcons::get().cancelIcon;
     cancelButton.setSize (cancelSize, cancelSize);
 
@@ -65,13 +65,13 @@ GUI_ExpHeader::GUI_ExpHeader (ProductManager& productManagerIn, ProgressFormatte
     cancelButton.onClick = [this]
     { HeaderQueueStatus::stopAllClicked (*this, productManager, juce::ModifierKeys::getCurrentModifiers().isShiftDown()); };
 
-    progressFormatter.listeners[this] = [this]
-    { formatterChanged(); };
+    subscription = progressFormatter.subscribe (this, [this]
+                                                { formatterChanged(); });
 }
 
 GUI_ExpHeader::~GUI_ExpHeader()
 {
-    progressFormatter.listeners.erase (this);
+    subscription.reset();
 }
 
 juce::PopupMenu GUI_ExpHeader::makeFilterMenu()
@@ -185,5 +185,5 @@ void GUI_ExpHeader::paint (juce::Graphics& g)
     if (! productManager.hasQueuedDownloads())
         return;
     const juce::Rectangle<float> area ((float) statusX, 0.0f, (float) (getWidth() - statusWidthInset), (float) statusHeight);
-    HeaderQueueStatus::makeStatusLine (*this, progressFormatter, HeaderColours::expStatusDetail).draw (g, area);
+    HeaderQueueStatus::makeStatusLine (*this, progressFormatter, GuiPalette::headerStatusDetail.withAlpha (0.6f)).draw (g, area);
 }

@@ -1,14 +1,14 @@
 #pragma once
 
+#include "views/common/GUI_Button.h"
+#include "views/common/GUI_HeaderText.h"
+#include "views/common/GUI_ProgressBar.h"
 #include "views/headers/GUI_SearchBox.h"
-#include "views/headers/HeaderDependencies.h"
+#include "views/progress/ProgressFormatter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
-
-class ProductManager;
-class ProgressFormatter;
 
 /** The header of a family's expansions: title, search box, the filter and sort menu,
     the bulk menu over the listed expansions and, while downloads are queued, the status
@@ -80,6 +80,7 @@ private:
     GUI_Button cancelButton { "Cancel" };
     int filter = owned;
     int sort = alphabetical;
+    ProgressFormatter::Subscription subscription;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (GUI_ExpHeader)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GUI_ExpHeader)

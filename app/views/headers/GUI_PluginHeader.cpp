@@ -1,17 +1,17 @@
 #include "views/headers/GUI_PluginHeader.h"
 
 #include "AppIcons.h"
-#include "views/headers/HeaderColours.h"
+#include "views/common/LookAndFeelFonts.h"
 #include "views/headers/HeaderQueueStatus.h"
+#include "views/style/GuiPalette.h"
+
+#include "controller/Controller.h"
+#include "views/content/GUI_ProductCard.h"
 
 #include <Metadata.h>
 #include <effects/SvgRasteriser.h>
 #include <effects/WebpImage.h>
 #include <jobs/PluginLocations.h>
-
-#if __has_include("views/content/GUI_ProductCard.h")
-#include "views/content/GUI_ProductCard.h"
-#endif
 
 namespace
 {
@@ -29,22 +29,6 @@ enum MenuItem
     verifyItem,
     versionHistoryItem
 };
-
-bool isNewProduct (const product::Info& info)
-{
-#if __has_include("views/content/GUI_ProductCard.h")
-    return GUI_ProductCard::isNewProduct (info);
-#else
-    const auto date = juce::String::fromUTF8 (info.paymentDate.c_str());
-    const auto year = date.substring (0, 4).getIntValue();
-    const auto month = date.substring (5, 7).getIntValue();
-    const auto day = date.substring (8, 10).getIntValue();
-    if (year <= 0 || month < 1 || month > 12 || day < 1 || day > 31)
-        return false;
-    const juce::Time bought (year, month - 1, day, 0, 0, 0, 0, true);
-    return (juce::Time::getCurrentTime() - bought).inDays() < 31.0;
-#endif
-}
 
 /** The picture drawn to fill the area, its cut sides fading out over fadeWidth pixels. */
 juce::Image fadedFill (const juce::Drawable& picture, juce::Rectangle<float> area)
@@ -88,14 +72,14 @@ GUI_PluginHeader::GUI_PluginHeader (Controller& controllerIn, ProductManager& pr
     title.setTopLeftPosition (0, 0);
 
     menuButton.icon = AppIcons::get().menuIcon;
-    menuButton.backgroundColour = HeaderColours::menuButton;
-    menuButton.foregroundColour = HeaderColours::text;
+    menuButton.backgroundColour = GuiPalette::headerMenuButton.withAlpha (0.5f);
+    menuButton.foregroundColour = GuiPalette::primaryText;
     menuButton.setSize (menuButtonSize, menuButtonSize);
 
     downloadButton.setSize (downloadButtonWidth, downloadButtonHeight);
 
     versionLabel.setSize (versionWidth, versionHeight);
-    versionLabel.setColour (juce::Label::textColourId, HeaderColours::versionText);
+    versionLabel.setColour (juce::Label::textColourId, GuiPalette::headerVersionText);
     versionLabel.setJustificationType (juce::Justification::bottomRight);
 
     setSize (initialWidth, height);
@@ -140,7 +124,7 @@ void GUI_PluginHeader::update (juce::Array<int> newIds)
     downloadButton.icon = status == product::Instance::installed ? icons.checkIcon : icons.downloadIcon;
     downloadButton.iconColour.reset();
     if (status == product::Instance::installed)
-        downloadButton.iconColour = HeaderColours::installedCheck;
+        downloadButton.iconColour = GuiPalette::headerInstalled;
     downloadButton.setButtonText (status == product::Instance::update      ? "Update"
                                   : status == product::Instance::installed ? "Latest Version"
                                                                            : "Install");
@@ -273,7 +257,7 @@ void GUI_PluginHeader::resized()
 
 void GUI_PluginHeader::paint (juce::Graphics& g)
 {
-    g.setColour (HeaderColours::panel);
+    g.setColour (GuiPalette::headerPanelBackground);
     g.fillRoundedRectangle ({ 0.0f, panelTop, (float) getWidth(), panelHeight }, panelCorner);
 
     auto left = 10.0f;
@@ -285,7 +269,7 @@ void GUI_PluginHeader::paint (juce::Graphics& g)
     {
         logo = loadDrawable (0);
         if (logo != nullptr)
-            logo->replaceColour (HeaderColours::logoOriginal, HeaderColours::text);
+            logo->replaceColour (GuiPalette::logoArtwork, GuiPalette::primaryText);
     }
 
     if (screenshot != nullptr)
@@ -313,10 +297,10 @@ void GUI_PluginHeader::paint (juce::Graphics& g)
     {
         const auto status = productManager.getProduct (shownId()).status.load();
         const auto& info = productManager.getProduct (shownId()).info;
-        const juce::String badge = status == product::Instance::update ? "UPDATE"
-                                   : isNewProduct (info)               ? "NEW"
-                                                                       : "";
-        const auto badgeFont = HeaderQueueStatus::fontFor (*this, 400, 12.0f);
+        const juce::String badge = status == product::Instance::update    ? "UPDATE"
+                                   : GUI_ProductCard::isNewProduct (info) ? "NEW"
+                                                                          : "";
+        const auto badgeFont = fontFor (*this, 400, 12.0f);
         const auto textWidth = badge.isEmpty() ? 0.0f : badgeFont.getStringWidthFloat (badge);
         const auto logoWidth = badge.isEmpty() ? avail : avail - juce::jmin (textWidth + 32.0f, avail);
 
@@ -329,9 +313,9 @@ void GUI_PluginHeader::paint (juce::Graphics& g)
         {
             const auto drawn = placement.appliedTo (logo->getDrawableBounds(), target);
             const juce::Rectangle<float> box (drawn.getRight() + badgeGap, badgeTop, textWidth + 20.0f, badgeHeight);
-            g.setColour (HeaderColours::badge.withMultipliedAlpha (0.3f));
+            g.setColour (GuiPalette::notice.withMultipliedAlpha (0.3f));
             g.fillRoundedRectangle (box, badgeCorner);
-            g.setColour (HeaderColours::badge);
+            g.setColour (GuiPalette::notice);
             g.setFont (badgeFont);
             g.drawText (badge, box, juce::Justification::centred, false);
         }
@@ -340,8 +324,8 @@ void GUI_PluginHeader::paint (juce::Graphics& g)
     if (description.isNotEmpty())
     {
         const auto top = logo != nullptr ? descriptionTop : pictureTop;
-        g.setColour (HeaderColours::text);
-        g.setFont (HeaderQueueStatus::fontFor (*this, 500, 17.0f));
+        g.setColour (GuiPalette::primaryText);
+        g.setFont (fontFor (*this, 500, 17.0f));
         g.drawFittedText (description, juce::Rectangle<float> (left, top, avail, descriptionBottom - top).toNearestInt(), juce::Justification::topLeft, descriptionLines, 1.0f);
     }
 }

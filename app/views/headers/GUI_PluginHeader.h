@@ -1,9 +1,10 @@
 #pragma once
 
+#include "views/common/GUI_Button.h"
+#include "views/common/GUI_HeaderText.h"
 #include "views/headers/GUI_DownloadButton.h"
-#include "views/headers/HeaderDependencies.h"
 
-#include <ProductManager.h>
+#include "products/ProductManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,18 +1,18 @@
 #include "views/headers/GUI_QueueHeader.h"
 
 #include "AppIcons.h"
-#include "views/headers/HeaderColours.h"
 #include "views/headers/HeaderQueueStatus.h"
+#include "views/style/GuiPalette.h"
 
-#include <ProductManager.h>
+#include "products/ProductManager.h"
 
 GUI_QueueHeader::GUI_QueueHeader (ProductManager& productManagerIn, ProgressFormatter& progressFormatterIn)
     : productManager (productManagerIn), progressFormatter (progressFormatterIn)
 {
-    progressBar.trackColour = HeaderColours::barTrack;
+    progressBar.trackColour = GuiPalette::headerBarTrack;
     progressBar.progress = 0.0;
-    cancelButton.backgroundColour = HeaderColours::transparent;
-    cancelButton.foregroundColour = HeaderColours::cancel;
+    cancelButton.backgroundColour = juce::Colours::transparentBlack;
+    cancelButton.foregroundColour = GuiPalette::headerCancel;
     cancelButton.icon = AppIcons::get().cancelIcon;
     cancelButton.setSize (cancelSize, cancelSize);
 
@@ -27,13 +27,13 @@ GUI_QueueHeader::GUI_QueueHeader (ProductManager& productManagerIn, ProgressForm
     cancelButton.onClick = [this]
     { HeaderQueueStatus::stopAllClicked (*this, productManager, juce::ModifierKeys::getCurrentModifiers().isShiftDown()); };
 
-    progressFormatter.listeners[this] = [this]
-    { formatterChanged(); };
+    subscription = progressFormatter.subscribe (this, [this]
+                                                { formatterChanged(); });
 }
 
 GUI_QueueHeader::~GUI_QueueHeader()
 {
-    progressFormatter.listeners.erase (this);
+    subscription.reset();
 }
 
 void GUI_QueueHeader::formatterChanged()
@@ -60,5 +60,5 @@ void GUI_QueueHeader::paint (juce::Graphics& g)
     if (! productManager.hasQueuedDownloads())
         return;
     const juce::Rectangle<float> area ((float) statusX, 0.0f, (float) (getWidth() - statusWidthInset), (float) statusHeight);
-    HeaderQueueStatus::makeStatusLine (*this, progressFormatter, HeaderColours::queueStatusDetail).draw (g, area);
+    HeaderQueueStatus::makeStatusLine (*this, progressFormatter, GuiPalette::primaryText.withAlpha (0.6f)).draw (g, area);
 }

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "views/headers/HeaderDependencies.h"
+#include "views/common/GUI_Button.h"
+#include "views/common/GUI_HeaderText.h"
+#include "views/common/GUI_ProgressBar.h"
+#include "views/progress/ProgressFormatter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
-
-class ProductManager;
-class ProgressFormatter;
 
 /** The first row of the download-queue view: the title "Queue" and, while downloads are
     queued, the status line, the overall progress bar and the stop-all button.
@@ -34,6 +34,7 @@ private:
     GUI_HeaderText title { "Queue", "Queue" };
     GUI_ProgressBar progressBar;
     GUI_Button cancelButton { "Cancel" };
+    ProgressFormatter::Subscription subscription;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GUI_QueueHeader)
 };

@@ -1,7 +1,7 @@
 #include "views/headers/GUI_SearchBox.h"
 
 #include "AppIcons.h"
-#include "views/headers/HeaderColours.h"
+#include "views/style/GuiPalette.h"
 
 GUI_SearchBox::ClearButton::ClearButton()
 {
@@ -13,7 +13,7 @@ GUI_SearchBox::ClearButton::ClearButton()
 void GUI_SearchBox::ClearButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
     const auto& icon = AppIcons::get().cancelIcon;
-    auto colour = HeaderColours::text;
+    auto colour = GuiPalette::primaryText;
     if (highlighted || down)
         colour = colour.brighter (0.2f);
     g.setColour (colour);
@@ -28,11 +28,11 @@ GUI_SearchBox::GUI_SearchBox()
     editor.setName ("search");
     editor.setDescription ("search");
     editor.setJustification (juce::Justification::centredLeft);
-    editor.setColour (juce::TextEditor::backgroundColourId, HeaderColours::transparent);
-    editor.setColour (juce::TextEditor::outlineColourId, HeaderColours::transparent);
-    editor.setColour (juce::TextEditor::focusedOutlineColourId, HeaderColours::transparent);
-    editor.setColour (juce::TextEditor::textColourId, HeaderColours::text);
-    editor.setTextToShowWhenEmpty ("search all expansions", HeaderColours::searchHint);
+    editor.setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
+    editor.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
+    editor.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
+    editor.setColour (juce::TextEditor::textColourId, GuiPalette::primaryText);
+    editor.setTextToShowWhenEmpty ("search all expansions", GuiPalette::subtleButtonText.withAlpha (0.5f));
     editor.addListener (this);
     addAndMakeVisible (editor);
 
@@ -54,10 +54,10 @@ void GUI_SearchBox::resized()
 
 void GUI_SearchBox::paint (juce::Graphics& g)
 {
-    g.setColour (HeaderColours::panel);
+    g.setColour (GuiPalette::subtleButtonBackground);
     g.fillRoundedRectangle (getLocalBounds().toFloat(), 4.0f);
     const auto& icon = AppIcons::get().searchIcon;
-    g.setColour (HeaderColours::text);
+    g.setColour (GuiPalette::primaryText);
     g.fillPath (icon, icon.getTransformToScaleToFit ({ 30.0f, 15.5f, 16.0f, 16.0f }, true));
 }
 

@@ -17,6 +17,4 @@ juce::AttributedString makeStatusLine (juce::Component& header, const ProgressFo
     with its partial files on "Stop". */
 void stopAllClicked (juce::Component& origin, ProductManager& productManager, bool shiftDown);
 
-/** The look and feel's font of a weight and height (JUCE's font when it is not ours). */
-juce::Font fontFor (juce::Component& component, int weight, float height);
 } // namespace HeaderQueueStatus

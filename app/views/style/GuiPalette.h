@@ -50,4 +50,14 @@ struct GuiPalette
     static inline const juce::Colour barFill { 0xff00e789u };
     static inline const juce::Colour barTrack { 0x33242a3au };
     static inline const juce::Colour queueBarTrack { 0x33242a3au };
+
+    // Content headers (queue, plug-in and expansions headers).
+    static inline const juce::Colour headerBarTrack { 0xb2000000u };
+    static inline const juce::Colour headerCancel { 0xffff662au };
+    static inline const juce::Colour headerStatusDetail { 0xffacbdd5u };
+    static inline const juce::Colour headerVersionText { 0xff677483u };
+    static inline const juce::Colour headerMenuButton { 0xff344253u };
+    static inline const juce::Colour headerInstalled { 0xff01e789u };
+    static inline const juce::Colour headerProgress { 0xff01e789u };
+    static inline const juce::Colour logoArtwork { 0xffe0e0e8u };
 };
