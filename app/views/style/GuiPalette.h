@@ -50,4 +50,8 @@ struct GuiPalette
     static inline const juce::Colour barFill { 0xff00e789u };
     static inline const juce::Colour barTrack { 0x33242a3au };
     static inline const juce::Colour queueBarTrack { 0x33242a3au };
+
+    // Settings pages: a folder that cannot be used, and the base hue of the disk-space segments.
+    static inline const juce::Colour folderWarning { 0xb2ff0000u };
+    static inline const juce::Colour diskSegment { 0xff01e789u };
 };
