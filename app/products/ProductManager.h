@@ -153,6 +153,8 @@ public:
     const std::vector<int>& getProductIds() const { return productIds; }
     void setAutoUpdate (bool shouldAutoUpdate) { autoUpdate = shouldAutoUpdate; }
     void setShowNotifications (bool shouldShow) { showNotifications = shouldShow; }
+    bool getAutoUpdate() const { return autoUpdate; }
+    bool getShowNotifications() const { return showNotifications; }
     void setPluginFormats (const PluginFormats& newFormats) { formats = newFormats; }
     const PluginFormats& getPluginFormats() const { return formats; }
     const PlaceholderMap& getPlaceholders() const { return placeholders; }

@@ -69,4 +69,8 @@ struct GuiPalette
     static inline const juce::Colour headerInstalled { 0xff01e789u };
     static inline const juce::Colour headerProgress { 0xff01e789u };
     static inline const juce::Colour logoArtwork { 0xffe0e0e8u };
+
+    // Settings pages: a folder that cannot be used, and the base hue of the disk-space segments.
+    static inline const juce::Colour folderWarning { 0xb2ff0000u };
+    static inline const juce::Colour diskSegment { 0xff01e789u };
 };
