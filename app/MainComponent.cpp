@@ -48,6 +48,10 @@ MainComponent::MainComponent (Tazu::JsonFile& settingsIn)
     productManager.addActionListener (this);
 
     AppLog::start (*this); // creator text, log window, the run's log file
+    // The log window's native window can come up mapped on X11 although the window is
+    // hidden; it opens only from the account menu.
+    if (auto* peer = Tazu::getLogWindow (*this).getPeer())
+        peer->setVisible (Tazu::getLogWindow (*this).isVisible());
 
     setOpaque (true);
     setSize (initialSize, initialSize);
