@@ -74,9 +74,10 @@ struct FolderCheckResult
     - multiCurl: the download pool's thread only (the batch's first job makes it new);
       the destructor deletes it after every job has ended.
     - notifications: its own locks; queryThreads: its lock.
-    Message thread only: listeners, lastKnownState, userFolderRoot, completedDownloads,
-    deferredAutoDownloads, pendingTasks, catalogueLoad, queuePaused, showNotifications,
-    batchStartMs, elevatedRunner, freeSpaceProbe. Never changed after construction:
+    Message thread only: listeners, noFamilies, catalogueRead, lastKnownState,
+    userFolderRoot, completedDownloads, deferredAutoDownloads, pendingTasks,
+    catalogueLoad, queuePaused, showNotifications, batchStartMs, downloadsEnded,
+    elevatedRunner, freeSpaceProbe. Never changed after construction:
     silentInstallers, connections, serverLogin, appSettings (which only the message thread
     writes; the migrations that write it are posted there). */
 class ProductManager : public juce::ActionBroadcaster,
@@ -172,6 +173,8 @@ public:
     const std::vector<int>& getProductIds() const { return productIds; }
     void setAutoUpdate (bool shouldAutoUpdate);
     void setShowNotifications (bool shouldShow);
+    bool getAutoUpdate() const { return autoUpdate; }
+    bool getShowNotifications() const { return showNotifications; }
     void setPluginFormats (const PluginFormats& newFormats);
     /** A copy of the format switches. Any thread. */
     PluginFormats getPluginFormats() const;
@@ -397,6 +400,9 @@ public:
     juce::String getVst2Path() const { return getVst2Folder(); }
     int getPendingTasks() const { return pendingTasks; }
 
+    /** A catalogue has been read since the last reset. */
+    bool hasReadCatalogue() const { return catalogueRead; }
+
     /** Set to true in unattended mode; the application-update job (download pool) then goes on. */
     std::atomic<bool> skipSelfUpdate { false };
     /** Start of the current download batch, ms since 1970. */
@@ -436,6 +442,7 @@ private:
     std::unordered_map<int, product::Instance> products;
     std::vector<juce::String> families;
     bool noFamilies = false;
+    bool catalogueRead = false;
     std::set<juce::String> familiesWithoutContent;
     PlaceholderMap placeholders;
     std::map<juce::String, bool> deepVerifiedThisRun;

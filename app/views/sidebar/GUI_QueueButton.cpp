@@ -1,8 +1,8 @@
 #include "GUI_QueueButton.h"
 
 #include "AppIcons.h"
-#include "ProgressFormatterInclude.h"
 #include "views/common/LookAndFeelFonts.h"
+#include "views/progress/ProgressFormatter.h"
 #include "views/style/GuiPalette.h"
 
 GUI_QueueButton::GUI_QueueButton (ProgressFormatter& formatterIn, const juce::String& caption)
@@ -17,14 +17,11 @@ GUI_QueueButton::GUI_QueueButton (ProgressFormatter& formatterIn, const juce::St
     progressBar.setBounds (12, 40, 125, 2);
     addAndMakeVisible (progressBar);
 
-    formatter.listeners[this] = [this]
-    { formatterChanged(); };
+    subscription = formatter.subscribe (this, [this]
+                                        { formatterChanged(); });
 }
 
-GUI_QueueButton::~GUI_QueueButton()
-{
-    formatter.listeners.erase (this);
-}
+GUI_QueueButton::~GUI_QueueButton() = default;
 
 void GUI_QueueButton::formatterChanged()
 {

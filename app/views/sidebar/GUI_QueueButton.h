@@ -4,7 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class ProgressFormatter;
+#include "views/progress/ProgressFormatter.h"
 
 /** The sidebar's download-queue button: caption, queue count badge, downloaded size,
     percentage and a bar of the overall progress, all from the progress formatter.
@@ -36,6 +36,7 @@ private:
     void formatterChanged();
 
     ProgressFormatter& formatter;
+    ProgressFormatter::Subscription subscription;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GUI_QueueButton)
 };

@@ -2,7 +2,7 @@
 
 #include "AppIcons.h"
 #include "AppSettings.h"
-#include "ProgressFormatterInclude.h"
+#include "views/progress/ProgressFormatter.h"
 #include "views/common/LookAndFeelFonts.h"
 #include "views/style/GuiPalette.h"
 
