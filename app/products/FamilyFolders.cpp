@@ -37,6 +37,11 @@ bool isWelko (const juce::String& family)
 void ProductManager::registerFamily (juce::String family, bool hasContent)
 {
     const auto key = family.toLowerCase();
+    if (isReservedPlaceholderKey (key))
+    {
+        productlog::write ("Skipping family with a reserved name: \"" + family + "\"", productlog::error);
+        return;
+    }
 
     families.push_back (family);
     std::stable_sort (families.begin(), families.end(), [] (const juce::String& a, const juce::String& b)

@@ -144,7 +144,7 @@ TEST_F (DownloadJobTest, AConnectionKilledMidFileIsRetriedAndTheFileIsRight)
     EXPECT_EQ (log.count ("Pads: Download completed successfully"), 1);
 }
 
-TEST_F (DownloadJobTest, AFullDiskFailsWithThePermissionMessageAndLosesNoFile)
+TEST_F (DownloadJobTest, AFullDiskFailsWithTheDiskFullMessageAndLosesNoFile)
 {
     const auto listed = service->fileList (padsId);
     const auto big = firstLargeFile (listed);
@@ -165,6 +165,9 @@ TEST_F (DownloadJobTest, AFullDiskFailsWithThePermissionMessageAndLosesNoFile)
     ASSERT_TRUE (old.replaceWithText (juce::String::repeatedString ("old sample ", 20000)));
     const auto before = fileText (old);
 
+    // The check before the download would stop it; this is about the writes.
+    manager->setFreeSpaceProbeForTesting ([] (const juce::File&)
+                                          { return (juce::int64) 1 << 40; });
     LogWatch log;
     ASSERT_TRUE (downloadAndWait (padsId));
     pump (100);
@@ -175,7 +178,8 @@ TEST_F (DownloadJobTest, AFullDiskFailsWithThePermissionMessageAndLosesNoFile)
 
     ASSERT_EQ (actions.messages.size(), 1) << actions.messages.joinIntoString ("\n");
     const auto folder = library.getFullPathName();
-    EXPECT_EQ (actions.messages[0], "permission_error:" + folder + ":Failed to download *Pads*.\n\nTazu Dorvo can not create files in *" + folder + "*.\n\nEnsure you have write access to this folder and try again.");
+    EXPECT_EQ (actions.messages[0], "permission_error:" + folder + ":Failed to download *Pads*.\n\nThe disk is full: there is not enough free space for *" + folder + "*.\n\nFree some space on that drive and try again.");
+    EXPECT_TRUE (log.contains ("Pads: the disk is full: " + folder, Tazu::ERR));
     EXPECT_EQ (log.count ("Pads: Download completed successfully"), 0);
 }
 
@@ -339,6 +343,9 @@ TEST_F (DownloadJobTest, AFileCutShortByAFullDiskNeverReplacesThePreviousOne)
     }
     ASSERT_TRUE (spare.deleteFile());
 
+    // The free-space check before the download would stop it; this is about the write.
+    manager->setFreeSpaceProbeForTesting ([] (const juce::File&)
+                                          { return (juce::int64) 1 << 40; });
     LogWatch log;
     ASSERT_TRUE (downloadAndWait (leadsId));
     pump (100);
@@ -347,7 +354,7 @@ TEST_F (DownloadJobTest, AFileCutShortByAFullDiskNeverReplacesThePreviousOne)
     EXPECT_EQ (partFilesLeft(), 0);
     EXPECT_TRUE (log.contains ("Write failed: " + old.getFullPathName(), Tazu::ERR));
     ASSERT_EQ (actions.messages.size(), 1) << actions.messages.joinIntoString ("\n");
-    EXPECT_TRUE (actions.messages[0].startsWith ("permission_error:" + library.getFullPathName() + ":"));
+    EXPECT_TRUE (actions.messages[0].startsWith ("permission_error:" + library.getFullPathName() + ":Failed to download *Leads*.\n\nThe disk is full"));
     EXPECT_EQ (log.count ("Leads: Download completed successfully"), 0);
 }
 
