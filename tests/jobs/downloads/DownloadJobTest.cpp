@@ -405,3 +405,25 @@ TEST_F (DownloadJobTest, AFailedFileListRequestIsNotNamedAsCompletedButAnnounces
     EXPECT_TRUE (toasts->empty()) << (toasts->empty() ? "" : toasts->at (0).message);
     EXPECT_EQ (log.count ("Leads: Download completed successfully"), 0);
 }
+
+TEST_F (DownloadJobTest, TemporaryFilesOfAKilledDownloadGoAtItsNextDownload)
+{
+    const auto lead = target ("$welko$/Leads/Lead.wks");
+    ASSERT_TRUE (lead.getParentDirectory().createDirectory());
+    auto place = [&] (const juce::String& name)
+    {
+        const auto f = lead.getSiblingFile (name);
+        EXPECT_TRUE (f.replaceWithText ("left behind"));
+        return f;
+    };
+
+    // Left by a killed download (ours, just written), and names that only look alike.
+    const auto stale = place (".Lead.wks.17.tazu-part");
+    const juce::File notOurs[] = { place ("Lead.wks.tazu-part"), place (".Lead.wks.x1.tazu-part"), place (".Other.wks.3.tazu-part"), place (".Lead.wks.tazu-part"), place (".Lead.wks.-4.tazu-part") };
+
+    ASSERT_TRUE (downloadAndWait (leadsId));
+    EXPECT_FALSE (stale.exists());
+    for (const auto& f : notOurs)
+        EXPECT_TRUE (f.existsAsFile()) << f.getFileName();
+    EXPECT_TRUE (fileMatches (leadsId, service->fileList (leadsId)[0]));
+}
