@@ -189,6 +189,8 @@ private:
     void submitLoginForm();
     void checkPaths();
     void startBatchInstall();
+    bool startupChecksDone() const;
+    void queueBatch();
     void pollUnattended();
     void setUpCrashReporter();
     void quitWhenIdle();
