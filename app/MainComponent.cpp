@@ -3,13 +3,13 @@
 #include "AppInfo.h"
 #include "AppLog.h"
 #include "GUI_LoadingScreen.h"
-#include "views/placeholders/Controller.h"
-#include "views/placeholders/GUI_Avatar.h"
-#include "views/placeholders/GUI_Background.h"
-#include "views/placeholders/GUI_ContentArea.h"
-#include "views/placeholders/GUI_SettingsFrame.h"
-#include "views/placeholders/GUI_Sidebar.h"
-#include "views/placeholders/ProgressFormatter.h"
+#include "controller/Controller.h"
+#include "views/common/GUI_Avatar.h"
+#include "views/style/GUI_Background.h"
+#include "views/content/GUI_ContentArea.h"
+#include "views/settings/GUI_SettingsFrame.h"
+#include "views/sidebar/GUI_Sidebar.h"
+#include "views/progress/ProgressFormatter.h"
 
 #include <LoggingWindow.h>
 #include <LoginIcons.h>

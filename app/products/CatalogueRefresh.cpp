@@ -33,6 +33,7 @@ void ProductManager::reset()
     completedDownloads.clear();
     deferredAutoDownloads.clear();
     families.clear();
+    noFamilies = false;
     familiesWithoutContent.clear();
     placeholders.clear();
     products.clear();
@@ -76,6 +77,8 @@ void ProductManager::handleCatalogueReply (const juce::String& replyText)
 
 void ProductManager::loadCatalogue (product::Catalogue catalogue)
 {
+    noFamilies = catalogue.families.empty();
+
     for (const auto& name : catalogue.families)
     {
         const auto found = catalogue.familyHasContent.find (name);

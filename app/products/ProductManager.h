@@ -147,10 +147,14 @@ public:
     // Core
     void stopAll();
     const std::vector<juce::String>& getFamilies() const { return families; }
+    /** The last catalogue reply listed no family; false before the first reply and after a reset. */
+    bool hasNoFamilies() const { return noFamilies; }
     juce::String getFamilyFolder (const juce::String& family) const;
     const std::vector<int>& getProductIds() const { return productIds; }
     void setAutoUpdate (bool shouldAutoUpdate) { autoUpdate = shouldAutoUpdate; }
     void setShowNotifications (bool shouldShow) { showNotifications = shouldShow; }
+    bool getAutoUpdate() const { return autoUpdate; }
+    bool getShowNotifications() const { return showNotifications; }
     void setPluginFormats (const PluginFormats& newFormats) { formats = newFormats; }
     const PluginFormats& getPluginFormats() const { return formats; }
     const PlaceholderMap& getPlaceholders() const { return placeholders; }
@@ -289,8 +293,7 @@ public:
 
     //==============================================================================
     // File verification (the calling pool thread; blocks it)
-    product::VerifyResult verifyFiles (const product::Instance& product, bool deep, bool quiet,
-                                       std::function<bool()> shouldStop);
+    product::VerifyResult verifyFiles (const product::Instance& product, bool deep, bool quiet, std::function<bool()> shouldStop);
 
     //==============================================================================
     // Download queue (message thread unless said otherwise)
@@ -375,8 +378,6 @@ public:
 
     /** A catalogue has been read since the last reset. */
     bool hasReadCatalogue() const { return catalogueRead; }
-    /** The last catalogue read listed no family (false before the first one is read). */
-    bool hasNoFamilies() const { return catalogueRead && families.empty(); }
 
     /** Set to true in unattended mode; the application-update job then goes on. */
     bool skipSelfUpdate = false;
@@ -413,6 +414,7 @@ private:
     std::vector<int> productIds;
     std::unordered_map<int, product::Instance> products;
     std::vector<juce::String> families;
+    bool noFamilies = false;
     bool catalogueRead = false;
     std::set<juce::String> familiesWithoutContent;
     PlaceholderMap placeholders;

@@ -121,9 +121,7 @@ TEST_F (MainWindowTest, AMaximisedWindowReopensMaximised)
     {
         auto window = open();
         EXPECT_TRUE (window->isFullScreen());
-        TazuTest::pumpUntil ([]
-                             { return false; },
-                             300); // let the window system settle
+        TazuTest::pump (300); // let the window system settle
         EXPECT_TRUE (window->isFullScreen());
     }
     EXPECT_TRUE (storedWindowPos().startsWith ("fs ")) << storedWindowPos();
