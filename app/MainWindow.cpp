@@ -2,7 +2,7 @@
 
 #include "AppInfo.h"
 #include "AppSettings.h"
-#include "StartupHooks.h"
+#include "MainComponent.h"
 #include "UserContentMove.h"
 
 #include <platform/WindowCorners.h>
@@ -32,7 +32,7 @@ DorvoApplication::MainWindow::MainWindow (const juce::String& title, AppLookAndF
         AppSettings::write (settings, AppSettings::movedUserContent, true);
     }
 
-    setContentOwned (StartupHooks::createMainContent (settings).release(), true);
+    setContentOwned (new MainComponent (settings), true);
 
     setResizable (true, false);
     setUsingNativeTitleBar (false);
