@@ -462,3 +462,21 @@ TEST_F (ControllerTest, QuestionsReachTheShellsDialogHelpers)
 
     MainComponent::setDialogHandlerForTesting ({});
 }
+
+TEST_F (ControllerTest, AProductNotInTheTableGetsNoQuestionAndNoAction)
+{
+    resetProducts();
+    service->clearRequests();
+    constexpr int unknown = 999999;
+    controller->download (unknown);
+    controller->deleteProduct (unknown);
+    controller->deepVerify (unknown);
+    controller->cancelDownload (unknown);
+    controller->versionHistory (unknown);
+    pump (200);
+    EXPECT_TRUE (recorder->shown.empty());
+    EXPECT_EQ (recorder->skipped, 0);
+    EXPECT_EQ (manager->getQueueSize(), 0);
+    EXPECT_FALSE (controller->getVersionHistory().isBusy());
+    EXPECT_TRUE (service->requestsTo ("/version/").empty());
+}
