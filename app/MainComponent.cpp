@@ -3,13 +3,13 @@
 #include "AppInfo.h"
 #include "AppLog.h"
 #include "GUI_LoadingScreen.h"
-#include "views/placeholders/Controller.h"
-#include "views/placeholders/GUI_Avatar.h"
-#include "views/placeholders/GUI_Background.h"
-#include "views/placeholders/GUI_ContentArea.h"
-#include "views/placeholders/GUI_SettingsFrame.h"
-#include "views/placeholders/GUI_Sidebar.h"
-#include "views/placeholders/ProgressFormatter.h"
+#include "controller/Controller.h"
+#include "views/common/GUI_Avatar.h"
+#include "views/style/GUI_Background.h"
+#include "views/content/GUI_ContentArea.h"
+#include "views/settings/GUI_SettingsFrame.h"
+#include "views/sidebar/GUI_Sidebar.h"
+#include "views/progress/ProgressFormatter.h"
 
 #include <LoggingWindow.h>
 #include <LoginIcons.h>
@@ -48,6 +48,10 @@ MainComponent::MainComponent (Tazu::JsonFile& settingsIn)
     productManager.addActionListener (this);
 
     AppLog::start (*this); // creator text, log window, the run's log file
+    // The log window's native window can come up mapped on X11 although the window is
+    // hidden; it opens only from the account menu.
+    if (auto* peer = Tazu::getLogWindow (*this).getPeer())
+        peer->setVisible (Tazu::getLogWindow (*this).isVisible());
 
     setOpaque (true);
     setSize (initialSize, initialSize);

@@ -4,7 +4,7 @@
 #include "AppSettings.h"
 #include "CommandLineOptions.h"
 #include "SessionTexts.h"
-#include "views/placeholders/GUI_SettingsFrame.h"
+#include "views/settings/GUI_SettingsFrame.h"
 
 #include <BinaryData.h>
 #include <Logging.h>

@@ -105,7 +105,15 @@ void DorvoApplication::MainWindow::restorePlacement()
 
     // The framework would pull a placement on a display that has gone back onto the
     // screen at its old size; such a placement opens centred at the default size instead.
-    const bool restored = isWhollyOnADisplay (boundsOfWindowState (stored)) && restoreWindowStateFromString (stored);
+    const auto storedBounds = boundsOfWindowState (stored);
+    bool restored = false;
+    if (isWhollyOnADisplay (storedBounds))
+    {
+        // A maximised placement keeps its normal bounds only when the window has them
+        // before it is maximised; until now it has the content's size.
+        setBounds (storedBounds);
+        restored = restoreWindowStateFromString (stored);
+    }
 
     if (! restored || ! isWhollyOnADisplay (getBounds()))
     {

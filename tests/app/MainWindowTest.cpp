@@ -2,8 +2,8 @@
 
 #include <AppLog.h>
 #include <AppSettings.h>
-#include <MainWindow.h>
 #include <MainComponent.h>
+#include <MainWindow.h>
 
 #include <cmath>
 
