@@ -2,8 +2,8 @@
 
 #include "AppIcons.h"
 #include "AppSettings.h"
-#include "views/progress/ProgressFormatter.h"
 #include "views/common/LookAndFeelFonts.h"
+#include "views/progress/ProgressFormatter.h"
 #include "views/style/GuiPalette.h"
 
 #include <JsonFile.h>
