@@ -60,6 +60,7 @@ TEST_F (SidebarTest, TheCatalogueBuildsOneButtonPerFamilyAndSelectsTheFirst)
         auto* button = sidebar->getFamilyButtons()[i];
         EXPECT_EQ (button->getBounds(), juce::Rectangle<int> (11, 44 * i, 146, 39)) << i;
         EXPECT_EQ (button->getRadioGroupId(), 1);
+        EXPECT_TRUE (button->isToggleable());
         EXPECT_FALSE (button->getClickingTogglesState());
         EXPECT_FALSE (button->hasUpdate);
         EXPECT_TRUE (button->isVisible());
