@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 #include <webp/encode.h>
 
+#include <cstring>
 #include <memory>
 #include <thread>
-#include <cstring>
 
 namespace
 {
@@ -365,6 +365,47 @@ TEST (SvgRaster, DrawsFittedAndFromOtherThreads)
     EXPECT_EQ (fromThread.getPixelAt (5, 5), juce::Colours::red);
 }
 
+TEST (SvgRaster, APoolJobDrawsAndGivesUpWaitingForTheLockWhenToldToExit)
+{
+    const juce::String svg ("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\"><rect width=\"10\" height=\"10\" fill=\"#00ff00\"/></svg>");
+
+    struct Job : juce::ThreadPoolJob
+    {
+        explicit Job (juce::String textIn) : juce::ThreadPoolJob ("svg"), text (std::move (textIn)) {}
+        JobStatus runJob() override
+        {
+            started = true;
+            image = Tazu::rasteriseSvg (text, 10, 10, this);
+            finished = true;
+            return jobHasFinished;
+        }
+        juce::String text;
+        juce::Image image;
+        std::atomic<bool> started { false }, finished { false };
+    };
+
+    juce::ThreadPool pool (1);
+
+    // With the message thread free, the job draws.
+    Job drawing (svg);
+    pool.addJob (&drawing, false);
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return drawing.finished.load(); },
+                                      5000));
+    EXPECT_EQ (drawing.image.getPixelAt (5, 5), juce::Colours::lime);
+
+    // With the message thread busy here, the job waits for the lock until it is told to exit.
+    Job waiting (svg);
+    pool.addJob (&waiting, false);
+    while (! waiting.started)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    EXPECT_FALSE (waiting.finished.load());
+    EXPECT_TRUE (pool.removeJob (&waiting, true, 5000)) << "the wait gave up";
+    EXPECT_TRUE (waiting.finished.load());
+    EXPECT_FALSE (waiting.image.isValid());
+}
+
 TEST (LambdaTimerTest, CallsItsFunction)
 {
     int ticks = 0;
@@ -413,10 +454,7 @@ TEST (LambdaTimerTest, FunctionMayDeleteItsTimer)
 TEST (Gif, DecodesTheFirstFrameAndSurvivesEveryTruncationAndDamage)
 {
     // 2 x 2: red, lime / blue, white.
-    const unsigned char gif[] = { 0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x02, 0x00, 0x02, 0x00, 0xf1, 0x03, 0x00, 0xff, 0x00, 0x00,
-                                  0x00, 0xff, 0x00, 0x00, 0x00, 0xff, 0xff, 0xff, 0xff, 0x21, 0xf9, 0x04, 0x00, 0x00, 0x00, 0x00,
-                                  0x00, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x02, 0x00, 0x00, 0x02, 0x03, 0x44, 0x34, 0x05,
-                                  0x00, 0x3b };
+    const unsigned char gif[] = { 0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x02, 0x00, 0x02, 0x00, 0xf1, 0x03, 0x00, 0xff, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0xff, 0xff, 0xff, 0xff, 0x21, 0xf9, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x02, 0x00, 0x00, 0x02, 0x03, 0x44, 0x34, 0x05, 0x00, 0x3b };
     const auto image = Tazu::loadImage (gif, sizeof (gif));
     ASSERT_TRUE (image.isValid());
     ASSERT_EQ (image.getBounds(), juce::Rectangle<int> (0, 0, 2, 2));
