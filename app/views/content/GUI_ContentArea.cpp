@@ -51,6 +51,9 @@ GUI_ContentArea::GUI_ContentArea (ProductManager& productManagerIn, ProgressForm
 GUI_ContentArea::~GUI_ContentArea()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    // The grid outlives the members declared after it and calls its model while its
+    // items go.
+    grid.setModel (nullptr);
     iconLoader.removeAllJobs();
     productManager.removeListener (this);
 }
