@@ -122,8 +122,9 @@ TEST (IconLoaderVariants, SixVariantsOfOneLogo)
         ASSERT_TRUE (image->isValid());
         EXPECT_EQ (image->getBounds(), juce::Rectangle<int> (40, 20));
     }
-    EXPECT_EQ (icon.glow.getBounds(), juce::Rectangle<int> (160, 140)) << "120 pixels wider and higher";
-    EXPECT_EQ (icon.greyGlow.getBounds(), juce::Rectangle<int> (160, 140));
+    // 120 pixels wider and higher, kept at a quarter of that size.
+    EXPECT_EQ (icon.glow.getBounds(), juce::Rectangle<int> (40, 35));
+    EXPECT_EQ (icon.greyGlow.getBounds(), juce::Rectangle<int> (40, 35));
     EXPECT_FALSE (icon.loaded);
 
     // Grey: no colour left, tinted towards the primary text colour, faded to 0.66.
@@ -137,10 +138,11 @@ TEST (IconLoaderVariants, SixVariantsOfOneLogo)
     EXPECT_GE (icon.contrast.getPixelAt (5, 10).getRed(), icon.base.getPixelAt (5, 10).getRed());
     EXPECT_GT (icon.greyBright.getPixelAt (5, 10).getBrightness(), grey.getBrightness());
 
-    // The halo: the logo blurred out beyond its edges, nothing far away.
-    EXPECT_GT (icon.glow.getPixelAt (60 + 20, 60 - 10).getAlpha(), 0) << "spreads above the logo";
+    // The halo: the logo (at 15..25 x 15..20) blurred out beyond its edges.
+    EXPECT_GT (icon.glow.getPixelAt (20, 12).getAlpha(), 0) << "spreads above the logo";
     EXPECT_EQ (icon.glow.getPixelAt (0, 0).getAlpha(), 0);
-    EXPECT_LT (icon.glow.getPixelAt (60 + 5, 70).getAlpha(), 255) << "blurred";
+    EXPECT_LT (icon.glow.getPixelAt (16, 17).getAlpha(), 255) << "blurred";
+    EXPECT_GT (icon.glow.getPixelAt (16, 17).getRed(), icon.glow.getPixelAt (16, 17).getBlue()) << "red on the left";
 
     // An opaque logo without alpha channel keeps its full opacity in grey.
     const auto opaque = GUI_IconLoader::renderVariants (testPicture (8, 8, juce::Image::RGB));
@@ -219,7 +221,7 @@ TEST_F (IconLoaderTest, CachedPngWebpAndSvgLogosAreDeliveredOnceWithoutADownload
         EXPECT_TRUE (icon.requested) << "no download answered";
         ASSERT_TRUE (icon.base.isValid());
         EXPECT_EQ (icon.base.getBounds(), e.size);
-        EXPECT_EQ (icon.glow.getBounds(), e.size.expanded (60).withPosition (0, 0));
+        EXPECT_EQ (icon.glow.getBounds(), juce::Rectangle<int> ((e.size.getWidth() + 123) / 4, (e.size.getHeight() + 123) / 4));
         const auto pixel = icon.base.getPixelAt (2, e.size.getHeight() / 2);
         EXPECT_NEAR (pixel.getRed(), e.left.getRed(), 12);
         EXPECT_NEAR (pixel.getGreen(), e.left.getGreen(), 12);
@@ -276,7 +278,7 @@ TEST_F (IconLoaderTest, ACardShowsItsLogoAfterTheDelivery)
     setState (pngId, product::Instance::installed, product::Instance::none, 1.0);
     GUI_ProductCard card (*manager, *controller, *loader);
     card.setProduct (pngId);
-    const auto before = card.createComponentSnapshot (card.getLocalBounds()).getPixelAt (40, 68);
+    const auto before = card.createComponentSnapshot (card.getLocalBounds()).getPixelAt (40, 68); // asks for it
 
     ASSERT_TRUE (TazuTest::pumpUntil ([&]
                                       { return loader->getIcon (pngId).loaded; }));
@@ -288,4 +290,40 @@ TEST_F (IconLoaderTest, ACardShowsItsLogoAfterTheDelivery)
     setState (pngId, product::Instance::download, product::Instance::none, 0.0);
     const auto grey = card.createComponentSnapshot (card.getLocalBounds()).getPixelAt (40, 68);
     EXPECT_LT (std::abs (grey.getRed() - grey.getBlue()), 60);
+}
+
+TEST_F (IconLoaderTest, HiddenViewsKeepTheirImagesUntilTwoMoreAreHidden)
+{
+    std::vector<std::unique_ptr<GUI_IconLoader>> views;
+    for (int i = 0; i < 3; ++i)
+    {
+        views.push_back (std::make_unique<GUI_IconLoader> (*manager, *metadata));
+        views.back()->addListener (&listener);
+        views.back()->requestIcon (pngId);
+        views.back()->requestIcon (pngId); // asked twice in one turn: one request
+    }
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return listener.deliveries[pngId] == 3; }));
+    pump (100);
+    EXPECT_EQ (listener.deliveries[pngId], 3);
+
+    views[0]->setShown (false);
+    views[1]->setShown (false);
+    EXPECT_TRUE (views[0]->getIcon (pngId).base.isValid()) << "two hidden views keep their images";
+    loader->setShown (false);
+    EXPECT_FALSE (views[0]->getIcon (pngId).base.isValid()) << "the oldest hidden one releases";
+    EXPECT_FALSE (views[0]->getIcon (pngId).requested);
+    EXPECT_TRUE (views[1]->getIcon (pngId).base.isValid());
+    EXPECT_TRUE (views[2]->getIcon (pngId).base.isValid()) << "a shown view keeps its images";
+
+    // Shown again, its cards ask again and get the icon.
+    views[0]->setShown (true);
+    views[0]->requestIcon (pngId);
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return views[0]->getIcon (pngId).base.isValid(); }));
+    for (auto& view : views)
+    {
+        view->removeListener (&listener);
+        view->removeAllJobs();
+    }
 }
