@@ -47,6 +47,9 @@ public:
 
     Tazu::GridView& getGrid() noexcept { return grid; }
 
+    /** A page's width in a grid of the given width: min(width, 670) - 20, at least 0. */
+    static int pageWidthFor (int gridWidth);
+
 private:
     int getNumItems() override;
     juce::Component* refreshComponentForItem (int index, bool isSelected, juce::Component* existing) override;
