@@ -4,6 +4,8 @@
 #include "views/common/GUI_Button.h"
 #include "views/headers/GUI_PluginHeader.h"
 
+#include <jobs/PluginLocations.h>
+
 namespace
 {
 constexpr int headerWidth = 900; // the menu button at x 669: the content column is 649 wide
@@ -50,6 +52,19 @@ protected:
         vst2 = temp / "VST2";
         vst2.createDirectory();
         manager->setVst2Folder (vst2.getFullPathName());
+    }
+
+    void TearDown() override
+    {
+        // Plug-in folders outside the manager's sandbox: leave none for the next test.
+        for (auto id : { pluginId, litePluginId })
+        {
+            juce::StringArray paths;
+            getPluginCandidatePaths (PluginInstallRecord (info (id), vst2.getFullPathName()), paths);
+            for (const auto& path : paths)
+                juce::File (path).deleteRecursively();
+        }
+        HeadersTest::TearDown();
     }
 
     std::unique_ptr<GUI_PluginHeader> makeHeader()
@@ -127,8 +142,7 @@ TEST_F (PluginHeaderTest, TheButtonAndTheVersionLineFollowTheStatus)
     {
         SCOPED_TRACE (juce::String (c.status) + " " + c.version);
         if (c.installedFiles != none)
-            ASSERT_TRUE (service->writeInstalledPlugins (pluginId, vst2.getFullPathName().toStdString(),
-                                                         c.installedFiles == current ? TazuService::currentRevision : TazuService::previousRevision));
+            ASSERT_TRUE (service->writeInstalledPlugins (pluginId, vst2.getFullPathName().toStdString(), c.installedFiles == current ? TazuService::currentRevision : TazuService::previousRevision));
         // The header follows the manager's state report by itself.
         setStatus (pluginId, c.status);
         manager->sendStateUpdate (pluginId);
@@ -141,7 +155,6 @@ TEST_F (PluginHeaderTest, TheButtonAndTheVersionLineFollowTheStatus)
         if (c.check)
             EXPECT_EQ (*b.iconColour, juce::Colour (0xff01e789u));
         EXPECT_EQ (versionLine (*header).getText(), juce::String::fromUTF8 (c.version));
-
     }
 }
 
@@ -415,7 +428,8 @@ TEST_F (PluginHeaderTest, TheMenuActsOnTheProductShownWhenChosen)
         header->update ({ pluginId });
         juce::StringArray texts;
         std::vector<bool> enabled;
-        for (juce::PopupMenu::MenuItemIterator it (header->makeProductMenu()); it.next();)
+        const auto menu = header->makeProductMenu();
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
         {
             texts.add (it.getItem().text);
             enabled.push_back (it.getItem().isEnabled);
@@ -427,7 +441,8 @@ TEST_F (PluginHeaderTest, TheMenuActsOnTheProductShownWhenChosen)
 
     // Verify is offered while idle only.
     manager->getProduct (pluginId).action = product::Instance::queued;
-    juce::PopupMenu::MenuItemIterator busy (header->makeProductMenu());
+    const auto busyMenu = header->makeProductMenu();
+    juce::PopupMenu::MenuItemIterator busy (busyMenu);
     busy.next();
     busy.next();
     busy.next();
@@ -438,7 +453,7 @@ TEST_F (PluginHeaderTest, TheMenuActsOnTheProductShownWhenChosen)
     setStatus (pluginId, product::Instance::installed);
     setStatus (litePluginId, product::Instance::installed);
     header->update ({ pluginId });
-    const auto menu = header->makeProductMenu();
+    const auto openedOverPlugin = header->makeProductMenu();
     header->update ({ litePluginId });
     header->runMenuItem (3); // "Verify"
     EXPECT_TRUE (manager->isQueuedForVerify (litePluginId));
