@@ -60,9 +60,9 @@ TEST_F (SettingsPathsTest, RowsAndButtonsSitWhereThePageSaysTheyDo)
 
 TEST_F (SettingsPathsTest, MovingTheUserFolderStoresTheTargetAndMovesTheFamilies)
 {
-    addFamily ("WELKO", driveC.getChildFile ("Tazu/WELKO library"));
+    addFamily ("KORA", driveC.getChildFile ("Tazu/KORA library"));
     auto& p = makePage();
-    const auto oldFamilyFolder = juce::File (manager->getUserFolderRoot()).getChildFile ("welko");
+    const auto oldFamilyFolder = juce::File (manager->getUserFolderRoot()).getChildFile ("kora");
     oldFamilyFolder.getChildFile ("likes.csv").replaceWithText ("a");
 
     p.userFolder.moveButton.triggerClick();
@@ -80,7 +80,7 @@ TEST_F (SettingsPathsTest, MovingTheUserFolderStoresTheTargetAndMovesTheFamilies
     EXPECT_EQ (storedValue ("/userpath").toString(), target.getFullPathName());
     EXPECT_EQ (p.userFolder.folderLabel.getText(), target.getFullPathName());
     EXPECT_EQ (manager->getUserFolderRoot(), target.getFullPathName());
-    EXPECT_EQ (target.getChildFile ("welko/likes.csv").loadFileAsString(), "a");
+    EXPECT_EQ (target.getChildFile ("kora/likes.csv").loadFileAsString(), "a");
     EXPECT_TRUE (dialogs.empty());
 }
 
@@ -124,18 +124,18 @@ TEST_F (SettingsPathsTest, UserFolderThatCannotBeCreatedIsRefused)
 
 TEST_F (SettingsPathsTest, RunningPluginStopsOnlyTheUserFolderMove)
 {
-    addFamily ("WELKO", driveC.getChildFile ("Tazu/WELKO library"));
+    addFamily ("KORA", driveC.getChildFile ("Tazu/KORA library"));
     auto& p = makePage();
 
     // A plug-in of the family answers the running question.
     Tazu::GlobalNotifications host;
-    host.addListener ("com.tazu.welko.ask_is_running", [&host]
+    host.addListener ("com.tazu.kora.ask_is_running", [&host]
                       { host.sendNotification ("com.tazu.dorvo.is_running_yes"); });
     pump (100);
 
     p.userFolder.moveButton.triggerClick();
     ASSERT_TRUE (waitForDialog());
-    EXPECT_EQ (dialogs[0].message, "WELKO is currently running. Please exit your DAW before moving content.");
+    EXPECT_EQ (dialogs[0].message, "KORA is currently running. Please exit your DAW before moving content.");
     pump (100);
     EXPECT_TRUE (choosers.empty());
 
