@@ -42,6 +42,7 @@ void ProductManager::reset()
     // Start-up tasks of the old catalogue no longer count.
     pendingTasks = 0;
     ++catalogueLoad;
+    catalogueRead = false;
 
     setBasePlaceholders();
     callListeners ([] (Listener& l)
@@ -117,6 +118,7 @@ void ProductManager::loadCatalogue (product::Catalogue catalogue)
     for (const auto& [oldPath, newPath] : catalogue.renameList)
         migrateUserContent (oldPath, newPath, placeholders);
 
+    catalogueRead = true;
     callListeners ([] (Listener& l)
                    { l.productsChanged(); });
 }

@@ -376,6 +376,9 @@ public:
     const juce::String& getVst2Folder() const { return vst2Folder; }
     int getPendingTasks() const { return pendingTasks; }
 
+    /** A catalogue has been read since the last reset. */
+    bool hasReadCatalogue() const { return catalogueRead; }
+
     /** Set to true in unattended mode; the application-update job then goes on. */
     bool skipSelfUpdate = false;
     /** Start of the current download batch, ms since 1970. */
@@ -412,6 +415,7 @@ private:
     std::unordered_map<int, product::Instance> products;
     std::vector<juce::String> families;
     bool noFamilies = false;
+    bool catalogueRead = false;
     std::set<juce::String> familiesWithoutContent;
     PlaceholderMap placeholders;
     std::map<juce::String, bool> deepVerifiedThisRun;

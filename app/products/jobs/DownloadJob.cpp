@@ -8,6 +8,7 @@
 #include "PluginLocations.h"
 #include "VerifyJob.h"
 
+#include <AppIdentity.h>
 #include <BuildSettings.h>
 #include <CurlInputStream.h>
 #include <FileWrites.h>
@@ -18,14 +19,10 @@
 #include <cstdio>
 #include <random>
 
-#ifndef TAZU_APP_VERSION
-#define TAZU_APP_VERSION "3.1.8"
-#endif
-
 namespace
 {
-constexpr const char* appVersion = TAZU_APP_VERSION;
-constexpr const char* platformKey = "windows";
+constexpr const char* appVersion = Tazu::AppIdentity::version;
+constexpr const char* platformKey = Tazu::AppIdentity::platformKey;
 constexpr int fileListTimeoutMs = 5000;
 constexpr int maxAttemptRounds = 5;
 constexpr int transferTries = 5;
@@ -315,7 +312,7 @@ bool ProductManager::DownloadJob::downloadFiles()
     if (owner->multiCurl == nullptr)
     {
         owner->multiCurl = std::make_unique<Tazu::MultiplexedCurl> (owner->connections);
-        owner->multiCurl->userAgent = juce::String ("dorvo/") + appVersion;
+        owner->multiCurl->userAgent = juce::String (Tazu::AppIdentity::userAgent);
     }
     auto& curl = *owner->multiCurl;
 

@@ -1,12 +1,8 @@
 #include "GUI_IconLoader.h"
 
+#include "ContentDependencies.h"
 #include "products/Metadata.h"
 #include "products/ProductManager.h"
-#if __has_include("views/style/GuiPalette.h")
-#include "views/style/GuiPalette.h"
-#else
-#include "views/placeholders/Issue18Standins.h"
-#endif
 
 #include <effects/ImageEffects.h>
 #include <effects/SvgRasteriser.h>

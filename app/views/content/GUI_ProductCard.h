@@ -113,6 +113,7 @@ public:
     void timerCallback() override;
 
 private:
+    void paintContent (juce::Graphics& g);
     void setTarget (AnimatedValue& value, float target);
     void runMenuResult (int result);
 

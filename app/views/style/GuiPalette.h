@@ -51,6 +51,25 @@ struct GuiPalette
     static inline const juce::Colour barTrack { 0x33242a3au };
     static inline const juce::Colour queueBarTrack { 0x33242a3au };
 
+    // Product cards.
+    static inline const juce::Colour cardTile { 0x00bcc6ffu }; // drawn at alpha 0.125, 0.18 under the mouse
+    static inline const juce::Colour cardFreeBadge { 0x4d38bdf8u };
+    static inline const juce::Colour cardNewBadge { 0x4dfaa020u };
+    static inline const juce::Colour cardTitle { 0xff94aac2u };
+    static inline const juce::Colour cardPill { 0xff252f3au };
+    static inline const juce::Colour cardRingBackground { 0xff13161bu };
+    static inline const juce::Colour cardRingTrack { 0xff0e1014u };
+
+    // Content headers (queue, plug-in and expansions headers).
+    static inline const juce::Colour headerBarTrack { 0xb2000000u };
+    static inline const juce::Colour headerCancel { 0xffff662au };
+    static inline const juce::Colour headerStatusDetail { 0xffacbdd5u };
+    static inline const juce::Colour headerVersionText { 0xff677483u };
+    static inline const juce::Colour headerMenuButton { 0xff344253u };
+    static inline const juce::Colour headerInstalled { 0xff01e789u };
+    static inline const juce::Colour headerProgress { 0xff01e789u };
+    static inline const juce::Colour logoArtwork { 0xffe0e0e8u };
+
     // Settings pages: a folder that cannot be used, and the base hue of the disk-space segments.
     static inline const juce::Colour folderWarning { 0xb2ff0000u };
     static inline const juce::Colour diskSegment { 0xff01e789u };

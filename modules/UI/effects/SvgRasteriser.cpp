@@ -145,4 +145,16 @@ juce::Image rasteriseSvg (const juce::String& svgText, int width, int height, ju
     return image;
 }
 
+std::unique_ptr<juce::Drawable> parseSvg (const juce::String& svgText)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (! nestsAtMost (svgText, 256))
+        return {};
+    auto xml = juce::parseXML (svgText);
+    if (xml == nullptr)
+        return {};
+    cleanPictures (*xml);
+    return juce::Drawable::createFromSVG (*xml);
+}
+
 } // namespace Tazu

@@ -5,6 +5,10 @@
 namespace Tazu
 {
 
+/** Parses SVG text into a drawable with the same checks as rasteriseSvg (nesting, pictures);
+    null when it does not parse or nests too deep. Message thread. */
+std::unique_ptr<juce::Drawable> parseSvg (const juce::String& svgText);
+
 /** Draws SVG text into a cleared ARGB image of width x height, fitted with its
     proportions kept and centred. Any thread: the drawing runs under the message-manager
     lock (drawables are components). Gives a null image when the text does not parse,

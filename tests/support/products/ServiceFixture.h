@@ -131,12 +131,9 @@ protected:
         toasts = backend->shown;
         Tazu::setToastBackend (std::move (backend));
         ManagerTest::SetUp();
-        manager->removeListener (&recorder);
-        manager.reset();
-        login = std::make_unique<Tazu::ServerLogin> (Tazu::KnownFolders::applicationDataFolder(), "dorvo", service.baseUrl());
-        makeManager();
+        useService (service.baseUrl());
         manager->addActionListener (&actions);
-        ASSERT_TRUE (signIn());
+        ASSERT_TRUE (signIn (service.username(), service.password()));
 
         manager->refreshProducts();
         ASSERT_TRUE (TazuTest::pumpUntil ([&]
@@ -155,18 +152,6 @@ protected:
         }
         ManagerTest::TearDown();
         Tazu::setToastBackend (std::make_unique<RecordingToasts>());
-    }
-
-    bool signIn()
-    {
-        bool done = false, ok = false;
-        login->loginWithCredentials (service.username(), service.password(), "os=win&os-version=10.0.19045&arch=x64", [&] (Tazu::DownloadManager::DownloadResult result)
-                                     {
-                                         ok = result.ok && login->errorMessage.empty();
-                                         done = true; });
-        return TazuTest::pumpUntil ([&]
-                                    { return done; })
-               && ok;
     }
 
     /** Queues the product as a first download and waits until its job has ended. */

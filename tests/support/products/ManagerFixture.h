@@ -1,7 +1,8 @@
 #pragma once
 
-#include "LogWatch.h"
+#include <LogWatch.h>
 
+#include <AppIdentity.h>
 #include <ContentDrives.h>
 #include <ElevatedFileOperations.h>
 #include <FamilySettings.h>
@@ -13,6 +14,8 @@
 #include <platform/Registry.h>
 
 #include <gtest/gtest.h>
+
+using TazuTest::pump;
 
 /** Records every listener call with the thread it arrived on. */
 struct RecordingListener : ProductManager::Listener
@@ -66,7 +69,7 @@ protected:
         userRoot = driveC.getChildFile ("User Content");
         Tazu::KnownFolders::applicationDataFolder().createDirectory(); // as the main window does
         settings = std::make_unique<Tazu::JsonFile> (Tazu::KnownFolders::applicationDataFolder().getChildFile ("settings.json"));
-        login = std::make_unique<Tazu::ServerLogin> (Tazu::KnownFolders::applicationDataFolder(), "dorvo", "https://127.0.0.1:9");
+        login = std::make_unique<Tazu::ServerLogin> (Tazu::KnownFolders::applicationDataFolder(), Tazu::AppIdentity::productKey, "https://127.0.0.1:9");
         makeManager();
     }
 
@@ -78,9 +81,7 @@ protected:
         login.reset();
         settings.reset();
         ContentDrives::setForTesting ({});
-        TazuTest::pumpUntil ([]
-                             { return false; },
-                             20);
+        TazuTest::pump (20);
         cleanSandbox();
     }
 
@@ -101,6 +102,28 @@ protected:
                                               { elevatedBatches.push_back (batch.creates); });
     }
 
+    /** Makes the session and the manager again against the service at baseUrl. */
+    void useService (const juce::String& baseUrl)
+    {
+        manager->removeListener (&recorder);
+        manager.reset();
+        login = std::make_unique<Tazu::ServerLogin> (Tazu::KnownFolders::applicationDataFolder(), Tazu::AppIdentity::productKey, baseUrl);
+        makeManager();
+    }
+
+    /** Signs the session in as a Windows 10 client; true when the service accepted. */
+    bool signIn (const juce::String& username, const juce::String& password)
+    {
+        bool done = false, ok = false;
+        login->loginWithCredentials (username, password, "os=win&os-version=10.0.19045&arch=x64", [&] (Tazu::DownloadManager::DownloadResult result)
+                                     {
+                                         ok = result.ok && login->errorMessage.empty();
+                                         done = true; });
+        return TazuTest::pumpUntil ([&]
+                                    { return done; })
+               && ok;
+    }
+
     /** Destroys the manager (which writes its state file), runs the step, makes a new one. */
     void restartManager (const std::function<void()>& whileStopped = {})
     {
@@ -109,14 +132,6 @@ protected:
         if (whileStopped)
             whileStopped();
         makeManager();
-    }
-
-    /** Runs the message loop for a moment so that posted calls arrive. */
-    static void pump (int ms = 50)
-    {
-        TazuTest::pumpUntil ([]
-                             { return false; },
-                             ms);
     }
 
     TazuTest::TempFolder temp;
