@@ -81,6 +81,7 @@ TEST_F (SettingsPathsTest, MovingTheUserFolderStoresTheTargetAndMovesTheFamilies
     EXPECT_EQ (p.userFolder.folderLabel.getText(), target.getFullPathName());
     EXPECT_EQ (manager->getUserFolderRoot(), target.getFullPathName());
     EXPECT_EQ (target.getChildFile ("kora/likes.csv").loadFileAsString(), "a");
+    pump (30);
     EXPECT_TRUE (dialogs.empty());
 }
 
@@ -102,6 +103,7 @@ TEST_F (SettingsPathsTest, CancelledChoosersChangeNothing)
     EXPECT_EQ (manager->getUserFolderRoot(), rootBefore);
     EXPECT_EQ (manager->getVst2Folder(), vst2Before);
     EXPECT_FALSE (settingsFile.exists());
+    pump (30);
     EXPECT_TRUE (dialogs.empty());
 }
 
@@ -116,7 +118,7 @@ TEST_F (SettingsPathsTest, UserFolderThatCannotBeCreatedIsRefused)
     ASSERT_TRUE (waitForChooser());
     choosers[0].answer (chosen);
 
-    ASSERT_EQ (dialogs.size(), 1u);
+    ASSERT_TRUE (waitForDialog());
     EXPECT_EQ (dialogs[0].title, "Error");
     EXPECT_EQ (dialogs[0].message, "Can not create folder " + chosen.getFullPathName() + "/Tazu User Content.");
     EXPECT_FALSE (settingsFile.exists());
@@ -166,6 +168,7 @@ TEST_F (SettingsPathsTest, Vst2FolderInsideAnyContentFolderIsRefused)
         p.vst2Folder.moveButton.triggerClick();
         ASSERT_TRUE (waitForChooser());
         choosers[0].answer (chosen);
+        pump (30);
 
         if (refused)
         {
