@@ -55,14 +55,16 @@ void ProductManager::refreshProducts()
     checkMessageThread ("refreshProducts");
     const auto url = Tazu::BuildSettings::serviceBaseUrl() + "/products/owned/?includeExpired=1";
 
-    serverLogin.serverGet (url,
-                           [weak = juce::WeakReference<ProductManager> (this)] (Tazu::DownloadManager::DownloadResult result)
-                           {
-                               auto* manager = weak.get();
-                               if (manager == nullptr || ! result.ok)
-                                   return;
-                               manager->handleCatalogueReply (result.data.toString());
-                           });
+    serverLogin.serverGet (
+        url,
+        [weak = juce::WeakReference<ProductManager> (this)] (Tazu::DownloadManager::DownloadResult result)
+        {
+            auto* manager = weak.get();
+            if (manager == nullptr || ! result.ok)
+                return;
+            manager->handleCatalogueReply (result.data.toString());
+        },
+        Tazu::ReplyLimits::catalogue);
 }
 
 void ProductManager::handleCatalogueReply (const juce::String& replyText)
@@ -70,7 +72,17 @@ void ProductManager::handleCatalogueReply (const juce::String& replyText)
     checkMessageThread ("handleCatalogueReply");
     try
     {
-        loadCatalogue (parseCatalogue (Tazu::parseJson (replyText)));
+        juce::var document;
+        juce::String syntaxError;
+        // An unusable reply still ends the load (as an empty catalogue), but never silently.
+        if (! Tazu::parseJson (replyText, document, &syntaxError))
+            productlog::write ("Error parsing product data: the reply is not complete JSON (" + syntaxError + ")",
+                               productlog::error);
+        else if (const auto problem = catalogueShapeProblem (document); problem.isNotEmpty())
+            productlog::write ("Error parsing product data: " + problem
+                                   + (document.getDynamicObject() != nullptr ? "; those parts are left out" : ""),
+                               productlog::error);
+        loadCatalogue (parseCatalogue (document));
     }
     catch (const std::exception&)
     {

@@ -109,11 +109,21 @@ bool ProductManager::canDownload (int productId)
         return false;
     }
 
+    return hasRoomToDownload (productId);
+}
+
+bool ProductManager::hasRoomToDownload (int productId)
+{
+    auto& product = getProduct (productId);
+    const auto family = familyOf (product);
+    const auto key = hasContentFolder (family) ? family.toLowerCase() : juce::String ("tmp");
+    const auto folderText = getFamilyFolder (key);
+
     auto needed = bytesStillNeeded (*getFileList (product));
     for (const auto& [id, other] : products)
     {
         const auto action = other.action.load();
-        if (action == product::Instance::queued || action == product::Instance::downloading)
+        if (id != productId && (action == product::Instance::queued || action == product::Instance::downloading))
             needed += bytesStillNeeded (*getFileList (other));
     }
 

@@ -38,6 +38,11 @@ void ProductManager::registerFamily (juce::String family, bool hasContent)
 {
     checkMessageThread ("registerFamily");
     const auto key = family.toLowerCase();
+    if (isReservedPlaceholderKey (key))
+    {
+        productlog::write ("Skipping family with a reserved name: \"" + family + "\"", productlog::error);
+        return;
+    }
 
     families.push_back (family);
     std::stable_sort (families.begin(), families.end(), [] (const juce::String& a, const juce::String& b)

@@ -339,6 +339,9 @@ public:
 
     void queueDownload (int productId, bool allExpansions);
     bool canDownload (int productId);
+    /** The free-space half of canDownload (the error is sent when there is no room); the
+        download job asks it again once it has fetched a list that was not cached. Any thread. */
+    bool hasRoomToDownload (int productId);
     MissingExpansions getMissingExpansions (int productId) const;
     void cancel (int productId, bool removeFiles);
     void cancelAll (bool removeFiles);
