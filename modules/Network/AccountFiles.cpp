@@ -94,7 +94,9 @@ bool AccountFiles::writePrivate (const juce::File& target, const juce::String& t
 
 juce::MemoryBlock AccountFiles::decodeBase64Prefix (const juce::String& text)
 {
-    juce::MemoryBlock out;
+    // Bytes go into a stream that grows geometrically: appending to a MemoryBlock one byte
+    // at a time reallocates it every time, which is quadratic for a large picture.
+    juce::MemoryOutputStream out ((size_t) text.length() * 3 / 4 + 4);
     juce::uint32 bits = 0;
     int bitCount = 0;
 
@@ -119,11 +121,10 @@ juce::MemoryBlock AccountFiles::decodeBase64Prefix (const juce::String& text)
         if (bitCount >= 8)
         {
             bitCount -= 8;
-            const auto byte = (char) ((bits >> bitCount) & 0xff);
-            out.append (&byte, 1);
+            out.writeByte ((char) ((bits >> bitCount) & 0xff));
         }
     }
-    return out;
+    return out.getMemoryBlock();
 }
 
 } // namespace Tazu
