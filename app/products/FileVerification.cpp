@@ -6,6 +6,7 @@
 #include "jobs/DownloadJob.h"
 #include "jobs/PluginLocations.h"
 
+#include <OwnFiles.h>
 #include <SystemProbes.h>
 
 #include <map>
@@ -74,8 +75,11 @@ product::VerifyResult ProductManager::verifyFiles (const product::Instance& prod
     // Each listed name is resolved once per run (resolving checks the path on disk).
     std::vector<juce::File> resolved;
     resolved.reserve (list->files.size());
-    for (const auto& file : list->files)
-        resolved.push_back (resolveListedPath (juce::String::fromUTF8 (file.name.c_str())));
+    {
+        const Tazu::OwnFiles::Batch batch;
+        for (const auto& file : list->files)
+            resolved.push_back (resolveListedPath (juce::String::fromUTF8 (file.name.c_str())));
+    }
 
     if (! product.info.inDevelopment)
     {

@@ -16,6 +16,7 @@
 #include <FileWrites.h>
 #include <GlobalNotifications.h>
 #include <JsonText.h>
+#include <OwnFiles.h>
 #include <ReplyLimits.h>
 #include <ServerLogin.h>
 
@@ -220,6 +221,7 @@ void ProductManager::DownloadJob::processFileList (const juce::String& reply)
     // from a download that was killed.
     {
         std::vector<juce::File> targets;
+        const Tazu::OwnFiles::Batch batch;
         for (const auto& file : fileList->files)
             targets.push_back (owner->resolveListedPath (juce::String::fromUTF8 (file.name.c_str())));
         downloadtemps::removeStale (targets, 0);
@@ -297,8 +299,11 @@ bool ProductManager::DownloadJob::downloadFiles()
 
     sinks.clear();
     madeFolders.clear();
-    for (auto& [file, url] : pairs)
-        addUrl (curl, *file, url);
+    {
+        const Tazu::OwnFiles::Batch batch;
+        for (auto& [file, url] : pairs)
+            addUrl (curl, *file, url);
+    }
 
     curl.run();
 
