@@ -125,6 +125,7 @@ TEST_F (SettingsFamiliesTest, FolderLabelShowsThePathOrARedWarning)
     // The page follows the manager's folder changes.
     koraLibrary().createDirectory();
     manager->setLibraryFolder ("KORA", koraLibrary(), false);
+    pump (30);
     EXPECT_EQ (row ("KORA").folderLabel.getText(), koraLibrary().getFullPathName());
 }
 

@@ -118,6 +118,7 @@ TEST_F (SettingsScreenshotTest, DemoAccountSettingsPages)
     // Another family's row with a folder that is gone shows its warning.
     const auto first = families->getFamilyRows()[0]->family;
     manager->setLibraryFolder (first, work.getChildFile ("gone/" + first + " library"), false);
+    pump (30);
     writePng (onBackground (*families), "page-2-content-locations-missing-folder");
     EXPECT_TRUE (families->getFamilyRows()[0]->folderLabel.getText().startsWith ("Folder does not exist: "));
 }
