@@ -2,6 +2,7 @@
 
 #include "views/settings/GUI_SettingsFamilies.h"
 
+#include <GlobalNotifications.h>
 #include <SystemProbes.h>
 
 namespace
@@ -183,6 +184,22 @@ INSTANTIATE_TEST_SUITE_P (
                        ModifierCase { "shift_ctrl", juce::ModifierKeys::shiftModifier | juce::ModifierKeys::ctrlModifier, "Set library folder for KORA" }),
     [] (const auto& info)
     { return std::string (info.param.name); });
+
+TEST_F (SettingsFamiliesTest, RunningPluginOfTheFamilyStopsTheMove)
+{
+    addFamily ("KORA", koraLibrary());
+    makePage();
+    Tazu::GlobalNotifications host;
+    host.addListener ("com.tazu.kora.ask_is_running", [&host]
+                      { host.sendNotification ("com.tazu.dorvo.is_running_yes"); });
+    pump (100);
+
+    row ("KORA").moveClicked (juce::ModifierKeys::ctrlModifier);
+    ASSERT_TRUE (waitForDialog());
+    EXPECT_EQ (dialogs[0].message, "KORA is currently running. Please exit your DAW before moving content.");
+    pump (100);
+    EXPECT_TRUE (choosers.empty());
+}
 
 TEST_F (SettingsFamiliesTest, ShiftChooserRepointsTheFamilyWithoutMovingFiles)
 {
