@@ -255,6 +255,8 @@ TEST_F (SettingsFamiliesTest, DriveDialogListsTheDrivesAndMovesToTheChosenOne)
     EXPECT_EQ (dialog.getMessage(), "Select new drive for content:");
     EXPECT_EQ (dialog.getButtonNames(), juce::StringArray ({ "Cancel", "Move" }));
     EXPECT_EQ (dialog.getButtonHeight(), 35);
+    EXPECT_EQ (dialog.margins, juce::BorderSize<int> (120, 80, 36, 80));
+    EXPECT_EQ (dialog.footerInset, 36);
 
     auto* combo = dialog.findComboBox ("drives");
     ASSERT_NE (combo, nullptr);

@@ -137,6 +137,14 @@ TEST_F (SettingsFrameTest, PagesAreBuiltOnceAndKeptByLaterUpdates)
     EXPECT_NE (dynamic_cast<GUI_SettingsOptions*> (f.getPage (4)), nullptr);
     EXPECT_EQ (f.getPage (5), nullptr);
 
+    const char* titles[] = { "paths", "families", "plugin formats", "advanced" };
+    for (int i = 1; i < 5; ++i)
+    {
+        EXPECT_EQ (f.getPage (i)->getTitle(), titles[i - 1]);
+        EXPECT_EQ (f.getPage (i)->getDescription(), titles[i - 1]);
+        EXPECT_TRUE (f.getPage (i)->isFocusContainer());
+    }
+
     auto* header = dynamic_cast<GUI_SettingsHeader*> (f.getPage (0));
     EXPECT_EQ (header->label.getText(), "Settings");
     EXPECT_EQ (header->label.getName(), "Settings");
