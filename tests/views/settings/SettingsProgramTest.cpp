@@ -213,6 +213,11 @@ TEST_F (SettingsProgramTest, MovingAFamilysContentThroughTheSettingsPage)
         << ProductManager::getLibraryFolder (first).getFullPathName();
     capture (window, "program-settings-after-move");
 
+    // A plain "Move" asks for a drive, or says that there is no other one.
+    click (window, content + move);
+    juce::Thread::sleep (1500);
+    capture (window, "program-settings-move-without-keys");
+
     program.kill();
 }
 } // namespace
