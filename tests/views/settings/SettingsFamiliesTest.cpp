@@ -261,7 +261,9 @@ TEST_F (SettingsFamiliesTest, DriveDialogListsTheDrivesAndMovesToTheChosenOne)
     auto* combo = dialog.findComboBox ("drives");
     ASSERT_NE (combo, nullptr);
     ASSERT_EQ (combo->getNumItems(), 2);
-    EXPECT_EQ (combo->getItemText (0), "Disk C (" + driveC.getFullPathName() + ") - " + formatSize (driveC.getBytesFreeOnVolume(), 1000, 1, true) + " free");
+    // The free size is the volume's at that moment; other processes write to it too.
+    EXPECT_TRUE (combo->getItemText (0).startsWith ("Disk C (" + driveC.getFullPathName() + ") - ")) << combo->getItemText (0);
+    EXPECT_TRUE (combo->getItemText (0).endsWith (" GB free") || combo->getItemText (0).endsWith (" TB free")) << combo->getItemText (0);
     EXPECT_TRUE (combo->getItemText (1).startsWith ("Disk D (" + driveD.getFullPathName() + ") - "));
     EXPECT_EQ (combo->getSelectedItemIndex(), 0);
     EXPECT_EQ (combo->getWidth(), 270);

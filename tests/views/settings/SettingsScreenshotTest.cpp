@@ -9,7 +9,6 @@
 #include "views/style/GUI_LookAndFeel.h"
 #include "views/style/GuiPalette.h"
 
-#include <SystemProbes.h>
 #include <testing/TestService.h>
 
 namespace
@@ -178,8 +177,7 @@ TEST_F (SettingsScreenshotTest, DriveDialog)
     pump (400);
     writePng (backdrop.createComponentSnapshot (backdrop.getLocalBounds(), true, 1.0f), "drive-dialog");
     ownedDialogs[0].dialog->hide();
-    EXPECT_EQ (ownedDialogs[0].dialog->findComboBox ("drives")->getText(),
-               "Disk C (" + driveC.getFullPathName() + ") - " + formatSize (driveC.getBytesFreeOnVolume(), 1000, 1, true) + " free");
+    EXPECT_TRUE (ownedDialogs[0].dialog->findComboBox ("drives")->getText().startsWith ("Disk C (" + driveC.getFullPathName() + ") - "));
 }
 
 TEST_F (SettingsScreenshotTest, DiskSpaceBarWithSegments)
