@@ -275,6 +275,11 @@ TEST_F (AccountMenuTest, LicensingInformationLendsTheLicenceViewerToTheSharedDia
     for (auto* child : dialog.getChildren())
         viewers += child == &eulaViewer ? 1 : 0;
     EXPECT_EQ (viewers, 1);
+
+    // A menu that goes while its viewer is lent takes it back.
+    menu.reset();
+    EXPECT_NE (eulaViewer.getParentComponent(), &dialog);
+    EXPECT_TRUE (dialog.onLayout == nullptr);
 }
 
 TEST (AccountMenuLicensing, EveryLinkedLibraryHasItsNotice)
