@@ -1,15 +1,20 @@
 #pragma once
 
+#include <AppIdentity.h>
 #include <juce_core/juce_core.h>
 
-/** What the application is, fixed for the whole run. Any thread. */
+/** What the application is, fixed for the whole run (the constants are the core layer's
+    Tazu::AppIdentity). Any thread. */
 struct AppInfo
 {
-    static constexpr const char* name = "Tazu Dorvo";
-    static constexpr const char* version = "3.1.8";
+    static constexpr const char* name = Tazu::AppIdentity::name;
+    static constexpr const char* version = Tazu::AppIdentity::version;
 
     /** The platform key of the content service's request paths. */
-    static constexpr const char* platformKey = "windows";
+    static constexpr const char* platformKey = Tazu::AppIdentity::platformKey;
+
+    /** The product key of the account service. */
+    static constexpr const char* productKey = Tazu::AppIdentity::productKey;
 
     /** "Tazu Dorvo 3.1.8". */
     static juce::String nameAndVersion();

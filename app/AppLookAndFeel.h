@@ -1,6 +1,6 @@
 #pragma once
 
-#include <LookAndFeel.h>
+#include "views/style/GUI_LookAndFeel.h"
 
-/** The application's look and feel: the toolkit's, until the views bring their own. */
-using AppLookAndFeel = Tazu::LookAndFeel;
+/** The application's look and feel, which the main window makes the default. */
+using AppLookAndFeel = GUI_LookAndFeel;

@@ -1,75 +1,42 @@
 #pragma once
 
-#include <JsonFile.h>
+#include <SettingsKeys.h>
 
-/** The keys of the application "settings.json" with their types and defaults. Reads
-    give the default for a missing key; every write stores the value and saves the whole
-    file at once (a failed save is not reported: the value stays in effect for the run).
-    Message thread (the installer pool writes the migration markers too). */
+/** The application's settings keys under their shell names; the registry itself is
+    Tazu::Settings in the core layer, so that every layer reads the same keys. */
 namespace AppSettings
 {
 
-struct BoolKey
-{
-    juce::String path;
-    bool defaultValue = false;
-};
+using Tazu::Settings::BoolKey;
+using Tazu::Settings::Int64Key;
+using Tazu::Settings::IntKey;
+using Tazu::Settings::StringKey;
 
-struct IntKey
-{
-    juce::String path;
-    int defaultValue = 0;
-};
+using Tazu::Settings::defaultUserPath;
+using Tazu::Settings::defaultVst2Path;
+using Tazu::Settings::userPath;
+using Tazu::Settings::vst2Path;
 
-struct Int64Key
-{
-    juce::String path;
-    juce::int64 defaultValue = 0;
-};
+using Tazu::Settings::formatAax;
+using Tazu::Settings::formatAu;
+using Tazu::Settings::formatVst2;
+using Tazu::Settings::formatVst3;
 
-struct StringKey
-{
-    juce::String path;
-    juce::String (*defaultValue)() = nullptr; // computed at each read; nullptr means ""
-};
+using Tazu::Settings::autoUpdate;
+using Tazu::Settings::confirmDestructive;
+using Tazu::Settings::notifications;
 
-// Folders (defaults follow the known folders of the running user).
-juce::String defaultUserPath();
-juce::String defaultVst2Path();
-inline const StringKey userPath { "/userpath", &defaultUserPath };
-inline const StringKey vst2Path { "/vst2path", &defaultVst2Path };
+using Tazu::Settings::eulaVersion;
+using Tazu::Settings::lastCrashUpload;
+using Tazu::Settings::movedUserContent;
+using Tazu::Settings::selectedFamily;
+using Tazu::Settings::windowPos;
 
-// Plug-in formats.
-inline const BoolKey formatVst2 { "/formats/vst2", true };
-inline const BoolKey formatVst3 { "/formats/vst3", true };
-inline const BoolKey formatAax { "/formats/aax", true };
-inline const BoolKey formatAu { "/formats/au", true };
+using Tazu::Settings::mergeMarker;
+using Tazu::Settings::renameMarker;
+using Tazu::Settings::renameTrancegateMarker;
 
-// Options.
-inline const BoolKey confirmDestructive { "/confirmDestructive", true };
-inline const BoolKey notifications { "/notifications", true };
-inline const BoolKey autoUpdate { "/autoupdate", true };
-
-// Run-to-run state.
-inline const IntKey eulaVersion { "/eula_version", 0 };
-inline const Int64Key lastCrashUpload { "/lastCrashUpload", 0 };
-inline const StringKey windowPos { "/windowPos" };
-inline const BoolKey movedUserContent { "/movedUserContent", false };
-inline const StringKey selectedFamily { "/ui/selectedFamily" };
-
-// One-time migration markers of a family (key in lower case).
-BoolKey renameMarker (const juce::String& familyKey);
-BoolKey renameTrancegateMarker (const juce::String& familyKey);
-BoolKey mergeMarker (const juce::String& familyKey);
-
-bool read (const Tazu::JsonFile& settings, const BoolKey& key);
-int read (const Tazu::JsonFile& settings, const IntKey& key);
-juce::int64 read (const Tazu::JsonFile& settings, const Int64Key& key);
-juce::String read (const Tazu::JsonFile& settings, const StringKey& key);
-
-void write (Tazu::JsonFile& settings, const BoolKey& key, bool value);
-void write (Tazu::JsonFile& settings, const IntKey& key, int value);
-void write (Tazu::JsonFile& settings, const Int64Key& key, juce::int64 value);
-void write (Tazu::JsonFile& settings, const StringKey& key, const juce::String& value);
+using Tazu::Settings::read;
+using Tazu::Settings::write;
 
 } // namespace AppSettings

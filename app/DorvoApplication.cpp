@@ -2,8 +2,8 @@
 
 #include "AppInfo.h"
 #include "AppLog.h"
+#include "MainComponent.h"
 #include "MainWindow.h"
-#include "QuitHandler.h"
 #include "StartupHooks.h"
 
 #include <Logging.h>
@@ -90,10 +90,10 @@ void DorvoApplication::shutdown()
 void DorvoApplication::systemRequestedQuit()
 {
     if (mainWindow != nullptr)
-        if (auto* handler = dynamic_cast<QuitHandler*> (mainWindow->getContentComponent()))
-            if (handler->isBusy())
+        if (auto* main = dynamic_cast<MainComponent*> (mainWindow->getContentComponent()))
+            if (main->isBusy())
             {
-                handler->askUserToQuit();
+                main->askUserToQuit();
                 return;
             }
 

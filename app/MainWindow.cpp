@@ -2,7 +2,7 @@
 
 #include "AppInfo.h"
 #include "AppSettings.h"
-#include "StartupHooks.h"
+#include "MainComponent.h"
 #include "UserContentMove.h"
 
 #include <platform/PrivateFiles.h>
@@ -33,7 +33,7 @@ DorvoApplication::MainWindow::MainWindow (const juce::String& title, AppLookAndF
         AppSettings::write (settings, AppSettings::movedUserContent, true);
     }
 
-    setContentOwned (StartupHooks::createMainContent (settings).release(), true);
+    setContentOwned (new MainComponent (settings), true);
 
     setResizable (true, false);
     setUsingNativeTitleBar (false);
@@ -106,7 +106,15 @@ void DorvoApplication::MainWindow::restorePlacement()
 
     // The framework would pull a placement on a display that has gone back onto the
     // screen at its old size; such a placement opens centred at the default size instead.
-    const bool restored = isWhollyOnADisplay (boundsOfWindowState (stored)) && restoreWindowStateFromString (stored);
+    const auto storedBounds = boundsOfWindowState (stored);
+    bool restored = false;
+    if (isWhollyOnADisplay (storedBounds))
+    {
+        // A maximised placement keeps its normal bounds only when the window has them
+        // before it is maximised; until now it has the content's size.
+        setBounds (storedBounds);
+        restored = restoreWindowStateFromString (stored);
+    }
 
     if (! restored || ! isWhollyOnADisplay (getBounds()))
     {

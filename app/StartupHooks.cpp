@@ -1,7 +1,5 @@
 #include "StartupHooks.h"
 
-#include "StartupContent.h"
-
 #include <ElevatedFileOperations.h>
 #include <ElevatedSession.h>
 
@@ -25,10 +23,4 @@ void StartupHooks::registerImageFormats()
 juce::String StartupHooks::httpLibraryVersion()
 {
     return Tazu::getCurlVersion();
-}
-
-std::unique_ptr<juce::Component> StartupHooks::createMainContent (Tazu::JsonFile& settings)
-{
-    // MainComponent takes this place once it exists.
-    return std::make_unique<StartupContent> (settings);
 }

@@ -1,10 +1,6 @@
 #pragma once
 
-#include <JsonFile.h>
-
 #include <juce_gui_basics/juce_gui_basics.h>
-
-#include <memory>
 
 /** The points where start-up reaches parts of the program that other layers provide.
     Each is one call here so that the application object stays the same when they arrive.
@@ -24,7 +20,4 @@ struct StartupHooks
 
     /** "curl " + the HTTP library's version. */
     static juce::String httpLibraryVersion();
-
-    /** The main window's content, built with the application settings file. */
-    static std::unique_ptr<juce::Component> createMainContent (Tazu::JsonFile& settings);
 };

@@ -33,6 +33,7 @@ void ProductManager::reset()
     completedDownloads.clear();
     deferredAutoDownloads.clear();
     families.clear();
+    noFamilies = false;
     familiesWithoutContent.clear();
     placeholders.clear();
     products.clear();
@@ -41,6 +42,7 @@ void ProductManager::reset()
     // Start-up tasks of the old catalogue no longer count.
     pendingTasks = 0;
     ++catalogueLoad;
+    catalogueRead = false;
 
     setBasePlaceholders();
     callListeners ([] (Listener& l)
@@ -87,6 +89,8 @@ void ProductManager::handleCatalogueReply (const juce::String& replyText)
 
 void ProductManager::loadCatalogue (product::Catalogue catalogue)
 {
+    noFamilies = catalogue.families.empty();
+
     for (const auto& name : catalogue.families)
     {
         const auto found = catalogue.familyHasContent.find (name);
@@ -126,6 +130,7 @@ void ProductManager::loadCatalogue (product::Catalogue catalogue)
     for (const auto& [oldPath, newPath] : catalogue.renameList)
         migrateUserContent (oldPath, newPath, placeholders);
 
+    catalogueRead = true;
     callListeners ([] (Listener& l)
                    { l.productsChanged(); });
 }

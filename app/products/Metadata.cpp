@@ -4,18 +4,15 @@
 #include "ProductLog.h"
 #include "ProductManager.h"
 
+#include <AppIdentity.h>
 #include <BuildSettings.h>
 #include <FileWrites.h>
 #include <MultiplexedCurl.h>
 #include <ServerLogin.h>
 
-#ifndef TAZU_APP_VERSION
-#define TAZU_APP_VERSION "3.1.8"
-#endif
-
 namespace
 {
-constexpr const char* appVersion = TAZU_APP_VERSION;
+constexpr const char* appVersion = Tazu::AppIdentity::version;
 
 bool isPlainFileName (const juce::String& name)
 {
@@ -124,7 +121,7 @@ public:
 
     void run() override
     {
-        runBatch (juce::String ("dorvo/") + appVersion, {}, Tazu::ReplyLimits::logo, [] (const Request& request, Tazu::MultiplexedCurl::Transfer& transfer)
+        runBatch (juce::String (Tazu::AppIdentity::userAgent), {}, Tazu::ReplyLimits::logo, [] (const Request& request, Tazu::MultiplexedCurl::Transfer& transfer)
                   {
                       if (! transfer.ok)
                       {
@@ -283,7 +280,7 @@ bool Metadata::requestJson (const product::Instance& product)
         return true;
 
     const auto load = manager.addPendingTask();
-    const auto url = Tazu::BuildSettings::serviceBaseUrl() + "/products/list/" + "windows" + "/" + juce::String (id) + ".json";
+    const auto url = Tazu::BuildSettings::serviceBaseUrl() + "/products/list/" + Tazu::AppIdentity::platformKey + "/" + juce::String (id) + ".json";
     jsonRequests.add ({ id, juce::URL (url), cacheFile, {}, load });
     triggerAsyncUpdate();
     return false;

@@ -10,6 +10,7 @@
 #include <JsonText.h>
 #include <MultiplexedCurl.h>
 #include <ServerLogin.h>
+#include <SettingsKeys.h>
 #include <ToastHandler.h>
 
 ProductManager::ProductManager (Tazu::ServerLogin& serverLoginIn, Tazu::JsonFile& appSettingsIn)
@@ -27,10 +28,10 @@ ProductManager::ProductManager (Tazu::ServerLogin& serverLoginIn, Tazu::JsonFile
 
     moveStrayUserFiles();
 
-    formats.vst2 = appSettings.getBool ("/formats/vst2", true);
-    formats.vst3 = appSettings.getBool ("/formats/vst3", true);
-    formats.au = appSettings.getBool ("/formats/au", true);
-    formats.aax = appSettings.getBool ("/formats/aax", true);
+    formats.vst2 = Tazu::Settings::read (appSettings, Tazu::Settings::formatVst2);
+    formats.vst3 = Tazu::Settings::read (appSettings, Tazu::Settings::formatVst3);
+    formats.au = Tazu::Settings::read (appSettings, Tazu::Settings::formatAu);
+    formats.aax = Tazu::Settings::read (appSettings, Tazu::Settings::formatAax);
     formats.clap = true;
 
     setBasePlaceholders();

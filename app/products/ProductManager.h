@@ -147,10 +147,14 @@ public:
     // Core
     void stopAll();
     const std::vector<juce::String>& getFamilies() const { return families; }
+    /** The last catalogue reply listed no family; false before the first reply and after a reset. */
+    bool hasNoFamilies() const { return noFamilies; }
     juce::String getFamilyFolder (const juce::String& family) const;
     const std::vector<int>& getProductIds() const { return productIds; }
     void setAutoUpdate (bool shouldAutoUpdate) { autoUpdate = shouldAutoUpdate; }
     void setShowNotifications (bool shouldShow) { showNotifications = shouldShow; }
+    bool getAutoUpdate() const { return autoUpdate; }
+    bool getShowNotifications() const { return showNotifications; }
     void setPluginFormats (const PluginFormats& newFormats) { formats = newFormats; }
     const PluginFormats& getPluginFormats() const { return formats; }
     const PlaceholderMap& getPlaceholders() const { return placeholders; }
@@ -375,6 +379,9 @@ public:
     const juce::String& getVst2Folder() const { return vst2Folder; }
     int getPendingTasks() const { return pendingTasks; }
 
+    /** A catalogue has been read since the last reset. */
+    bool hasReadCatalogue() const { return catalogueRead; }
+
     /** Set to true in unattended mode; the application-update job then goes on. */
     bool skipSelfUpdate = false;
     /** Start of the current download batch, ms since 1970. */
@@ -410,6 +417,8 @@ private:
     std::vector<int> productIds;
     std::unordered_map<int, product::Instance> products;
     std::vector<juce::String> families;
+    bool noFamilies = false;
+    bool catalogueRead = false;
     std::set<juce::String> familiesWithoutContent;
     PlaceholderMap placeholders;
     std::map<juce::String, bool> deepVerifiedThisRun;

@@ -6,23 +6,23 @@ namespace Tazu
 
 namespace
 {
-juce::String fromBuildOrEnvironment (const char* variable, const char* builtIn)
-{
-    if (BuildSettings::isTestBuild())
+    juce::String fromBuildOrEnvironment (const char* variable, const char* builtIn)
     {
-        auto value = juce::SystemStats::getEnvironmentVariable (variable, {});
-        if (value.isNotEmpty())
-            return value;
+        if (BuildSettings::isTestBuild())
+        {
+            auto value = juce::SystemStats::getEnvironmentVariable (variable, {});
+            if (value.isNotEmpty())
+                return value;
+        }
+        return juce::String::fromUTF8 (builtIn);
     }
-    return juce::String::fromUTF8 (builtIn);
-}
 
-juce::String withoutTrailingSlash (juce::String s)
-{
-    while (s.endsWithChar ('/'))
-        s = s.dropLastCharacters (1);
-    return s;
-}
+    juce::String withoutTrailingSlash (juce::String s)
+    {
+        while (s.endsWithChar ('/'))
+            s = s.dropLastCharacters (1);
+        return s;
+    }
 } // namespace
 
 bool BuildSettings::isTestBuild() { return TAZU_TEST_BUILD != 0; }

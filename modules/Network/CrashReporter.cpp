@@ -5,6 +5,7 @@
 #include "CurlInputStream.h"
 #include "MinidumpReader.h"
 #include "RequestBody.h"
+#include <AppIdentity.h>
 #include <JsonText.h>
 #include <Logging.h>
 
@@ -155,7 +156,7 @@ bool CrashReporter::uploadDump (const juce::File& dump)
 
     MultipartForm form;
     form.addField ("product", product);
-    form.addField ("platform", "win");
+    form.addField ("platform", Tazu::AppIdentity::osKey);
     form.addField ("version", version);
     form.addField ("userID", juce::String (userId));
     form.addFile ("files", archive.getFileName(), "application/zip", zipped);

@@ -2,8 +2,8 @@
 
 #include <AppLog.h>
 #include <AppSettings.h>
+#include <MainComponent.h>
 #include <MainWindow.h>
-#include <StartupContent.h>
 
 #include <cmath>
 
@@ -57,7 +57,7 @@ TEST_F (MainWindowTest, OpensEmptyCentredAtTheDefaultSizeWithItsLimits)
     EXPECT_EQ (window->getName(), "Tazu Dorvo 3.1.8");
     EXPECT_FALSE (window->isUsingNativeTitleBar());
     EXPECT_EQ (window->getTitleBarHeight(), 26);
-    EXPECT_NE (dynamic_cast<StartupContent*> (window->getContentComponent()), nullptr);
+    EXPECT_NE (dynamic_cast<MainComponent*> (window->getContentComponent()), nullptr);
     EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &lookAndFeel);
 
     const auto expectedWidth = 1113 + frameWidth (*window);
@@ -121,9 +121,7 @@ TEST_F (MainWindowTest, AMaximisedWindowReopensMaximised)
     {
         auto window = open();
         EXPECT_TRUE (window->isFullScreen());
-        TazuTest::pumpUntil ([]
-                             { return false; },
-                             300); // let the window system settle
+        TazuTest::pump (300); // let the window system settle
         EXPECT_TRUE (window->isFullScreen());
     }
     EXPECT_TRUE (storedWindowPos().startsWith ("fs ")) << storedWindowPos();

@@ -87,6 +87,9 @@ protected:
                 return window.isNotEmpty();
             },
             15000);
+        // Moves made while the first messages after mapping run can be lost to the
+        // framework's own placement of the new window; a person never moves it that fast.
+        juce::Thread::sleep (500);
         return window;
     }
 
@@ -174,7 +177,8 @@ TEST_F (ProgramTest, TerminationQuitsCleanlyAndKeepsThePlacement)
     EXPECT_EQ (program.getExitCode(), 0u);
 
     Tazu::JsonFile settings (dataFile ("settings.json"));
-    EXPECT_TRUE (AppSettings::read (settings, AppSettings::windowPos).startsWith ("250 40 "));
+    const auto stored = AppSettings::read (settings, AppSettings::windowPos);
+    EXPECT_TRUE (stored.startsWith ("250 40 ")) << stored;
 }
 
 TEST (StartupLines, NameCurlDateComputerAndUptime)

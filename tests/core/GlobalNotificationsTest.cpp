@@ -124,9 +124,7 @@ TEST (GlobalNotifications, ReceiverStartedDuringAPulseFiresAtOnce)
                                       2000));
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - added, 500.0);
 
-    TazuTest::pumpUntil ([]
-                         { return false; },
-                         1500);
+    TazuTest::pump (1500);
     EXPECT_EQ (calls.load(), 1);
 }
 
@@ -197,17 +195,13 @@ TEST (GlobalNotifications, ListenersReplaceAndRemove)
     ASSERT_TRUE (TazuTest::pumpUntil ([&]
                                       { return second.load() == 1; },
                                       2000));
-    TazuTest::pumpUntil ([]
-                         { return false; },
-                         300);
+    TazuTest::pump (300);
     EXPECT_EQ (first.load(), 0);
 
     notifications.removeListener (name);
     juce::Thread::sleep (700);
     sender.sendNotification (name);
-    TazuTest::pumpUntil ([]
-                         { return false; },
-                         800);
+    TazuTest::pump (800);
     EXPECT_EQ (second.load(), 1);
 }
 
@@ -222,9 +216,7 @@ TEST (GlobalNotifications, SeparateRuntimeFoldersNeverMeet)
     alsoInA.addListener ("com.tazu.isolated", [&]
                          { ++callsInA; });
     inA.sendNotification ("com.tazu.isolated");
-    TazuTest::pumpUntil ([]
-                         { return false; },
-                         800);
+    TazuTest::pump (800);
     EXPECT_EQ (callsInA.load(), 1); // the pulse happened
     EXPECT_EQ (calls.load(), 0);
 }
@@ -247,9 +239,7 @@ TEST (GlobalNotifications, ASenderKilledMidPulseLeavesNothingSet)
     Tazu::GlobalNotifications notifications;
     notifications.addListener (name, [&]
                                { ++calls; });
-    TazuTest::pumpUntil ([]
-                         { return false; },
-                         600);
+    TazuTest::pump (600);
     EXPECT_EQ (calls.load(), 0);
 
     // The next pulse still gets through.

@@ -90,8 +90,6 @@ TEST (AsyncDownload, DestroyingARunningDownloadCallsNothing)
         5000);
     juce::Thread::sleep (300);
     download.reset();
-    pumpUntil ([]
-               { return false; },
-               300);
+    pump (300);
     EXPECT_FALSE (called);
 }

@@ -126,7 +126,7 @@ TEST_F (CrashReporterTest, UploadsTheZippedDumpWithItsFieldsAndSkipsOtherVersion
     ours.loadFileAsData (original);
     EXPECT_EQ (unpacked, original);
 
-    EXPECT_EQ (log.count ("Uploading crash log: " + ours.getFullPathName()), 1);
+    EXPECT_EQ (log.countContaining ("Uploading crash log: " + ours.getFullPathName()), 1);
     EXPECT_TRUE (ours.existsAsFile()) << "dumps are never deleted";
 
     // The next run with that time finds nothing new.
@@ -148,7 +148,7 @@ TEST_F (CrashReporterTest, NoUserIdOrAFailedUploadReportsFailure)
         ASSERT_TRUE (outcome.has_value());
         EXPECT_FALSE (outcome->success);
         EXPECT_EQ (outcome->newest, juce::Time (0));
-        EXPECT_EQ (log.count ("Uploading crash log"), 0);
+        EXPECT_EQ (log.countContaining ("Uploading crash log"), 0);
         EXPECT_TRUE (service->requestsTo ("/crash/").empty());
     }
 
@@ -227,8 +227,6 @@ TEST_F (CrashReporterTest, DestroyingTheReporterDuringAnUploadPostsNothing)
                                 { return ! service->requestsTo ("/crash/").empty(); },
                                 10000));
     }
-    pumpUntil ([]
-               { return false; },
-               300);
+    pump (300);
     EXPECT_FALSE (called);
 }

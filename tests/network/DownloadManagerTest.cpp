@@ -76,7 +76,7 @@ TEST_F (DownloadManagerTest, SuccessOnlyForStatus200WithTheWholeBody)
         EXPECT_EQ (result->lastError, juce::String (c.error));
         if (! c.body.empty())
             EXPECT_EQ (toStd (result->data), c.body);
-        EXPECT_EQ (log.count ("Failed to download: "), c.logged ? 1 : 0) << log.allText();
+        EXPECT_EQ (log.countContaining ("Failed to download: "), c.logged ? 1 : 0) << log.allText();
     }
 }
 
@@ -93,7 +93,7 @@ TEST_F (DownloadManagerTest, ATruncatedBodyIsAFailure)
     EXPECT_EQ (result->httpCode, 200);
     EXPECT_LT (result->data.getSize(), 100000u);
     EXPECT_TRUE (result->lastError.contains ("[18]")) << result->lastError;
-    EXPECT_EQ (log.count ("Failed to download: "), 1);
+    EXPECT_EQ (log.countContaining ("Failed to download: "), 1);
 }
 
 TEST_F (DownloadManagerTest, ConnectionFailureReportsLibcurlsError)
@@ -147,9 +147,7 @@ TEST_F (DownloadManagerTest, CancelCallsNoCallbackAndReleasesStalledRequests)
                                     { called = true; });
         juce::Thread::sleep (300);
         manager.cancelAllDownloads();
-        pumpUntil ([]
-                   { return false; },
-                   300);
+        pump (300);
         EXPECT_FALSE (called);
         EXPECT_TRUE (recorder.events.empty());
 
@@ -158,9 +156,7 @@ TEST_F (DownloadManagerTest, CancelCallsNoCallbackAndReleasesStalledRequests)
                                     { called = true; });
         juce::Thread::sleep (200);
     }
-    pumpUntil ([]
-               { return false; },
-               200);
+    pump (200);
     EXPECT_FALSE (called);
 }
 
@@ -177,9 +173,7 @@ TEST_F (DownloadManagerTest, AllDownloadsFinishedComesOnceAndLast)
 
     ASSERT_TRUE (pumpUntil ([&]
                             { return recorder.events.size() == 4; }));
-    pumpUntil ([]
-               { return false; },
-               100);
+    pump (100);
     ASSERT_EQ (recorder.events.size(), 4u);
     EXPECT_EQ (recorder.events.back(), "all");
     EXPECT_EQ (std::count (recorder.events.begin(), recorder.events.end(), "all"), 1);
@@ -197,9 +191,7 @@ TEST_F (DownloadManagerTest, CancelFromACompletionEndsThatRequestsHandling)
         manager.cancelAllDownloads(); });
     ASSERT_TRUE (pumpUntil ([&]
                             { return calls == 1; }));
-    pumpUntil ([]
-               { return false; },
-               200);
+    pump (200);
     EXPECT_EQ (calls, 1);
     EXPECT_TRUE (recorder.events.empty());
     EXPECT_EQ (manager.getNumDownloads(), 0);

@@ -152,7 +152,7 @@ TEST_F (MultiplexedCurlTest, GiveUpHookEndsA404AfterOneAttempt)
         EXPECT_EQ (o.error, "HTTP Error 404");
         EXPECT_EQ (o.attempts, withHook ? 1 : 3);
         EXPECT_EQ (o.retriedCalls, withHook ? 0 : 2);
-        EXPECT_EQ (log.count ("Download failed: HTTP 404 " + juce::String (missing)), withHook ? 1 : 3) << log.allText();
+        EXPECT_EQ (log.countContaining ("Download failed: HTTP 404 " + juce::String (missing)), withHook ? 1 : 3) << log.allText();
     }
 }
 
@@ -214,7 +214,7 @@ TEST_F (MultiplexedCurlTest, RetryRestartsTheBody)
     EXPECT_EQ (dataAtRetry, 0u);
     EXPECT_EQ (attempts, 1);
     EXPECT_EQ (finalBody, service->fileBody (productWithFiles, big.name));
-    EXPECT_EQ (log.count ("Download failed: ("), 1) << log.allText();
+    EXPECT_EQ (log.countContaining ("Download failed: ("), 1) << log.allText();
     EXPECT_GT (fastest, 0.0);
 }
 

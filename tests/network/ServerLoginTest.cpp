@@ -170,9 +170,7 @@ TEST_F (ServerLoginTest, StoredSessionNeedsACookieJar)
     EXPECT_EQ (login->loginWithCookies ([&] (DownloadManager::DownloadResult)
                                         { called = true; }),
                -1);
-    pumpUntil ([]
-               { return false; },
-               100);
+    pump (100);
     EXPECT_FALSE (called);
     EXPECT_TRUE (service->requestsTo ("/login/").empty());
 }
@@ -195,9 +193,7 @@ TEST_F (ServerLoginTest, SignOutLeavesNoStoredSession)
     auto sent = service->requestsTo ("/logout/");
     ASSERT_EQ (sent.size(), 1u);
     EXPECT_EQ ("Cookie: " + juce::String (sent[0].header ("cookie")), header);
-    pumpUntil ([]
-               { return false; },
-               200);
+    pump (200);
     EXPECT_FALSE ((data / "cookies_dorvo.json").exists());
 
     // The next start does not sign in silently; the e-mail field is still filled.

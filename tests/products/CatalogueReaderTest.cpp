@@ -1,4 +1,4 @@
-#include "LogWatch.h"
+#include <LogWatch.h>
 
 #include <CatalogueReader.h>
 #include <ProductInstance.h>

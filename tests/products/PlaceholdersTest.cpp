@@ -1,4 +1,4 @@
-#include "LogWatch.h"
+#include <LogWatch.h>
 
 #include <FileListReader.h>
 #include <JsonText.h>

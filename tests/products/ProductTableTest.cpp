@@ -433,6 +433,41 @@ TEST_F (ManagerTest, AnUnusableCatalogueIsLoggedAndStillEndsTheLoad)
     }
 }
 
+TEST_F (ManagerTest, NoFamiliesFollowsTheLastReplyAndClearsOnReset)
+{
+    struct Step
+    {
+        const char* name;
+        std::function<void (ProductManager&)> run;
+        bool noFamilies;
+    };
+    const std::vector<Step> steps {
+        { "before any reply", [] (ProductManager&) {}, false },
+        { "a reply without families", [] (ProductManager& m)
+          { m.handleCatalogueReply (R"({"families":[],"familyNames":{},"data":{}})"); },
+          true },
+        { "reset", [] (ProductManager& m)
+          { m.reset(); },
+          false },
+        { "a reply that is not a catalogue", [] (ProductManager& m)
+          { m.handleCatalogueReply ("<html>Service unavailable</html>"); },
+          true },
+        { "a reply with a family", [] (ProductManager& m)
+          { m.handleCatalogueReply (welkoCatalogue (R"({"PRODUCT_ID":1,"FAMILY":"welko","CATEGORY":"main"})")); },
+          false },
+        { "then one without", [] (ProductManager& m)
+          { m.handleCatalogueReply (R"({"families":[]})"); },
+          true },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.name);
+        step.run (*manager);
+        EXPECT_EQ (manager->hasNoFamilies(), step.noFamilies);
+    }
+}
+
 TEST_F (ManagerTest, CatalogueLoadTellsTheListenersOnceAtTheEnd)
 {
     recorder.events.clear();

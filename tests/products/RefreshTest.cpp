@@ -2,22 +2,6 @@
 
 #include <testing/TestService.h>
 
-namespace
-{
-/** Signs the fixture's session in at the local service. */
-bool signIn (Tazu::ServerLogin& login, TazuService::TestService& service)
-{
-    bool done = false, ok = false;
-    login.loginWithCredentials (service.username(), service.password(), "os=win&os-version=10.0.19045&arch=x64", [&] (Tazu::DownloadManager::DownloadResult result)
-                                {
-                                    ok = result.ok && login.errorMessage.empty();
-                                    done = true; });
-    return TazuTest::pumpUntil ([&]
-                                { return done; })
-           && ok;
-}
-} // namespace
-
 class RefreshTest : public ManagerTest
 {
 protected:
@@ -25,11 +9,8 @@ protected:
     {
         ASSERT_TRUE (service.ok()) << service.error();
         ManagerTest::SetUp();
-        manager->removeListener (&recorder);
-        manager.reset();
-        login = std::make_unique<Tazu::ServerLogin> (Tazu::KnownFolders::applicationDataFolder(), "dorvo", service.baseUrl());
-        makeManager();
-        ASSERT_TRUE (signIn (*login, service));
+        useService (service.baseUrl());
+        ASSERT_TRUE (signIn (service.username(), service.password()));
     }
 
     TazuService::TestService service;

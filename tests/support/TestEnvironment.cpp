@@ -33,4 +33,11 @@ bool pumpUntil (std::function<bool()> predicate, int timeoutMs)
     return true;
 }
 
+void pump (int milliseconds)
+{
+    pumpUntil ([]
+               { return false; },
+               milliseconds);
+}
+
 } // namespace TazuTest

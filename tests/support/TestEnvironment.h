@@ -27,4 +27,7 @@ private:
 /** Runs the message loop until the predicate holds or the time-out passes. */
 bool pumpUntil (std::function<bool()> predicate, int timeoutMs = 10000);
 
+/** Runs the message loop for a while, so that calls posted until now arrive. */
+void pump (int milliseconds = 50);
+
 } // namespace TazuTest

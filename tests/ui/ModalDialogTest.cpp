@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace Tazu;
+using TazuTest::pump;
 
 namespace
 {
@@ -83,13 +84,6 @@ struct DialogFixture : ::testing::Test
     {
         window.reset();
         parent.setLookAndFeel (nullptr);
-    }
-
-    static void pump (int ms = 30)
-    {
-        TazuTest::pumpUntil ([]
-                             { return false; },
-                             ms);
     }
 };
 } // namespace

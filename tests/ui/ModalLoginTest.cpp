@@ -16,12 +16,7 @@ using namespace Tazu;
 
 namespace
 {
-void pump (int ms = 30)
-{
-    TazuTest::pumpUntil ([]
-                         { return false; },
-                         ms);
-}
+using TazuTest::pump;
 
 /** Stands in for the account session that the shell wires to the form: it takes the
     two fields on submit and answers on a later message-loop turn. */

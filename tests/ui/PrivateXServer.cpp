@@ -6,8 +6,8 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <string>
 #include <poll.h>
+#include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,8 +41,7 @@ bool startServer()
         close (fds[0]);
         prctl (PR_SET_PDEATHSIG, SIGTERM); // also when the tests crash
         const auto fd = std::to_string (fds[1]);
-        execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                "-noreset", (char*) nullptr);
+        execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset", (char*) nullptr);
         _exit (127);
     }
 

@@ -23,17 +23,13 @@ protected:
         scene.setWantsKeyboardFocus (true);
         scene.toFront (true);
         scene.grabKeyboardFocus();
-        TazuTest::pumpUntil ([]
-                             { return false; },
-                             200);
+        TazuTest::pump (200);
     }
 
     ~RealWindowsTest() override
     {
         juce::PopupMenu::dismissAllActiveMenus();
-        TazuTest::pumpUntil ([]
-                             { return false; },
-                             100);
+        TazuTest::pump (100);
         scene.removeFromDesktop();
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     }
@@ -76,9 +72,7 @@ TEST_F (RealWindowsTest, PopupMenuLooksAsDrawn)
         TazuTest::pumpUntil ([&]
                              { return otherWindow() != nullptr; },
                              3000);
-        TazuTest::pumpUntil ([]
-                             { return false; },
-                             200);
+        TazuTest::pump (200);
         window = otherWindow();
     }
     ASSERT_NE (window, nullptr) << "no menu window";
@@ -120,9 +114,7 @@ TEST_F (RealWindowsTest, TooltipOpensAtTheMouseAsLaidOut)
     for (auto dx : { 4.0f, 2.0f, 0.0f })
     {
         moveMouseTo (centre + juce::Point<float> (dx, 0));
-        TazuTest::pumpUntil ([]
-                             { return false; },
-                             100);
+        TazuTest::pump (100);
     }
     ASSERT_TRUE (TazuTest::pumpUntil ([&]
                                       { return tooltipWindow.isVisible(); },

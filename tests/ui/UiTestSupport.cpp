@@ -32,9 +32,7 @@ bool TestWindow::waitUntilShowing (bool needFocus)
                                         return peer != nullptr && peer->isFocused(); },
                                     5000);
     }
-    TazuTest::pumpUntil ([]
-                         { return false; },
-                         50);
+    TazuTest::pump (50);
     return true;
 }
 
@@ -78,13 +76,6 @@ juce::MouseEvent mouseEventAt (juce::Component& component,
                              now,
                              clicks,
                              wasDragged);
-}
-
-void pump (int milliseconds)
-{
-    TazuTest::pumpUntil ([]
-                         { return false; },
-                         milliseconds);
 }
 
 namespace

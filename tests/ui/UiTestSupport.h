@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestEnvironment.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace TazuUiTest
@@ -35,8 +37,7 @@ juce::MouseEvent mouseEventAt (juce::Component& component,
 void realClick (juce::Point<int> screenPosition, int clicks = 1, int button = 1);
 void realKey (const juce::String& keyName);
 
-/** Runs the message loop for a while. */
-void pump (int milliseconds = 30);
+using TazuTest::pump;
 
 /** Sends a key press to the focused component's chain, as the peer does. */
 bool pressKey (juce::Component& target, const juce::KeyPress& key);

@@ -5,6 +5,7 @@
 #include "DetachedProcess.h"
 #include "InstallerSignature.h"
 
+#include <AppIdentity.h>
 #include <AsyncDownload.h>
 #include <BuildSettings.h>
 #include <CurlInputStream.h>
@@ -14,13 +15,9 @@
 
 #include <atomic>
 
-#ifndef TAZU_APP_VERSION
-#define TAZU_APP_VERSION "3.1.8"
-#endif
-
 namespace
 {
-constexpr const char* appVersion = TAZU_APP_VERSION;
+constexpr const char* appVersion = Tazu::AppIdentity::version;
 constexpr const char* installerName = "Tazu Dorvo Setup.exe";
 
 std::function<void()>& quitHandler()
@@ -101,7 +98,7 @@ AutoUpdater::~AutoUpdater() = default;
 juce::URL AutoUpdater::getUpdateUrl()
 {
     return juce::URL (Tazu::BuildSettings::serviceBaseUrl() + "/update/" + appVersion + "/")
-        .withParameter ("os", "win")
+        .withParameter ("os", Tazu::AppIdentity::osKey)
         .withParameter ("os-version", getOSVersionString())
         .withParameter ("arch", isArm64Host() ? "arm" : "x64");
 }

@@ -9,6 +9,7 @@
 #include "PluginLocations.h"
 #include "VerifyJob.h"
 
+#include <AppIdentity.h>
 #include <BuildSettings.h>
 #include <CurlInputStream.h>
 #include <FileWrites.h>
@@ -24,14 +25,10 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#ifndef TAZU_APP_VERSION
-#define TAZU_APP_VERSION "3.1.8"
-#endif
-
 namespace
 {
-constexpr const char* appVersion = TAZU_APP_VERSION;
-constexpr const char* platformKey = "windows";
+constexpr const char* appVersion = Tazu::AppIdentity::version;
+constexpr const char* platformKey = Tazu::AppIdentity::platformKey;
 constexpr int fileListTimeoutMs = 5000;
 constexpr int maxAttemptRounds = 5;
 constexpr int transferTries = 5;
@@ -369,7 +366,7 @@ bool ProductManager::DownloadJob::downloadFiles()
     if (owner->multiCurl == nullptr)
     {
         owner->multiCurl = std::make_unique<Tazu::MultiplexedCurl> (owner->connections);
-        owner->multiCurl->userAgent = juce::String ("dorvo/") + appVersion;
+        owner->multiCurl->userAgent = juce::String (Tazu::AppIdentity::userAgent);
     }
     auto& curl = *owner->multiCurl;
 

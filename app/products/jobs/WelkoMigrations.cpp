@@ -6,6 +6,7 @@
 #include "WelkoPresetConverters.h"
 
 #include <JsonFile.h>
+#include <SettingsKeys.h>
 #include <SystemProbes.h>
 #include <juce_events/juce_events.h>
 #include <platform/KnownFolders.h>
@@ -24,7 +25,7 @@ struct Guard
 template <typename Passes>
 void runOnce (const product::Info& product,
               Tazu::JsonFile& appSettings,
-              const char* keyHead,
+              Tazu::Settings::BoolKey (*markerOf) (const juce::String&),
               std::initializer_list<Guard> guards,
               const char* description,
               Passes&& passes)
@@ -43,8 +44,8 @@ void runOnce (const product::Info& product,
         return;
     }
 
-    const auto key = juce::String (keyHead) + family.toLowerCase();
-    if (appSettings.getBool (key, false))
+    const auto marker = markerOf (family);
+    if (Tazu::Settings::read (appSettings, marker))
         return;
 
     if (! passes (family))
@@ -54,8 +55,7 @@ void runOnce (const product::Info& product,
         return;
     }
 
-    Tazu::setValueAtPath (appSettings.data, key, true);
-    if (! appSettings.save())
+    if (! Tazu::Settings::write (appSettings, marker, true))
         productlog::write ("Failed to save: " + appSettings.getFile().getFullPathName(), productlog::error);
 }
 
@@ -97,7 +97,7 @@ using Overflow = std::optional<welkopresets::Overflow>;
 
 void renameWelkoFxPresets (const product::Info& product, Tazu::JsonFile& appSettings)
 {
-    runOnce (product, appSettings, "/rename/", { { "WELKO", "5.3.0" } }, "effect preset migration", [] (const juce::String& family)
+    runOnce (product, appSettings, &Tazu::Settings::renameMarker, { { "WELKO", "5.3.0" } }, "effect preset migration", [] (const juce::String& family)
              {
                  const auto prefixes = welkopresets::makeFxPrefixEffects();
                  const auto& extensions = welkopresets::legacyFxExtensions();
@@ -107,14 +107,14 @@ void renameWelkoFxPresets (const product::Info& product, Tazu::JsonFile& appSett
 
 void renameWelkoTrancegatePresets (const product::Info& product, Tazu::JsonFile& appSettings)
 {
-    runOnce (product, appSettings, "/rename_tg/", { { "WELKO", "5.3.7" } }, "trancegate preset migration", [] (const juce::String& family)
+    runOnce (product, appSettings, &Tazu::Settings::renameTrancegateMarker, { { "WELKO", "5.3.7" } }, "trancegate preset migration", [] (const juce::String& family)
              { return runPresetPasses (family, [] (const juce::File& folder, const juce::String& subPath, const Overflow& overflow)
                                        { return welkopresets::moveTrancegatePresetsIntoFolder (folder, subPath, overflow); }); });
 }
 
 void mergeWelkoUserContent (const product::Info& product, Tazu::JsonFile& appSettings)
 {
-    runOnce (product, appSettings, "/merge/", { { "WELKO", "4.5.5" }, { "FARNHOLT", "2.0.5" } }, "folder merge", [] (const juce::String& family)
+    runOnce (product, appSettings, &Tazu::Settings::mergeMarker, { { "WELKO", "4.5.5" }, { "FARNHOLT", "2.0.5" } }, "folder merge", [] (const juce::String& family)
              {
                  bool done = true;
                  for (const auto& folder : { Tazu::KnownFolders::familyFolder (family), FamilySettings::getUserFolder (family) })

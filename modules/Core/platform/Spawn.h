@@ -10,9 +10,9 @@ namespace Tazu
 /** How spawnProgram starts a child. */
 struct SpawnOptions
 {
-    bool searchPath = false;  // look the program up along PATH (else arguments[0] is a full path)
-    bool nullOutput = true;   // standard output to /dev/null
-    bool nullErrors = true;   // standard error to /dev/null
+    bool searchPath = false; // look the program up along PATH (else arguments[0] is a full path)
+    bool nullOutput = true; // standard output to /dev/null
+    bool nullErrors = true; // standard error to /dev/null
 };
 
 /** Starts a program from an argument vector, never through a shell. The child gets

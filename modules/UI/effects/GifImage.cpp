@@ -9,30 +9,30 @@ namespace Tazu
 
 namespace
 {
-struct Source
-{
-    const unsigned char* data;
-    size_t size;
-    size_t position = 0;
-};
+    struct Source
+    {
+        const unsigned char* data;
+        size_t size;
+        size_t position = 0;
+    };
 
-int readFromMemory (GifFileType* gif, GifByteType* target, int length)
-{
-    auto& source = *static_cast<Source*> (gif->UserData);
-    const auto available = source.size - source.position;
-    const auto count = std::min (available, (size_t) std::max (length, 0));
-    std::memcpy (target, source.data + source.position, count);
-    source.position += count;
-    return (int) count;
-}
+    int readFromMemory (GifFileType* gif, GifByteType* target, int length)
+    {
+        auto& source = *static_cast<Source*> (gif->UserData);
+        const auto available = source.size - source.position;
+        const auto count = std::min (available, (size_t) std::max (length, 0));
+        std::memcpy (target, source.data + source.position, count);
+        source.position += count;
+        return (int) count;
+    }
 
-constexpr int maxEdge = 16384; // refuse absurd canvases before allocating them
+    constexpr int maxEdge = 16384; // refuse absurd canvases before allocating them
 } // namespace
 
 bool GifImage::isGif (const void* data, size_t size)
 {
     return data != nullptr && size >= 6
-        && (std::memcmp (data, "GIF87a", 6) == 0 || std::memcmp (data, "GIF89a", 6) == 0);
+           && (std::memcmp (data, "GIF87a", 6) == 0 || std::memcmp (data, "GIF89a", 6) == 0);
 }
 
 juce::Image GifImage::decode (const void* data, size_t size)

@@ -3,6 +3,7 @@
 #include "WebpImage.h"
 
 #include <cstring>
+#include <optional>
 
 namespace Tazu
 {
@@ -109,6 +110,11 @@ namespace
 
 juce::Image rasteriseSvg (const juce::String& svgText, int width, int height)
 {
+    return rasteriseSvg (svgText, width, height, nullptr);
+}
+
+juce::Image rasteriseSvg (const juce::String& svgText, int width, int height, juce::ThreadPoolJob* job)
+{
     if (width <= 0 || height <= 0)
         return {};
 
@@ -120,8 +126,13 @@ juce::Image rasteriseSvg (const juce::String& svgText, int width, int height)
         return {};
     cleanPictures (*xml);
 
-    const juce::MessageManagerLock lock (juce::Thread::getCurrentThread());
-    if (! lock.lockWasGained())
+    // A pool job's exit signal does not reach its thread, so a job waits on its own.
+    std::optional<juce::MessageManagerLock> lock;
+    if (job != nullptr)
+        lock.emplace (job);
+    else
+        lock.emplace (juce::Thread::getCurrentThread());
+    if (! lock->lockWasGained())
         return {};
 
     auto drawable = juce::Drawable::createFromSVG (*xml);
@@ -132,6 +143,18 @@ juce::Image rasteriseSvg (const juce::String& svgText, int width, int height)
     juce::Graphics g (image);
     drawable->drawWithin (g, juce::Rectangle<float> ((float) width, (float) height), juce::RectanglePlacement::centred, 1.0f);
     return image;
+}
+
+std::unique_ptr<juce::Drawable> parseSvg (const juce::String& svgText)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (! nestsAtMost (svgText, 256))
+        return {};
+    auto xml = juce::parseXML (svgText);
+    if (xml == nullptr)
+        return {};
+    cleanPictures (*xml);
+    return juce::Drawable::createFromSVG (*xml);
 }
 
 } // namespace Tazu

@@ -71,7 +71,7 @@ protected:
                                       { answers.add (version); });
         TazuTest::pumpUntil ([&]
                              { return ! answers.isEmpty(); });
-        pumpFor (100); // a second answer would arrive now
+        TazuTest::pump (100); // a second answer would arrive now
         return answers;
     }
 
@@ -83,15 +83,8 @@ protected:
         TazuTest::pumpUntil ([&]
                              { return ! answers.empty(); },
                              30000);
-        pumpFor (100);
+        TazuTest::pump (100);
         return answers;
-    }
-
-    static void pumpFor (int ms)
-    {
-        TazuTest::pumpUntil ([]
-                             { return false; },
-                             ms);
     }
 
     TazuService::TestService service;
@@ -185,9 +178,9 @@ TEST_F (AutoUpdaterTest, ANewerCheckReplacesTheRunningOne)
     juce::StringArray first;
     updater.checkForUpdatesAsync ([&] (juce::String v)
                                   { first.add (v); });
-    pumpFor (200);
+    TazuTest::pump (200);
     const auto second = checkAsync (updater);
-    pumpFor (1800);
+    TazuTest::pump (1800);
     EXPECT_TRUE (first.isEmpty());
     EXPECT_EQ (second, juce::StringArray ("3.2.0"));
 }
@@ -293,7 +286,7 @@ TEST_F (AutoUpdaterTest, BadInstallersAreNotStarted)
         EXPECT_TRUE (log.contains (c.logged, productlog::error)) << log.lines().joinIntoString ("\n");
     }
 
-    pumpFor (300);
+    TazuTest::pump (300);
     EXPECT_EQ (sandbox.quitRequests.load(), 0);
     EXPECT_TRUE (sandbox.startedRuns().isEmpty());
 }

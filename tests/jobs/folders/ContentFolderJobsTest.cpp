@@ -373,4 +373,3 @@ TEST_F (VerifyContentTest, AFolderStillMissingIsReported)
                                       { return ! actions.messages.isEmpty(); }));
     EXPECT_EQ (actions.messages, juce::StringArray ("verifycontent:fail: " + missing.getFullPathName()));
 }
-

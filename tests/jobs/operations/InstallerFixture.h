@@ -111,20 +111,9 @@ protected:
         setenv ("TAZU_INSTALLER_LOG", installerLog.getFullPathName().toRawUTF8(), 1);
 
         ManagerTest::SetUp();
-        manager->removeListener (&recorder);
-        manager.reset();
-        login = std::make_unique<Tazu::ServerLogin> (Tazu::KnownFolders::applicationDataFolder(), "dorvo", service.baseUrl());
-        makeManager();
+        useService (service.baseUrl());
         manager->addActionListener (&actions);
-
-        bool done = false, ok = false;
-        login->loginWithCredentials (service.username(), service.password(), "os=win&os-version=10.0.19045&arch=x64", [&] (Tazu::DownloadManager::DownloadResult result)
-                                     {
-                                         ok = result.ok && login->errorMessage.empty();
-                                         done = true; });
-        ASSERT_TRUE (TazuTest::pumpUntil ([&]
-                                          { return done; })
-                     && ok);
+        ASSERT_TRUE (signIn (service.username(), service.password()));
 
         manager->refreshProducts();
         ASSERT_TRUE (TazuTest::pumpUntil ([&]

@@ -1,32 +1,9 @@
 #include "NetworkTestSupport.h"
 
-#include <Logging.h>
-
 #include <cstdlib>
 
 namespace TazuTest
 {
-
-LogWatch::LogWatch() : start (Tazu::Logging::getInstance()->getEntries().size()) {}
-
-int LogWatch::count (const juce::String& text) const
-{
-    auto entries = Tazu::Logging::getInstance()->getEntries();
-    int n = 0;
-    for (int i = start; i < entries.size(); ++i)
-        if (entries.getReference (i).text.contains (text))
-            ++n;
-    return n;
-}
-
-juce::String LogWatch::allText() const
-{
-    auto entries = Tazu::Logging::getInstance()->getEntries();
-    juce::String text;
-    for (int i = start; i < entries.size(); ++i)
-        text << entries.getReference (i).text << "\n";
-    return text;
-}
 
 ScopedEnv::ScopedEnv (const char* n, const juce::String& value) : name (n)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LogWatch.h"
 #include "TestEnvironment.h"
 
 #include <juce_core/juce_core.h>
@@ -9,19 +10,6 @@
 
 namespace TazuTest
 {
-
-/** Log lines written from now on, for checks on what was (not) logged. */
-class LogWatch
-{
-public:
-    LogWatch();
-    /** Lines logged since construction that contain the text. */
-    int count (const juce::String& text) const;
-    juce::String allText() const;
-
-private:
-    int start;
-};
 
 /** Sets an environment variable for the life of the object. */
 class ScopedEnv

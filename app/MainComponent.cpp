@@ -1,0 +1,260 @@
+#include "MainComponent.h"
+
+#include "AppInfo.h"
+#include "AppLog.h"
+#include "GUI_LoadingScreen.h"
+#include "controller/Controller.h"
+#include "views/common/GUI_Avatar.h"
+#include "views/style/GUI_Background.h"
+#include "views/content/GUI_ContentArea.h"
+#include "views/settings/GUI_SettingsFrame.h"
+#include "views/sidebar/GUI_Sidebar.h"
+#include "views/progress/ProgressFormatter.h"
+
+#include <LoggingWindow.h>
+#include <LoginIcons.h>
+
+namespace
+{
+constexpr juce::uint32 sidebarColour = 0xff13161b;
+constexpr juce::uint32 contentColour = 0xff191f26;
+constexpr int queueFilter = 4;
+constexpr int queueSort = 4;
+} // namespace
+
+MainComponent::MainComponent (Tazu::JsonFile& settingsIn)
+    : curlManager (Tazu::CurlManager::getInstance()),
+      settings (settingsIn),
+      background (std::make_unique<GUI_Background>()),
+      serverLogin (AppInfo::applicationDataFolder(), "dorvo", AppInfo::serviceBaseUrl()),
+      productManager (serverLogin, settings),
+      progressFormatter (std::make_unique<ProgressFormatter> (productManager)),
+      metadata (productManager, serverLogin),
+      controller (std::make_unique<Controller> (*this, productManager)),
+      avatar (std::make_unique<GUI_Avatar>()),
+      sidebar (std::make_unique<GUI_Sidebar> (settings, productManager, *progressFormatter, [this] (int index)
+                                              { showView (index); })),
+      settingsFrame (std::make_unique<GUI_SettingsFrame> (settings, *controller, productManager)),
+      loadingScreen (std::make_unique<GUI_LoadingScreen>())
+{
+    parseCommandLine();
+
+    setOpaque (true);
+    addAndMakeVisible (*background);
+
+    focusHighlighter.setAlpha (0.0f);
+
+    addActionListener (this);
+    productManager.addActionListener (this);
+
+    AppLog::start (*this); // creator text, log window, the run's log file
+    // The log window's native window can come up mapped on X11 although the window is
+    // hidden; it opens only from the account menu.
+    if (auto* peer = Tazu::getLogWindow (*this).getPeer())
+        peer->setVisible (Tazu::getLogWindow (*this).isVisible());
+
+    setOpaque (true);
+    setSize (initialSize, initialSize);
+
+    addAndMakeVisible (*sidebar);
+    addChildComponent (*settingsFrame);
+
+    loginDialog.headerColour = juce::Colour (0xffb5b7c4);
+    loginDialog.setBackdrop (loginDialog.backgroundColour.withMultipliedBrightness (0.5f), 0);
+    loginDialog.setName ("Sign in to Tazu");
+    loginDialog.submitButton.iconSpec = Tazu::LoginIcons::loginSignUp();
+    loginDialog.submitButton.setButtonText ("Sign in");
+    loginDialog.busyText = "Logging you in.\n\nPlease wait.";
+    loginDialog.onSubmit = [this]
+    { submitLoginForm(); };
+
+    addAndMakeVisible (*avatar);
+    avatar->setSize (avatarSize, avatarSize);
+    avatar->onClick = [this]
+    { showAccountMenu(); };
+
+    if (checkWriteAccess())
+        checkForUpdates();
+
+    setUpCrashReporter();
+
+    productManager.addListener (this);
+
+    addChildComponent (*loadingScreen);
+
+    productsChanged();
+
+    avatar->toFront (false);
+}
+
+MainComponent::~MainComponent()
+{
+    productManager.removeListener (this);
+    productManager.stopAll();
+    pollTimer.stopTimer();
+
+    AppLog::stop();
+
+    removeActionListener (this);
+    productManager.removeActionListener (this);
+
+    dialog.clearComponents();
+    dialog.onLayout = nullptr;
+
+    // The views go before the objects they refer to, last built first.
+    loadingScreen.reset();
+    settingsFrame.reset();
+    queueView.reset();
+    while (! contentViews.isEmpty())
+        contentViews.removeLast();
+    sidebar.reset();
+    avatar.reset();
+    controller.reset();
+}
+
+void MainComponent::paint (juce::Graphics& g)
+{
+    const auto bounds = getLocalBounds();
+    const auto strip = juce::jmin (sidebarWidth, bounds.getWidth());
+    g.setColour (juce::Colour (sidebarColour));
+    g.fillRect (bounds.getX() - 1, bounds.getY() - 1, strip + 2, bounds.getHeight() + 2);
+    g.setColour (juce::Colour (contentColour));
+    g.fillRect (bounds.getX() + strip, bounds.getY(), bounds.getWidth() - strip, bounds.getHeight());
+}
+
+void MainComponent::resized()
+{
+    const auto w = getWidth(), h = getHeight();
+
+    avatar->setTopLeftPosition (w - 56, 21);
+    focusHighlighter.setBounds (getLocalBounds());
+
+    const auto strip = juce::jmin (sidebarWidth, w);
+    sidebar->setBounds (0, 0, strip, h);
+
+    const auto contentWidth = w - strip;
+    const juce::Rectangle<int> area (strip, contentTop, juce::jmax (0, contentWidth - contentRightInset), juce::jmax (0, h - contentTop - contentBottomInset));
+
+    for (auto* view : contentViews)
+        view->setBounds (area);
+    if (queueView != nullptr)
+        queueView->setBounds (area);
+    settingsFrame->setBounds (area);
+    loadingScreen->setBounds (area);
+}
+
+void MainComponent::showView (int index)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (index != settingsViewIndex && settingsFrame->isVisible())
+        for (const auto& family : productManager.getFamilies())
+            if (! productManager.isContentFolderAvailable (family))
+            {
+                errorReported ("Please set a valid library folder for " + family);
+                return;
+            }
+
+    for (int i = 0; i < contentViews.size(); ++i)
+        contentViews[i]->setVisible (i == index);
+    settingsFrame->setVisible (index == settingsViewIndex);
+    if (queueView != nullptr)
+        queueView->setVisible (index == queueViewIndex);
+    loadingScreen->setVisible (index >= 0 && contentViews[index] == nullptr);
+}
+
+void MainComponent::productsChanged()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    while (! contentViews.isEmpty())
+        contentViews.removeLast();
+
+    auto queue = std::make_unique<GUI_ContentArea> (productManager, *progressFormatter, *controller, metadata, juce::String());
+    queue->setQueueMode (true);
+    queue->filter = queueFilter;
+    queue->rebuild();
+    queue->sort = queueSort;
+    queue->rebuild();
+    queueView = std::move (queue);
+    addChildComponent (*queueView);
+
+    for (const auto& family : productManager.getFamilies())
+        addChildComponent (contentViews.add (new GUI_ContentArea (productManager, *progressFormatter, *controller, metadata, family)));
+
+    resized();
+    avatar->toFront (false);
+
+    checkPaths();
+    metadata.requestAllProductJson();
+
+    loadingScreen->setNoProducts (productManager.hasNoFamilies());
+
+    if (unattended && ! batchStarted && productManager.hasReadCatalogue())
+        startBatchInstall();
+}
+
+void MainComponent::errorReported (const juce::String& message)
+{
+    showDialog ("Error", message, "OK");
+}
+
+void MainComponent::taskStateChanged (Task task, State state, float progressValue)
+{
+    if (task != Task::moveContentFolder)
+        return;
+
+    switch (state)
+    {
+        case State::started:
+            lendProgressBarToDialog ("Move Content", "Moving content folder, please wait a moment.\n\n\n");
+            break;
+        case State::progress:
+            progress = progressValue;
+            break;
+        case State::finished:
+            dialog.hide();
+            takeProgressBarBack();
+            break;
+    }
+}
+
+void MainComponent::lendProgressBarToDialog (const juce::String& title, const juce::String& message)
+{
+    progress = 0.0;
+    progressBar.setSize (400, 25);
+    showDialog (title, message, {});
+    dialog.removeComponent (&progressBar); // never twice
+    dialog.addComponent (&progressBar, true);
+}
+
+void MainComponent::takeProgressBarBack()
+{
+    dialog.removeComponent (&progressBar);
+}
+
+void MainComponent::showAccountMenu()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    auto& logWindow = Tazu::getLogWindow (*this);
+    juce::PopupMenu menu;
+    menu.addItem ("Check for updates", [this]
+                  { sendActionMessage ("load_data"); });
+    menu.addItem ("Show log window", true, logWindow.isVisible(), [safeThis = juce::Component::SafePointer<MainComponent> (this)]
+                  {
+                      if (safeThis == nullptr)
+                          return;
+                      auto& window = Tazu::getLogWindow (*safeThis);
+                      window.setVisible (! window.isVisible()); });
+    menu.addSeparator();
+    menu.addItem ("Log out", [this]
+                  { sendActionMessage ("logout"); });
+
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (avatar.get()),
+                        [safeAvatar = juce::Component::SafePointer<GUI_Avatar> (avatar.get())] (int)
+                        {
+                            if (safeAvatar != nullptr)
+                                safeAvatar->setState (juce::Button::buttonNormal);
+                        });
+}

@@ -1,0 +1,241 @@
+#pragma once
+
+#include "DialogRequest.h"
+
+#include "products/Metadata.h"
+#include "products/ProductManager.h"
+#include "products/jobs/AutoUpdater.h"
+
+#include <CrashReporter.h>
+#include <CurlManager.h>
+#include <ServerLogin.h>
+
+#include <FocusHighlighter.h>
+#include <MarkdownViewer.h>
+#include <ModalDialog.h>
+#include <ModalLogin.h>
+#include <effects/LambdaTimer.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Controller;
+class ProgressFormatter;
+class GUI_Background;
+class GUI_Avatar;
+class GUI_Sidebar;
+class GUI_ContentArea;
+class GUI_SettingsFrame;
+class GUI_LoadingScreen;
+
+/** The main window's content and the owner of the signed-in session: the account
+    session, the product manager with its jobs, the metadata cache, the controller, every
+    view, the one message dialog and the sign-in form. It runs the session flow from the
+    command line to the loaded catalogue (MainComponentSession.cpp), receives the
+    program's action messages (MainComponentActions.cpp) and opens every dialog
+    (MainComponentDialogs.cpp). Message thread only, except sendActionMessage. */
+class MainComponent : public juce::Component,
+                      public juce::ActionBroadcaster,
+                      public juce::ActionListener,
+                      public juce::AsyncUpdater,
+                      public ProductManager::Listener
+{
+public:
+    static constexpr int sidebarWidth = 168;
+    static constexpr int contentTop = 28;
+    static constexpr int contentRightInset = 14;
+    static constexpr int contentBottomInset = 14;
+    static constexpr int initialSize = 1113;
+    static constexpr int avatarSize = 49;
+    static constexpr int loginDialogWidth = 1013;
+    static constexpr int queueViewIndex = -1;
+    static constexpr int settingsViewIndex = -2;
+
+    explicit MainComponent (Tazu::JsonFile& settings);
+    ~MainComponent() override;
+
+    //==============================================================================
+    // Views (MainComponent.cpp)
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    /** >= 0 a family's content view, -1 the download queue, -2 the settings. Leaving the
+        settings is refused while a family has no usable library folder. */
+    void showView (int index);
+
+    void productsChanged() override;
+    void errorReported (const juce::String& message) override;
+    void taskStateChanged (Task task, State state, float progressValue) override;
+
+    //==============================================================================
+    // Action messages and quitting (MainComponentActions.cpp)
+    void actionListenerCallback (const juce::String& message) override;
+
+    /** Work is queued or an installer runs. */
+    bool isBusy() const;
+
+    /** Shows the quit dialog that fits: wait for the installer, or cancel and exit. */
+    void askUserToQuit();
+
+    //==============================================================================
+    // Dialogs (MainComponentDialogs.cpp)
+
+    /** Fills the one message dialog and opens it later on the message thread (so a
+        result never runs before the caller returned). buttons are "|"-separated labels;
+        skip answers with the last button without asking. A second request replaces an
+        open dialog and drops its result action. */
+    void showDialog (const juce::String& title,
+                     const juce::String& message,
+                     const juce::String& buttons,
+                     std::function<void (int)> onResult = {},
+                     bool skip = false,
+                     const DialogSubstitutions& substitutions = {});
+
+    /** showDialog of the MainComponent at or above origin; nothing when there is none. */
+    static void showDialogFrom (juce::Component* origin,
+                                const juce::String& title,
+                                const juce::String& message,
+                                const juce::String& buttons,
+                                std::function<void (int)> onResult = {},
+                                bool skip = false,
+                                const DialogSubstitutions& substitutions = {});
+
+    /** showDialogFrom, answered at once with the last (confirming) button when the
+        boolean at settingKey (default true) is false. */
+    static void confirmDestructiveFrom (juce::Component* origin,
+                                        const juce::String& title,
+                                        const juce::String& message,
+                                        const juce::String& buttons,
+                                        std::function<void (int)> onResult,
+                                        const std::optional<juce::String>& settingKey,
+                                        const DialogSubstitutions& substitutions = {});
+
+    /** An "Error" dialog with "OK" over the MainComponent at or above origin. */
+    static void showErrorFrom (juce::Component* origin, const juce::String& message);
+
+    /** The MainComponent at or above a component, null when there is none. */
+    static MainComponent* findFrom (juce::Component* origin);
+
+    /** Shows a dialog made for one answer over this component and deletes it after the
+        press has been handled (later, never inside its own button's callback). */
+    void showOwnedDialog (std::unique_ptr<Tazu::ModalDialog> ownedDialog, std::function<void (int)> onResult = {});
+
+    /** Test seam: while set, the three static helpers hand every request that would
+        open a dialog to handler (posted, as the dialog would open) instead of looking
+        for a MainComponent; answer it with DialogRequest::answer. Skipped confirmations
+        still answer with their last button without reaching the handler; settings (may
+        be null: nothing is skipped) is the file confirmDestructiveFrom reads. Pass an
+        empty handler to end it. Message thread. */
+    static void setDialogHandlerForTesting (std::function<void (const DialogRequest&)> handler,
+                                            Tazu::JsonFile* settings = nullptr);
+
+    //==============================================================================
+    // Session flow (MainComponentSession.cpp)
+    void handleAsyncUpdate() override;
+
+    /** The hash under which an accepted licence text is stored in "/eula_version". */
+    static int eulaHash (const juce::String& text);
+
+    /** The embedded licence-agreement text. */
+    static juce::String eulaText();
+
+    /** Ends the run with a return value (the framework's quit). */
+    static void quitApplication (int returnValue = 0);
+
+    /** Test seam: quitApplication calls handler instead; an empty one restores it. */
+    static void setQuitHandlerForTesting (std::function<void (int)> handler);
+
+    //==============================================================================
+    // What the account menu, the controller and the tests reach.
+    Tazu::JsonFile& getSettings() noexcept { return settings; }
+    Tazu::ServerLogin& getServerLogin() noexcept { return serverLogin; }
+    ProductManager& getProductManager() noexcept { return productManager; }
+    Metadata& getMetadata() noexcept { return metadata; }
+    Controller& getController() noexcept { return *controller; }
+    ProgressFormatter& getProgressFormatter() noexcept { return *progressFormatter; }
+    Tazu::ModalDialog& getDialog() noexcept { return dialog; }
+    Tazu::ModalLogin& getLoginDialog() noexcept { return loginDialog; }
+    Tazu::MarkdownViewerComponent& getEulaViewer() noexcept { return eulaViewer; }
+    juce::ToggleButton& getEulaTickBox() noexcept { return eulaTickBox; }
+    juce::ProgressBar& getProgressBar() noexcept { return progressBar; }
+    double getProgress() const noexcept { return progress; }
+    GUI_Avatar& getAvatar() noexcept { return *avatar; }
+    GUI_Sidebar& getSidebar() noexcept { return *sidebar; }
+    GUI_SettingsFrame& getSettingsFrame() noexcept { return *settingsFrame; }
+    GUI_LoadingScreen& getLoadingScreen() noexcept { return *loadingScreen; }
+    GUI_ContentArea* getQueueView() noexcept { return queueView.get(); }
+    const juce::OwnedArray<GUI_ContentArea>& getContentViews() const noexcept { return contentViews; }
+    bool isUnattended() const noexcept { return unattended; }
+
+    /** The account menu (the avatar's click). */
+    void showAccountMenu();
+
+private:
+    // Session flow (MainComponentSession.cpp).
+    void parseCommandLine();
+    bool checkWriteAccess();
+    void checkForUpdates();
+    void updateFound (const juce::String& version);
+    void installUpdates (const juce::String& version);
+    void checkEula();
+    void storeEulaVersion();
+    void showEulaDialog();
+    void eulaAnswered (int index);
+    void showEulaError();
+    void loginUser();
+    void submitLoginForm();
+    void checkPaths();
+    void startBatchInstall();
+    void pollUnattended();
+    void setUpCrashReporter();
+    void quitWhenIdle();
+    void commandLineSignInAnswered (const Tazu::DownloadManager::DownloadResult& result);
+    void formSignInAnswered (const Tazu::DownloadManager::DownloadResult& result);
+
+    // Action messages (MainComponentActions.cpp).
+    void showLogin();
+    void logout();
+    void loadData();
+    void showPermissionError (const juce::String& message);
+    void startFirstRunDialog();
+    void endFirstRunDialog();
+
+    void lendProgressBarToDialog (const juce::String& title, const juce::String& message);
+    void takeProgressBarBack();
+
+    // Members in the order they are built (and destroyed in reverse).
+    std::shared_ptr<Tazu::CurlManager> curlManager;
+    Tazu::FocusHighlighter focusHighlighter;
+    AutoUpdater autoUpdater;
+    Tazu::JsonFile& settings;
+    Tazu::CrashReporter crashReporter;
+    std::unique_ptr<GUI_Background> background;
+    Tazu::ModalLogin loginDialog { loginDialogWidth };
+    Tazu::ServerLogin serverLogin;
+    Tazu::ModalDialog dialog;
+    double progress = 0.0;
+    juce::ProgressBar progressBar { progress };
+    bool eulaPending = false;
+    juce::String commandLineUsername, commandLinePassword;
+    bool unattended = false;
+    bool batchStarted = false;
+    Tazu::LambdaTimer pollTimer;
+    Tazu::MarkdownViewerComponent eulaViewer;
+    juce::ToggleButton eulaTickBox;
+    ProductManager productManager;
+    std::unique_ptr<ProgressFormatter> progressFormatter;
+    Metadata metadata;
+    std::unique_ptr<Controller> controller;
+    std::unique_ptr<GUI_Avatar> avatar;
+    std::unique_ptr<GUI_Sidebar> sidebar;
+    juce::OwnedArray<GUI_ContentArea> contentViews;
+    std::unique_ptr<GUI_ContentArea> queueView;
+    std::unique_ptr<GUI_SettingsFrame> settingsFrame;
+    std::unique_ptr<GUI_LoadingScreen> loadingScreen;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (MainComponent)
+    JUCE_DECLARE_NON_COPYABLE (MainComponent)
+};

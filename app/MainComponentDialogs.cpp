@@ -1,0 +1,144 @@
+#include "MainComponent.h"
+
+namespace
+{
+struct DialogTestSeam
+{
+    std::function<void (const DialogRequest&)> handler;
+    Tazu::JsonFile* settings = nullptr;
+};
+
+DialogTestSeam& testSeam()
+{
+    static DialogTestSeam seam;
+    return seam;
+}
+
+/** A skipped question answers with its last button, posted like an opening dialog. */
+void postSkippedAnswer (DialogRequest request)
+{
+    juce::MessageManager::callAsync ([request = std::move (request)]
+                                     { request.answer (request.lastButtonIndex()); });
+}
+
+void postToTestHandler (DialogRequest request)
+{
+    if (request.skip)
+    {
+        postSkippedAnswer (std::move (request));
+        return;
+    }
+    juce::MessageManager::callAsync ([request = std::move (request)]
+                                     {
+                                         if (auto handler = testSeam().handler)
+                                             handler (request); });
+}
+} // namespace
+
+void MainComponent::setDialogHandlerForTesting (std::function<void (const DialogRequest&)> handler, Tazu::JsonFile* settings)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    testSeam() = { std::move (handler), settings };
+}
+
+MainComponent* MainComponent::findFrom (juce::Component* origin)
+{
+    for (auto* c = origin; c != nullptr; c = c->getParentComponent())
+        if (auto* main = dynamic_cast<MainComponent*> (c))
+            return main;
+    return nullptr;
+}
+
+void MainComponent::showDialog (const juce::String& title,
+                                const juce::String& message,
+                                const juce::String& buttons,
+                                std::function<void (int)> onResult,
+                                bool skip,
+                                const DialogSubstitutions& substitutions)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    // The geometry is set at once, so a caller can change it before the dialog opens.
+    dialog.margins = { 120, 80, 36, 80 };
+    dialog.setButtonHeight (35);
+    dialog.footerInset = 36;
+
+    auto request = DialogRequest::make (title, message, buttons, std::move (onResult), skip, substitutions);
+    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<MainComponent> (this), request = std::move (request)]
+                                     {
+                                         if (safeThis == nullptr)
+                                             return;
+                                         if (request.skip)
+                                         {
+                                             request.answer (request.lastButtonIndex());
+                                             return;
+                                         }
+
+                                         auto& shared = safeThis->dialog;
+                                         // One answer: the dialog hides itself before the action runs.
+                                         shared.setup (request.title, request.message, request.buttons, [&shared, onResult = request.onResult] (int index)
+                                                       {
+                                                           auto callback = onResult; // the action may open the next dialog
+                                                           shared.hide();
+                                                           if (callback)
+                                                               callback (index);
+                                                       });
+                                         shared.show (*safeThis); });
+}
+
+void MainComponent::showDialogFrom (juce::Component* origin,
+                                    const juce::String& title,
+                                    const juce::String& message,
+                                    const juce::String& buttons,
+                                    std::function<void (int)> onResult,
+                                    bool skip,
+                                    const DialogSubstitutions& substitutions)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (testSeam().handler)
+    {
+        postToTestHandler (DialogRequest::make (title, message, buttons, std::move (onResult), skip, substitutions));
+        return;
+    }
+
+    if (auto* main = findFrom (origin))
+        main->showDialog (title, message, buttons, std::move (onResult), skip, substitutions);
+}
+
+void MainComponent::confirmDestructiveFrom (juce::Component* origin,
+                                            const juce::String& title,
+                                            const juce::String& message,
+                                            const juce::String& buttons,
+                                            std::function<void (int)> onResult,
+                                            const std::optional<juce::String>& settingKey,
+                                            const DialogSubstitutions& substitutions)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (testSeam().handler)
+    {
+        const bool skip = testSeam().settings != nullptr && DialogRequest::shouldSkip (settingKey, *testSeam().settings);
+        postToTestHandler (DialogRequest::make (title, message, buttons, std::move (onResult), skip, substitutions));
+        return;
+    }
+
+    if (auto* main = findFrom (origin))
+        main->showDialog (title, message, buttons, std::move (onResult), DialogRequest::shouldSkip (settingKey, main->settings), substitutions);
+}
+
+void MainComponent::showErrorFrom (juce::Component* origin, const juce::String& message)
+{
+    showDialogFrom (origin, "Error", message, "OK");
+}
+
+void MainComponent::showOwnedDialog (std::unique_ptr<Tazu::ModalDialog> ownedDialog, std::function<void (int)> onResult)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    std::shared_ptr<Tazu::ModalDialog> shared (std::move (ownedDialog));
+    auto* raw = shared.get();
+    raw->show (*this, [shared, onResult = std::move (onResult)] (int index) mutable
+               {
+                   if (onResult)
+                       onResult (index);
+                   // The press is still being handled inside the dialog: release it later.
+                   juce::MessageManager::callAsync ([keep = std::move (shared)] {}); });
+}

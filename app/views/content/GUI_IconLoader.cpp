@@ -1,0 +1,236 @@
+#include "GUI_IconLoader.h"
+
+#include "ContentDependencies.h"
+#include "products/Metadata.h"
+#include "products/ProductManager.h"
+
+#include <effects/ImageEffects.h>
+#include <effects/SvgRasteriser.h>
+#include <effects/WebpImage.h>
+
+namespace
+{
+juce::Image copyOf (const juce::Image& image)
+{
+    return image.createCopy();
+}
+
+/** A cleared ARGB image glowMargin wider on every side with the source in its middle,
+    stack-blurred. */
+juce::Image haloOf (const juce::Image& source)
+{
+    const int margin = GUI_IconLoader::glowMargin;
+    juce::Image halo (juce::Image::ARGB, source.getWidth() + 2 * margin, source.getHeight() + 2 * margin, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (halo);
+        g.drawImageAt (source, margin, margin);
+    }
+    Tazu::stackBlur (halo, GUI_IconLoader::glowBlurRadius);
+    return halo;
+}
+
+void multiplyAlpha (juce::Image& image, float factor)
+{
+    if (! image.hasAlphaChannel())
+        return;
+
+    // Premultiplied pixels: scaling every channel scales the alpha and keeps the colour.
+    juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
+    for (int y = 0; y < data.height; ++y)
+        for (int x = 0; x < data.width; ++x)
+        {
+            auto* pixel = reinterpret_cast<juce::PixelARGB*> (data.getPixelPointer (x, y));
+            pixel->multiplyAlpha (factor);
+        }
+}
+} // namespace
+
+//==============================================================================
+class GUI_IconLoader::LoadJob : public juce::ThreadPoolJob
+{
+public:
+    LoadJob (int productIdIn, std::optional<juce::File> fileIn, juce::WeakReference<GUI_IconLoader> ownerIn)
+        : juce::ThreadPoolJob ("IconLoadJob"), productId (productIdIn), file (std::move (fileIn)), owner (std::move (ownerIn))
+    {
+    }
+
+    JobStatus runJob() override
+    {
+        if (shouldExit())
+            return jobHasFinished;
+
+        const auto image = file.has_value() ? readLogo (*file, this) : juce::Image();
+        if (shouldExit())
+            return jobHasFinished;
+
+        auto rendered = renderVariants (image);
+        if (shouldExit())
+            return jobHasFinished;
+
+        // The weak reference is only read on the message thread.
+        juce::MessageManager::callAsync ([target = owner, id = productId, rendered = std::move (rendered)]() mutable
+                                         {
+                                             if (auto* loader = target.get())
+                                                 loader->deliver (id, std::move (rendered)); });
+        return jobHasFinished;
+    }
+
+private:
+    const int productId;
+    const std::optional<juce::File> file;
+    const juce::WeakReference<GUI_IconLoader> owner;
+};
+
+//==============================================================================
+GUI_IconLoader::GUI_IconLoader (ProductManager& productManagerIn, Metadata& metadataIn)
+    : productManager (productManagerIn), metadata (metadataIn), pool (1, 0, juce::Thread::Priority::low)
+{
+}
+
+GUI_IconLoader::~GUI_IconLoader()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    removeAllJobs();
+
+    // A job that did not stop within the short wait is at most reading a file or rendering
+    // and stops at its next check (its lock wait gives up at once); wait for it rather than
+    // let the pool kill its thread.
+    pool.removeAllJobs (true, -1);
+
+    listeners.clear();
+    icons.clear();
+    masterReference.clear();
+}
+
+const GUI_IconLoader::Icon& GUI_IconLoader::getIcon (int productId) const
+{
+    static const Icon empty;
+    const auto it = icons.find (productId);
+    return it != icons.end() ? it->second : empty;
+}
+
+void GUI_IconLoader::loadIconAsync (int productId)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (! productManager.hasProduct (productId))
+        return;
+
+    const auto logo = productManager.getProduct (productId).info.logo;
+    juce::WeakReference<GUI_IconLoader> self (this);
+
+    // Metadata calls this on its download thread while it holds the message-manager lock,
+    // so the weak reference and the map are safe to touch there.
+    metadata.requestIcon (logo, [self, productId]
+                          {
+                              if (auto* loader = self.get())
+                              {
+                                  loader->icons[productId].requested = false;
+                                  loader->queueLoadJob (productId);
+                              } });
+    metadata.requestProductJson (productId);
+
+    icons[productId].requested = true;
+    queueLoadJob (productId);
+}
+
+void GUI_IconLoader::queueLoadJob (int productId)
+{
+    // The logo link is read here, on the message thread (or under its lock): the worker
+    // never reads the product table, which a catalogue load rebuilds on the message thread.
+    if (! productManager.hasProduct (productId))
+        return;
+
+    auto file = getCacheFile (productManager.getProduct (productId).info.logo);
+    pool.addJob (new LoadJob (productId, std::move (file), juce::WeakReference<GUI_IconLoader> (this)), true);
+}
+
+void GUI_IconLoader::deliver (int productId, Icon rendered)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (! productManager.hasProduct (productId))
+        return;
+
+    auto& entry = icons[productId];
+    entry.base = std::move (rendered.base);
+    entry.contrast = std::move (rendered.contrast);
+    entry.grey = std::move (rendered.grey);
+    entry.greyBright = std::move (rendered.greyBright);
+    entry.glow = std::move (rendered.glow);
+    entry.greyGlow = std::move (rendered.greyGlow);
+    entry.loaded = true;
+
+    listeners.call ([productId] (Listener& l)
+                    { l.iconLoaded (productId); });
+}
+
+void GUI_IconLoader::addListener (Listener* listener)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    listeners.add (listener);
+}
+
+void GUI_IconLoader::removeListener (Listener* listener)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    listeners.remove (listener);
+}
+
+void GUI_IconLoader::removeAllJobs()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    pool.removeAllJobs (true, shutdownWaitMs);
+}
+
+int GUI_IconLoader::getNumPendingJobs() const
+{
+    return pool.getNumJobs();
+}
+
+//==============================================================================
+std::optional<juce::File> GUI_IconLoader::getCacheFile (const std::string& logoLink)
+{
+    const auto cache = Metadata::getLogoCache (logoLink);
+    if (! cache.has_value())
+        return std::nullopt;
+    return cache->file();
+}
+
+juce::Image GUI_IconLoader::readLogo (const juce::File& file, juce::ThreadPoolJob* job)
+{
+    if (! file.existsAsFile())
+        return {};
+
+    if (file.getFileName().endsWithIgnoreCase (".svg"))
+    {
+        const auto text = file.loadFileAsString();
+        return text.isEmpty() ? juce::Image() : Tazu::rasteriseSvg (text, svgSize, svgSize, job);
+    }
+
+    return Tazu::loadImage (file);
+}
+
+GUI_IconLoader::Icon GUI_IconLoader::renderVariants (const juce::Image& image)
+{
+    Icon icon;
+    if (! image.isValid())
+        return icon;
+
+    icon.base = juce::SoftwareImageType().convert (image);
+    if (icon.base.getPixelData() == image.getPixelData())
+        icon.base = copyOf (icon.base); // never share pixels with the caller's image
+
+    icon.contrast = copyOf (icon.base);
+    Tazu::applyContrast (icon.contrast, contrastAmount);
+
+    icon.grey = copyOf (icon.base);
+    Tazu::applyGreyScale (icon.grey);
+    Tazu::applyBlend (icon.grey, GuiPalette::primaryText, Tazu::BlendMode::multiply);
+    multiplyAlpha (icon.grey, greyAlpha);
+
+    icon.greyBright = copyOf (icon.grey);
+    Tazu::applyBrightnessContrast (icon.greyBright, greyBrightBrightness, greyBrightContrast);
+
+    icon.glow = haloOf (icon.base);
+    icon.greyGlow = haloOf (icon.grey);
+    return icon;
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+class ProductManager;
+class Metadata;
+
+/** Renders every product's card icon in six variants from the cached logo files.
+
+    One worker thread (a single-thread pool at low priority) reads the cached logo and
+    renders the variants; the results reach the message thread through callAsync behind a
+    weak reference, where the entry is stored and the listeners are told.
+
+    Threads: construction, destruction, getIcon, loadIconAsync, the listeners and every
+    delivery belong to the message thread. Metadata's download thread calls the download
+    callback while it holds the message-manager lock. The worker reads only the product
+    table (hasProduct) and the cache file and renders into images of its own; it never
+    touches the map. No thread is ever killed: a job gives up when told to exit, also while
+    it waits for the message-manager lock. */
+class GUI_IconLoader
+{
+public:
+    /** The rendered variants of one product's logo. */
+    struct Icon
+    {
+        bool requested = false; // a download or load was asked for and no download answered yet
+        bool loaded = false; // the variants were delivered at least once
+        juce::Image base; // the logo as read (software image)
+        juce::Image contrast; // contrast raised (hover)
+        juce::Image grey; // grey, tinted and faded (product not present)
+        juce::Image greyBright; // grey brightened (hover over a product not present)
+        juce::Image glow; // blurred halo of base, 120 pixels wider and higher
+        juce::Image greyGlow; // blurred halo of grey, 120 pixels wider and higher
+    };
+
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void iconLoaded (int productId) {}
+    };
+
+    static constexpr int svgSize = 216; // SVG logos are rasterised at this square size
+    static constexpr int glowMargin = 60; // the halo's margin on every side
+    static constexpr int glowBlurRadius = 60;
+    static constexpr float contrastAmount = 20.0f;
+    static constexpr float greyAlpha = 0.66f;
+    static constexpr float greyBrightBrightness = 10.0f;
+    static constexpr float greyBrightContrast = 20.0f;
+    static constexpr int shutdownWaitMs = 10; // how long removing the jobs waits for the running one
+
+    GUI_IconLoader (ProductManager& productManager, Metadata& metadata);
+    ~GUI_IconLoader();
+
+    /** The entry of a product, or a shared empty one; never creates an entry. */
+    const Icon& getIcon (int productId) const;
+
+    /** Asks Metadata for the logo (and the product's details) and queues a load job. */
+    void loadIconAsync (int productId);
+
+    void addListener (Listener* listener);
+    void removeListener (Listener* listener);
+
+    /** Removes every queued job, asking the running one to stop and waiting for it at most
+        shutdownWaitMs. The owner calls it before it destroys the loader. */
+    void removeAllJobs();
+
+    /** The cached logo file of a logo link, through Metadata's one naming rule; none for a
+        link that gives no plain file name (no logo). Any thread. */
+    static std::optional<juce::File> getCacheFile (const std::string& logoLink);
+
+    /** Reads a cached logo: SVG rasterised to svgSize x svgSize, other formats decoded.
+        A null image when missing or unreadable. While the SVG rasteriser waits for the
+        message-manager lock it gives up when job (may be null) is told to exit. Any thread. */
+    static juce::Image readLogo (const juce::File& file, juce::ThreadPoolJob* job = nullptr);
+
+    /** The six variants of an image (all null for a null image). Any thread. */
+    static Icon renderVariants (const juce::Image& image);
+
+    /** Jobs queued or running on the worker (tests). Message thread. */
+    int getNumPendingJobs() const;
+
+private:
+    class LoadJob;
+
+    void deliver (int productId, Icon rendered);
+    void queueLoadJob (int productId);
+
+    ProductManager& productManager;
+    Metadata& metadata;
+    juce::ThreadPool pool;
+    juce::ListenerList<Listener> listeners;
+    std::unordered_map<int, Icon> icons;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (GUI_IconLoader)
+    JUCE_DECLARE_NON_COPYABLE (GUI_IconLoader)
+};

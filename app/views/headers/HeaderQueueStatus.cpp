@@ -1,0 +1,52 @@
+#include "views/headers/HeaderQueueStatus.h"
+
+#include "controller/DialogRoute.h"
+#include "views/common/LookAndFeelFonts.h"
+#include "views/progress/ProgressFormatter.h"
+#include "views/style/GuiPalette.h"
+
+#include "products/ProductManager.h"
+#include <LookAndFeel.h>
+
+namespace HeaderQueueStatus
+{
+juce::AttributedString makeStatusLine (juce::Component& header, const ProgressFormatter& formatter, juce::Colour detailColour)
+{
+    juce::AttributedString text;
+    text.setJustification (juce::Justification::bottomLeft);
+    text.setWordWrap (juce::AttributedString::byWord);
+    const auto small = fontFor (header, 400, 10.0f);
+    text.append ("Downloading  ", fontFor (header, 500, 14.0f), GuiPalette::primaryText);
+    text.append (formatter.downloadedText, small, GuiPalette::primaryText);
+    text.append (" - " + formatter.totalText + " // ", small, detailColour);
+    text.append (formatter.remainingText, small, detailColour);
+    text.append (" // " + formatter.speedText, small, detailColour);
+    return text;
+}
+
+void stopAllClicked (juce::Component& origin, ProductManager& productManager, bool shiftDown)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (shiftDown)
+    {
+        if (productManager.isQueuePaused())
+            productManager.resumeQueue();
+        else
+            productManager.pauseQueue();
+        return;
+    }
+
+    productManager.pauseQueue();
+    // The answer may come after the header has gone; the manager is what it acts on.
+    juce::WeakReference<ProductManager> manager (&productManager);
+    DialogRoute::confirmDestructive (origin, "Cancel", "Stop all downloads?", " Continue | Stop ", [manager] (int button)
+                                     {
+                                               if (manager == nullptr)
+                                                   return;
+                                               manager->resumeQueue();
+                                               if (button == 1)
+                                                   manager->cancelAll (true); },
+                                     "/confirmDestructive",
+                                     {});
+}
+} // namespace HeaderQueueStatus

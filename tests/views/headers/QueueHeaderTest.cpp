@@ -1,0 +1,253 @@
+#include "HeadersFixture.h"
+#include "UiTestSupport.h"
+
+#include "views/common/GUI_Button.h"
+#include "views/common/GUI_HeaderText.h"
+#include "views/common/GUI_ProgressBar.h"
+#include "views/headers/GUI_ExpHeader.h"
+#include "views/headers/GUI_QueueHeader.h"
+
+namespace
+{
+/** True when the two pictures differ anywhere inside the area. */
+bool differIn (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return true;
+    return false;
+}
+
+/** Clicks the button with the modifier keys held, as JUCE sees a click. */
+void clickWith (juce::Button& button, juce::ModifierKeys modifiers)
+{
+    const auto before = juce::ModifierKeys::currentModifiers;
+    juce::ModifierKeys::currentModifiers = modifiers;
+    button.triggerClick();
+    TazuTest::pumpUntil ([]
+                         { return false; },
+                         30);
+    juce::ModifierKeys::currentModifiers = before;
+}
+} // namespace
+
+class QueueHeaderTest : public HeadersTest
+{
+};
+
+TEST_F (QueueHeaderTest, FollowsARealDownloadQueue)
+{
+    GUI_QueueHeader header (*manager, *formatter);
+    EXPECT_EQ (header.getBounds(), juce::Rectangle<int> (0, 0, 10, 40));
+    header.setSize (900, 40);
+    EXPECT_EQ (header.getTitle(), "queue");
+
+    auto* title = find<GUI_HeaderText> (header, "Queue");
+    auto* cancel = find<GUI_Button> (header, "Cancel");
+    auto* bar = find<GUI_ProgressBar> (header, "");
+    ASSERT_TRUE (title != nullptr && cancel != nullptr && bar != nullptr);
+    EXPECT_EQ (title->getText(), "Queue");
+    EXPECT_TRUE (title->isVisible());
+    EXPECT_EQ (title->getBounds(), juce::Rectangle<int> (0, 0, 471, 40));
+    EXPECT_EQ (bar->getBounds(), juce::Rectangle<int> (130, 28, 680, 4));
+    EXPECT_EQ (cancel->getBounds(), juce::Rectangle<int> (900 - 107, 11, 13, 13));
+    EXPECT_EQ (cancel->foregroundColour, juce::Colour (0xffff662au));
+    EXPECT_EQ (bar->trackColour, juce::Colour (0xb2000000u));
+    EXPECT_FALSE (cancel->isVisible());
+    EXPECT_FALSE (bar->isVisible());
+    const auto idle = render (header);
+
+    ASSERT_TRUE (startSlowDownload (leadsId));
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return cancel->isVisible(); }));
+    EXPECT_TRUE (bar->isVisible());
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return formatter->progress > 0.0; }));
+    EXPECT_DOUBLE_EQ (bar->progress, formatter->progress);
+    EXPECT_TRUE (formatter->downloadedText.isNotEmpty());
+    const auto downloading = render (header);
+    EXPECT_TRUE (differIn (idle, downloading, { 132, 0, 900 - 224, 26 })) << "the status line is drawn";
+    EXPECT_FALSE (differIn (idle, downloading, { 0, 0, 130, 40 })) << "the title stays as it was";
+
+    manager->cancelAll (true);
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return ! cancel->isVisible(); }));
+    EXPECT_FALSE (bar->isVisible());
+    EXPECT_FALSE (differIn (idle, render (header), header.getLocalBounds()));
+}
+
+TEST_F (QueueHeaderTest, AVerificationOnlyQueueShowsOnlyTheTitle)
+{
+    GUI_QueueHeader header (*manager, *formatter);
+    header.setSize (900, 40);
+    const auto idle = render (header);
+
+    TazuService::Fault slowList;
+    slowList.path = "/products/urls/*";
+    slowList.delayMs = 1500;
+    service->addFault (slowList);
+    setStatus (padsId, product::Instance::installed);
+    manager->verifyProduct (padsId, true, false);
+    ASSERT_TRUE (manager->isQueuedForVerify (padsId));
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return formatter->lastQueueSize == 1; }));
+
+    EXPECT_FALSE (find<GUI_Button> (header, "Cancel")->isVisible());
+    EXPECT_FALSE (find<GUI_ProgressBar> (header, "")->isVisible());
+    EXPECT_FALSE (differIn (idle, render (header), header.getLocalBounds()));
+}
+
+//==============================================================================
+/** The stop-all button of the queue header and of the expansions header. */
+class StopAllTest : public HeadersTest,
+                    public ::testing::WithParamInterface<bool>
+{
+protected:
+    std::unique_ptr<juce::Component> makeHeader()
+    {
+        std::unique_ptr<juce::Component> header;
+        if (GetParam())
+            header = std::make_unique<GUI_QueueHeader> (*manager, *formatter);
+        else
+            header = std::make_unique<GUI_ExpHeader> (*manager, *formatter);
+        header->setSize (900, header->getHeight());
+        return header;
+    }
+
+    /** A header whose stop-all button shows, over a running download. */
+    GUI_Button& showStopButton (juce::Component& header)
+    {
+        EXPECT_TRUE (startSlowDownload (leadsId));
+        auto* cancel = find<GUI_Button> (header, "Cancel");
+        EXPECT_TRUE (TazuTest::pumpUntil ([&]
+                                          { return cancel->isVisible(); }));
+        return *cancel;
+    }
+
+    int partialFiles() const
+    {
+        return juce::File (manager->getFamilyFolder ("welko")).findChildFiles (juce::File::findFiles, true, "*.tazu-part").size();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P (Headers, StopAllTest, ::testing::Values (true, false), [] (const auto& info)
+                          { return info.param ? "QueueHeader" : "ExpansionsHeader"; });
+
+TEST_P (StopAllTest, ShiftClickTogglesThePauseAndNeverAsks)
+{
+    const struct
+    {
+        bool pausedBefore;
+        int clicks;
+        bool pausedAfter;
+    } cases[] = {
+        { false, 1, true },
+        { true, 1, false },
+        { false, 2, false },
+        { true, 2, true },
+    };
+
+    auto header = makeHeader();
+    auto& cancel = showStopButton (*header);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.clicks) + " clicks from " + (c.pausedBefore ? "paused" : "running"));
+        c.pausedBefore ? manager->pauseQueue() : manager->resumeQueue();
+        for (int i = 0; i < c.clicks; ++i)
+            clickWith (cancel, juce::ModifierKeys::shiftModifier);
+        EXPECT_EQ (manager->isQueuePaused(), c.pausedAfter);
+        EXPECT_TRUE (dialogs.empty());
+        EXPECT_EQ (manager->getQueuePosition (leadsId), 0) << "nothing is stopped";
+    }
+}
+
+TEST_P (StopAllTest, AClickPausesAsksAndActsOnTheAnswer)
+{
+    const struct
+    {
+        const char* name;
+        int answer;
+        bool headerGoneFirst;
+        bool stopped;
+    } cases[] = {
+        { "Continue", 0, false, false },
+        { "Stop", 1, false, true },
+        { "Stop after the header went", 1, true, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        dialogs.clear();
+        auto header = makeHeader();
+        clickWith (showStopButton (*header), {});
+
+        ASSERT_EQ (dialogs.size(), 1u);
+        const auto& asked = dialogs.front();
+        EXPECT_EQ (asked.kind, DialogRoute::Request::Kind::confirmDestructive);
+        EXPECT_EQ (asked.origin, header.get());
+        EXPECT_EQ (asked.title, "Cancel");
+        EXPECT_EQ (asked.message, "Stop all downloads?");
+        EXPECT_EQ (asked.buttons, " Continue | Stop ");
+        EXPECT_EQ (asked.settingKey, "/confirmDestructive");
+        EXPECT_TRUE (asked.substitutions.empty());
+        EXPECT_TRUE (manager->isQueuePaused()) << "the display is frozen while the question is open";
+
+        if (c.headerGoneFirst)
+            header.reset();
+        asked.onResult (c.answer);
+        EXPECT_FALSE (manager->isQueuePaused());
+        if (c.stopped)
+        {
+            EXPECT_EQ (manager->getQueueSize(), 0);
+            EXPECT_TRUE (TazuTest::pumpUntil ([&]
+                                              { return manager->getProduct (leadsId).isIdle() && partialFiles() == 0; }));
+            EXPECT_FALSE (juce::File (manager->getFamilyFolder ("welko")).getChildFile ("Leads/Big.wav").exists());
+        }
+        else
+        {
+            TazuTest::pumpUntil ([]
+                                 { return false; },
+                                 200);
+            EXPECT_EQ (manager->getQueuePosition (leadsId), 0);
+            EXPECT_EQ (manager->getProduct (leadsId).action.load(), product::Instance::downloading);
+            manager->cancelAll (true);
+            TazuTest::pumpUntil ([&]
+                                 { return manager->getProduct (leadsId).isIdle(); });
+        }
+        service->clearFaults();
+    }
+}
+
+TEST_F (QueueHeaderTest, ARealShiftClickOnTheServerTogglesThePauseWithoutAQuestion)
+{
+    GUI_QueueHeader header (*manager, *formatter);
+    TazuUiTest::TestWindow window (header, 900, 40);
+    ASSERT_TRUE (window.waitUntilShowing (true));
+    ASSERT_TRUE (startSlowDownload (leadsId));
+    auto* cancel = find<GUI_Button> (header, "Cancel");
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return cancel->isShowing(); }));
+
+    const auto centre = cancel->getScreenBounds().getCentre();
+    const auto shiftClick = [&]
+    {
+        juce::ChildProcess tool;
+        ASSERT_TRUE (tool.start (juce::StringArray { "xdotool", "mousemove", juce::String (centre.x), juce::String (centre.y), "keydown", "shift", "click", "1", "keyup", "shift" },
+                                 0));
+        tool.waitForProcessToFinish (5000);
+        TazuTest::pumpUntil ([]
+                             { return false; },
+                             300);
+    };
+
+    shiftClick();
+    EXPECT_TRUE (manager->isQueuePaused());
+    shiftClick();
+    EXPECT_FALSE (manager->isQueuePaused());
+    EXPECT_TRUE (dialogs.empty());
+
+    TazuUiTest::realClick (centre);
+    EXPECT_EQ (dialogs.size(), 1u) << "a click without Shift asks";
+}

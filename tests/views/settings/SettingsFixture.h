@@ -1,0 +1,152 @@
+#pragma once
+
+#include "controller/Controller.h"
+#include "controller/DialogRoute.h"
+#include "views/settings/GUI_FolderChooser.h"
+#include "views/settings/SettingsDialogs.h"
+
+#include <ContentDrives.h>
+#include <ElevatedFileOperations.h>
+#include <JsonFile.h>
+#include <ProductManager.h>
+#include <ServerLogin.h>
+#include <TestEnvironment.h>
+#include <platform/Drives.h>
+#include <platform/KnownFolders.h>
+#include <platform/Registry.h>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+/** A product manager without a service, a controller, and the settings pages' three
+    seams recorded: dialogs (errors and the drive dialog), folder choosers, and the
+    volumes the pages see (two fake drives below the sandbox, far from its temporary
+    folder, which counts as unsuitable for content). */
+class SettingsTest : public ::testing::Test
+{
+protected:
+    static constexpr juce::int64 terabyte = 1000LL * 1000 * 1000 * 1000;
+
+    void SetUp() override
+    {
+        cleanSandbox();
+        work = TazuTest::sandboxHome().getChildFile ("work").getNonexistentChildFile ("w", {}, false);
+        driveC = work.getChildFile ("C");
+        driveD = work.getChildFile ("D");
+        driveC.createDirectory();
+        driveD.createDirectory();
+        setDrives ({ driveC, driveD });
+
+        Tazu::KnownFolders::applicationDataFolder().createDirectory();
+        settingsFile = Tazu::KnownFolders::applicationDataFolder().getChildFile ("settings.json");
+        settings = std::make_unique<Tazu::JsonFile> (settingsFile);
+        login = std::make_unique<Tazu::ServerLogin> (Tazu::KnownFolders::applicationDataFolder(), "dorvo", "https://127.0.0.1:9");
+        manager = std::make_unique<ProductManager> (*login, *settings);
+        manager->setElevatedRunnerForTesting ([] (ElevatedFileOperations&) {});
+        controller = std::make_unique<Controller> (origin, *manager);
+
+        DialogRoute::setHandlerForTesting ([this] (DialogRoute::Request request)
+                                           { dialogs.push_back (std::move (request)); });
+        GUI_FolderChooser::setHandlerForTesting ([this] (const GUI_FolderChooser::Request& request)
+                                                 { choosers.push_back (request); });
+        SettingsDialogs::setPresenterForTesting ([this] (juce::Component&, std::shared_ptr<Tazu::ModalDialog> dialog, std::function<void (int)> onResult)
+                                                 {
+                                                     ownedDialogs.push_back ({ dialog, onResult });
+                                                     return true; });
+    }
+
+    void TearDown() override
+    {
+        SettingsDialogs::setPresenterForTesting ({});
+        GUI_FolderChooser::setHandlerForTesting ({});
+        DialogRoute::setHandlerForTesting ({});
+        Tazu::Drives::setVolumesForTesting ({});
+        juce::ModifierKeys::currentModifiers = {};
+        controller.reset();
+        manager.reset();
+        login.reset();
+        settings.reset();
+        pump (20);
+        cleanSandbox();
+        work.deleteRecursively();
+    }
+
+    static void cleanSandbox()
+    {
+        Tazu::KnownFolders::makerDocumentsFolder().deleteRecursively();
+        Tazu::KnownFolders::applicationDataFolder().deleteRecursively();
+        Tazu::Registry::hiveFile (Tazu::Registry::Hive::currentUser).deleteFile();
+    }
+
+    /** The volumes the pages and the manager see: one per root, each on its own fake device. */
+    void setDrives (std::vector<juce::File> roots)
+    {
+        Tazu::Drives::setVolumesForTesting ([roots]
+                                            {
+                                                juce::Array<Tazu::Drives::Volume> volumes;
+                                                juce::uint64 device = 100;
+                                                for (const auto& root : roots)
+                                                    volumes.add ({ root, "Disk " + root.getFileName(), terabyte, device++ });
+                                                return volumes; });
+    }
+
+    /** Registers a family whose library folder is given (created). */
+    void addFamily (const juce::String& family, const juce::File& libraryFolder)
+    {
+        libraryFolder.createDirectory();
+        manager->setUserFolderRoot (work.getChildFile ("User Content").getFullPathName());
+        writeLibraryFolder (family, libraryFolder);
+        manager->registerFamily (family, true);
+    }
+
+    static void writeLibraryFolder (const juce::String& family, const juce::File& folder)
+    {
+        Tazu::JsonFile familySettings (Tazu::KnownFolders::familyFolder (family).getChildFile ("settings.json"));
+        familySettings.setStdString ("/library_folder", folder.getFullPathName().toStdString());
+        familySettings.save();
+    }
+
+    static void pump (int ms = 50)
+    {
+        TazuTest::pumpUntil ([]
+                             { return false; },
+                             ms);
+    }
+
+    bool waitForDialog (size_t count = 1, int timeoutMs = 3000)
+    {
+        return TazuTest::pumpUntil ([&]
+                                    { return dialogs.size() >= count; },
+                                    timeoutMs);
+    }
+
+    bool waitForChooser (size_t count = 1, int timeoutMs = 3000)
+    {
+        return TazuTest::pumpUntil ([&]
+                                    { return choosers.size() >= count; },
+                                    timeoutMs);
+    }
+
+    juce::var storedValue (const juce::String& key) const
+    {
+        Tazu::JsonFile onDisk (settingsFile);
+        return Tazu::getValueAtPath (onDisk.data, key, juce::var());
+    }
+
+    struct OwnedDialog
+    {
+        std::shared_ptr<Tazu::ModalDialog> dialog;
+        std::function<void (int)> answer;
+    };
+
+    juce::File work, driveC, driveD, settingsFile;
+    juce::Component origin;
+    std::unique_ptr<Tazu::JsonFile> settings;
+    std::unique_ptr<Tazu::ServerLogin> login;
+    std::unique_ptr<ProductManager> manager;
+    std::unique_ptr<Controller> controller;
+    std::vector<DialogRoute::Request> dialogs;
+    std::vector<GUI_FolderChooser::Request> choosers;
+    std::vector<OwnedDialog> ownedDialogs;
+};
