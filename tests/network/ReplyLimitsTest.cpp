@@ -128,7 +128,7 @@ TEST_F (ReplyLimitsTest, EveryWholeReaderStopsAtItsCap)
             const auto over = reader.read (url ("/stream/" + std::to_string (limit + 1) + length));
             EXPECT_FALSE (over.first);
             EXPECT_EQ (over.second, 0);
-            EXPECT_GE (log.count ("the reply is larger than 262144 bytes"), 1) << log.allText();
+            EXPECT_TRUE (log.contains ("the reply is larger than 262144 bytes", Tazu::ERR)) << log.allText();
         }
     }
 }
