@@ -11,6 +11,7 @@
 
 void ProductManager::reset()
 {
+    checkMessageThread ("reset");
     downloadManager.cancelAllDownloads();
     downloadSpeed = 0.0;
     removeAllJobs (5000);
@@ -51,6 +52,7 @@ void ProductManager::reset()
 
 void ProductManager::refreshProducts()
 {
+    checkMessageThread ("refreshProducts");
     const auto url = Tazu::BuildSettings::serviceBaseUrl() + "/products/owned/?includeExpired=1";
 
     serverLogin.serverGet (
@@ -67,6 +69,7 @@ void ProductManager::refreshProducts()
 
 void ProductManager::handleCatalogueReply (const juce::String& replyText)
 {
+    checkMessageThread ("handleCatalogueReply");
     try
     {
         juce::var document;
@@ -137,6 +140,7 @@ void ProductManager::loadCatalogue (product::Catalogue catalogue)
 
 void ProductManager::applyFilter (juce::String search, int filter)
 {
+    checkMessageThread ("applyFilter");
     while (search.startsWithChar ('*'))
         search = search.substring (1);
     const auto pattern = "*" + search + "*";

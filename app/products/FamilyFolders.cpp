@@ -36,6 +36,7 @@ bool isWelko (const juce::String& family)
 
 void ProductManager::registerFamily (juce::String family, bool hasContent)
 {
+    checkMessageThread ("registerFamily");
     const auto key = family.toLowerCase();
     if (isReservedPlaceholderKey (key))
     {
@@ -157,6 +158,7 @@ std::vector<ProductManager::LibraryCandidate> ProductManager::getLibraryCandidat
 
 void ProductManager::setLibraryFolder (const juce::String& family, const juce::File& folder, bool createFolders)
 {
+    checkMessageThread ("setLibraryFolder");
     const auto path = folder.getFullPathName();
     FamilySettings::setLibraryFolder (family, path);
     if (isWelko (family))

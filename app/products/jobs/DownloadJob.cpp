@@ -523,7 +523,7 @@ void ProductManager::DownloadJob::checkFile (const product::File& file, const ju
         return;
     }
 
-    const PluginInstallRecord record (product.info, owner->vst2Folder);
+    const PluginInstallRecord record (product.info, owner->getVst2Folder());
     if (isPluginUpToDate (record, product.info.version))
         return; // that version is installed: nothing is written, no installer runs
 
