@@ -100,3 +100,63 @@ TEST_F (SessionProgram, LicenceSignInSignOutAndTheStoredSessionNextTime)
     EXPECT_FALSE (program.logText().contains (service().password()));
 }
 } // namespace
+
+namespace
+{
+class UpdateProgram : public SessionProgram
+{
+protected:
+    void SetUp() override
+    {
+        SessionProgram::SetUp();
+        service()->setLatestAppVersion ("3.2.0");
+    }
+
+    /** Starts the program up to the "Update" dialog and presses its " Continue". */
+    juce::String startAndContinue (const juce::String& shotName)
+    {
+        if (! program.start())
+            return {};
+        const auto window = program.waitForWindow();
+        if (window.isEmpty())
+            return {};
+        juce::Thread::sleep (1500);
+        shoot (shotName);
+        ProgramDriver::click (window, 556, 586);
+        return window;
+    }
+};
+
+TEST_F (UpdateProgram, AnOfferedUpdateStartsTheSignedInstallerSilentlyAndQuits)
+{
+    ASSERT_TRUE (startAndContinue ("program-update-offered").isNotEmpty());
+    ASSERT_TRUE (program.waitForExit (30000)) << program.logText();
+    EXPECT_EQ (program.exitCode(), 0);
+
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return program.installerLog().loadFileAsString().contains ("\"event\":\"finished\""); },
+                            20000));
+    const auto record = program.installerLog().loadFileAsString();
+    EXPECT_TRUE (record.contains ("\"role\":\"app\"")) << record;
+    EXPECT_TRUE (record.contains ("\"verysilent\":true")) << record;
+    EXPECT_TRUE (record.contains ("\"argv\":[")) << record;
+    EXPECT_TRUE (program.home().getChildFile (".local/share/Program Files/Tazu/Tazu Dorvo/version.txt").loadFileAsString().contains ("3.2.0"));
+    EXPECT_TRUE (service()->requestsTo ("/login/").empty()) << "no sign-in in a run that updates";
+}
+
+TEST_F (UpdateProgram, AnUnsignedInstallerIsNeverStartedAndTheFailureIsShown)
+{
+    service()->setInstallerSignature (0, TazuService::InstallerSignature::none);
+    const auto window = startAndContinue ("program-update-offered-unsigned");
+    ASSERT_TRUE (window.isNotEmpty());
+
+    ASSERT_TRUE (program.waitForLog ("ERR", 20000)) << program.logText();
+    juce::Thread::sleep (1000);
+    shoot ("program-update-failed");
+    EXPECT_TRUE (program.isRunning()) << "the failure dialog stays until the user answers";
+    EXPECT_FALSE (program.installerLog().exists());
+    EXPECT_TRUE (service()->requestsTo ("/login/").empty());
+    program.terminate();
+    EXPECT_TRUE (program.waitForExit (20000));
+}
+} // namespace
