@@ -50,15 +50,19 @@ protected:
     bool signInThroughForm()
     {
         auto& form = main->getLoginDialog();
-        if (! pumpUntil ([&] { return form.isShown(); }))
+        if (! pumpUntil ([&]
+                         { return form.isShown(); }))
             return false;
         form.emailField.editor.setText (service().username(), true);
         form.passwordField.editor.setText (service().password(), true);
         form.submitButton.triggerClick();
-        if (! pumpUntil ([&] { return ! main->getContentViews().isEmpty() && ! form.isShown(); }, 15000))
+        if (! pumpUntil ([&]
+                         { return ! main->getContentViews().isEmpty() && ! form.isShown(); },
+                         15000))
             return false;
         // The sidebar selects the stored family once it has rebuilt.
-        return pumpUntil ([&] { return main->getContentViews()[0]->isVisible(); });
+        return pumpUntil ([&]
+                          { return main->getContentViews()[0]->isVisible(); });
     }
 
     /** Waits until the start-up scans have given every product a state. */
@@ -70,8 +74,7 @@ protected:
                               for (auto id : manager.getProductIds())
                                   if (manager.getProduct (id).status.load() == product::Instance::unknown)
                                       return false;
-                              return true;
-                          },
+                              return true; },
                           20000);
     }
 
@@ -87,7 +90,9 @@ protected:
     /** The dialog after the posted opening ran. */
     bool dialogShows (const juce::String& title)
     {
-        return pumpUntil ([&] { return dialog().isShown() && dialog().getTitle() == title; }, 5000);
+        return pumpUntil ([&]
+                          { return dialog().isShown() && dialog().getTitle() == title; },
+                          5000);
     }
 
     std::unique_ptr<juce::DocumentWindow> window;
@@ -237,7 +242,8 @@ TEST_F (MainComponentTest, EachActionMessageHasItsEffect)
     EXPECT_FALSE (m.getServerLogin().hasStoredSession());
     EXPECT_FALSE (cookieFile.existsAsFile());
     press (0);
-    EXPECT_TRUE (pumpUntil ([&] { return form.isShown(); }));
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return form.isShown(); }));
     EXPECT_TRUE (quitCodes.empty());
 }
 
@@ -249,7 +255,8 @@ TEST_F (MainComponentTest, LoadDataRereadsTheCatalogueAndNamesTheAccountInTheAva
 
     m.actionListenerCallback ("load_data");
     EXPECT_TRUE (m.getContentViews().isEmpty()) << "reset at once";
-    ASSERT_TRUE (pumpUntil ([&] { return m.getContentViews().size() == 3; }));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return m.getContentViews().size() == 3; }));
     EXPECT_EQ (service()->requestsTo ("/products/owned/").size(), 1u);
     EXPECT_EQ (m.getAvatar().getTooltip(), "Tazu account\n#" + juce::String (service().username()) + "\n#" + juce::SystemStats::getComputerName());
 }
@@ -261,7 +268,10 @@ TEST_F (MainComponentTest, QuittingWhileIdleDownloadingOrInstalling)
     ASSERT_TRUE (signInThroughForm());
     ASSERT_TRUE (waitForStates());
     auto& manager = m.getProductManager();
-    ASSERT_TRUE (pumpUntil ([&] { return ! m.isBusy(); }, 20000)) << "idle once the start-up checks are done";
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return ! m.isBusy(); },
+                            20000))
+        << "idle once the start-up checks are done";
 
     // Downloading: files arrive slowly, so the product stays in the queue.
     TazuService::Fault slow;
@@ -285,19 +295,24 @@ TEST_F (MainComponentTest, QuittingWhileIdleDownloadingOrInstalling)
     press (1);
     EXPECT_EQ (manager.getQueueSize(), 0) << "Exit empties the queue at once";
     service()->removeFault (fault);
-    ASSERT_TRUE (pumpUntil ([&] { return ! m.isBusy(); }));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return ! m.isBusy(); }));
 
     // Installing: a plug-in whose installer takes its time.
     service()->setInstallerBehaviour (120001, TazuService::Json { { "delayMs", 4000 } });
     manager.queueDownload (120001, false);
-    ASSERT_TRUE (pumpUntil ([&] { return manager.isInstallerRunning(); }, 20000));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return manager.isInstallerRunning(); },
+                            20000));
     EXPECT_TRUE (m.isBusy());
     m.askUserToQuit();
     ASSERT_TRUE (dialogShows ("Quit"));
     EXPECT_EQ (dialog().getMessage(), "An installer is currently running. Please wait for it to finish before quitting.");
     EXPECT_EQ (dialog().getButtonNames(), juce::StringArray ({ "OK" }));
     press (0);
-    EXPECT_TRUE (pumpUntil ([&] { return ! m.isBusy(); }, 20000));
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return ! m.isBusy(); },
+                            20000));
     EXPECT_TRUE (quitCodes.empty());
 }
 
@@ -305,7 +320,8 @@ TEST_F (MainComponentTest, QuittingWhileIdleDownloadingOrInstalling)
 TEST_F (MainComponentTest, DialogsOpenAfterTheCallerReturnedAndAReplacedOneDropsItsAction)
 {
     auto& m = open();
-    ASSERT_TRUE (pumpUntil ([&] { return m.getLoginDialog().isShown(); }));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return m.getLoginDialog().isShown(); }));
     m.getLoginDialog().hide();
 
     std::vector<juce::String> answers;
@@ -320,8 +336,7 @@ TEST_F (MainComponentTest, DialogsOpenAfterTheCallerReturnedAndAReplacedOneDrops
     m.showDialog ("Second", "Install all for *{name}*?", " Keep | Uninstall ", [&] (int i)
                   {
                       hiddenWhenCalled = ! dialog().isShown();
-                      answers.push_back ("second " + juce::String (i));
-                  },
+                      answers.push_back ("second " + juce::String (i)); },
                   false,
                   { { "name", "Welko" } });
     ASSERT_TRUE (dialogShows ("Second"));
@@ -333,9 +348,10 @@ TEST_F (MainComponentTest, DialogsOpenAfterTheCallerReturnedAndAReplacedOneDrops
 
     // Skipped: answered with the last button, later, without a dialog.
     answers.clear();
-    m.showDialog ("Skipped", "M", "A|B|C", [&] (int i)
-                  { answers.push_back ("skipped " + juce::String (i)); },
-                  true);
+    m.showDialog (
+        "Skipped", "M", "A|B|C", [&] (int i)
+        { answers.push_back ("skipped " + juce::String (i)); },
+        true);
     EXPECT_TRUE (answers.empty());
     pump (100);
     EXPECT_EQ (answers, std::vector<juce::String> { "skipped 2" });
@@ -356,9 +372,10 @@ TEST_F (MainComponentTest, DialogsOpenAfterTheCallerReturnedAndAReplacedOneDrops
 
     // With "/confirmDestructive" off a confirmation runs its last button.
     AppSettings::write (settings(), AppSettings::confirmDestructive, false);
-    MainComponent::confirmDestructiveFrom (&m, "Uninstall", "Sure?", " Keep | Uninstall ", [&] (int i)
-                                           { answers.push_back ("confirm " + juce::String (i)); },
-                                           juce::String ("/confirmDestructive"));
+    MainComponent::confirmDestructiveFrom (
+        &m, "Uninstall", "Sure?", " Keep | Uninstall ", [&] (int i)
+        { answers.push_back ("confirm " + juce::String (i)); },
+        juce::String ("/confirmDestructive"));
     pump (100);
     EXPECT_EQ (answers.back(), "confirm 1");
     EXPECT_FALSE (dialog().isShown());
@@ -374,13 +391,15 @@ TEST_F (MainComponentTest, ADialogOwnedByItsActionGoesAfterThePressWasHandled)
     m.showOwnedDialog (std::move (owned), [&] (int i)
                        {
                            pressed = i;
-                           aliveInItsAction = watch != nullptr;
-                       });
+                           aliveInItsAction = watch != nullptr; });
     ASSERT_NE (watch, nullptr);
     EXPECT_TRUE (watch->isShown());
 
     watch->getButton (0).triggerClick();
-    EXPECT_TRUE (pumpUntil ([&] { return watch == nullptr; }, 2000)) << "released once the press was handled";
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return watch == nullptr; },
+                            2000))
+        << "released once the press was handled";
     EXPECT_EQ (pressed, 0);
     EXPECT_TRUE (aliveInItsAction);
 }
@@ -425,10 +444,12 @@ TEST_F (MainComponentTest, TheLicenceAgreementAsksUntilTickedAndSignsInOnce)
     // Proceed without the tick: the error, then the agreement again.
     press (1);
     ASSERT_TRUE (dialogShows ("EULA"));
-    ASSERT_TRUE (pumpUntil ([&] { return dialog().getMessage() == "You must accept the EULA to continue"; }));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return dialog().getMessage() == "You must accept the EULA to continue"; }));
     EXPECT_EQ (m.getEulaViewer().getParentComponent(), nullptr);
     press (0);
-    ASSERT_TRUE (pumpUntil ([&] { return dialog().isShown() && m.getEulaViewer().getParentComponent() == &dialog(); }));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return dialog().isShown() && m.getEulaViewer().getParentComponent() == &dialog(); }));
     EXPECT_EQ (AppSettings::read (settings(), AppSettings::eulaVersion), 0);
 
     m.getEulaTickBox().setToggleState (true, juce::sendNotification);
@@ -436,7 +457,8 @@ TEST_F (MainComponentTest, TheLicenceAgreementAsksUntilTickedAndSignsInOnce)
     EXPECT_EQ (AppSettings::read (settings(), AppSettings::eulaVersion), MainComponent::eulaHash (MainComponent::eulaText()));
     Tazu::JsonFile stored (dataFile ("settings.json"));
     EXPECT_EQ (AppSettings::read (stored, AppSettings::eulaVersion), MainComponent::eulaHash (MainComponent::eulaText())) << "saved";
-    EXPECT_TRUE (pumpUntil ([&] { return m.getLoginDialog().isShown(); }));
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return m.getLoginDialog().isShown(); }));
     EXPECT_EQ (m.getEulaViewer().getParentComponent(), nullptr);
     EXPECT_FALSE (dialog().onLayout);
     EXPECT_TRUE (quitCodes.empty());
@@ -455,11 +477,13 @@ TEST_F (MainComponentTest, AFailedFormSignInShowsTheReasonAndClearsThePassword)
 {
     auto& m = open();
     auto& form = m.getLoginDialog();
-    ASSERT_TRUE (pumpUntil ([&] { return form.isShown(); }));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return form.isShown(); }));
     form.emailField.editor.setText (service().username(), true);
     form.passwordField.editor.setText ("wrong password", true);
     form.submitButton.triggerClick();
-    ASSERT_TRUE (pumpUntil ([&] { return form.isEnabled() && form.errorBox.displayText.isNotEmpty(); }));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return form.isEnabled() && form.errorBox.displayText.isNotEmpty(); }));
     EXPECT_EQ (form.errorBox.displayText, "The password is not correct.");
     EXPECT_TRUE (form.passwordField.editor.getText().isEmpty());
     EXPECT_TRUE (form.isShown());
@@ -496,7 +520,8 @@ namespace
 TEST_F (MainComponentTest, ScreenshotOfTheLoadingScreen)
 {
     auto& m = open();
-    ASSERT_TRUE (pumpUntil ([&] { return m.getLoginDialog().isShown(); }));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return m.getLoginDialog().isShown(); }));
     m.getLoginDialog().hide();
     m.showView (0); // no family view before the first catalogue
     ASSERT_TRUE (m.getLoadingScreen().isVisible());
@@ -517,5 +542,28 @@ TEST_F (MainComponentTest, ScreenshotOfTheLoadingScreen)
             if (image.getPixelAt (x, y).getBrightness() > 0.5f)
                 ++textPixels;
     EXPECT_GT (textPixels, 50);
+}
+} // namespace
+
+namespace
+{
+class CatalogueState : public ViewsTest::ViewsFixture
+{
+};
+
+TEST_F (CatalogueState, TellsAReadCatalogueWithoutFamiliesFromNoneRead)
+{
+    ASSERT_TRUE (signIn());
+    auto& manager = productManager();
+    EXPECT_TRUE (manager.hasReadCatalogue());
+    EXPECT_FALSE (manager.hasNoFamilies());
+
+    manager.reset();
+    EXPECT_FALSE (manager.hasReadCatalogue());
+    EXPECT_FALSE (manager.hasNoFamilies()) << "nothing read yet: the catalogue is still coming";
+
+    manager.handleCatalogueReply (R"({"families":[],"products":[]})");
+    EXPECT_TRUE (manager.hasReadCatalogue());
+    EXPECT_TRUE (manager.hasNoFamilies());
 }
 } // namespace
