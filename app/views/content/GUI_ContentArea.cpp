@@ -167,6 +167,12 @@ void GUI_ContentArea::resized()
     rebuild();
 }
 
+void GUI_ContentArea::visibilityChanged()
+{
+    // A hidden view's icons may be released; its cards ask again when drawn.
+    iconLoader.setShown (isVisible());
+}
+
 //==============================================================================
 int GUI_ContentArea::getNumItems()
 {

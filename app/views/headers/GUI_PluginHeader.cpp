@@ -41,26 +41,18 @@ juce::Image fadedFill (const juce::Drawable& picture, juce::Rectangle<float> are
         picture.drawWithin (g, { 0.0f, 0.0f, (float) w, (float) h }, juce::RectanglePlacement::centred | juce::RectanglePlacement::fillDestination, 1.0f);
     }
 
-    juce::Image mask (juce::Image::SingleChannel, w, h, true);
-    {
-        juce::Graphics g (mask);
-        juce::ColourGradient fade (juce::Colours::transparentBlack, 0.0f, 0.0f, juce::Colours::transparentBlack, (float) w, 0.0f, false);
-        const auto edge = juce::jlimit (0.0, 0.5, fadeWidth / (double) w);
-        fade.addColour (edge, juce::Colours::black);
-        fade.addColour (1.0 - edge, juce::Colours::black);
-        g.setGradientFill (fade);
-        g.fillAll();
-    }
-
+    // The mask: a horizontal ramp from transparent at both ends to opaque fadeWidth in.
     const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
-    const juce::Image::BitmapData alphas (mask, juce::Image::BitmapData::readOnly);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-        {
-            const auto a = *alphas.getPixelPointer (x, y);
-            auto* pixel = reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (x, y));
-            pixel->multiplyAlpha ((int) a);
-        }
+    for (int x = 0; x < w; ++x)
+    {
+        const auto centre = (float) x + 0.5f;
+        const auto opacity = juce::jlimit (0.0f, 1.0f, juce::jmin (centre, (float) w - centre) / fadeWidth);
+        if (opacity >= 1.0f)
+            continue;
+        const auto alpha = (juce::uint8) juce::roundToInt (opacity * 255.0f);
+        for (int y = 0; y < h; ++y)
+            reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (x, y))->multiplyAlpha (alpha);
+    }
     return image;
 }
 } // namespace
@@ -195,7 +187,7 @@ void GUI_PluginHeader::downloadClicked()
         controller.download (id);
 }
 
-void GUI_PluginHeader::showMenu()
+juce::PopupMenu GUI_PluginHeader::makeProductMenu()
 {
     const auto& product = productManager.getProduct (shownId());
     const auto status = product.status.load();
@@ -205,23 +197,40 @@ void GUI_PluginHeader::showMenu()
     menu.addItem (uninstallItem, "Uninstall", status == product::Instance::installed || status == product::Instance::update || status == product::Instance::incompatible);
     menu.addItem (verifyItem, "Verify", product.isIdle());
     menu.addItem (versionHistoryItem, "Version History");
+    return menu;
+}
 
+void GUI_PluginHeader::runMenuItem (int itemId)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    // The product shown now, which may differ from the one shown when the menu opened.
+    const auto id = shownId();
+    switch (itemId)
+    {
+        case installItem:
+            controller.download (id);
+            break;
+        case uninstallItem:
+            controller.deleteProduct (id);
+            break;
+        case verifyItem:
+            controller.deepVerify (id);
+            break;
+        case versionHistoryItem:
+            controller.versionHistory (id);
+            break;
+        default:
+            break;
+    }
+}
+
+void GUI_PluginHeader::showMenu()
+{
     juce::Component::SafePointer<GUI_PluginHeader> safeThis (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&menuButton), [safeThis] (int chosen)
-                        {
-                            if (safeThis == nullptr)
-                                return;
-                            // The product shown now, which may differ from the one shown at opening.
-                            const auto id = safeThis->shownId();
-                            auto& actions = safeThis->controller;
-                            switch (chosen)
-                            {
-                                case installItem: actions.download (id); break;
-                                case uninstallItem: actions.deleteProduct (id); break;
-                                case verifyItem: actions.deepVerify (id); break;
-                                case versionHistoryItem: actions.versionHistory (id); break;
-                                default: break;
-                            } });
+    makeProductMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&menuButton), [safeThis] (int chosen)
+                                     {
+                                         if (safeThis != nullptr)
+                                             safeThis->runMenuItem (chosen); });
 }
 
 juce::File GUI_PluginHeader::getArtworkCacheFile (const juce::String& link)
@@ -286,7 +295,10 @@ void GUI_PluginHeader::paint (juce::Graphics& g)
             if (aspect <= widestAspect)
                 screenshot->drawWithin (g, area, juce::RectanglePlacement::centred, 1.0f);
             else if (w > 0)
+            {
+                g.setOpacity (1.0f); // images are drawn with the current colour's opacity
                 g.drawImage (fadedFill (*screenshot, area), area);
+            }
         }
         const auto step = w + juce::jmin (pictureGap, avail - w);
         left += step;

@@ -39,6 +39,11 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    /** The product menu for the product shown now (item ids 1 to 4 in the order shown). */
+    juce::PopupMenu makeProductMenu();
+    /** Runs a product menu item on the product shown now, as choosing it does. */
+    void runMenuItem (int itemId);
+
     /** The file that holds the cached artwork of a logo or screenshot link (may not exist). */
     static juce::File getArtworkCacheFile (const juce::String& link);
 

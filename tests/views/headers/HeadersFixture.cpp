@@ -85,28 +85,13 @@ TazuService::TestService::Options HeadersTest::serviceOptions()
     return o;
 }
 
-bool HeadersTest::signIn()
-{
-    bool done = false, ok = false;
-    login->loginWithCredentials (service.username(), service.password(), "os=win&os-version=10.0.19045&arch=x64", [&] (Tazu::DownloadManager::DownloadResult result)
-                                 {
-                                     ok = result.ok && login->errorMessage.empty();
-                                     done = true; });
-    return TazuTest::pumpUntil ([&]
-                                { return done; })
-           && ok;
-}
-
 void HeadersTest::SetUp()
 {
     ASSERT_TRUE (service.ok()) << service.error();
     juce::LookAndFeel::setDefaultLookAndFeel (&applicationLookAndFeel());
     ManagerTest::SetUp();
-    manager->removeListener (&recorder);
-    manager.reset();
-    login = std::make_unique<Tazu::ServerLogin> (Tazu::KnownFolders::applicationDataFolder(), "dorvo", service.baseUrl());
-    makeManager();
-    ASSERT_TRUE (signIn());
+    useService (service.baseUrl());
+    ASSERT_TRUE (signIn (service.username(), service.password()));
 
     manager->refreshProducts();
     ASSERT_TRUE (TazuTest::pumpUntil ([&]

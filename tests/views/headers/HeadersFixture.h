@@ -65,5 +65,4 @@ protected:
 
 private:
     static TazuService::TestService::Options serviceOptions();
-    bool signIn();
 };
