@@ -3,6 +3,7 @@
 #include <Logging.h>
 #include <MainComponent.h>
 #include <ViewsFixture.h>
+#include <products/ContentDrives.h>
 #include <views/common/GUI_Avatar.h>
 #include <views/content/GUI_ContentArea.h>
 #include <views/settings/GUI_SettingsFrame.h>
@@ -565,5 +566,73 @@ TEST_F (CatalogueState, TellsAReadCatalogueWithoutFamiliesFromNoneRead)
     manager.handleCatalogueReply (R"({"families":[],"products":[]})");
     EXPECT_TRUE (manager.hasReadCatalogue());
     EXPECT_TRUE (manager.hasNoFamilies());
+}
+} // namespace
+
+namespace
+{
+TEST_F (MainComponentTest, AMissingContentDriveAsksToQuitOrReset)
+{
+    auto& m = open();
+    ASSERT_TRUE (signInThroughForm());
+    auto& manager = m.getProductManager();
+    juce::StringArray withContent;
+    for (const auto& f : manager.getFamilies())
+        if (manager.hasContentFolder (f))
+            withContent.add (f);
+    ASSERT_FALSE (withContent.isEmpty());
+
+    // The drive that holds the libraries goes; another one stays.
+    const auto other = TazuTest::sandboxHome().getChildFile ("other-drive");
+    other.createDirectory();
+    ContentDrives::setForTesting ([other]
+                                  { return std::vector<ContentDrives::Drive> { { other, (juce::int64) 1 << 40 } }; });
+
+    for (const int answer : { 0, 1 })
+    {
+        m.actionListenerCallback ("load_data");
+        ASSERT_TRUE (dialogShows ("Setup"));
+        EXPECT_EQ (dialog().getMessage(), "Content drive not available. Please reconnect external drive and restart or reset to default location?");
+        EXPECT_EQ (dialog().getButtonNames(), juce::StringArray ({ "Quit", "Reset" }));
+        press (answer);
+    }
+    EXPECT_EQ (quitCodes, std::vector<int> { 0 }) << "Quit quits, Reset does not";
+
+    // Reset gave those families new folders on a drive that is there.
+    for (const auto& f : withContent)
+        EXPECT_TRUE (manager.getLibraryFolderOf (f).isAChildOf (other)) << f << " " << manager.getLibraryFolderOf (f).getFullPathName();
+}
+
+TEST_F (MainComponentTest, ASignInThatTakesLongNeverHoldsTheMessageThread)
+{
+    TazuService::Fault slow;
+    slow.path = "/login/*";
+    slow.delayMs = 4000;
+    service()->addFault (slow);
+
+    auto& m = open();
+    auto& form = m.getLoginDialog();
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return form.isShown(); }));
+    form.emailField.editor.setText (service().username(), true);
+    form.passwordField.editor.setText (service().password(), true);
+    form.submitButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return ! form.isEnabled(); }));
+
+    // Messages keep flowing while the reply is outstanding.
+    int handled = 0;
+    for (int i = 0; i < 5; ++i)
+        juce::MessageManager::callAsync ([&handled]
+                                         { ++handled; });
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return handled == 5; },
+                            2000));
+    EXPECT_FALSE (form.isEnabled()) << "the sign-in is still running";
+    EXPECT_TRUE (m.getContentViews().isEmpty());
+
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return ! m.getContentViews().isEmpty(); },
+                            20000));
 }
 } // namespace
