@@ -3,13 +3,14 @@
 #include "AppInfo.h"
 #include "AppLog.h"
 #include "GUI_LoadingScreen.h"
-#include "views/placeholders/Controller.h"
-#include "views/placeholders/GUI_Avatar.h"
-#include "views/placeholders/GUI_Background.h"
-#include "views/placeholders/GUI_ContentArea.h"
-#include "views/placeholders/GUI_SettingsFrame.h"
-#include "views/placeholders/GUI_Sidebar.h"
-#include "views/placeholders/ProgressFormatter.h"
+#include "controller/AccountMenu.h"
+#include "controller/Controller.h"
+#include "views/common/GUI_Avatar.h"
+#include "views/content/GUI_ContentArea.h"
+#include "views/progress/ProgressFormatter.h"
+#include "views/settings/GUI_SettingsFrame.h"
+#include "views/sidebar/GUI_Sidebar.h"
+#include "views/style/GUI_Background.h"
 
 #include <LoggingWindow.h>
 #include <LoginIcons.h>
@@ -70,6 +71,7 @@ MainComponent::MainComponent (Tazu::JsonFile& settingsIn)
 
     addAndMakeVisible (*avatar);
     avatar->setSize (avatarSize, avatarSize);
+    accountMenu = std::make_unique<AccountMenu> (*this, *this, dialog, eulaViewer, Tazu::getLogWindow (*this));
     avatar->onClick = [this]
     { showAccountMenu(); };
 
@@ -102,6 +104,7 @@ MainComponent::~MainComponent()
     dialog.onLayout = nullptr;
 
     // The views go before the objects they refer to, last built first.
+    accountMenu.reset();
     loadingScreen.reset();
     settingsFrame.reset();
     queueView.reset();
@@ -236,25 +239,5 @@ void MainComponent::takeProgressBarBack()
 void MainComponent::showAccountMenu()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-
-    auto& logWindow = Tazu::getLogWindow (*this);
-    juce::PopupMenu menu;
-    menu.addItem ("Check for updates", [this]
-                  { sendActionMessage ("load_data"); });
-    menu.addItem ("Show log window", true, logWindow.isVisible(), [safeThis = juce::Component::SafePointer<MainComponent> (this)]
-                  {
-                      if (safeThis == nullptr)
-                          return;
-                      auto& window = Tazu::getLogWindow (*safeThis);
-                      window.setVisible (! window.isVisible()); });
-    menu.addSeparator();
-    menu.addItem ("Log out", [this]
-                  { sendActionMessage ("logout"); });
-
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (avatar.get()),
-                        [safeAvatar = juce::Component::SafePointer<GUI_Avatar> (avatar.get())] (int)
-                        {
-                            if (safeAvatar != nullptr)
-                                safeAvatar->setState (juce::Button::buttonNormal);
-                        });
+    accountMenu->show (*avatar);
 }

@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 
+class AccountMenu;
 class Controller;
 class ProgressFormatter;
 class GUI_Background;
@@ -169,6 +170,7 @@ public:
     GUI_ContentArea* getQueueView() noexcept { return queueView.get(); }
     const juce::OwnedArray<GUI_ContentArea>& getContentViews() const noexcept { return contentViews; }
     bool isUnattended() const noexcept { return unattended; }
+    AccountMenu& getAccountMenu() noexcept { return *accountMenu; }
 
     /** The account menu (the avatar's click). */
     void showAccountMenu();
@@ -189,6 +191,8 @@ private:
     void submitLoginForm();
     void checkPaths();
     void startBatchInstall();
+    bool startupChecksDone() const;
+    void queueBatch();
     void pollUnattended();
     void setUpCrashReporter();
     void quitWhenIdle();
@@ -235,6 +239,7 @@ private:
     std::unique_ptr<GUI_ContentArea> queueView;
     std::unique_ptr<GUI_SettingsFrame> settingsFrame;
     std::unique_ptr<GUI_LoadingScreen> loadingScreen;
+    std::unique_ptr<AccountMenu> accountMenu; // made once the log window exists
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainComponent)
     JUCE_DECLARE_NON_COPYABLE (MainComponent)

@@ -1,7 +1,7 @@
 #include "MainComponent.h"
 
 #include "ActionMessage.h"
-#include "views/placeholders/GUI_Avatar.h"
+#include "views/common/GUI_Avatar.h"
 
 void MainComponent::actionListenerCallback (const juce::String& message)
 {

@@ -4,7 +4,7 @@
 #include "AppSettings.h"
 #include "CommandLineOptions.h"
 #include "SessionTexts.h"
-#include "views/placeholders/GUI_SettingsFrame.h"
+#include "views/settings/GUI_SettingsFrame.h"
 
 #include <BinaryData.h>
 #include <Logging.h>
@@ -359,6 +359,32 @@ void MainComponent::startBatchInstall()
 {
     batchStarted = true;
 
+    // A fresh installation learns its products' states from the start-up scans that the
+    // catalogue queued; the batch waits for them, or it would find nothing to install.
+    auto readyTicks = std::make_shared<int> (0);
+    pollTimer.onTimer = [this, readyTicks]
+    {
+        *readyTicks = startupChecksDone() ? *readyTicks + 1 : 0;
+        if (*readyTicks < 2)
+            return;
+        pollTimer.stopTimer();
+        queueBatch();
+    };
+    pollTimer.startTimer (250);
+}
+
+bool MainComponent::startupChecksDone() const
+{
+    if (productManager.getPendingTasks() > 0)
+        return false;
+    for (const auto& family : productManager.getFamilies())
+        if (productManager.hasFirstRunJob (family))
+            return false;
+    return true;
+}
+
+void MainComponent::queueBatch()
+{
     int count = 0;
     for (const auto id : productManager.getProductIds())
     {

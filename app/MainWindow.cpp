@@ -5,16 +5,17 @@
 #include "MainComponent.h"
 #include "UserContentMove.h"
 
+#include <platform/PrivateFiles.h>
 #include <platform/WindowCorners.h>
 
 namespace
 {
-/** Creates the data folder when missing (a failure is ignored) and names its settings file. */
+/** Creates the data folder (private to the user) when missing, or tightens it (a failure
+    is ignored), and names its settings file. */
 juce::File settingsFileInCreatedDataFolder()
 {
-    const auto folder = AppInfo::applicationDataFolder();
-    folder.createDirectory();
-    return folder.getChildFile ("settings.json");
+    Tazu::PrivateFiles::prepareApplicationDataFolder();
+    return AppInfo::applicationDataFolder().getChildFile ("settings.json");
 }
 } // namespace
 

@@ -110,7 +110,13 @@ void AccountMenu::showVersionHistory()
 
 juce::String AccountMenu::licensingText()
 {
+    // The notices, then the typeface's licence (embedded with the fonts) and the Apache
+    // licence that the OpenSSL notice refers to, each as a section of its own.
     juce::String text = juce::String::fromUTF8 (LicensingText::licensing_md, LicensingText::licensing_mdSize);
+    text << "# Inter\n"
+         << juce::String::fromUTF8 (BinaryData::InterOFL_txt, BinaryData::InterOFL_txtSize).trimEnd() << "\n---\n"
+         << "# Apache License 2.0\n"
+         << juce::String::fromUTF8 (LicensingText::ApacheLicense_txt, LicensingText::ApacheLicense_txtSize).trimEnd() << "\n";
     return text;
 }
 

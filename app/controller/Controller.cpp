@@ -22,9 +22,21 @@ Controller::Controller (juce::Component& dialogOrigin, ProductManager& managerIn
 
 Controller::~Controller() = default;
 
+bool Controller::isKnown (int productId) const
+{
+    // A product that is not in the table (a stale view after a reload) gets no question
+    // about an empty name; the manager would refuse it anyway.
+    if (manager.hasProduct (productId))
+        return true;
+    Tazu::Logging::logMessage ("No action for unknown product id " + juce::String (productId), 3);
+    return false;
+}
+
 void Controller::download (int productId)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    if (! isKnown (productId))
+        return;
     const auto& product = manager.getProduct (productId);
     const int status = product.status.load();
 
@@ -83,6 +95,8 @@ void Controller::download (int productId)
 void Controller::deleteProduct (int productId)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    if (! isKnown (productId))
+        return;
     const auto& product = manager.getProduct (productId);
     juce::WeakReference<Controller> self (this);
     auto onResult = [self, productId] (int button)
@@ -109,6 +123,8 @@ void Controller::deleteProduct (int productId)
 void Controller::deepVerify (int productId)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    if (! isKnown (productId))
+        return;
     const auto& product = manager.getProduct (productId);
     if (! isPlugin (product) && product.info.inDevelopment)
     {
@@ -133,6 +149,8 @@ void Controller::deepVerify (int productId)
 void Controller::versionHistory (int productId)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    if (! isKnown (productId))
+        return;
     const auto& product = manager.getProduct (productId);
     auto* topLevel = origin.getTopLevelComponent();
     history.request (topLevel != nullptr ? *topLevel : origin,
@@ -144,6 +162,8 @@ void Controller::versionHistory (int productId)
 void Controller::cancelDownload (int productId)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    if (! isKnown (productId))
+        return;
     const auto& product = manager.getProduct (productId);
     const int action = product.action.load();
     if ((action != product::Instance::queued && action != product::Instance::downloading)

@@ -58,6 +58,8 @@ public:
     VersionHistory& getVersionHistory() noexcept { return history; }
 
 private:
+    bool isKnown (int productId) const;
+
     juce::Component& origin;
     ProductManager& manager;
     VersionHistory history;

@@ -1,5 +1,7 @@
 #include "DialogRoute.h"
 
+#include "MainComponent.h"
+
 namespace DialogRoute
 {
 namespace
@@ -18,7 +20,21 @@ namespace
             handler (std::move (request));
             return;
         }
-        // Without the application's main component above the origin nothing is shown.
+
+        // MainComponent's helpers find the MainComponent above the origin (nothing is
+        // shown without one) and apply the confirmation setting.
+        switch (request.kind)
+        {
+            case Request::Kind::show:
+                MainComponent::showDialogFrom (request.origin, request.title, request.message, request.buttons, std::move (request.onResult), request.skip, request.substitutions);
+                break;
+            case Request::Kind::confirmDestructive:
+                MainComponent::confirmDestructiveFrom (request.origin, request.title, request.message, request.buttons, std::move (request.onResult), request.settingKey, request.substitutions);
+                break;
+            case Request::Kind::error:
+                MainComponent::showErrorFrom (request.origin, request.message);
+                break;
+        }
     }
 } // namespace
 

@@ -5,9 +5,11 @@
 #include <functional>
 #include <unordered_map>
 
-/** The one way the controller and the account menu reach the application's dialog:
-    MainComponent's dialog helpers, found upwards from an origin component. Keeping the
-    calls here means the rest of this folder never includes MainComponent.h.
+/** The way the controller, the account menu and the views reach the application's dialog:
+    MainComponent's dialog helpers (showDialogFrom, confirmDestructiveFrom, showErrorFrom),
+    which find the MainComponent upwards from the origin component. Callers never include
+    MainComponent.h, and their tests record and answer the requests here, with the
+    original arguments (kind, setting key, substitutions), without a MainComponent.
     Message thread only. */
 namespace DialogRoute
 {
@@ -54,8 +56,8 @@ struct Request
     Substitutions substitutions;
 };
 
-/** Tests: every request goes to the handler instead of the dialog helpers; an empty
-    function restores them. */
+/** Tests: every request goes to the handler at once, instead of the dialog helpers (which
+    would post it and apply the confirmation setting); an empty function restores them. */
 void setHandlerForTesting (std::function<void (Request)> handler);
 
 } // namespace DialogRoute

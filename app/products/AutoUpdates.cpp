@@ -10,6 +10,7 @@
 #include "jobs/TriggerAutoUpdatesJob.h"
 
 #include <FileWrites.h>
+#include <ReplyLimits.h>
 #include <SystemProbes.h>
 
 void ProductManager::addAutoDownload (juce::String name, juce::String url)
@@ -45,7 +46,10 @@ void ProductManager::runAutoDownload (juce::String name, juce::String url)
             }
 
             if (! Tazu::writeDataInPlace (target, result.data))
-                productlog::write ("Write failed: " + path, productlog::error); });
+                productlog::write ("Write failed: " + path, productlog::error); },
+        {},
+        {},
+        Tazu::ReplyLimits::autoDownload);
 }
 
 void ProductManager::deleteFiles (juce::StringArray paths)

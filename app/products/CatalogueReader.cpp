@@ -1,5 +1,6 @@
 #include "CatalogueReader.h"
 
+#include "Placeholders.h"
 #include "ProductLog.h"
 
 namespace product
@@ -189,6 +190,12 @@ product::Catalogue parseCatalogue (const juce::var& document)
                                    productlog::error);
                 continue;
             }
+            if (isReservedPlaceholderKey (key.toLowerCase()) || isReservedPlaceholderKey (name.toLowerCase()))
+            {
+                productlog::write ("Skipping family with a reserved name: \"" + key + "\" / \"" + name + "\"",
+                                   productlog::error);
+                continue;
+            }
             if (! name.equalsIgnoreCase (key))
                 productlog::write ("Family name " + name + " differs from its key " + key, productlog::warn);
 
@@ -252,4 +259,28 @@ product::Catalogue parseCatalogue (const juce::var& document)
     }
 
     return catalogue;
+}
+
+juce::String catalogueShapeProblem (const juce::var& document)
+{
+    auto* root = document.getDynamicObject();
+    if (root == nullptr)
+        return "the reply is not a JSON object";
+
+    struct Member
+    {
+        const char* name;
+        bool isArray;
+    };
+    static const Member members[] = { { "families", true }, { "familyNames", false }, { "categories", false }, { "data", false }, { "auto-downloads", true }, { "delete-list", true }, { "rename-list", true } };
+    juce::StringArray wrong;
+    for (const auto& m : members)
+    {
+        if (! root->hasProperty (m.name))
+            continue;
+        const auto value = root->getProperty (m.name);
+        if (m.isArray ? ! value.isArray() : value.getDynamicObject() == nullptr)
+            wrong.add (juce::String ("\"") + m.name + "\" is not " + (m.isArray ? "an array" : "an object"));
+    }
+    return wrong.joinIntoString (", ");
 }

@@ -37,3 +37,7 @@ bool isPlainName (const juce::String& name);
     instructions. Pure: touches no state, files or network; logs only rejected families
     and products. A malformed document yields a partial or empty catalogue. */
 product::Catalogue parseCatalogue (const juce::var& document);
+
+/** Empty for a document of the catalogue's shape; otherwise what is wrong with it: not
+    an object, or root members of the wrong type (which parseCatalogue treats as absent). */
+juce::String catalogueShapeProblem (const juce::var& document);

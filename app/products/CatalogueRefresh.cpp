@@ -11,6 +11,7 @@
 
 void ProductManager::reset()
 {
+    checkMessageThread ("reset");
     downloadManager.cancelAllDownloads();
     downloadSpeed = 0.0;
     removeAllJobs (5000);
@@ -51,23 +52,37 @@ void ProductManager::reset()
 
 void ProductManager::refreshProducts()
 {
+    checkMessageThread ("refreshProducts");
     const auto url = Tazu::BuildSettings::serviceBaseUrl() + "/products/owned/?includeExpired=1";
 
-    serverLogin.serverGet (url,
-                           [weak = juce::WeakReference<ProductManager> (this)] (Tazu::DownloadManager::DownloadResult result)
-                           {
-                               auto* manager = weak.get();
-                               if (manager == nullptr || ! result.ok)
-                                   return;
-                               manager->handleCatalogueReply (result.data.toString());
-                           });
+    serverLogin.serverGet (
+        url,
+        [weak = juce::WeakReference<ProductManager> (this)] (Tazu::DownloadManager::DownloadResult result)
+        {
+            auto* manager = weak.get();
+            if (manager == nullptr || ! result.ok)
+                return;
+            manager->handleCatalogueReply (result.data.toString());
+        },
+        Tazu::ReplyLimits::catalogue);
 }
 
 void ProductManager::handleCatalogueReply (const juce::String& replyText)
 {
+    checkMessageThread ("handleCatalogueReply");
     try
     {
-        loadCatalogue (parseCatalogue (Tazu::parseJson (replyText)));
+        juce::var document;
+        juce::String syntaxError;
+        // An unusable reply still ends the load (as an empty catalogue), but never silently.
+        if (! Tazu::parseJson (replyText, document, &syntaxError))
+            productlog::write ("Error parsing product data: the reply is not complete JSON (" + syntaxError + ")",
+                               productlog::error);
+        else if (const auto problem = catalogueShapeProblem (document); problem.isNotEmpty())
+            productlog::write ("Error parsing product data: " + problem
+                                   + (document.getDynamicObject() != nullptr ? "; those parts are left out" : ""),
+                               productlog::error);
+        loadCatalogue (parseCatalogue (document));
     }
     catch (const std::exception&)
     {
@@ -125,6 +140,7 @@ void ProductManager::loadCatalogue (product::Catalogue catalogue)
 
 void ProductManager::applyFilter (juce::String search, int filter)
 {
+    checkMessageThread ("applyFilter");
     while (search.startsWithChar ('*'))
         search = search.substring (1);
     const auto pattern = "*" + search + "*";

@@ -108,6 +108,7 @@ bool ProductManager::createContentFolders()
 
 void ProductManager::moveContentFolder (const juce::String& family, const juce::File& newFolder)
 {
+    checkMessageThread ("moveContentFolder");
     if (hasWriteAccess (newFolder))
     {
         generalPool.addJob (new MoveContentFolderJob (*this, family, newFolder.getFullPathName()), true);

@@ -48,6 +48,7 @@ juce::String familyOf (const product::Instance& product)
 
 void ProductManager::queueDownload (int productId, bool allExpansions)
 {
+    checkMessageThread ("queueDownload");
     auto& product = getProduct (productId);
     const auto status = product.status.load();
     if (status != product::Instance::download && status != product::Instance::update)
@@ -65,8 +66,7 @@ void ProductManager::queueDownload (int productId, bool allExpansions)
         if (downloadPool.getNumJobs() == 0)
         {
             batchStartMs = juce::Time::getCurrentTime().toMilliseconds();
-            multiCurl.reset();
-            downloadPool.addJob (new UpdateDorvoJob (*this), true);
+            downloadPool.addJob (new UpdateDorvoJob (*this), true); // it also renews the transfers
         }
 
         downloadPool.addJob (new DownloadJob (*this, productId), true);
@@ -113,11 +113,21 @@ bool ProductManager::canDownload (int productId)
         return false;
     }
 
+    return hasRoomToDownload (productId);
+}
+
+bool ProductManager::hasRoomToDownload (int productId)
+{
+    auto& product = getProduct (productId);
+    const auto family = familyOf (product);
+    const auto key = hasContentFolder (family) ? family.toLowerCase() : juce::String ("tmp");
+    const auto folderText = getFamilyFolder (key);
+
     auto needed = bytesStillNeeded (*getFileList (product));
     for (const auto& [id, other] : products)
     {
         const auto action = other.action.load();
-        if (action == product::Instance::queued || action == product::Instance::downloading)
+        if (id != productId && (action == product::Instance::queued || action == product::Instance::downloading))
             needed += bytesStillNeeded (*getFileList (other));
     }
 
@@ -159,6 +169,7 @@ ProductManager::MissingExpansions ProductManager::getMissingExpansions (int prod
 
 void ProductManager::cancel (int productId, bool removeFiles)
 {
+    checkMessageThread ("cancel");
     const auto* product = findProduct (productId);
     if (product == nullptr)
     {
@@ -201,6 +212,7 @@ void ProductManager::cancel (int productId, bool removeFiles)
 
 void ProductManager::cancelAll (bool removeFiles)
 {
+    checkMessageThread ("cancelAll");
     if (! isMessageThread())
     {
         // The pools are changed on the message thread only.
@@ -222,6 +234,7 @@ void ProductManager::cancelAll (bool removeFiles)
 
 bool ProductManager::deleteProduct (int productId)
 {
+    checkMessageThread ("deleteProduct");
     auto& product = getProduct (productId);
     productlog::write ("Deleting product: " + product.info.displayName, productlog::warn);
 

@@ -36,7 +36,13 @@ bool isWelko (const juce::String& family)
 
 void ProductManager::registerFamily (juce::String family, bool hasContent)
 {
+    checkMessageThread ("registerFamily");
     const auto key = family.toLowerCase();
+    if (isReservedPlaceholderKey (key))
+    {
+        productlog::write ("Skipping family with a reserved name: \"" + family + "\"", productlog::error);
+        return;
+    }
 
     families.push_back (family);
     std::stable_sort (families.begin(), families.end(), [] (const juce::String& a, const juce::String& b)
@@ -152,6 +158,7 @@ std::vector<ProductManager::LibraryCandidate> ProductManager::getLibraryCandidat
 
 void ProductManager::setLibraryFolder (const juce::String& family, const juce::File& folder, bool createFolders)
 {
+    checkMessageThread ("setLibraryFolder");
     const auto path = folder.getFullPathName();
     FamilySettings::setLibraryFolder (family, path);
     if (isWelko (family))

@@ -1,5 +1,9 @@
 #include "FileListReader.h"
 
+#include "ProductLog.h"
+
+#include <cmath>
+
 namespace product
 {
 
@@ -13,6 +17,26 @@ juce::uint32 leadingUnsigned (const juce::String& text)
             return 0xffffffffu;
     }
     return (juce::uint32) value;
+}
+
+std::optional<juce::int64> listedSize (const juce::var& value)
+{
+    juce::int64 size = 0;
+    if (value.isInt() || value.isInt64())
+        size = (juce::int64) value;
+    else if (value.isDouble())
+    {
+        const auto d = (double) value;
+        if (! std::isfinite (d) || std::floor (d) != d || d < 0.0 || d > (double) maxListedBytes)
+            return std::nullopt;
+        size = (juce::int64) d;
+    }
+    else
+        return std::nullopt;
+
+    if (size < 0 || size > maxListedBytes)
+        return std::nullopt;
+    return size;
 }
 
 bool isFileListDocument (const juce::var& document)
@@ -51,13 +75,30 @@ std::shared_ptr<FileList> readFileList (const juce::var& document)
         if (name.endsWithIgnoreCase (".nksf") || name.contains ("$nks_system$"))
             continue;
 
-        const auto size = (juce::int64) element.getProperty (sizeKey, {});
+        const auto size = listedSize (element.getProperty (sizeKey, {}));
+        if (! size.has_value())
+        {
+            productlog::write ("Refusing the file list: " + name + " has the size \""
+                                   + juce::JSON::toString (element.getProperty (sizeKey, {}), true) + "\"",
+                               productlog::error);
+            return nullptr;
+        }
         const auto crc = (juce::uint32) ((juce::uint64) (juce::int64) element.getProperty (crcKey, {}) & 0xffffffffu);
-        list->files.emplace_back (name.toStdString(), size, crc, mtime);
+        list->files.emplace_back (name.toStdString(), *size, crc, mtime);
     }
 
     if (root->hasProperty (totalKey))
-        list->totalLength = (juce::int64) root->getProperty (totalKey);
+    {
+        const auto total = listedSize (root->getProperty (totalKey));
+        if (! total.has_value())
+        {
+            productlog::write ("Refusing the file list: its total length is \""
+                                   + juce::JSON::toString (root->getProperty (totalKey), true) + "\"",
+                               productlog::error);
+            return nullptr;
+        }
+        list->totalLength = *total;
+    }
 
     return list;
 }

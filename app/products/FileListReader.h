@@ -3,13 +3,22 @@
 #include "ProductFile.h"
 
 #include <memory>
+#include <optional>
 
 namespace product
 {
 
+/** The largest size a listed file (or a whole list) may have: 16 TiB, beyond what a
+    content file can be. */
+constexpr juce::int64 maxListedBytes = (juce::int64) 1 << 44;
+
+/** A listed "SIZE" or "total_length": a whole, non-negative number up to maxListedBytes. */
+std::optional<juce::int64> listedSize (const juce::var& value);
+
 /** Reads a file-list document (a service reply or a cached list). Only an object that
     holds a "files" array is a file list; anything else gives a null pointer, so an error
-    reply never becomes an empty list. Entries for ".nksf" files and "$nks_system$" paths
+    reply never becomes an empty list. A list with a size that is negative, fractional,
+    not a number or beyond maxListedBytes is refused whole (null, and an ERR line). Entries for ".nksf" files and "$nks_system$" paths
     are left out. Pure; any thread. */
 std::shared_ptr<FileList> readFileList (const juce::var& document);
 

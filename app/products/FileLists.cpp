@@ -16,8 +16,11 @@ std::shared_ptr<product::FileList> ProductManager::parseFileList (int productId,
     if (! product::isFileListDocument (document))
         return nullptr;
 
-    product.loadingFileList = true;
     auto list = product::readFileList (document);
+    if (list == nullptr)
+        return nullptr; // refused: the product keeps the list it had
+
+    product.loadingFileList = true;
     product::setFileList (product, list);
     product.loadingFileList = false;
     sendFileListUpdated (productId);

@@ -149,7 +149,7 @@ product::VerifyResult ProductManager::verifyFiles (const product::Instance& prod
 
         if (isInstallerPath (name))
         {
-            const PluginInstallRecord record (product.info, vst2Folder);
+            const PluginInstallRecord record (product.info, getVst2Folder());
             if (! ::isPluginInstalled (record))
             {
                 ++reasons[filesMissing];

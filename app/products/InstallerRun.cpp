@@ -18,13 +18,13 @@ juce::String buildInstallerCommandLine (const juce::File& installer, bool silent
     return line;
 }
 
-bool runInstaller (const juce::File& installer, bool silent, const juce::String& arguments)
+InstallerOutcome runInstaller (const juce::File& installer, bool silent, const juce::String& arguments, std::function<bool()> shouldStop)
 {
     const auto path = installer.getFullPathName();
     if (! installer.existsAsFile())
     {
         productlog::write ("Installer is missing: " + path, productlog::error);
-        return false;
+        return InstallerOutcome::failed;
     }
 
     const auto signature = Tazu::CodeSignature::checkFile (installer);
@@ -32,14 +32,14 @@ bool runInstaller (const juce::File& installer, bool silent, const juce::String&
     {
         productlog::write ("Installer not started, " + Tazu::CodeSignature::describe (signature) + ": " + path,
                            productlog::error);
-        return false;
+        return InstallerOutcome::failed;
     }
 
     // Only this user may run (or change) the checked file.
     if (::chmod (path.toRawUTF8(), 0700) != 0)
     {
         productlog::write ("Installer cannot be made executable: " + path, productlog::error);
-        return false;
+        return InstallerOutcome::failed;
     }
 
     const auto commandLine = buildInstallerCommandLine (installer, silent, arguments);
@@ -48,18 +48,23 @@ bool runInstaller (const juce::File& installer, bool silent, const juce::String&
     auto argv = Tazu::splitWindowsCommandLine (commandLine);
     argv.set (0, path); // the program itself, whatever its name holds
 
-    const auto outcome = Tazu::ProcessRunner::run (argv);
+    const auto outcome = Tazu::ProcessRunner::run (argv, std::move (shouldStop));
     if (! outcome.started)
     {
         productlog::write ("Installer could not be started (" + outcome.error + "): " + path, productlog::error);
-        return false;
+        return InstallerOutcome::failed;
+    }
+    if (outcome.abandoned)
+    {
+        productlog::write ("Installer still running, no longer waited for: " + path, productlog::warn);
+        return InstallerOutcome::abandoned;
     }
     if (! outcome.exited)
     {
         productlog::write ("Installer ended by signal " + juce::String (outcome.signal) + ": " + path, productlog::error);
-        return false;
+        return InstallerOutcome::failed;
     }
     if (outcome.exitCode != 0)
         productlog::write ("Installer exit code " + juce::String (outcome.exitCode) + ": " + path, productlog::error);
-    return outcome.exitCode == 0;
+    return outcome.exitCode == 0 ? InstallerOutcome::succeeded : InstallerOutcome::failed;
 }

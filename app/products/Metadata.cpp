@@ -60,9 +60,11 @@ protected:
         on this thread, holding the message-manager lock. */
     void runBatch (const juce::String& userAgent,
                    const std::function<juce::String()>& headers,
+                   juce::int64 maxReplyBytes,
                    const std::function<void (const Metadata::Request&, Tazu::MultiplexedCurl::Transfer&)>& completion)
     {
         Tazu::MultiplexedCurl curl (30);
+        curl.maxReplyBytes = maxReplyBytes;
         if (userAgent.isNotEmpty())
             curl.userAgent = userAgent;
         curl.shouldAbort = [this]
@@ -119,7 +121,7 @@ public:
 
     void run() override
     {
-        runBatch (juce::String (Tazu::AppIdentity::userAgent), {}, [] (const Request& request, Tazu::MultiplexedCurl::Transfer& transfer)
+        runBatch (juce::String (Tazu::AppIdentity::userAgent), {}, Tazu::ReplyLimits::logo, [] (const Request& request, Tazu::MultiplexedCurl::Transfer& transfer)
                   {
                       if (! transfer.ok)
                       {
@@ -145,6 +147,7 @@ public:
         runBatch (
             {}, [this]
             { return serverLogin.getCookieHeader(); },
+            Tazu::ReplyLimits::details,
             [this] (const Request& request, Tazu::MultiplexedCurl::Transfer& transfer)
             {
                       // A reply for a product that left the table is dropped.

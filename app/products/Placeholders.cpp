@@ -2,6 +2,8 @@
 
 #include "ProductLog.h"
 
+#include <OwnFiles.h>
+
 juce::String replacePlaceholders (const PlaceholderMap& placeholders, const juce::String& path)
 {
     if (! path.containsChar ('$'))
@@ -14,6 +16,12 @@ juce::String replacePlaceholders (const PlaceholderMap& placeholders, const juce
     if (result.startsWithChar ('$'))
         return {};
     return result;
+}
+
+bool isReservedPlaceholderKey (const juce::String& lowerCaseKey)
+{
+    static const juce::StringArray reserved { "tmp", "app", "nks_system" };
+    return reserved.contains (lowerCaseKey);
 }
 
 bool isInstallerPath (const juce::String& name)
@@ -86,5 +94,7 @@ juce::File resolveListedPath (const PlaceholderMap& placeholders, const juce::St
 
     if (! result.isAChildOf (folder))
         return refuse (name, "outside its folder");
+    if (Tazu::OwnFiles::touches (result))
+        return refuse (name, "the application's own files");
     return result;
 }

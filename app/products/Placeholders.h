@@ -13,6 +13,10 @@ using PlaceholderMap = std::unordered_map<juce::String, juce::String>;
     with a map that does not change meanwhile. */
 juce::String replacePlaceholders (const PlaceholderMap& placeholders, const juce::String& path);
 
+/** True for a lower-case family key that names one of the system's own placeholders
+    ("tmp", "app", "nks_system"): such a family would take over that placeholder. */
+bool isReservedPlaceholderKey (const juce::String& lowerCaseKey);
+
 /** A listed name that starts with "$tmp$" (case-sensitive) and ends with ".exe" (any case). */
 bool isInstallerPath (const juce::String& name);
 
@@ -20,6 +24,7 @@ bool isInstallerPath (const juce::String& name);
     lists, stored paths) becomes a file: it must start with a placeholder of the map whose
     folder is an absolute path, followed by "/" and a relative path of plain "/"-separated
     components (no "..", no "\", no ":", no control characters), and the result must lie
-    strictly inside that folder. Anything else gives an empty juce::File and a log line.
+    strictly inside that folder, and it must not touch the application data folder
+    (Tazu::OwnFiles). Anything else gives an empty juce::File and a log line.
     Any thread, with a map that does not change meanwhile. */
 juce::File resolveListedPath (const PlaceholderMap& placeholders, const juce::String& name);

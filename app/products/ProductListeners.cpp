@@ -5,11 +5,13 @@
 
 void ProductManager::addListener (Listener* listener)
 {
+    checkMessageThread ("addListener");
     listeners.add (listener);
 }
 
 void ProductManager::removeListener (Listener* listener)
 {
+    checkMessageThread ("removeListener");
     listeners.remove (listener);
 }
 

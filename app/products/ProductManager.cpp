@@ -40,6 +40,7 @@ ProductManager::ProductManager (Tazu::ServerLogin& serverLoginIn, Tazu::JsonFile
 
 ProductManager::~ProductManager()
 {
+    checkMessageThread ("~ProductManager");
     writeStateFile();
     hideAllToasts();
     stopAll();
@@ -68,6 +69,7 @@ void ProductManager::removeAllJobs (int timeoutMs)
 
 void ProductManager::stopAll()
 {
+    checkMessageThread ("stopAll");
     downloadManager.cancelAllDownloads();
     serverLogin.cancelAllRequests();
     removeAllJobs (5000);
@@ -208,6 +210,60 @@ void ProductManager::writeStateFile() const
 bool ProductManager::isMessageThread() const
 {
     return juce::MessageManager::existsAndIsCurrentThread();
+}
+
+bool ProductManager::checkMessageThread (const char* operation) const
+{
+    if (isMessageThread())
+        return true;
+    productlog::write (juce::String ("ProductManager::") + operation + " called off the message thread", productlog::error);
+    jassertfalse;
+    return false;
+}
+
+//==============================================================================
+void ProductManager::setAutoUpdate (bool shouldAutoUpdate)
+{
+    checkMessageThread ("setAutoUpdate");
+    autoUpdate = shouldAutoUpdate;
+}
+
+void ProductManager::setShowNotifications (bool shouldShow)
+{
+    checkMessageThread ("setShowNotifications");
+    showNotifications = shouldShow;
+}
+
+void ProductManager::setPluginFormats (const PluginFormats& newFormats)
+{
+    checkMessageThread ("setPluginFormats");
+    const juce::ScopedLock lock (optionsLock);
+    formats = newFormats;
+}
+
+ProductManager::PluginFormats ProductManager::getPluginFormats() const
+{
+    const juce::ScopedLock lock (optionsLock);
+    return formats;
+}
+
+void ProductManager::setVst2Folder (const juce::String& folder)
+{
+    checkMessageThread ("setVst2Folder");
+    const juce::ScopedLock lock (optionsLock);
+    vst2Folder = folder;
+}
+
+juce::String ProductManager::getVst2Folder() const
+{
+    const juce::ScopedLock lock (optionsLock);
+    return vst2Folder;
+}
+
+void ProductManager::setUserFolderRoot (const juce::String& root)
+{
+    checkMessageThread ("setUserFolderRoot");
+    userFolderRoot = root;
 }
 
 //==============================================================================

@@ -9,6 +9,7 @@
 #include <DownloadManager.h>
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -54,12 +55,31 @@ struct FolderCheckResult
     placeholders, download queue, job pools and the persisted product state.
 
     Threads: constructed, destroyed and called on the message thread unless an operation
-    says otherwise. products, productIds, families, familiesWithoutContent, placeholders
-    and lastKnownState change on the message thread only (jobs read them while they run;
-    reset and stopAll remove all jobs first). queue is guarded by queueLock and
-    deepVerifiedThisRun by deepVerifiedLock. The send operations, updateProduct and
-    verifyProduct may be called from any thread and move themselves to the message
-    thread behind a juce::WeakReference<ProductManager>. */
+    says otherwise; the operations that must run there check it (a call from another
+    thread is logged as an error and stops a debug build). Listener calls are made on the
+    message thread only. The send operations, updateProduct and verifyProduct may be
+    called from any thread and move themselves to the message thread behind a
+    juce::WeakReference<ProductManager>.
+
+    Members that pool threads read while the message thread may change them:
+    - products, productIds, families, familiesWithoutContent, placeholders: changed on the
+      message thread only, and only while no job runs (reset and stopAll remove all jobs
+      first); jobs read them, and copy what they keep.
+    - vst2Folder and formats: guarded by optionsLock; read through getVst2Folder and
+      getPluginFormats (copies). The installer job takes both once, before it starts the
+      installer, and records the folder it gave.
+    - queue: guarded by queueLock. deepVerifiedThisRun: deepVerifiedLock.
+      firstRunFamilies: firstRunLock.
+    - autoUpdate, skipSelfUpdate, downloadSpeed, downloadPass: atomic.
+    - multiCurl: the download pool's thread only (the batch's first job makes it new);
+      the destructor deletes it after every job has ended.
+    - notifications: its own locks; queryThreads: its lock.
+    Message thread only: listeners, noFamilies, catalogueRead, lastKnownState,
+    userFolderRoot, completedDownloads, deferredAutoDownloads, pendingTasks,
+    catalogueLoad, queuePaused, showNotifications, batchStartMs, downloadsEnded,
+    elevatedRunner, freeSpaceProbe. Never changed after construction:
+    silentInstallers, connections, serverLogin, appSettings (which only the message thread
+    writes; the migrations that write it are posted there). */
 class ProductManager : public juce::ActionBroadcaster,
                        private juce::AsyncUpdater
 {
@@ -151,12 +171,13 @@ public:
     bool hasNoFamilies() const { return noFamilies; }
     juce::String getFamilyFolder (const juce::String& family) const;
     const std::vector<int>& getProductIds() const { return productIds; }
-    void setAutoUpdate (bool shouldAutoUpdate) { autoUpdate = shouldAutoUpdate; }
-    void setShowNotifications (bool shouldShow) { showNotifications = shouldShow; }
+    void setAutoUpdate (bool shouldAutoUpdate);
+    void setShowNotifications (bool shouldShow);
     bool getAutoUpdate() const { return autoUpdate; }
     bool getShowNotifications() const { return showNotifications; }
-    void setPluginFormats (const PluginFormats& newFormats) { formats = newFormats; }
-    const PluginFormats& getPluginFormats() const { return formats; }
+    void setPluginFormats (const PluginFormats& newFormats);
+    /** A copy of the format switches. Any thread. */
+    PluginFormats getPluginFormats() const;
     const PlaceholderMap& getPlaceholders() const { return placeholders; }
     std::optional<juce::File> findListedFile (const product::Instance& product, const juce::String& extension) const;
 
@@ -313,6 +334,9 @@ public:
 
     void queueDownload (int productId, bool allExpansions);
     bool canDownload (int productId);
+    /** The free-space half of canDownload (the error is sent when there is no room); the
+        download job asks it again once it has fetched a list that was not cached. Any thread. */
+    bool hasRoomToDownload (int productId);
     MissingExpansions getMissingExpansions (int productId) const;
     void cancel (int productId, bool removeFiles);
     void cancelAll (bool removeFiles);
@@ -370,17 +394,20 @@ public:
 
     //==============================================================================
     // Folders chosen by the user (set by the shell)
-    void setUserFolderRoot (const juce::String& root) { userFolderRoot = root; }
+    void setUserFolderRoot (const juce::String& root);
     const juce::String& getUserFolderRoot() const { return userFolderRoot; }
-    void setVst2Folder (const juce::String& folder) { vst2Folder = folder; }
-    const juce::String& getVst2Folder() const { return vst2Folder; }
+    void setVst2Folder (const juce::String& folder);
+    /** A copy of the VST2 folder. Any thread. */
+    juce::String getVst2Folder() const;
+    /** The VST2 folder last given to setVst2Path (or setVst2Folder). Any thread. */
+    juce::String getVst2Path() const { return getVst2Folder(); }
     int getPendingTasks() const { return pendingTasks; }
 
     /** A catalogue has been read since the last reset. */
     bool hasReadCatalogue() const { return catalogueRead; }
 
-    /** Set to true in unattended mode; the application-update job then goes on. */
-    bool skipSelfUpdate = false;
+    /** Set to true in unattended mode; the application-update job (download pool) then goes on. */
+    std::atomic<bool> skipSelfUpdate { false };
     /** Start of the current download batch, ms since 1970. */
     juce::int64 batchStartMs = 0;
 
@@ -398,6 +425,9 @@ private:
     template <typename Callback>
     void onMessageThread (Callback&& callback);
     bool isMessageThread() const;
+    /** True on the message thread; elsewhere logs that the operation was called off it
+        (and stops a debug build). */
+    bool checkMessageThread (const char* operation) const;
     product::Instance* findProduct (int productId);
     const product::Instance* findProduct (int productId) const;
 
@@ -435,8 +465,9 @@ private:
     mutable juce::CriticalSection queueLock;
     juce::Array<QueueItem> queue;
     bool silentInstallers = true;
-    bool autoUpdate = true;
+    std::atomic<bool> autoUpdate { true };
     bool showNotifications = true;
+    mutable juce::CriticalSection optionsLock; // guards formats and vst2Folder
     PluginFormats formats;
     bool queuePaused = false;
     int connections = 8;

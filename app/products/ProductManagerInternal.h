@@ -7,6 +7,8 @@
 template <typename Callback>
 void ProductManager::callListeners (Callback&& callback)
 {
+    if (! checkMessageThread ("callListeners"))
+        return; // a listener is called on the message thread or not at all
     listeners.call (std::forward<Callback> (callback));
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/AdminCheck.h"
 #include "platform/FileCreationTime.h"
+#include "platform/PrivateFiles.h"
 
 #include <algorithm>
 #include <atomic>
@@ -217,7 +218,8 @@ void Logging::setLogFolder (const juce::File& folder)
         return;
     }
 
-    folder.createDirectory();
+    // The lines name the account and the machine: only this user may read them.
+    PrivateFiles::createFolder (folder);
 
     auto existing = filesByCreationTime (folder, true);
     while (existing.size() >= 4)
@@ -226,7 +228,11 @@ void Logging::setLogFolder (const juce::File& folder)
         existing.remove (0);
     }
 
+    for (const auto& file : existing)
+        PrivateFiles::tighten (file);
+
     logFile = folder.getChildFile (juce::Time::getCurrentTime().toISO8601 (false) + ".txt");
+    PrivateFiles::createFile (logFile);
     logStream = std::make_unique<juce::FileOutputStream> (logFile, 16384);
 
     if (logStream->openedOk())

@@ -1,5 +1,11 @@
 #include "AccountFiles.h"
 
+#include "ReplyLimits.h"
+
+#include <cstring>
+#include <png.h>
+#include <vector>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,24 +24,36 @@ juce::String AccountFiles::fileNameForMember (const juce::String& memberName)
 
 bool AccountFiles::mayReplyWrite (const juce::String& fileName, const juce::String& appId)
 {
-    if (fileName.isEmpty() || fileName.startsWithChar ('.') || fileName.containsAnyOf ("/\\:")
-        || fileName.containsOnly ("."))
-        return false;
+    return fileName == "credentials_" + appId + ".json" || fileName == "avatar.png";
+}
 
-    for (auto c : fileName)
-        if (c < 32 || c == 127)
-            return false;
+juce::String AccountFiles::avatarProblem (const juce::MemoryBlock& bytes)
+{
+    if ((juce::int64) bytes.getSize() > ReplyLimits::avatar)
+        return "larger than " + juce::String (ReplyLimits::avatar) + " bytes";
 
-    const auto extension = fileName.fromLastOccurrenceOf (".", false, false);
-    static const juce::StringArray allowed { "json", "png", "jpg", "jpeg", "gif", "webp" };
-    if (! allowed.contains (extension) || ! fileName.containsChar ('.'))
-        return false;
+    png_image png;
+    std::memset (&png, 0, sizeof (png));
+    png.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_memory (&png, bytes.getData(), bytes.getSize()) == 0)
+        return "not a PNG picture";
 
-    const juce::StringArray reserved { "settings.json", "lastKnownState.json", "cookies_" + appId + ".json" };
-    for (auto& r : reserved)
-        if (fileName.equalsIgnoreCase (r))
-            return false;
-    return true;
+    constexpr png_uint_32 maxSide = 2048;
+    if (png.width == 0 || png.height == 0 || png.width > maxSide || png.height > maxSide)
+    {
+        png_image_free (&png);
+        return "a picture of " + juce::String ((juce::int64) png.width) + " x " + juce::String ((juce::int64) png.height) + " pixels";
+    }
+
+    // Decoding the whole picture finds damaged data after the header too.
+    png.format = PNG_FORMAT_RGBA;
+    std::vector<png_byte> pixels ((size_t) PNG_IMAGE_SIZE (png));
+    if (png_image_finish_read (&png, nullptr, pixels.data(), 0, nullptr) == 0)
+    {
+        png_image_free (&png);
+        return "a damaged PNG picture";
+    }
+    return {};
 }
 
 bool AccountFiles::writePrivate (const juce::File& target, const void* data, size_t size)

@@ -14,10 +14,14 @@ struct AccountFiles
         when the name has no "_". */
     static juce::String fileNameForMember (const juce::String& memberName);
 
-    /** True for the plain names a reply may write: the user record, the avatar, or another
-        plain name with a json or image extension; never the settings, the state file, the
-        cookie file, a hidden file or anything with a path separator. */
+    /** True only for the account files a reply writes: the user record
+        ("credentials_" + appId + ".json") and the avatar ("avatar.png"). Every other name
+        would land among the program's own files (settings, state, cookies, caches, log). */
     static bool mayReplyWrite (const juce::String& fileName, const juce::String& appId);
+
+    /** Empty when the bytes may become "avatar.png": at most ReplyLimits::avatar bytes
+        that decode as a PNG picture of at most 2048 x 2048 pixels; else why not. */
+    static juce::String avatarProblem (const juce::MemoryBlock& bytes);
 
     /** Writes the bytes to a new file readable by the user only and moves it over the
         target, so that a failed write keeps the previous content. */

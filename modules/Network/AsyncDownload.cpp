@@ -1,12 +1,13 @@
 #include "AsyncDownload.h"
 
 #include "CurlInputStream.h"
+#include "CurlSetup.h"
 
 namespace Tazu
 {
 
-AsyncDownload::AsyncDownload (const juce::URL& u, Callback c, int timeout)
-    : juce::Thread ("AsyncDownload"), url (u), callback (std::move (c)), timeoutMs (timeout)
+AsyncDownload::AsyncDownload (const juce::URL& u, Callback c, int timeout, juce::int64 maxBytesIn)
+    : juce::Thread ("AsyncDownload"), url (u), callback (std::move (c)), timeoutMs (timeout), maxBytes (maxBytesIn)
 {
     startThread (juce::Thread::Priority::low);
 }
@@ -28,7 +29,8 @@ void AsyncDownload::run()
 {
     if (url.isLocalFile())
     {
-        ok = url.getLocalFile().existsAsFile() && url.getLocalFile().loadFileAsData (data);
+        ok = url.getLocalFile().existsAsFile() && url.getLocalFile().getSize() <= maxBytes
+             && url.getLocalFile().loadFileAsData (data);
     }
     else
     {
@@ -43,10 +45,8 @@ void AsyncDownload::run()
 
         if (stream.connect (nullptr) && ! stream.isError())
         {
-            juce::MemoryOutputStream out (data, false);
-            out.writeFromInputStream (stream, -1);
-            out.flush();
-            ok = ! stream.isError() && stream.getStatusCode() < 400 && ! threadShouldExit();
+            ok = ReplyLimits::readWhole (stream, data, maxBytes, CurlSetup::urlForLog (url))
+                 && ! stream.isError() && stream.getStatusCode() < 400 && ! threadShouldExit();
         }
 
         const juce::ScopedLock sl (streamLock);

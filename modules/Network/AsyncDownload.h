@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ReplyLimits.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
@@ -19,8 +21,9 @@ class AsyncDownload : private juce::Thread, private juce::AsyncUpdater
 public:
     using Callback = std::function<void (AsyncDownload*, juce::MemoryBlock, bool ok)>;
 
-    /** ok is false when nothing could be read or the reply had an HTTP status of 400 or more. */
-    AsyncDownload (const juce::URL& url, Callback callback, int timeoutMs);
+    /** ok is false when nothing could be read, the reply had an HTTP status of 400 or more,
+        or it was longer than maxBytes. */
+    AsyncDownload (const juce::URL& url, Callback callback, int timeoutMs, juce::int64 maxBytes = ReplyLimits::standard);
     ~AsyncDownload() override;
 
 private:
@@ -30,6 +33,7 @@ private:
     juce::URL url;
     Callback callback;
     int timeoutMs;
+    juce::int64 maxBytes;
     bool ok = false;
     juce::MemoryBlock data;
 

@@ -111,6 +111,30 @@ juce::var CookieJar::rebuild (const juce::String& setCookieValue)
     return persistentCopy;
 }
 
+bool CookieJar::isJarShape (const juce::var& candidate)
+{
+    auto* object = candidate.getDynamicObject();
+    if (object == nullptr || candidate.isArray())
+        return false;
+
+    for (auto& member : object->getProperties())
+    {
+        const auto name = member.name.toString();
+        if (name.isEmpty())
+            return false;
+        for (auto c : name)
+            if (c <= ' ' || c == 127 || c == '=' || c == ';' || c == ',')
+                return false;
+
+        auto* entry = member.value.getDynamicObject();
+        if (entry == nullptr || member.value.isArray())
+            return false;
+        if (entry->hasProperty ("value") && ! entry->getProperty ("value").isString())
+            return false;
+    }
+    return true;
+}
+
 juce::String CookieJar::header() const
 {
     const juce::ScopedLock sl (lock);

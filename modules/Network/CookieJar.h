@@ -20,6 +20,11 @@ public:
         attribute, each with its value only. */
     juce::var rebuild (const juce::String& setCookieValue);
 
+    /** True for a jar as the cookie file must hold it: an object whose members are named
+        like cookies (no "=", ";", ",", white space or control characters) and are objects
+        whose "value", when present, is text. */
+    static bool isJarShape (const juce::var& jar);
+
     /** "Cookie: a=1; b=2", or empty when the jar is void or holds no cookie. */
     juce::String header() const;
 

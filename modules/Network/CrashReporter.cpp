@@ -1,5 +1,7 @@
 #include "CrashReporter.h"
 
+#include "ReplyLimits.h"
+
 #include "CurlInputStream.h"
 #include "MinidumpReader.h"
 #include "RequestBody.h"
@@ -173,8 +175,10 @@ bool CrashReporter::uploadDump (const juce::File& dump)
         runningUpload = &stream;
     }
 
-    const auto reply = stream.readEntireStreamAsString();
-    const bool failed = stream.isError();
+    juce::MemoryBlock answer;
+    const bool tooLarge = ! ReplyLimits::readWhole (stream, answer, ReplyLimits::crashUploadAnswer, "Crash upload answer");
+    const auto reply = answer.toString();
+    const bool failed = stream.isError() || tooLarge;
 
     {
         const juce::ScopedLock sl (lock);

@@ -3,6 +3,7 @@
 #include "CurlInputStream.h"
 #include "CurlManager.h"
 #include "CurlSetup.h"
+#include "ReplyLimits.h"
 #include <Logging.h>
 
 namespace Tazu
@@ -14,9 +15,10 @@ namespace Tazu
 class DownloadManager::Download : public juce::Thread
 {
 public:
-    Download (DownloadManager& m, const juce::URL& url, int id, Completion c, Progress p, const juce::String& headers)
+    Download (DownloadManager& m, const juce::URL& url, int id, Completion c, Progress p, const juce::String& headers, juce::int64 maxBytesIn)
         : juce::Thread ("DownloadManager::Download"),
           owner (m),
+          maxBytes (maxBytesIn),
           completion (std::move (c)),
           progress (std::move (p)),
           extraHeaders (headers),
@@ -56,7 +58,7 @@ public:
                 break;
 
             ++result.attempts;
-            if (downloadEntireUrl())
+            if (downloadEntireUrl() || tooLarge)
                 break;
 
             if (retryDelay > 0 && ! threadShouldExit())
@@ -94,6 +96,8 @@ public:
     }
 
     DownloadManager& owner;
+    const juce::int64 maxBytes;
+    bool tooLarge = false;
     DownloadResult result;
     Completion completion;
     Progress progress;
@@ -130,8 +134,15 @@ private:
 
             auto total = s->getTotalLength();
             const bool lengthKnown = total >= 0;
+            if (lengthKnown && total > maxBytes)
+            {
+                refuseTooLarge();
+                return false;
+            }
             if (! lengthKnown)
                 total = std::numeric_limits<juce::int64>::max();
+            else if (result.httpCode == 200)
+                result.data.ensureSize ((size_t) total);
 
             juce::int64 downloaded = 0;
             juce::HeapBlock<char> buffer (128000);
@@ -143,7 +154,15 @@ private:
 
                 if (n > 0)
                 {
-                    result.data.append (buffer.get(), (size_t) n);
+                    if (downloaded + n > maxBytes)
+                    {
+                        refuseTooLarge();
+                        return false;
+                    }
+                    const auto used = (size_t) downloaded;
+                    if (used + (size_t) n > result.data.getSize())
+                        result.data.ensureSize ((size_t) juce::jmin (maxBytes, juce::jmax ((juce::int64) (used + (size_t) n), (juce::int64) result.data.getSize() * 2)));
+                    std::memcpy (static_cast<char*> (result.data.getData()) + used, buffer.get(), (size_t) n);
                     downloaded += n;
                     ok = result.httpCode == 200 && ! s->isError() && (downloaded == total || s->isExhausted());
                     updateProgress (downloaded, total, false);
@@ -153,6 +172,8 @@ private:
                 ok = n == 0 && s->isExhausted() && ! lengthKnown && ! s->isError() && result.httpCode == 200;
                 break;
             }
+
+            result.data.setSize ((size_t) downloaded);
 
             if (threadShouldExit())
                 ok = false;
@@ -172,6 +193,16 @@ private:
 
         result.ok = ok;
         return ok;
+    }
+
+    /** A reply over the limit: nothing of it is kept, and it is not tried again. */
+    void refuseTooLarge()
+    {
+        result.data.reset();
+        result.ok = false;
+        result.lastError = "Reply too large: " + ReplyLimits::tooLargeText (maxBytes);
+        Logging::logMessage ("Failed to download: " + CurlSetup::urlForLog (result.url) + " " + result.lastError, LogLevel::ERR);
+        tooLarge = true;
     }
 
     juce::String errorTextOf (CurlInputStream& s) const
@@ -243,18 +274,18 @@ DownloadManager::~DownloadManager()
     listeners.clear();
 }
 
-int DownloadManager::startAsyncDownload (const juce::String& url, const juce::String& postData, Completion completion, Progress progress, const juce::String& extraHeaders)
+int DownloadManager::startAsyncDownload (const juce::String& url, const juce::String& postData, Completion completion, Progress progress, const juce::String& extraHeaders, juce::int64 maxBytes)
 {
     auto u = juce::URL::createWithoutParsing (url);
     if (postData.isNotEmpty())
         u = u.withPOSTData (postData);
-    return startAsyncDownload (u, std::move (completion), std::move (progress), extraHeaders);
+    return startAsyncDownload (u, std::move (completion), std::move (progress), extraHeaders, maxBytes);
 }
 
-int DownloadManager::startAsyncDownload (const juce::URL& url, Completion completion, Progress progress, const juce::String& extraHeaders)
+int DownloadManager::startAsyncDownload (const juce::URL& url, Completion completion, Progress progress, const juce::String& extraHeaders, juce::int64 maxBytes)
 {
     const auto id = ++lastId;
-    downloads.add (new Download (*this, url, id, std::move (completion), std::move (progress), extraHeaders));
+    downloads.add (new Download (*this, url, id, std::move (completion), std::move (progress), extraHeaders, maxBytes));
     startWaitingDownloads();
     return id;
 }

@@ -43,9 +43,12 @@ public:
     DownloadManager (int connectTimeoutMs, int shutdownTimeoutMs);
     ~DownloadManager();
 
-    /** The URL is used as written; a non-empty postData makes the request a POST. */
-    int startAsyncDownload (const juce::String& url, const juce::String& postData, Completion completion, Progress progress = {}, const juce::String& extraHeaders = {});
-    int startAsyncDownload (const juce::URL& url, Completion completion, Progress progress = {}, const juce::String& extraHeaders = {});
+    /** The URL is used as written; a non-empty postData makes the request a POST. A reply
+        longer than maxBytes fails (an ERR line) without being kept. */
+    int startAsyncDownload (const juce::String& url, const juce::String& postData, Completion completion, Progress progress = {}, const juce::String& extraHeaders = {}, juce::int64 maxBytes = defaultMaxReplyBytes);
+    int startAsyncDownload (const juce::URL& url, Completion completion, Progress progress = {}, const juce::String& extraHeaders = {}, juce::int64 maxBytes = defaultMaxReplyBytes);
+
+    static constexpr juce::int64 defaultMaxReplyBytes = (juce::int64) 16 << 20;
 
     /** Deletes every request; none of them calls back afterwards. */
     void cancelAllDownloads();

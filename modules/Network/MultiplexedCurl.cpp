@@ -1,5 +1,7 @@
 #include "MultiplexedCurl.h"
 
+#include "ReplyLimits.h"
+
 #include "CurlManager.h"
 #include "CurlSetup.h"
 #include <Logging.h>
@@ -71,6 +73,15 @@ size_t MultiplexedCurl::writeCallback (char* ptr, size_t size, size_t count, voi
     auto& t = *static_cast<Transfer*> (userdata);
     const auto bytes = size * count;
 
+    const auto limit = t.owner->maxReplyBytes;
+    if (limit >= 0 && (juce::int64) (t.data.size() + bytes) > limit)
+    {
+        t.tooLarge = true;
+        t.data.clear();
+        t.data.shrink_to_fit();
+        return 0; // libcurl ends the transfer with a write error
+    }
+
     if (t.data.empty() && t.data.capacity() == 0)
     {
         curl_off_t length = -1;
@@ -78,7 +89,7 @@ size_t MultiplexedCurl::writeCallback (char* ptr, size_t size, size_t count, voi
             || length >= ((curl_off_t) 1 << 32))
             length = -1;
         t.owner->takeSpareBuffer (t, length > 0 ? (size_t) length : 0);
-        if (length > 0)
+        if (length > 0 && (limit < 0 || length <= limit))
             t.data.reserve ((size_t) length);
     }
 
@@ -258,6 +269,11 @@ void MultiplexedCurl::processCompleted()
             Logging::logMessage ("Download failed: HTTP " + juce::String (t->statusCode) + " " + where, LogLevel::ERR);
             t->errorText = "HTTP Error " + juce::String (t->statusCode);
         }
+        else if (t->tooLarge)
+        {
+            t->errorText = "Reply too large: " + ReplyLimits::tooLargeText (maxReplyBytes);
+            Logging::logMessage ("Download failed: " + t->errorText + " " + where, LogLevel::ERR);
+        }
         else
         {
             t->errorText = juce::String::fromUTF8 (curl_easy_strerror (result));
@@ -267,7 +283,7 @@ void MultiplexedCurl::processCompleted()
 
         ++t->attempts;
         const bool giveUp = (shouldGiveUp && t->statusCode >= 300 && shouldGiveUp (t->statusCode))
-                            || t->attempts >= maxAttempts;
+                            || t->attempts >= maxAttempts || t->tooLarge;
         if (giveUp)
         {
             finish (std::move (t));

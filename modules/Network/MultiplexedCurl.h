@@ -40,6 +40,8 @@ public:
         std::function<void (Transfer&)> callback;
         /** HTTP version of the last completed attempt (20 for HTTP/2, 11 for HTTP/1.1). */
         int httpVersion = 0;
+        /** The body held in data outgrew maxReplyBytes: the transfer failed for good. */
+        bool tooLarge = false;
     };
 
     explicit MultiplexedCurl (int maxParallel);
@@ -70,6 +72,9 @@ public:
     std::function<bool()> shouldAbort;
     std::function<void (double bytesPerSecond)> onDownloadSpeed;
     std::function<bool (int statusCode)> shouldGiveUp;
+    /** When not negative, a transfer whose data (what its callback has not taken away)
+        would grow beyond this fails at once, without further attempts. */
+    juce::int64 maxReplyBytes = -1;
 
 private:
     void startPending();

@@ -6,6 +6,7 @@
 
 #include <JsonComments.h>
 #include <JsonText.h>
+#include <platform/PrivateFiles.h>
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -39,7 +40,7 @@ ServerLogin::ServerLogin (const juce::File& folder, const juce::String& id, cons
 {
     downloadManager.setConcurrentDownloadLimit (10);
     downloadManager.addListener (this);
-    dataFolder.createDirectory();
+    PrivateFiles::createFolder (dataFolder);
     credentialsFile = dataFolder.getChildFile ("credentials_" + appId + ".json");
     loadCredentials();
 }
@@ -90,7 +91,8 @@ int ServerLogin::loginWithCredentials (juce::String user, juce::String password,
             if (callback)
                 callback (r); },
         {},
-        getCookieHeader());
+        getCookieHeader(),
+        ReplyLimits::signIn);
 }
 
 int ServerLogin::loginWithCookies (Callback callback)
@@ -121,10 +123,11 @@ void ServerLogin::logout()
             else
                 self->processReply (bodyText (r)); },
         {},
-        header);
+        header,
+        ReplyLimits::signIn);
 }
 
-int ServerLogin::serverGet (juce::String url, Callback callback)
+int ServerLogin::serverGet (juce::String url, Callback callback, juce::int64 maxBytes)
 {
     juce::WeakReference<ServerLogin> weak (this);
     return downloadManager.startAsyncDownload (
@@ -140,7 +143,8 @@ int ServerLogin::serverGet (juce::String url, Callback callback)
             if (callback)
                 callback (r); },
         {},
-        getCookieHeader());
+        getCookieHeader(),
+        maxBytes);
 }
 
 void ServerLogin::cancelAllRequests()
@@ -172,7 +176,14 @@ void ServerLogin::loadCredentials()
     cookies.set ({});
     const auto cookieText = cookieFile == juce::File() ? juce::String() : cookieFile.loadFileAsString();
     if (cookieText.isNotEmpty())
-        cookies.set (parseWithComments (cookieText));
+    {
+        const auto stored = parseWithComments (cookieText);
+        if (CookieJar::isJarShape (stored))
+            cookies.set (stored);
+        else
+            Logging::logMessage ("Ignoring the stored session: " + cookieFile.getFileName() + " is not a cookie jar",
+                                 LogLevel::WARN);
+    }
 }
 
 void ServerLogin::processReply (juce::String replyText)
@@ -222,6 +233,14 @@ void ServerLogin::writeReplyMember (const juce::String& memberName, const juce::
     }
 
     const auto bytes = AccountFiles::decodeBase64Prefix (value.toString());
+    if (fileName == "avatar.png")
+    {
+        if (const auto problem = AccountFiles::avatarProblem (bytes); problem.isNotEmpty())
+        {
+            Logging::logMessage ("Keeping the previous avatar: the new one is " + problem, LogLevel::WARN);
+            return;
+        }
+    }
     if (! AccountFiles::writePrivate (file, bytes.getData(), bytes.getSize()))
         Logging::logMessage ("Error overwriting file: " + fileName, LogLevel::ERR);
     else if (! file.existsAsFile())

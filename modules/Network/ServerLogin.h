@@ -2,6 +2,7 @@
 
 #include "CookieJar.h"
 #include "DownloadManager.h"
+#include "ReplyLimits.h"
 
 #include <juce_core/juce_core.h>
 
@@ -28,7 +29,8 @@ public:
     int loginWithCookies (Callback callback);
     /** Ends the session here at once (jar voided, cookie file deleted) and tells the service. */
     void logout();
-    int serverGet (juce::String url, Callback callback);
+    /** A GET with the session's cookies; a reply longer than maxBytes fails. */
+    int serverGet (juce::String url, Callback callback, juce::int64 maxBytes = ReplyLimits::standard);
     void cancelAllRequests();
 
     void loadCredentials();

@@ -1,6 +1,7 @@
 #include "UrlStreams.h"
 
 #include "CurlInputStream.h"
+#include "CurlSetup.h"
 
 namespace Tazu
 {
@@ -65,29 +66,29 @@ std::unique_ptr<juce::InputStream> createInputStream (const juce::URL& url, bool
     return stream;
 }
 
-juce::String readEntireTextStream (const juce::URL& url, bool usePost)
+juce::String readEntireTextStream (const juce::URL& url, bool usePost, juce::int64 maxBytes)
 {
     int status = 0;
     auto stream = open (url, usePost, status, nullptr);
     if (stream == nullptr || status >= 400)
         return {};
-    auto text = stream->readEntireStreamAsString();
+    juce::MemoryBlock body;
+    if (! ReplyLimits::readWhole (*stream, body, maxBytes, CurlSetup::urlForLog (url)))
+        return {};
     if (auto* curlStream = dynamic_cast<CurlInputStream*> (stream.get()); curlStream != nullptr && curlStream->isError())
         return {};
-    return text;
+    return body.toString();
 }
 
-bool readEntireBinaryStream (const juce::URL& url, juce::MemoryBlock& dest, bool usePost, juce::StringPairArray* responseHeaders)
+bool readEntireBinaryStream (const juce::URL& url, juce::MemoryBlock& dest, bool usePost, juce::StringPairArray* responseHeaders, juce::int64 maxBytes)
 {
     int status = 0;
     auto stream = open (url, usePost, status, responseHeaders);
     if (stream == nullptr)
         return false;
 
-    dest.reset();
-    juce::MemoryOutputStream out (dest, false);
-    out.writeFromInputStream (*stream, -1);
-    out.flush();
+    if (! ReplyLimits::readWhole (*stream, dest, maxBytes, CurlSetup::urlForLog (url)))
+        return false;
 
     auto* curlStream = dynamic_cast<CurlInputStream*> (stream.get());
     const bool failed = curlStream != nullptr && curlStream->isError();

@@ -1,7 +1,9 @@
+#include <OwnFiles.h>
 #include <TestEnvironment.h>
 #include <platform/InstanceLock.h>
 #include <platform/KnownFolders.h>
 #include <platform/NamedMutex.h>
+#include <platform/PrivateFiles.h>
 #include <platform/QuitSignals.h>
 #include <platform/WindowCorners.h>
 
@@ -13,6 +15,7 @@
 #include <unistd.h>
 
 using Tazu::KnownFolders;
+using Tazu::PrivateFiles;
 
 namespace
 {
@@ -70,8 +73,8 @@ TEST (KnownFolders, FollowXdgVariables)
         juce::String expected;
     } cases[] = {
         { KnownFolders::commonApplicationData(), p ("data") },
-        { KnownFolders::userApplicationData(), p ("data") },
-        { KnownFolders::applicationDataFolder(), p ("data/Tazu/dorvo") },
+        { KnownFolders::userApplicationData(), p ("config") },
+        { KnownFolders::applicationDataFolder(), p ("config/Tazu/dorvo") },
         { KnownFolders::makerAppDataFolder(), p ("data/Tazu") },
         { KnownFolders::commonDocuments(), p ("docs") },
         { KnownFolders::makerDocumentsFolder(), p ("docs/Tazu") },
@@ -100,7 +103,8 @@ TEST (KnownFolders, FallBackToHomeAndIgnoreRelativeValues)
     ScopedEnv programFiles ("ProgramFiles", (temp / "pf").getFullPathName().toRawUTF8());
     ScopedEnv commonFiles ("CommonProgramFiles", (temp / "cf").getFullPathName().toRawUTF8());
 
-    EXPECT_EQ (KnownFolders::applicationDataFolder().getFullPathName(), homePath + "/.local/share/Tazu/dorvo");
+    EXPECT_EQ (KnownFolders::applicationDataFolder().getFullPathName(), homePath + "/.config/Tazu/dorvo");
+    EXPECT_EQ (KnownFolders::makerAppDataFolder().getFullPathName(), homePath + "/.local/share/Tazu");
     EXPECT_EQ (KnownFolders::makerDocumentsFolder().getFullPathName(), homePath + "/Documents/Tazu");
     EXPECT_EQ (KnownFolders::desktop().getFullPathName(), homePath + "/Desktop");
     EXPECT_EQ (KnownFolders::userConfigFolder().getFullPathName(), homePath + "/.config/Tazu");
@@ -288,4 +292,84 @@ TEST (QuitSignals, TerminationBecomesAQuitRequestOnTheMessageThread)
     sigaction (SIGTERM, nullptr, &after);
     EXPECT_EQ (after.sa_handler, SIG_IGN); // the previous handler is back
     sigaction (SIGTERM, &before, nullptr);
+}
+
+TEST (KnownFolders, TheApplicationDataFolderIsNeitherInsideTheMakersFolderNorHoldsIt)
+{
+    TazuTest::TempFolder temp;
+    ScopedEnv home ("HOME", (temp / "home").getFullPathName().toRawUTF8());
+    const struct
+    {
+        const char *data, *config;
+    } cases[] = { { nullptr, nullptr }, { "data", "config" }, { "shared", nullptr }, { nullptr, "cfg" } };
+    for (const auto& c : cases)
+    {
+        ScopedEnv data ("XDG_DATA_HOME", c.data != nullptr ? (temp / c.data).getFullPathName().toRawUTF8() : nullptr);
+        ScopedEnv config ("XDG_CONFIG_HOME", c.config != nullptr ? (temp / c.config).getFullPathName().toRawUTF8() : nullptr);
+        const auto own = KnownFolders::applicationDataFolder(), shared = KnownFolders::makerAppDataFolder();
+        SCOPED_TRACE (own.getFullPathName() + " / " + shared.getFullPathName());
+        EXPECT_NE (own, shared);
+        EXPECT_FALSE (own.isAChildOf (shared));
+        EXPECT_FALSE (shared.isAChildOf (own));
+    }
+}
+
+TEST (PrivateFiles, TheDataFolderMovesOutOfTheSharedFolderOnceAndBecomesPrivate)
+{
+    TazuTest::TempFolder temp;
+    ScopedEnv home ("HOME", (temp / "home").getFullPathName().toRawUTF8());
+    ScopedEnv data ("XDG_DATA_HOME", (temp / "data").getFullPathName().toRawUTF8());
+    ScopedEnv config ("XDG_CONFIG_HOME", (temp / "config").getFullPathName().toRawUTF8());
+
+    // An older build's folder inside the shared one, open to everyone.
+    const auto legacy = temp / "data/Tazu/dorvo";
+    ASSERT_TRUE (legacy.getChildFile ("log").createDirectory());
+    ASSERT_TRUE (legacy.getChildFile ("settings.json").replaceWithText ("{\"autoupdate\": false}"));
+    ASSERT_TRUE (legacy.getChildFile ("log/20260101T000000.000.txt").replaceWithText ("dana@example.com"));
+    ::chmod (legacy.getFullPathName().toRawUTF8(), 0755);
+    ::chmod (legacy.getChildFile ("log/20260101T000000.000.txt").getFullPathName().toRawUTF8(), 0644);
+
+    const auto folder = PrivateFiles::prepareApplicationDataFolder();
+    EXPECT_EQ (folder, temp / "config/Tazu/dorvo");
+    EXPECT_FALSE (legacy.exists());
+    EXPECT_EQ (folder.getChildFile ("settings.json").loadFileAsString(), "{\"autoupdate\": false}");
+    EXPECT_EQ (modeOf (folder), 0700);
+    EXPECT_EQ (modeOf (folder.getChildFile ("log")), 0700);
+    EXPECT_EQ (modeOf (folder.getChildFile ("log/20260101T000000.000.txt")), 0600);
+
+    // Once moved, a folder that reappears in the old place is left alone.
+    ASSERT_TRUE (legacy.createDirectory());
+    ::chmod (folder.getFullPathName().toRawUTF8(), 0750);
+    PrivateFiles::prepareApplicationDataFolder();
+    EXPECT_TRUE (legacy.isDirectory());
+    EXPECT_EQ (folder.getChildFile ("settings.json").loadFileAsString(), "{\"autoupdate\": false}");
+    EXPECT_EQ (modeOf (folder), 0700); // tightened at every start
+}
+
+TEST (OwnFiles, TheDataFolderItsContentAndItsParentsAreOwnFilesAlsoThroughLinks)
+{
+    TazuTest::TempFolder temp;
+    const auto own = temp / "config/Tazu/dorvo";
+    ASSERT_TRUE (own.getChildFile ("cache").createDirectory());
+    ASSERT_TRUE ((temp / "shared").createDirectory());
+    ASSERT_EQ (::symlink (own.getFullPathName().toRawUTF8(), (temp / "shared/link").getFullPathName().toRawUTF8()), 0);
+
+    const struct
+    {
+        const char* path;
+        bool own;
+    } cases[] = {
+        { "config/Tazu/dorvo", true },
+        { "config/Tazu/dorvo/settings.json", true },
+        { "config/Tazu/dorvo/cache/products/1.json", true },
+        { "config/Tazu", true }, // deleting or moving it takes the data folder along
+        { "config/Tazu/dorvo2/x", false },
+        { "config/Tazu/other.json", false },
+        { "shared/link/settings.json", true }, // a link into the data folder
+        { "shared/link", true },
+        { "shared/new/settings.json", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (Tazu::OwnFiles::touches (temp / c.path, own), c.own) << c.path;
+    EXPECT_FALSE (Tazu::OwnFiles::touches (juce::File(), own));
 }

@@ -42,8 +42,8 @@ TEST (AccountFiles, RepliesMayWriteOnlyPlainAccountFiles)
     const std::pair<const char*, bool> cases[] = {
         { "credentials_dorvo.json", true },
         { "avatar.png", true },
-        { "banner.webp", true },
-        { "a.json.json", true },
+        { "banner.webp", false },
+        { "a.json.json", false },
         { "settings.json", false },
         { "SETTINGS.JSON", false },
         { "lastKnownState.json", false },

@@ -253,21 +253,31 @@ TEST_F (ServerLoginTest, ServerGetSendsTheCookieAndOnlyPersistentCookiesSurviveA
     EXPECT_NE (other.lastHeaders().find ("cookie: keep=persistent\n"), std::string::npos) << other.lastHeaders();
 }
 
-TEST_F (ServerLoginTest, ReplyMembersWriteOnlyAccountFiles)
+TEST_F (ServerLoginTest, ReplyMembersWriteOnlyTheAccountFiles)
 {
     auto login = makeLogin();
-    (data / "settings.json").replaceWithText ("{\"keep\": true}");
-    (data / "lastKnownState.json").replaceWithText ("[]");
+    // The program's own files, and canaries beside and above the data folder.
+    const juce::StringArray own { "settings.json", "lastKnownState.json", "cookies_dorvo.json", "a.json.json", "banner.jpg" };
+    for (const auto& name : own)
+        (data / name).replaceWithText ("mine: " + name);
+    (data / "cache/products").createDirectory();
+    (data / "cache/products/1101.json").replaceWithText ("cached");
+    const auto canary = data.get().getParentDirectory().getChildFile ("canary.json");
+    canary.replaceWithText ("canary");
 
+    LogWatch log;
     login->processReply (R"({
         "status": "success",
         "credentials_dorvo_json": { "username": "u" },
-        "avatar_png": "iVBORw==",
+        "avatar_png": "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==",
         "banner_jpg": "AAEC",
         "a_json_json": { "x": 1 },
         "settings_json": { "keep": false },
+        "SETTINGS_json": { "keep": false },
         "lastKnownState_json": [],
         "cookies_dorvo_json": { "evil": { "value": "1" } },
+        "cache/products/1101_json": {},
+        "../canary_json": {},
         "x/y_json": {},
         "..\\up_json": {},
         "c:d_json": {},
@@ -284,18 +294,83 @@ TEST_F (ServerLoginTest, ReplyMembersWriteOnlyAccountFiles)
 
     juce::MemoryBlock png;
     (data / "avatar.png").loadFileAsData (png);
-    EXPECT_EQ (toStd (png), std::string ("\x89PNG", 4));
-    EXPECT_EQ ((data / "banner.jpg").getSize(), 3);
-    EXPECT_TRUE ((data / "a.json.json").existsAsFile());
+    EXPECT_EQ (png.getSize(), 70u);
+    EXPECT_EQ (toStd (png).substr (0, 4), std::string ("\x89PNG", 4));
 
-    EXPECT_EQ ((data / "settings.json").loadFileAsString(), "{\"keep\": true}");
-    EXPECT_EQ ((data / "lastKnownState.json").loadFileAsString(), "[]");
-    EXPECT_FALSE ((data / "cookies_dorvo.json").exists());
+    for (const auto& name : own)
+        EXPECT_EQ ((data / name).loadFileAsString(), "mine: " + name) << name;
+    EXPECT_EQ ((data / "cache/products/1101.json").loadFileAsString(), "cached");
+    EXPECT_EQ (canary.loadFileAsString(), "canary");
     EXPECT_FALSE (login->hasStoredSession());
-    for (auto* name : { "x", "up.json", "c:d.json", "...json", ".hidden.json", "run.sh" })
+    for (auto* name : { "x", "up.json", "c:d.json", "...json", ".hidden.json", "run.sh", "SETTINGS.json" })
         EXPECT_FALSE ((data / name).exists()) << name;
     EXPECT_FALSE (data.get().getParentDirectory().getChildFile ("up.json").exists());
-    EXPECT_EQ (data.get().findChildFiles (juce::File::findFilesAndDirectories, false).size(), 6);
+    EXPECT_EQ (data.get().findChildFiles (juce::File::findFilesAndDirectories, false).size(), own.size() + 3);
+    EXPECT_EQ (log.count ("Ignored reply member naming the file \"settings.json\""), 1);
+    canary.deleteFile();
+}
+
+TEST_F (ServerLoginTest, AnAvatarMustBeASmallPictureOrTheOldOneStays)
+{
+    const juce::String validPng = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
+    const struct
+    {
+        const char* what;
+        juce::String base64;
+        const char* logged;
+    } cases[] = {
+        { "not a picture", "AAECAwQF", "not a PNG picture" },
+        { "only the signature", "iVBORw0KGgo=", "not a PNG picture" },
+        { "cut off after the header", validPng.substring (0, 60), "a damaged PNG picture" },
+        { "larger than the cap", juce::String::repeatedString ("AAAA", (5 << 20) / 3 + 1), "larger than 4194304 bytes" },
+    };
+    (data / "credentials_dorvo.json").replaceWithText (R"({"username": "u"})");
+    auto login = makeLogin();
+    (data / "avatar.png").replaceWithText ("the previous avatar");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        LogWatch log;
+        login->processReply ("{\"status\": \"success\", \"avatar_png\": \"" + c.base64 + "\"}");
+        EXPECT_EQ ((data / "avatar.png").loadFileAsString(), "the previous avatar");
+        EXPECT_EQ (log.count ("Keeping the previous avatar: the new one is " + juce::String (c.logged)), 1) << log.allText();
+    }
+
+    login->processReply ("{\"status\": \"success\", \"avatar_png\": \"" + validPng + "\"}");
+    EXPECT_EQ ((data / "avatar.png").getSize(), 70);
+}
+
+TEST_F (ServerLoginTest, ACookieFileOfTheWrongShapeIsNoStoredSession)
+{
+    const char* files[] = {
+        R"("tazu_session=abc")",
+        R"(["tazu_session", "abc"])",
+        R"({"tazu_session": "abc"})",
+        R"({"tazu_session": {"value": 5}})",
+        R"({"tazu_session": {"value": ["abc"]}})",
+        R"({"tazu_session": [{"value": "abc"}]})",
+        R"({"tazu session": {"value": "abc"}})",
+        R"({"a=b": {"value": "abc"}})",
+        R"({"a;b": {"value": "abc"}})",
+        "42",
+    };
+    (data / "credentials_dorvo.json").replaceWithText (R"({"username": "u"})");
+    for (const auto* text : files)
+    {
+        SCOPED_TRACE (text);
+        (data / "cookies_dorvo.json").replaceWithText (text);
+        auto login = makeLogin();
+        EXPECT_FALSE (login->hasStoredSession());
+        EXPECT_EQ (login->getCookieHeader(), "");
+        EXPECT_EQ (login->loginWithCookies ([] (DownloadManager::DownloadResult) {}), -1);
+    }
+
+    (data / "cookies_dorvo.json").replaceWithText (R"({"tazu_session": {"value": "abc"}, "empty": {}})");
+    auto login = makeLogin();
+    EXPECT_TRUE (login->hasStoredSession());
+    EXPECT_EQ (login->getCookieHeader(), "Cookie: tazu_session=abc; empty=");
+    EXPECT_TRUE (service->requestsTo ("/login/").empty());
 }
 
 TEST_F (ServerLoginTest, ErrorReplyAndForeignReplies)

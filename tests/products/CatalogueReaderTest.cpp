@@ -220,3 +220,48 @@ TEST (CatalogueReader, PlainNames)
     for (const auto* bad : { "", ".", "..", "a/b", "a\\b", "c:", "a\tb", "a\nb" })
         EXPECT_FALSE (product::isPlainName (bad)) << bad;
 }
+
+TEST (CatalogueReader, AFamilyNamedLikeASystemPlaceholderIsRefused)
+{
+    const struct
+    {
+        const char *key, *name;
+    } cases[] = { { "tmp", "Tmp" }, { "APP", "App" }, { "welko", "TMP" }, { "app", "Welko" }, { "nks_system", "Nks_System" } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.key) + " / " + c.name);
+        LogWatch log;
+        const auto catalogue = read (juce::String (R"({"families":["welko","KEY"],"familyNames":{"welko":"Welko","KEY":"NAME"},
+            "categories":{"KEY":["exp"]},"data":{"KEY":{"exp":[{"PRODUCT_ID":7}]}}})")
+                                         .replace ("KEY", c.key)
+                                         .replace ("NAME", c.name)
+                                         .replace ("\"welko\",\"welko\"", "\"welko\""));
+        EXPECT_TRUE (log.contains ("Skipping family with a reserved name", Tazu::ERR));
+        for (const auto& family : catalogue.families)
+        {
+            EXPECT_NE (family.toLowerCase(), "tmp");
+            EXPECT_NE (family.toLowerCase(), "app");
+        }
+        for (const auto& info : catalogue.products)
+            EXPECT_NE (info.id, 7);
+    }
+}
+
+TEST (CatalogueReader, ShapeProblemsAreNamed)
+{
+    const struct
+    {
+        const char* json;
+        const char* problem; // "" = a usable catalogue
+    } cases[] = {
+        { R"({"families":[],"data":{}})", "" },
+        { "{}", "" },
+        { "[1,2]", "the reply is not a JSON object" },
+        { R"("text")", "the reply is not a JSON object" },
+        { R"({"families":"welko"})", "\"families\" is not an array" },
+        { R"({"families":[],"data":[]})", "\"data\" is not an object" },
+        { R"({"familyNames":1,"delete-list":{}})", "\"familyNames\" is not an object, \"delete-list\" is not an array" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (catalogueShapeProblem (juce::JSON::parse (c.json)), juce::String (c.problem)) << c.json;
+}

@@ -83,20 +83,34 @@ TEST_F (ManagerTest, CallsPostedBeforeTheManagerWentDoNothing)
         "categories":{"welko":["exp"]},"data":{"welko":{"exp":[{"PRODUCT_ID":1,"FAMILY":"welko"}]}}})");
     recorder.events.clear();
 
-    std::thread worker ([&]
-                        {
-                            manager->sendStateUpdate (1);
-                            manager->sendError ("late");
-                            manager->sendProgressUpdate (1);
-                            manager->updateProduct (1, [] (product::Instance& p) { p.status = 3; });
-                            manager->verifyProduct (1, true, true); });
-    worker.join();
+    // The same calls reach a manager that stays; after the manager went none arrives,
+    // though the recorder is still registered (a call into the gone manager is the
+    // sanitizer run's to find).
+    for (const bool managerGoes : { false, true })
+    {
+        SCOPED_TRACE (managerGoes ? "the manager went" : "the manager stayed");
+        std::thread worker ([&]
+                            {
+                                manager->sendStateUpdate (1);
+                                manager->sendError ("late");
+                                manager->sendProgressUpdate (1);
+                                manager->updateProduct (1, [] (product::Instance& p) { p.status = 3; });
+                                manager->verifyProduct (1, true, true); });
+        worker.join();
 
-    manager->removeListener (&recorder);
-    manager.reset();
-    recorder.events.clear(); // what the destructor itself reported
-    pump (200);
-    EXPECT_TRUE (recorder.events.empty());
+        if (managerGoes)
+        {
+            manager.reset();
+            recorder.events.clear(); // what the destructor itself reported
+        }
+        pump (200);
+        if (managerGoes)
+            EXPECT_TRUE (recorder.events.empty());
+        else
+            for (const auto* event : { "state:1", "error:late", "progress:1", "queue:1" })
+                EXPECT_GE (recorder.count (event), 1) << event;
+        recorder.events.clear();
+    }
 }
 
 TEST_F (ManagerTest, StopAllEmptiesTheQueueAndReportsZero)
@@ -151,4 +165,41 @@ TEST_F (ManagerTest, PendingTasksCountPerCatalogueLoad)
         ProductManager::PendingTask dropped (*manager); // destroyed unrun
     }
     EXPECT_EQ (manager->getPendingTasks(), 1);
+}
+
+TEST_F (ManagerTest, MessageThreadOperationsCalledFromAnotherThreadAreLogged)
+{
+    RecordingListener other;
+    struct Case
+    {
+        const char* operation;
+        std::function<void (ProductManager&)> call;
+    };
+    const Case cases[] = {
+        { "setVst2Folder", [] (ProductManager& m)
+          { m.setVst2Folder ("/elsewhere"); } },
+        { "setPluginFormats", [] (ProductManager& m)
+          { m.setPluginFormats ({}); } },
+        { "setAutoUpdate", [] (ProductManager& m)
+          { m.setAutoUpdate (false); } },
+        { "setUserFolderRoot", [this] (ProductManager& m)
+          { m.setUserFolderRoot (userRoot.getFullPathName()); } },
+        { "addListener", [&other] (ProductManager& m)
+          { m.addListener (&other); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.operation);
+        const auto line = "ProductManager::" + juce::String (c.operation) + " called off the message thread";
+        LogWatch log;
+        c.call (*manager);
+        EXPECT_EQ (log.count (line, Tazu::ERR), 0);
+
+        std::thread worker ([&]
+                            { c.call (*manager); });
+        worker.join();
+        EXPECT_EQ (log.count (line, Tazu::ERR), 1);
+    }
+    manager->removeListener (&other);
 }

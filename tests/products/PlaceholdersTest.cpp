@@ -1,7 +1,10 @@
 #include <LogWatch.h>
 
 #include <FileListReader.h>
+#include <JsonText.h>
 #include <Placeholders.h>
+#include <TestEnvironment.h>
+#include <platform/KnownFolders.h>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +66,47 @@ TEST (Placeholders, ListedPathsMustStayInsideTheirFolder)
     }
 }
 
+TEST (Placeholders, ListedPathsNeverReachTheProgramsOwnFiles)
+{
+    // Placeholders whose folders hold the application data folder, as a "$app$" mapped
+    // onto its parent or a library folder chosen above it would.
+    const auto own = Tazu::KnownFolders::applicationDataFolder();
+    const PlaceholderMap map { { "$app$", own.getParentDirectory().getFullPathName() },
+                               { "$welko$", own.getParentDirectory().getParentDirectory().getFullPathName() } };
+    const auto ownName = own.getFileName(), parentName = own.getParentDirectory().getFileName();
+
+    const juce::String refused[] = { "$app$/" + ownName,
+                                     "$app$/" + ownName + "/",
+                                     "$app$/" + ownName + "/settings.json",
+                                     "$app$/" + ownName + "/lastKnownState.json",
+                                     "$app$/" + ownName + "/cookies_dorvo.json",
+                                     "$app$/" + ownName + "/credentials_dorvo.json",
+                                     "$app$/" + ownName + "/avatar.png",
+                                     "$app$/" + ownName + "/cache/products/1101.json",
+                                     "$app$/" + ownName + "/cache/images/logo.png",
+                                     "$app$/" + ownName + "/log/20260101T000000.000.txt",
+                                     "$app$/" + ownName + "/crashes/x.dmp",
+                                     "$welko$/" + parentName,
+                                     "$welko$/" + parentName + "/" + ownName + "/settings.json" };
+    for (const auto& name : refused)
+    {
+        LogWatch log;
+        EXPECT_EQ (resolveListedPath (map, name), juce::File()) << name;
+        EXPECT_TRUE (log.contains ("the application's own files", Tazu::ERR)) << name;
+    }
+
+    EXPECT_EQ (resolveListedPath (map, "$app$/Shared/news.txt"), own.getParentDirectory().getChildFile ("Shared/news.txt"));
+    EXPECT_EQ (resolveListedPath (map, "$app$/" + ownName + "2/x"), own.getParentDirectory().getChildFile (ownName + "2/x"));
+
+    // A link inside a placeholder's folder that leads into the data folder.
+    TazuTest::TempFolder temp;
+    ASSERT_TRUE (own.createDirectory());
+    ASSERT_EQ (::symlink (own.getFullPathName().toRawUTF8(), (temp / "link").getFullPathName().toRawUTF8()), 0);
+    const PlaceholderMap linked { { "$welko$", temp.get().getFullPathName() } };
+    EXPECT_EQ (resolveListedPath (linked, "$welko$/link/settings.json"), juce::File());
+    EXPECT_EQ (resolveListedPath (linked, "$welko$/other/settings.json"), temp / "other/settings.json");
+}
+
 TEST (FileListReader, ReadsFilesUrlsAndTotals)
 {
     const auto list = product::readFileList (juce::JSON::parse (R"({
@@ -106,6 +150,44 @@ TEST (FileListReader, OnlyAnObjectWithAFilesArrayIsAList)
     EXPECT_EQ (withoutTotal->files.size(), 1u);
     EXPECT_EQ (withoutTotal->totalLength, 0);
     EXPECT_TRUE (withoutTotal->urls.empty());
+}
+
+TEST (FileListReader, AListWithAnUnusableSizeIsRefusedWhole)
+{
+    const struct
+    {
+        const char* size;
+        bool accepted;
+    } cases[] = {
+        { "0", true },
+        { "5", true },
+        { "17592186044416", true }, // 16 TiB
+        { "5.0", true },
+        { "-1", false },
+        { "2.5", false },
+        { "\"12\"", false },
+        { "null", false },
+        { "true", false },
+        { "{}", false },
+        { "9223372036854775807", false },
+        { "17592186044417", false },
+        { "1e300", false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.size);
+        for (const auto& json : { juce::String (R"({"files":[{"NAME":"$tmp$/a","SIZE":1},{"NAME":"$tmp$/b","SIZE":)") + c.size + "}],\"total_length\":1}",
+                                  juce::String (R"({"files":[{"NAME":"$tmp$/a","SIZE":1}],"total_length":)") + c.size + "}" })
+        {
+            LogWatch log;
+            const auto list = product::readFileList (Tazu::parseJson (json));
+            EXPECT_EQ (list != nullptr, c.accepted) << json;
+            EXPECT_EQ (log.contains ("Refusing the file list", Tazu::ERR), ! c.accepted) << json;
+        }
+    }
+
+    // A missing size is not a file list entry either.
+    EXPECT_EQ (product::readFileList (Tazu::parseJson (R"({"files":[{"NAME":"$tmp$/a"}]})")), nullptr);
 }
 
 TEST (FileListReader, LeadingUnsigned)

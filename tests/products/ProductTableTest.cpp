@@ -405,14 +405,32 @@ TEST_F (ManagerTest, ConstructorReadsFormatsAndMovesStrayUserFiles)
     EXPECT_FALSE (old.getChildFile ("BOOKMARKS.csv").exists());
 }
 
-TEST_F (ManagerTest, ReplyThatIsNotJsonStillEndsTheLoad)
+TEST_F (ManagerTest, AnUnusableCatalogueIsLoggedAndStillEndsTheLoad)
 {
-    recorder.events.clear();
-    LogWatch log;
-    manager->handleCatalogueReply ("<html>Service unavailable</html>");
-    EXPECT_EQ (recorder.events, (std::vector<juce::String> { "products" }));
-    EXPECT_TRUE (manager->getProductIds().empty());
-    EXPECT_FALSE (log.contains ("Error parsing product data"));
+    const struct
+    {
+        const char* reply;
+        const char* logged;
+    } cases[] = {
+        { "<html>Service unavailable</html>", "Error parsing product data: the reply is not complete JSON" },
+        { R"({"families":["welko"],"familyNames":{"welko":"We)", "Error parsing product data: the reply is not complete JSON" },
+        { "[]", "Error parsing product data: the reply is not a JSON object" },
+        { "\"catalogue\"", "Error parsing product data: the reply is not a JSON object" },
+        { R"({"families":{"welko":1}})", "Error parsing product data: \"families\" is not an array; those parts are left out" },
+        { R"({"families":["welko"],"familyNames":{"welko":"Welko"},"data":"none"})",
+          "Error parsing product data: \"data\" is not an object; those parts are left out" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.reply);
+        recorder.events.clear();
+        LogWatch log;
+        manager->handleCatalogueReply (c.reply);
+        EXPECT_EQ (recorder.count ("products"), 1);
+        EXPECT_TRUE (manager->getProductIds().empty());
+        EXPECT_TRUE (log.contains (c.logged, Tazu::ERR)) << log.lines().joinIntoString ("\n");
+        manager->reset();
+    }
 }
 
 TEST_F (ManagerTest, NoFamiliesFollowsTheLastReplyAndClearsOnReset)

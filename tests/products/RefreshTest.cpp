@@ -89,13 +89,30 @@ TEST_F (RefreshTest, AReplyAfterTheManagerWentDoesNothing)
 {
     TazuService::Fault slow;
     slow.path = "/products/owned/*";
-    slow.delayMs = 300;
+    slow.delayMs = 600;
     service->addFault (slow);
 
-    manager->refreshProducts();
-    manager->removeListener (&recorder);
-    manager.reset();
-    recorder.events.clear();
-    pump (800);
-    EXPECT_TRUE (recorder.events.empty());
+    // The same slow reply reaches a manager that stays; one that went hears nothing, its
+    // recorder still registered (a call into the gone manager is the sanitizer run's to find).
+    for (const bool managerGoes : { false, true })
+    {
+        SCOPED_TRACE (managerGoes ? "the manager went" : "the manager stayed");
+        if (manager == nullptr)
+            makeManager();
+        recorder.events.clear();
+        const auto requestsBefore = service->requestsTo ("/products/owned/").size();
+
+        manager->refreshProducts();
+        ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                          { return service->requestsTo ("/products/owned/").size() > requestsBefore; }));
+        if (managerGoes) // while the service holds the reply back
+        {
+            manager.reset();
+            recorder.events.clear(); // what the destructor itself reported
+        }
+        pump (1500);
+        EXPECT_EQ (recorder.count ("products"), managerGoes ? 0 : 1);
+        if (managerGoes)
+            EXPECT_TRUE (recorder.events.empty());
+    }
 }

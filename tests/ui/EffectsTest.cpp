@@ -365,6 +365,47 @@ TEST (SvgRaster, DrawsFittedAndFromOtherThreads)
     EXPECT_EQ (fromThread.getPixelAt (5, 5), juce::Colours::red);
 }
 
+TEST (SvgRaster, APoolJobDrawsAndGivesUpWaitingForTheLockWhenToldToExit)
+{
+    const juce::String svg ("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\"><rect width=\"10\" height=\"10\" fill=\"#00ff00\"/></svg>");
+
+    struct Job : juce::ThreadPoolJob
+    {
+        explicit Job (juce::String textIn) : juce::ThreadPoolJob ("svg"), text (std::move (textIn)) {}
+        JobStatus runJob() override
+        {
+            started = true;
+            image = Tazu::rasteriseSvg (text, 10, 10, this);
+            finished = true;
+            return jobHasFinished;
+        }
+        juce::String text;
+        juce::Image image;
+        std::atomic<bool> started { false }, finished { false };
+    };
+
+    juce::ThreadPool pool (1);
+
+    // With the message thread free, the job draws.
+    Job drawing (svg);
+    pool.addJob (&drawing, false);
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return drawing.finished.load(); },
+                                      5000));
+    EXPECT_EQ (drawing.image.getPixelAt (5, 5), juce::Colours::lime);
+
+    // With the message thread busy here, the job waits for the lock until it is told to exit.
+    Job waiting (svg);
+    pool.addJob (&waiting, false);
+    while (! waiting.started)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    EXPECT_FALSE (waiting.finished.load());
+    EXPECT_TRUE (pool.removeJob (&waiting, true, 5000)) << "the wait gave up";
+    EXPECT_TRUE (waiting.finished.load());
+    EXPECT_FALSE (waiting.image.isValid());
+}
+
 TEST (LambdaTimerTest, CallsItsFunction)
 {
     int ticks = 0;

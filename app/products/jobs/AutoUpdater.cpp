@@ -132,7 +132,7 @@ juce::URL AutoUpdater::parseUpdateReply (const juce::String& reply, const std::f
 
 bool AutoUpdater::checkForUpdates()
 {
-    const auto reply = Tazu::readEntireTextStream (getUpdateUrl(), false);
+    const auto reply = Tazu::readEntireTextStream (getUpdateUrl(), false, Tazu::ReplyLimits::updateCheck);
     installerUrl = parseUpdateReply (reply, {});
     return ! installerUrl.isEmpty();
 }
@@ -169,7 +169,8 @@ void AutoUpdater::checkForUpdatesAsync (std::function<void (juce::String)> callb
             if (! answered)
                 answer ({});
         },
-        5000);
+        5000,
+        Tazu::ReplyLimits::updateCheck);
 }
 
 void AutoUpdater::updateNowAsync (std::function<void (bool)> callback)

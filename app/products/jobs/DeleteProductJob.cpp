@@ -48,7 +48,7 @@ juce::ThreadPoolJob::JobStatus ProductManager::DeleteProductJob::runJob()
         const auto name = juce::String::fromUTF8 (file.name.c_str());
         if (isInstallerPath (name))
         {
-            const PluginInstallRecord record (product.info, owner->vst2Folder);
+            const PluginInstallRecord record (product.info, owner->getVst2Folder());
             uninstallPluginFiles (record, [this] (ElevatedFileOperations& batch)
                                   { owner->runElevated (batch); });
             continue;

@@ -5,6 +5,7 @@
 #include "../ProductFolders.h"
 #include "../ProductLog.h"
 #include "../ProductManagerInternal.h"
+#include "DownloadTemporaries.h"
 #include "PluginLocations.h"
 #include "VerifyJob.h"
 
@@ -14,10 +15,15 @@
 #include <FileWrites.h>
 #include <GlobalNotifications.h>
 #include <JsonText.h>
+#include <ReplyLimits.h>
 #include <ServerLogin.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <random>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace
 {
@@ -38,6 +44,24 @@ bool applicationIsQuitting()
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
     return mm == nullptr || mm->hasStopMessageBeenSent();
 }
+
+/** Whether a failed write into the folder failed for want of space: the error says so,
+    or the volume has less room left than the file still needed (or hardly any). */
+bool isOutOfSpace (const juce::File& folder, juce::int64 stillMissing, const juce::String& errorText)
+{
+    for (const auto code : { ENOSPC, EDQUOT })
+        if (errorText.containsIgnoreCase (juce::String (std::strerror (code))))
+            return true;
+
+    struct statvfs fs
+    {
+    };
+    if (::statvfs (folder.getFullPathName().toRawUTF8(), &fs) != 0)
+        return false;
+    const auto blocks = ::geteuid() == 0 ? fs.f_bfree : fs.f_bavail; // root may use the reserve
+    const auto free = (juce::int64) blocks * (juce::int64) fs.f_frsize;
+    return free < juce::jmax ((juce::int64) 65536, stillMissing);
+}
 } // namespace
 
 /** Where one transfer's bytes go: a temporary file beside the target, checksummed as it
@@ -50,6 +74,7 @@ struct ProductManager::DownloadJob::Sink
     Tazu::Crc32cStream crc;
     juce::int64 limit = 0;
     bool invalid = false;
+    bool outOfSpace = false; // the last failure was for want of disk space
 
     /** False when the file cannot be made (the target is then named in the log). */
     bool open()
@@ -62,12 +87,13 @@ struct ProductManager::DownloadJob::Sink
             return false;
         // One temporary file per transfer: a name listed twice is fetched twice at once.
         static std::atomic<juce::uint32> nextTemp { 0 };
-        temp = target.getSiblingFile ("." + target.getFileName() + "." + juce::String (++nextTemp) + partSuffix);
+        temp = downloadtemps::forTarget (target, ++nextTemp);
         if (temp.exists() && ! temp.deleteFile())
             return false;
         out = std::make_unique<juce::FileOutputStream> (temp, writeBufferBytes);
         if (! out->openedOk())
         {
+            outOfSpace = isOutOfSpace (target.getParentDirectory(), limit, out->getStatus().getErrorMessage());
             out.reset();
             temp.deleteFile();
             return false;
@@ -83,7 +109,10 @@ struct ProductManager::DownloadJob::Sink
         const auto room = (size_t) juce::jmax ((juce::int64) 0, limit - (juce::int64) crc.length());
         const auto kept = juce::jmin (room, length);
         crc.update (data, length);
-        return kept == 0 || out->write (data, kept);
+        if (kept == 0 || out->write (data, kept))
+            return true;
+        outOfSpace = isOutOfSpace (target.getParentDirectory(), limit - (juce::int64) crc.length() + (juce::int64) length - (juce::int64) kept, out->getStatus().getErrorMessage());
+        return false;
     }
 
     void restart()
@@ -99,12 +128,15 @@ struct ProductManager::DownloadJob::Sink
             return false;
         out->flush();
         bool written = out->getStatus().wasOk();
+        const auto errorText = out->getStatus().getErrorMessage();
         out.reset();
 
         // A full disk can cut the last buffered write short without an error: only a
         // file of the whole listed size may replace the target.
         const auto onDisk = FileTimes::read (temp);
         written = written && onDisk.has_value() && onDisk->size == limit;
+        if (! written)
+            outOfSpace = isOutOfSpace (target.getParentDirectory(), limit - (onDisk.has_value() ? onDisk->size : 0), errorText);
 
         if (! written || std::rename (temp.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
         {
@@ -197,6 +229,17 @@ juce::ThreadPoolJob::JobStatus ProductManager::DownloadJob::runJob()
 
     processFileList (reply);
 
+    // Queued without a cached list, the free-space check had nothing to count: it counts
+    // the list fetched now.
+    if (! listWasKnown && ! shouldStop() && ! owner->hasRoomToDownload (productId))
+    {
+        failed = true;
+        owner->post ([self = productId] (ProductManager& m)
+                     { m.cancel (self, false); });
+        ranToEnd = ! shouldExit();
+        return jobHasFinished;
+    }
+
     for (int attempt = 0;; ++attempt)
     {
         productlog::write (name + juce::String::formatted (": Download Attempt %d", attempt + 1), productlog::info);
@@ -251,9 +294,10 @@ juce::String ProductManager::DownloadJob::loadFileList()
         // Only a complete 200 reply is a file list: an error page never replaces the list.
         if (stream.connect (nullptr) && stream.getStatusCode() == 200)
         {
-            reply = stream.readEntireStreamAsString();
-            if (stream.isError())
-                reply.clear();
+            juce::MemoryBlock body;
+            if (Tazu::ReplyLimits::readWhole (stream, body, Tazu::ReplyLimits::fileList, name + ": file list")
+                && ! stream.isError())
+                reply = body.toString();
         }
 
         const juce::ScopedLock lock (listRequestLock);
@@ -262,6 +306,7 @@ juce::String ProductManager::DownloadJob::loadFileList()
 
     if (reply.isNotEmpty() && ! cancelled)
     {
+        listWasKnown = owner->getFileList (owner->getProduct (productId))->loaded;
         fileList = owner->parseFileList (productId, reply);
         if (fileList != nullptr)
             return reply;
@@ -281,6 +326,15 @@ void ProductManager::DownloadJob::processFileList (const juce::String& reply)
         if (! cache.getParentDirectory().createDirectory()
             || ! Tazu::writeTextInPlace (cache, Tazu::toJsonText (document)))
             productlog::write ("Write failed: " + cache.getFullPathName(), productlog::error);
+    }
+
+    // Only one download runs at a time: a temporary file beside a listed target is left
+    // from a download that was killed.
+    {
+        std::vector<juce::File> targets;
+        for (const auto& file : fileList->files)
+            targets.push_back (owner->resolveListedPath (juce::String::fromUTF8 (file.name.c_str())));
+        downloadtemps::removeStale (targets, 0);
     }
 
     auto& product = owner->getProduct (productId);
@@ -398,7 +452,7 @@ void ProductManager::DownloadJob::report (Tazu::MultiplexedCurl::Transfer& t, co
             writeFailure = true;
             productlog::write ("Write failed: " + sink.target.getFullPathName(), productlog::error);
             sink.discard();
-            failDownload (true, ! isInstallerPath (juce::String::fromUTF8 (file.name.c_str())));
+            failDownload (true, ! isInstallerPath (juce::String::fromUTF8 (file.name.c_str())), sink.outOfSpace);
         }
         t.data.clear();
     }
@@ -460,7 +514,7 @@ void ProductManager::DownloadJob::checkFile (const product::File& file, const ju
         {
             writeFailure = true;
             productlog::write ("Write failed: " + targetPath, productlog::error);
-            failDownload (true, true);
+            failDownload (true, true, sink.outOfSpace);
             return;
         }
 
@@ -469,7 +523,7 @@ void ProductManager::DownloadJob::checkFile (const product::File& file, const ju
         return;
     }
 
-    const PluginInstallRecord record (product.info, owner->vst2Folder);
+    const PluginInstallRecord record (product.info, owner->getVst2Folder());
     if (isPluginUpToDate (record, product.info.version))
         return; // that version is installed: nothing is written, no installer runs
 
@@ -477,7 +531,7 @@ void ProductManager::DownloadJob::checkFile (const product::File& file, const ju
     {
         writeFailure = true;
         productlog::write ("Write failed: " + targetPath, productlog::error);
-        failDownload (true, false);
+        failDownload (true, false, sink.outOfSpace);
         return;
     }
 
@@ -495,7 +549,7 @@ void ProductManager::DownloadJob::verifyDownload()
     verify.runJob();
 }
 
-void ProductManager::DownloadJob::failDownload (bool stopAll, bool permissionError)
+void ProductManager::DownloadJob::failDownload (bool stopAll, bool permissionError, bool outOfSpace)
 {
     failed = true;
 
@@ -507,7 +561,21 @@ void ProductManager::DownloadJob::failDownload (bool stopAll, bool permissionErr
 
     if (! cancelled)
     {
-        if (permissionError)
+        if (outOfSpace)
+        {
+            // The same dialog as a permission error, naming the real cause and the folder.
+            const auto& product = owner->getProduct (productId);
+            const auto folder = (permissionError ? owner->getLibraryFolderOf (juce::String::fromUTF8 (product.info.family.c_str()))
+                                                 : ProductFolders::temporary())
+                                    .getFullPathName();
+            productlog::write (name + ": the disk is full: " + folder, productlog::error);
+            const auto message = "permission_error:" + folder + ":Failed to download *" + name
+                                 + "*.\n\nThe disk is full: there is not enough free space for *" + folder
+                                 + "*.\n\nFree some space on that drive and try again.";
+            owner->post ([message] (ProductManager& m)
+                         { m.sendActionMessage (message); });
+        }
+        else if (permissionError)
         {
             const auto& product = owner->getProduct (productId);
             const auto folder = owner->getLibraryFolderOf (juce::String::fromUTF8 (product.info.family.c_str()))

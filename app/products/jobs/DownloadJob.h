@@ -28,7 +28,7 @@ public:
     int getProductId() const { return productId; }
 
     /** Suffix of the temporary file a download is written to beside its target. */
-    static constexpr const char* partSuffix = ".tazu-part";
+    static constexpr const char* partSuffix = ".tazu-part"; // as downloadtemps::suffix
 
 private:
     struct Sink;
@@ -40,7 +40,7 @@ private:
     void report (Tazu::MultiplexedCurl::Transfer& transfer, const product::File& file, Sink& sink);
     void checkFile (const product::File& file, const juce::URL& url, juce::int64 received, Sink& sink);
     void verifyDownload();
-    void failDownload (bool stopAll, bool permissionError);
+    void failDownload (bool stopAll, bool permissionError, bool outOfSpace = false);
     bool shouldStop() const;
     bool allContentVerified() const;
 
@@ -56,6 +56,7 @@ private:
     juce::String name;
     bool permanentFailure = false;
     bool writeFailure = false;
+    bool listWasKnown = true; // a list was loaded before this job fetched one
     std::vector<std::unique_ptr<Sink>> sinks;
     juce::CriticalSection listRequestLock;
     Tazu::CurlInputStream* listRequest = nullptr; // the file-list request while it runs

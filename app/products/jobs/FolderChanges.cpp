@@ -105,6 +105,8 @@ bool samePath (const juce::File& a, const juce::File& b)
 
 void ProductManager::setVst2Path (const juce::File& folder, bool moveExisting)
 {
+    checkMessageThread ("setVst2Path");
+    const auto currentFolder = getVst2Folder();
     if (moveExisting)
     {
         juce::StringArray names;
@@ -114,12 +116,12 @@ void ProductManager::setVst2Path (const juce::File& folder, bool moveExisting)
             if (product == nullptr || ! product->info.hasVst2)
                 continue;
             // The record keeps plain file names only, so no name can leave the folder.
-            for (const auto& name : PluginInstallRecord (product->info, vst2Folder).pluginFiles)
+            for (const auto& name : PluginInstallRecord (product->info, currentFolder).pluginFiles)
                 names.addIfNotAlreadyThere (name, true);
         }
 
         ElevatedFileOperations batch;
-        const auto oldFolder = juce::File::isAbsolutePath (vst2Folder) ? juce::File (vst2Folder) : juce::File();
+        const auto oldFolder = juce::File::isAbsolutePath (currentFolder) ? juce::File (currentFolder) : juce::File();
         if (oldFolder != juce::File() && folder != juce::File())
         {
             for (const auto& name : names)
@@ -138,7 +140,7 @@ void ProductManager::setVst2Path (const juce::File& folder, bool moveExisting)
                        { l.foldersChanged(); });
     }
 
-    vst2Folder = folder.getFullPathName();
+    setVst2Folder (folder.getFullPathName());
     productlog::write ("VST2 path: " + folder.getFullPathName(), productlog::info);
     callListeners ([] (Listener& l)
                    { l.foldersChanged(); });
@@ -146,6 +148,7 @@ void ProductManager::setVst2Path (const juce::File& folder, bool moveExisting)
 
 void ProductManager::setUserFolder (const juce::File& root, bool moveFiles)
 {
+    checkMessageThread ("setUserFolder");
     productlog::write ("User folder: " + root.getFullPathName(), productlog::info);
     userFolderRoot = root.getFullPathName();
 

@@ -56,9 +56,12 @@ juce::ThreadPoolJob::JobStatus ProductManager::StartInstallerJob::runJob()
         return jobHasFinished;
     }
 
+    // One copy of the options for the whole run: the folder the installer is given is
+    // the folder recorded afterwards, whatever the message thread sets meanwhile.
     // The folder goes into the installer's arguments in double quotes: one more quote
     // would let it add switches of its own.
-    const auto vst2Folder = owner->vst2Folder;
+    const auto vst2Folder = owner->getVst2Folder();
+    const auto formats = owner->getPluginFormats();
     if (vst2Folder.containsChar ('"'))
     {
         productlog::write ("VST2 folder holds a double quote, installer not started: " + vst2Folder, productlog::error);
@@ -70,17 +73,25 @@ juce::ThreadPoolJob::JobStatus ProductManager::StartInstallerJob::runJob()
     owner->sendActionMessage ("install:start:" + label);
 
     auto args = "/DIR=" + Tazu::quoteWindowsArgument (vst2Folder);
-    const auto components = componentsArgument (info, owner->formats);
+    const auto components = componentsArgument (info, formats);
     if (components.isNotEmpty())
         args = (args + " " + components).trim();
 
-    const bool ok = runInstaller (juce::File (installerPath), owner->silentInstallers, args);
+    const auto outcome = runInstaller (juce::File (installerPath), owner->silentInstallers, args, [this]
+                                       { return shouldExit(); });
 
     owner->sendActionMessage ("install:finished");
 
+    // Stopped while the installer still runs (a reset, a sign-out, the end of the
+    // program): the installer goes on by itself, and the next catalogue load verifies
+    // the product.
+    if (outcome == InstallerOutcome::abandoned)
+        return jobHasFinished;
+
+    const bool ok = outcome == InstallerOutcome::succeeded;
     if (ok)
     {
-        finishInstall (info);
+        finishInstall (info, vst2Folder);
     }
     else
     {
@@ -94,10 +105,10 @@ juce::ThreadPoolJob::JobStatus ProductManager::StartInstallerJob::runJob()
     return jobHasFinished;
 }
 
-void ProductManager::StartInstallerJob::finishInstall (const product::Info& info)
+void ProductManager::StartInstallerJob::finishInstall (const product::Info& info, const juce::String& givenVst2Folder)
 {
     const auto family = juce::String::fromUTF8 (info.family.c_str());
-    if (! FamilySettings::setInstallRecord (family, owner->vst2Folder, info.version))
+    if (! FamilySettings::setInstallRecord (family, givenVst2Folder, info.version))
         productlog::write ("Failed to save: " + FamilySettings::fileFor (family).getFullPathName(), productlog::error);
 
     // The migrations write the application settings, which only the message thread touches.

@@ -4,7 +4,9 @@
 
 /** Runs a downloaded installer of a product: refuses while a plug-in of the family is
     running, runs it silently with the VST2 folder and the chosen formats, records the
-    install in the family settings and has the content migrations run.
+    install in the family settings and has the content migrations run. Removing the job
+    (reset, stopAll, the manager's end) stops its wait for the installer, which goes on
+    by itself.
     Threads: made on the download thread, runs on the installer pool. */
 class ProductManager::StartInstallerJob : public juce::ThreadPoolJob
 {
@@ -21,7 +23,8 @@ public:
     static juce::String componentsArgument (const product::Info& info, const PluginFormats& formats);
 
 private:
-    void finishInstall (const product::Info& info);
+    /** Records the install with the VST2 folder the installer was given. */
+    void finishInstall (const product::Info& info, const juce::String& givenVst2Folder);
 
     ProductManager* owner;
     int productId;

@@ -3,6 +3,8 @@
 #include "../ProductLog.h"
 #include "../ProductManagerInternal.h"
 
+#include <MultiplexedCurl.h>
+
 ProductManager::UpdateDorvoJob::UpdateDorvoJob (ProductManager& ownerIn)
     : juce::ThreadPoolJob ("UpdateDorvoJob"), owner (&ownerIn)
 {
@@ -10,6 +12,9 @@ ProductManager::UpdateDorvoJob::UpdateDorvoJob (ProductManager& ownerIn)
 
 juce::ThreadPoolJob::JobStatus ProductManager::UpdateDorvoJob::runJob()
 {
+    // A batch starts with new transfers; only the download pool's thread touches them.
+    owner->multiCurl.reset();
+
     if (! updater.checkForUpdates())
         return jobHasFinished;
 

@@ -3,11 +3,14 @@
 #include "../ProductChecks.h"
 #include "../ProductLog.h"
 #include "../ProductManagerInternal.h"
+#include "DownloadTemporaries.h"
 
 #include <thread>
 
 namespace
 {
+constexpr juce::int64 staleTemporaryAgeMs = 60 * 60 * 1000;
+
 bool applicationIsQuitting()
 {
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
@@ -136,6 +139,15 @@ juce::ThreadPoolJob::JobStatus ProductManager::VerifyJob::runJob()
     if (deep)
         owner->updateProduct (productId, [] (product::Instance& p)
                               { p.action = product::Instance::verifying; });
+
+    // Temporary files of a download that was killed go; one that a running download
+    // still writes was written to within the hour (slower transfers are ended sooner).
+    {
+        std::vector<juce::File> targets;
+        for (const auto& file : list->files)
+            targets.push_back (owner->resolveListedPath (juce::String::fromUTF8 (file.name.c_str())));
+        downloadtemps::removeStale (targets, staleTemporaryAgeMs);
+    }
 
     const bool quiet = product.status.load() == product::Instance::download;
     const auto result = owner->verifyFiles (product, deep, quiet, [this]

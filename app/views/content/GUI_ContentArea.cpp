@@ -51,6 +51,9 @@ GUI_ContentArea::GUI_ContentArea (ProductManager& productManagerIn, ProgressForm
 GUI_ContentArea::~GUI_ContentArea()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    // The grid outlives the members declared after it and calls its model while its
+    // items go.
+    grid.setModel (nullptr);
     iconLoader.removeAllJobs();
     productManager.removeListener (this);
 }
@@ -162,6 +165,12 @@ void GUI_ContentArea::resized()
 {
     grid.setBounds (getLocalBounds());
     rebuild();
+}
+
+void GUI_ContentArea::visibilityChanged()
+{
+    // A hidden view's icons may be released; its cards ask again when drawn.
+    iconLoader.setShown (isVisible());
 }
 
 //==============================================================================

@@ -51,6 +51,7 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    void visibilityChanged() override;
 
     // Tazu::GridViewModel
     int getNumItems() override;

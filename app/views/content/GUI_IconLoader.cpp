@@ -8,6 +8,8 @@
 #include <effects/SvgRasteriser.h>
 #include <effects/WebpImage.h>
 
+#include <algorithm>
+
 namespace
 {
 juce::Image copyOf (const juce::Image& image)
@@ -15,18 +17,35 @@ juce::Image copyOf (const juce::Image& image)
     return image.createCopy();
 }
 
-/** A cleared ARGB image glowMargin wider on every side with the source in its middle,
-    stack-blurred. */
+/** The source glowMargin wider on every side, stack-blurred by glowBlurRadius: made at
+    1 / haloScale of that size (margin and radius scaled alike), which the blur hides. */
 juce::Image haloOf (const juce::Image& source)
 {
-    const int margin = GUI_IconLoader::glowMargin;
-    juce::Image halo (juce::Image::ARGB, source.getWidth() + 2 * margin, source.getHeight() + 2 * margin, true, juce::SoftwareImageType());
+    constexpr int scale = GUI_IconLoader::haloScale;
+    constexpr int margin = GUI_IconLoader::glowMargin;
+    const int width = (source.getWidth() + 2 * margin + scale - 1) / scale;
+    const int height = (source.getHeight() + 2 * margin + scale - 1) / scale;
+    juce::Image halo (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
     {
         juce::Graphics g (halo);
-        g.drawImageAt (source, margin, margin);
+        g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
+        g.drawImage (source, juce::Rectangle<float> ((float) margin, (float) margin, (float) source.getWidth(), (float) source.getHeight()) / (float) scale);
     }
-    Tazu::stackBlur (halo, GUI_IconLoader::glowBlurRadius);
+    Tazu::stackBlur (halo, GUI_IconLoader::glowBlurRadius / scale);
     return halo;
+}
+
+/** Loaders whose views were hidden, the most recent first. Message thread. */
+std::vector<GUI_IconLoader*>& hiddenLoaders()
+{
+    static std::vector<GUI_IconLoader*> loaders;
+    return loaders;
+}
+
+void forget (GUI_IconLoader* loader)
+{
+    auto& loaders = hiddenLoaders();
+    loaders.erase (std::remove (loaders.begin(), loaders.end(), loader), loaders.end());
 }
 
 void multiplyAlpha (juce::Image& image, float factor)
@@ -90,6 +109,8 @@ GUI_IconLoader::GUI_IconLoader (ProductManager& productManagerIn, Metadata& meta
 GUI_IconLoader::~GUI_IconLoader()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    forget (this);
+    cancelPendingUpdate();
     removeAllJobs();
 
     // A job that did not stop within the short wait is at most reading a file or rendering
@@ -131,6 +152,49 @@ void GUI_IconLoader::loadIconAsync (int productId)
 
     icons[productId].requested = true;
     queueLoadJob (productId);
+}
+
+void GUI_IconLoader::requestIcon (int productId)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (getIcon (productId).requested || std::find (pendingRequests.begin(), pendingRequests.end(), productId) != pendingRequests.end())
+        return;
+    pendingRequests.push_back (productId);
+    triggerAsyncUpdate();
+}
+
+void GUI_IconLoader::handleAsyncUpdate()
+{
+    const auto ids = std::exchange (pendingRequests, {});
+    for (const auto id : ids)
+        if (! getIcon (id).requested)
+            loadIconAsync (id);
+}
+
+void GUI_IconLoader::setShown (bool isShown)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    forget (this);
+    if (isShown)
+        return;
+
+    auto& loaders = hiddenLoaders();
+    loaders.insert (loaders.begin(), this);
+    while ((int) loaders.size() > keptHiddenLoaders)
+    {
+        loaders.back()->releaseImages();
+        loaders.pop_back();
+    }
+}
+
+void GUI_IconLoader::releaseImages()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    pool.removeAllJobs (true, 0); // a job told to stop posts nothing
+    pendingRequests.clear();
+    cancelPendingUpdate();
+    for (auto& entry : icons)
+        entry.second = Icon();
 }
 
 void GUI_IconLoader::queueLoadJob (int productId)

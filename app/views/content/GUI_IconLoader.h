@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 class ProductManager;
 class Metadata;
@@ -15,13 +16,20 @@ class Metadata;
     renders the variants; the results reach the message thread through callAsync behind a
     weak reference, where the entry is stored and the listeners are told.
 
+    Memory: a catalogue holds thousands of products in dozens of views, and every view has
+    a card for each of its products. So cards ask for their icons when they are first drawn
+    (requestIcon, batched), and the images of a loader whose view has been hidden are
+    released once more than keptHiddenLoaders views were hidden after it (the entries stay;
+    the cards ask again when drawn). The halos are kept at a quarter of their resolution:
+    they are blurred by 60 pixels and drawn scaled, so the detail is not missed.
+
     Threads: construction, destruction, getIcon, loadIconAsync, the listeners and every
     delivery belong to the message thread. Metadata's download thread calls the download
     callback while it holds the message-manager lock. The worker reads only the product
     table (hasProduct) and the cache file and renders into images of its own; it never
     touches the map. No thread is ever killed: a job gives up when told to exit, also while
     it waits for the message-manager lock. */
-class GUI_IconLoader
+class GUI_IconLoader : private juce::AsyncUpdater
 {
 public:
     /** The rendered variants of one product's logo. */
@@ -52,15 +60,28 @@ public:
     static constexpr float greyBrightBrightness = 10.0f;
     static constexpr float greyBrightContrast = 20.0f;
     static constexpr int shutdownWaitMs = 10; // how long removing the jobs waits for the running one
+    static constexpr int haloScale = 4; // halos are stored at 1 / haloScale of their size
+    static constexpr int keptHiddenLoaders = 2; // hidden views whose images stay
 
     GUI_IconLoader (ProductManager& productManager, Metadata& metadata);
-    ~GUI_IconLoader();
+    ~GUI_IconLoader() override;
 
     /** The entry of a product, or a shared empty one; never creates an entry. */
     const Icon& getIcon (int productId) const;
 
     /** Asks Metadata for the logo (and the product's details) and queues a load job. */
     void loadIconAsync (int productId);
+
+    /** loadIconAsync for a product whose entry is not requested, on the next message-loop
+        turn together with the other requests of this turn; safe to call while painting. */
+    void requestIcon (int productId);
+
+    /** Whether the view of this loader is shown. Hiding it puts the loader at the front of
+        the hidden ones; the images of the loaders beyond keptHiddenLoaders are released. */
+    void setShown (bool isShown);
+
+    /** Drops every entry's images and pending jobs; the entries become not requested. */
+    void releaseImages();
 
     void addListener (Listener* listener);
     void removeListener (Listener* listener);
@@ -87,6 +108,7 @@ public:
 private:
     class LoadJob;
 
+    void handleAsyncUpdate() override;
     void deliver (int productId, Icon rendered);
     void queueLoadJob (int productId);
 
@@ -95,6 +117,7 @@ private:
     juce::ThreadPool pool;
     juce::ListenerList<Listener> listeners;
     std::unordered_map<int, Icon> icons;
+    std::vector<int> pendingRequests;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (GUI_IconLoader)
     JUCE_DECLARE_NON_COPYABLE (GUI_IconLoader)

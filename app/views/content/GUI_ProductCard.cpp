@@ -86,9 +86,7 @@ void GUI_ProductCard::setProduct (int newProductId)
     JUCE_ASSERT_MESSAGE_THREAD
     if (newProductId != productId)
     {
-        productId = newProductId;
-        if (! iconLoader.getIcon (productId).requested)
-            iconLoader.loadIconAsync (productId);
+        productId = newProductId; // the icon is asked for when the card is first drawn
 
         const auto& product = productManager.getProduct (productId);
         menuButton.setButtonText (product.info.displayName + " actions");
@@ -289,6 +287,10 @@ void GUI_ProductCard::progressChanged (int id)
 //==============================================================================
 void GUI_ProductCard::paintButton (juce::Graphics& g, bool, bool)
 {
+    // Only cards that are drawn load their icons (a view holds a card per product).
+    if (productId != 0 && ! iconLoader.getIcon (productId).requested)
+        iconLoader.requestIcon (productId);
+
     // 1. Fade out under the pinned header: transparent above the viewport's fade start,
     //    opaque again fadeHeight pixels lower. The card is drawn whole into a layer that
     //    goes through the mask, so overlapping parts fade as one.

@@ -73,7 +73,7 @@ public:
     GUI_ProductCard (ProductManager& productManager, Controller& controller, GUI_IconLoader& iconLoader);
     ~GUI_ProductCard() override;
 
-    /** Shows another product (asking for its icon when not requested yet); always 137 x 197. */
+    /** Shows another product; always 137 x 197. Its icon is asked for when first drawn. */
     void setProduct (int productId);
     int getProductId() const noexcept { return productId; }
 

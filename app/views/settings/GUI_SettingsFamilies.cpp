@@ -439,6 +439,13 @@ void GUI_SettingsFamilies::foldersChanged()
     rebuild();
 }
 
+// The catalogue's start-up work creates missing content folders without a folder
+// notification when it needs no elevation: the rows are rebuilt once the list is read.
+void GUI_SettingsFamilies::productsChanged()
+{
+    rebuild();
+}
+
 void GUI_SettingsFamilies::refreshSegments()
 {
     for (auto* drive : driveRows)

@@ -141,6 +141,7 @@ public:
 private:
     void familyChanged (const juce::String& family) override;
     void foldersChanged() override;
+    void productsChanged() override;
     void productStateChanged (int productId) override;
     void fileListChanged (int productId) override;
     void progressChanged (int productId) override;

@@ -1,13 +1,6 @@
 #include "SettingsDialogs.h"
 
-#include "controller/DialogRoute.h"
-
-#if __has_include("MainComponent.h")
 #include "MainComponent.h"
-#define TAZU_SETTINGS_HAVE_MAIN_COMPONENT 1
-#else
-#define TAZU_SETTINGS_HAVE_MAIN_COMPONENT 0
-#endif
 
 namespace SettingsDialogs
 {
@@ -22,7 +15,7 @@ namespace
 
 void showError (juce::Component& origin, const juce::String& message)
 {
-    DialogRoute::showError (origin, message);
+    MainComponent::showErrorFrom (&origin, message);
 }
 
 bool showOwned (juce::Component& origin, std::unique_ptr<Tazu::ModalDialog> dialog, std::function<void (int)> onResult)
@@ -31,15 +24,11 @@ bool showOwned (juce::Component& origin, std::unique_ptr<Tazu::ModalDialog> dial
     if (auto& presenter = presenterOverride())
         return presenter (origin, std::shared_ptr<Tazu::ModalDialog> (std::move (dialog)), std::move (onResult));
 
-#if TAZU_SETTINGS_HAVE_MAIN_COMPONENT
     auto* main = MainComponent::findFrom (&origin);
     if (main == nullptr)
         return false;
     main->showOwnedDialog (std::move (dialog), std::move (onResult));
     return true;
-#else
-    return false;
-#endif
 }
 
 void setPresenterForTesting (Presenter presenter)

@@ -37,10 +37,9 @@ juce::Colour GUI_QueueButton::backgroundFor (bool highlighted, bool down) const
     return (highlighted || down) ? GuiPalette::navButtonBackground.withMultipliedAlpha (0.5f) : GuiPalette::queueButtonBackground;
 }
 
-juce::Rectangle<float> GUI_QueueButton::badgeBounds (const juce::String& countText) const
+juce::Rectangle<float> GUI_QueueButton::badgeBounds (const juce::String& countText)
 {
-    auto& self = const_cast<GUI_QueueButton&> (*this);
-    const float tw = fontFor (self, fontWeight, fontHeight).getStringWidthFloat (countText) + 10.0f;
+    const float tw = fontFor (*this, fontWeight, fontHeight).getStringWidthFloat (countText) + 10.0f;
     const float bw = juce::jmax (tw, (float) badgeMinimumWidth);
     return { (float) getWidth() - bw - 8.0f, (float) badgeTop, bw - 4.0f, (float) badgeHeight };
 }

@@ -24,7 +24,7 @@ public:
     ~GUI_QueueButton() override;
 
     /** The count badge's rectangle for a count text in the button's font. */
-    juce::Rectangle<float> badgeBounds (const juce::String& countText) const;
+    juce::Rectangle<float> badgeBounds (const juce::String& countText);
     /** The background colour for the button's state. */
     juce::Colour backgroundFor (bool highlighted, bool down) const;
 

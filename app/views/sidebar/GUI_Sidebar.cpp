@@ -2,8 +2,8 @@
 
 #include "AppIcons.h"
 #include "AppSettings.h"
-#include "views/progress/ProgressFormatter.h"
 #include "views/common/LookAndFeelFonts.h"
+#include "views/progress/ProgressFormatter.h"
 #include "views/style/GuiPalette.h"
 
 #include <JsonFile.h>
@@ -135,6 +135,7 @@ void GUI_Sidebar::build()
         button->hasUpdate = false;
         button->setToggleState (index == 0, juce::dontSendNotification);
         button->setRadioGroupId (radioGroup, juce::dontSendNotification);
+        button->setToggleable (true); // a click does not toggle it: select sets the states
         button->setClickingTogglesState (false);
         button->onClick = [this, index]
         { select (index); };

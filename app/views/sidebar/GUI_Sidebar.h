@@ -21,8 +21,8 @@ class ProgressFormatter;
     "/ui/selectedFamily" and chosen again after each rebuild of the family list.
     Message thread only. */
 class GUI_Sidebar : public juce::Component,
-                    private juce::AsyncUpdater,
-                    private ProductManager::Listener
+                    public juce::AsyncUpdater,
+                    public ProductManager::Listener
 {
 public:
     static constexpr int queueIndex = -1;

@@ -88,12 +88,17 @@ juce::File KnownFolders::commonApplicationData()
 
 juce::File KnownFolders::userApplicationData()
 {
-    return commonApplicationData();
+    return absoluteFromEnvironment ("XDG_CONFIG_HOME", home().getChildFile (".config"));
 }
 
 juce::File KnownFolders::applicationDataFolder()
 {
     return userApplicationData().getChildFile ("Tazu/dorvo");
+}
+
+juce::File KnownFolders::legacyApplicationDataFolder()
+{
+    return commonApplicationData().getChildFile ("Tazu/dorvo");
 }
 
 juce::File KnownFolders::makerAppDataFolder()

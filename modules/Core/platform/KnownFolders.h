@@ -12,8 +12,8 @@ namespace Tazu
     | folder                     | Linux                                                 |
     |----------------------------|-------------------------------------------------------|
     | common application data    | $XDG_DATA_HOME (default $HOME/.local/share)           |
-    | user application data      | the same                                              |
-    | application data folder    | common application data + "Tazu/dorvo"               |
+    | user application data      | $XDG_CONFIG_HOME (default $HOME/.config)              |
+    | application data folder    | user application data + "Tazu/dorvo"                 |
     | maker's app-data ("$app$") | common application data + "Tazu"                     |
     | common documents           | $XDG_DOCUMENTS_DIR, else user-dirs.dirs, else $HOME/Documents |
     | maker's documents folder   | common documents + "Tazu"                             |
@@ -27,7 +27,8 @@ namespace Tazu
 
     user-dirs.dirs is the user's folder list in $XDG_CONFIG_HOME (as xdg-user-dirs writes
     it). A relative XDG value is ignored, as the XDG base-directory rules say. Nothing is
-    created except the temporary folder. Any thread. */
+    created except the temporary folder. With the default variables the application data
+    folder and "$app$" are separate, neither inside the other. Any thread. */
 struct KnownFolders
 {
     static juce::File home();
@@ -36,6 +37,8 @@ struct KnownFolders
     static juce::File userApplicationData();
     static juce::File applicationDataFolder();
     static juce::File makerAppDataFolder();
+    /** Where older builds kept the application data folder: inside "$app$". */
+    static juce::File legacyApplicationDataFolder();
 
     static juce::File commonDocuments();
     static juce::File makerDocumentsFolder();

@@ -4,10 +4,27 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace Tazu
 {
-ProcessRunner::Outcome ProcessRunner::run (const juce::StringArray& arguments)
+namespace
+{
+    /** Waits for an abandoned child on a thread of its own, so that it leaves no zombie. */
+    void reapLater (pid_t pid)
+    {
+        std::thread ([pid]
+                     {
+                         int status = 0;
+                         while (::waitpid (pid, &status, 0) < 0 && errno == EINTR)
+                         {
+                         } })
+            .detach();
+    }
+} // namespace
+
+ProcessRunner::Outcome ProcessRunner::run (const juce::StringArray& arguments, std::function<bool()> shouldStop)
 {
     Outcome outcome;
     if (arguments.isEmpty() || ! juce::File::isAbsolutePath (arguments[0]))
@@ -27,9 +44,21 @@ ProcessRunner::Outcome ProcessRunner::run (const juce::StringArray& arguments)
 
     int status = 0;
     pid_t waited = 0;
-    do
-        waited = ::waitpid (pid, &status, 0);
-    while (waited < 0 && errno == EINTR);
+    for (;;)
+    {
+        waited = ::waitpid (pid, &status, shouldStop ? WNOHANG : 0);
+        if (waited < 0 && errno == EINTR)
+            continue;
+        if (waited != 0)
+            break;
+        if (shouldStop())
+        {
+            outcome.abandoned = true;
+            reapLater (pid);
+            return outcome;
+        }
+        ::usleep (20000);
+    }
 
     if (waited != pid)
     {

@@ -17,10 +17,12 @@ struct ProcessRunner
         bool exited = false; // ended normally (not by a signal)
         int signal = 0; // the signal that ended it
         juce::String error; // why it could not start
+        bool abandoned = false; // still running when shouldStop gave true
     };
 
-    /** arguments[0] is the program's full path (no search along PATH). Waits without a
-        time limit. */
-    static Outcome run (const juce::StringArray& arguments);
+    /** arguments[0] is the program's full path (no search along PATH). Waits until the
+        program ends or, when given, shouldStop (asked every 20 ms) gives true: the program
+        then runs on by itself, unwaited (it is reaped when it ends). */
+    static Outcome run (const juce::StringArray& arguments, std::function<bool()> shouldStop = {});
 };
 } // namespace Tazu

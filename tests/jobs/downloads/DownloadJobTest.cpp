@@ -144,7 +144,7 @@ TEST_F (DownloadJobTest, AConnectionKilledMidFileIsRetriedAndTheFileIsRight)
     EXPECT_EQ (log.count ("Pads: Download completed successfully"), 1);
 }
 
-TEST_F (DownloadJobTest, AFullDiskFailsWithThePermissionMessageAndLosesNoFile)
+TEST_F (DownloadJobTest, AFullDiskFailsWithTheDiskFullMessageAndLosesNoFile)
 {
     const auto listed = service->fileList (padsId);
     const auto big = firstLargeFile (listed);
@@ -165,6 +165,9 @@ TEST_F (DownloadJobTest, AFullDiskFailsWithThePermissionMessageAndLosesNoFile)
     ASSERT_TRUE (old.replaceWithText (juce::String::repeatedString ("old sample ", 20000)));
     const auto before = fileText (old);
 
+    // The check before the download would stop it; this is about the writes.
+    manager->setFreeSpaceProbeForTesting ([] (const juce::File&)
+                                          { return (juce::int64) 1 << 40; });
     LogWatch log;
     ASSERT_TRUE (downloadAndWait (padsId));
     pump (100);
@@ -175,7 +178,8 @@ TEST_F (DownloadJobTest, AFullDiskFailsWithThePermissionMessageAndLosesNoFile)
 
     ASSERT_EQ (actions.messages.size(), 1) << actions.messages.joinIntoString ("\n");
     const auto folder = library.getFullPathName();
-    EXPECT_EQ (actions.messages[0], "permission_error:" + folder + ":Failed to download *Pads*.\n\nTazu Dorvo can not create files in *" + folder + "*.\n\nEnsure you have write access to this folder and try again.");
+    EXPECT_EQ (actions.messages[0], "permission_error:" + folder + ":Failed to download *Pads*.\n\nThe disk is full: there is not enough free space for *" + folder + "*.\n\nFree some space on that drive and try again.");
+    EXPECT_TRUE (log.contains ("Pads: the disk is full: " + folder, Tazu::ERR));
     EXPECT_EQ (log.count ("Pads: Download completed successfully"), 0);
 }
 
@@ -339,6 +343,9 @@ TEST_F (DownloadJobTest, AFileCutShortByAFullDiskNeverReplacesThePreviousOne)
     }
     ASSERT_TRUE (spare.deleteFile());
 
+    // The free-space check before the download would stop it; this is about the write.
+    manager->setFreeSpaceProbeForTesting ([] (const juce::File&)
+                                          { return (juce::int64) 1 << 40; });
     LogWatch log;
     ASSERT_TRUE (downloadAndWait (leadsId));
     pump (100);
@@ -347,7 +354,7 @@ TEST_F (DownloadJobTest, AFileCutShortByAFullDiskNeverReplacesThePreviousOne)
     EXPECT_EQ (partFilesLeft(), 0);
     EXPECT_TRUE (log.contains ("Write failed: " + old.getFullPathName(), Tazu::ERR));
     ASSERT_EQ (actions.messages.size(), 1) << actions.messages.joinIntoString ("\n");
-    EXPECT_TRUE (actions.messages[0].startsWith ("permission_error:" + library.getFullPathName() + ":"));
+    EXPECT_TRUE (actions.messages[0].startsWith ("permission_error:" + library.getFullPathName() + ":Failed to download *Leads*.\n\nThe disk is full"));
     EXPECT_EQ (log.count ("Leads: Download completed successfully"), 0);
 }
 
@@ -397,4 +404,26 @@ TEST_F (DownloadJobTest, AFailedFileListRequestIsNotNamedAsCompletedButAnnounces
                                       5000));
     EXPECT_TRUE (toasts->empty()) << (toasts->empty() ? "" : toasts->at (0).message);
     EXPECT_EQ (log.count ("Leads: Download completed successfully"), 0);
+}
+
+TEST_F (DownloadJobTest, TemporaryFilesOfAKilledDownloadGoAtItsNextDownload)
+{
+    const auto lead = target ("$welko$/Leads/Lead.wks");
+    ASSERT_TRUE (lead.getParentDirectory().createDirectory());
+    auto place = [&] (const juce::String& name)
+    {
+        const auto f = lead.getSiblingFile (name);
+        EXPECT_TRUE (f.replaceWithText ("left behind"));
+        return f;
+    };
+
+    // Left by a killed download (ours, just written), and names that only look alike.
+    const auto stale = place (".Lead.wks.17.tazu-part");
+    const juce::File notOurs[] = { place ("Lead.wks.tazu-part"), place (".Lead.wks.x1.tazu-part"), place (".Other.wks.3.tazu-part"), place (".Lead.wks.tazu-part"), place (".Lead.wks.-4.tazu-part") };
+
+    ASSERT_TRUE (downloadAndWait (leadsId));
+    EXPECT_FALSE (stale.exists());
+    for (const auto& f : notOurs)
+        EXPECT_TRUE (f.existsAsFile()) << f.getFileName();
+    EXPECT_TRUE (fileMatches (leadsId, service->fileList (leadsId)[0]));
 }

@@ -107,6 +107,46 @@ TEST_F (DownloadQueueTest, TheFreeSpaceCheckRefusesWithItsText)
     EXPECT_EQ (manager->getQueueSize(), 1);
 }
 
+TEST_F (DownloadQueueTest, ARefusedFileListNeverBlocksLaterDownloads)
+{
+    for (const auto* size : { "9223372036854775807", "-5", "1.5", "\"big\"" })
+    {
+        SCOPED_TRACE (size);
+        LogWatch log;
+        EXPECT_EQ (manager->parseFileList (leadsId, juce::String (R"({"files":[{"NAME":"$welko$/Leads/Lead.wks","SIZE":)") + size + R"(,"CRC32C":1}],"total_length":9223372036854775807})"),
+                   nullptr);
+        EXPECT_TRUE (log.contains ("Refusing the file list", Tazu::ERR));
+        EXPECT_FALSE (manager->getFileList (manager->getProduct (leadsId))->loaded);
+    }
+
+    recorder.events.clear();
+    manager->queueDownload (leadsId, false);
+    EXPECT_EQ (manager->getQueuePosition (leadsId), 0);
+    EXPECT_EQ (recorder.count ("error:"), 0);
+}
+
+TEST_F (DownloadQueueTest, TheFreeSpaceCheckCountsTheListFetchedWhenNoneWasCached)
+{
+    // Nothing cached: at queueing time nothing is known to be needed.
+    ASSERT_FALSE (manager->getFileList (manager->getProduct (padsId))->loaded);
+    manager->setFreeSpaceProbeForTesting ([] (const juce::File&)
+                                          { return (juce::int64) 1000; });
+    recorder.events.clear();
+    LogWatch log;
+    manager->queueDownload (padsId, false);
+    ASSERT_EQ (manager->getQueuePosition (padsId), 0);
+
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return manager->getQueueSize() == 0 && manager->getProduct (padsId).isIdle(); },
+                                      20000));
+    pump (100);
+    EXPECT_EQ (recorder.count ("error:Insufficent free space on content drive. 1 kB avaliable. "), 1)
+        << recorder.events.back();
+    EXPECT_FALSE (library.getChildFile ("Pads").exists()); // no file was fetched
+    EXPECT_EQ (service->requestsTo ("/files/" + std::to_string (padsId) + "/").size(), 0u);
+    EXPECT_EQ (log.count ("Pads: Download completed successfully"), 0);
+}
+
 TEST_F (DownloadQueueTest, CancelWithRemoveFilesDeletesAFirstDownloadOnly)
 {
     struct Case

@@ -3,6 +3,8 @@
 #include <BuildSettings.h>
 #include <platform/CodeSignature.h>
 
+#include <csignal>
+
 namespace
 {
 const juce::String synthLabel = "Synth  2.0.0"; // "Synth 2" loses its trailing digit
@@ -268,4 +270,72 @@ TEST_F (InstallerTest, AutomaticDownloadsAreWrittenOnlyWhereTheirNameAllows)
                                       { return moved.getChildFile ("Tazu News.txt").existsAsFile(); }));
     EXPECT_EQ (moved.getChildFile ("Tazu News.txt").loadFileAsString(), "news of the day");
     waitForIdle();
+}
+
+TEST_F (InstallerTest, TheInstallRecordHoldsTheFolderTheInstallerWasGiven)
+{
+    service->setInstallerBehaviour (synthId, { { "delayMs", 1500 } });
+    const auto given = vst2Folder.getFullPathName();
+    const auto later = temp / "Later VSTPlugins";
+    later.createDirectory();
+
+    manager->startInstaller (writeInstaller (synthId).getFullPathName(), synthId);
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return ! installerEvents ("started").empty(); }));
+    manager->setVst2Folder (later.getFullPathName()); // while the installer runs
+    waitForIdle();
+
+    ASSERT_EQ (installerEvents ("finished").size(), 1u);
+    EXPECT_EQ (installerEvents ("started")[0]["dir"].toString(), given);
+    Tazu::JsonFile family (FamilySettings::fileFor ("WELKO"));
+    EXPECT_EQ (family.getString ("/vst2path", {}), given);
+    EXPECT_EQ (family.getString ("/version", {}), "2.0.0");
+}
+
+TEST_F (InstallerTest, AHungInstallerHoldsUpNeitherAResetNorAStopNorTheManagersEnd)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (std::unique_ptr<ProductManager>&)> action;
+    };
+    const Case cases[] = {
+        { "stop all", [] (std::unique_ptr<ProductManager>& m)
+          { m->stopAll(); } },
+        { "reset", [] (std::unique_ptr<ProductManager>& m)
+          { m->reset(); } },
+        { "the manager's end", [] (std::unique_ptr<ProductManager>& m)
+          { m.reset(); } },
+    };
+
+    service->setInstallerBehaviour (synthId, { { "hang", 1 } });
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        if (! manager->hasProduct (synthId))
+        {
+            manager->refreshProducts();
+            ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                              { return manager->hasProduct (synthId); }));
+        }
+        installerLog.deleteFile();
+        LogWatch log;
+        manager->startInstaller (writeInstaller (synthId).getFullPathName(), synthId);
+        ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                          { return ! installerEvents ("started").empty(); }));
+        const auto pid = (int) installerEvents ("started")[0]["pid"];
+        ASSERT_GT (pid, 0);
+
+        // Without a bounded wait this never returns (and ctest's time-out fails the test).
+        c.action (manager);
+
+        EXPECT_TRUE (manager == nullptr || ! manager->isInstallerRunning());
+        EXPECT_EQ (::kill (pid, 0), 0) << "the installer is left running, not killed";
+        EXPECT_TRUE (log.contains ("Installer still running, no longer waited for: ", Tazu::WARN));
+        EXPECT_EQ (recorder.count ("error:" + synthLabel + " failed to install."), 0);
+        Tazu::JsonFile family (FamilySettings::fileFor ("WELKO"));
+        EXPECT_EQ (family.getString ("/version", {}), ""); // nothing recorded for an unfinished run
+
+        ::kill (pid, SIGKILL);
+    }
 }

@@ -474,6 +474,30 @@ TEST_F (OperationsTest, TheDeleteListRemovesOnlyFilesInsideTheContentFolders)
     EXPECT_TRUE (log.contains ("Refusing listed path \"" + outside.getFullPathName() + "\": no placeholder", Tazu::ERR));
 }
 
+TEST_F (OperationsTest, AVerificationRemovesTemporaryFilesNobodyWroteToForAnHour)
+{
+    loadPacks();
+    const std::vector<ListedFile> files { { "$welko$/Samples/Kick.wav", "kick", listedTime } };
+    setList (1, files);
+    const auto kick = install (files[0]);
+    auto place = [&] (const juce::String& name, juce::int64 ageMs)
+    {
+        const auto f = kick.getSiblingFile (name);
+        EXPECT_TRUE (f.replaceWithText ("left behind"));
+        EXPECT_TRUE (FileTimes::setModified (f, juce::Time::currentTimeMillis() - ageMs));
+        return f;
+    };
+    const auto old = place (".Kick.wav.31.tazu-part", 2 * 60 * 60 * 1000);
+    const auto fresh = place (".Kick.wav.32.tazu-part", 60 * 1000); // a running download may write it
+    const auto notOurs = place (".Snare.wav.33.tazu-part", 2 * 60 * 60 * 1000);
+
+    verifyNow (1, false);
+    EXPECT_FALSE (old.exists());
+    EXPECT_TRUE (fresh.existsAsFile());
+    EXPECT_TRUE (notOurs.existsAsFile());
+    EXPECT_TRUE (kick.existsAsFile());
+}
+
 TEST_F (OperationsTest, CancelAllFromAPoolThreadRunsOnTheMessageThread)
 {
     loadPacks();

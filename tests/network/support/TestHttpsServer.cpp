@@ -91,6 +91,25 @@ TestHttpsServer::TestHttpsServer (const std::string& host) : impl (std::make_uni
     s.Get (R"(/bytes/(\d+))", [] (const httplib::Request& req, httplib::Response& res)
            { res.set_content (bytesOf (std::stoul (req.matches[1])), "application/octet-stream"); });
 
+    // Large bodies made as they are sent: with ("/stream/N/length") or without a length.
+    s.Get (R"(/stream/(\d+)(/length)?)", [] (const httplib::Request& req, httplib::Response& res)
+           {
+        const auto total = (size_t) std::stoull (req.matches[1]);
+        auto provide = [total] (size_t offset, httplib::DataSink& sink)
+        {
+            if (offset >= total)
+            {
+                sink.done();
+                return true;
+            }
+            static const std::string block (65536, 'x');
+            return sink.write (block.data(), std::min (block.size(), total - offset));
+        };
+        if (req.matches[2].length() > 0)
+            res.set_content_provider (total, "application/octet-stream", [provide] (size_t offset, size_t, httplib::DataSink& sink) { return provide (offset, sink); });
+        else
+            res.set_chunked_content_provider ("application/octet-stream", provide); });
+
     s.Get (R"(/chunked/(\d+))", [] (const httplib::Request& req, httplib::Response& res)
            {
         auto body = std::make_shared<std::string> (bytesOf (std::stoul (req.matches[1])));

@@ -7,7 +7,8 @@ namespace TazuTest
 {
 
 /** A small HTTPS server (cpp-httplib, the test PKI's certificate) with the routes the
-    stream tests need beside the content service: an echo, a gzip body, redirects,
+    stream tests need beside the content service: an echo, a gzip body, large bodies made
+    as they are sent (/stream/N, /stream/N/length), redirects,
     repeated headers, statuses, a stalled body, cookies and a deeply nested JSON reply
     (POST /deep-json). It starts on a free port
     of the given loopback address and stops when destroyed. */

@@ -67,3 +67,79 @@ protected:
     std::unique_ptr<Metadata> metadata;
     std::unique_ptr<Controller> controller;
 };
+
+#include <testing/TestService.h>
+
+/** A product manager signed in at the local content service with the demo catalogue read,
+    the start-up jobs stopped, and Metadata and the controller on it. */
+class DemoServiceTest : public ContentTest
+{
+protected:
+    static constexpr int welkoPlugin = 110001;
+    static constexpr int deepPads = 110101;
+    static constexpr int nightDrive = 110102; // bought 3 days ago
+    static constexpr int starterPack = 110103; // free
+    static constexpr int analogBass = 110104;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE (service.ok()) << service.error();
+        ContentTest::SetUp();
+        controller.reset();
+        metadata.reset();
+        manager->removeListener (&recorder);
+        manager.reset();
+        login = std::make_unique<Tazu::ServerLogin> (Tazu::KnownFolders::applicationDataFolder(), "dorvo", service.baseUrl());
+        makeManager();
+        metadata = std::make_unique<Metadata> (*manager, *login);
+        controller = std::make_unique<Controller> (origin, *manager);
+        ASSERT_TRUE (signIn());
+
+        manager->setAutoUpdate (false);
+        manager->refreshProducts();
+        ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                          { return recorder.count ("products") > 0 && ! manager->getProductIds().empty(); }));
+
+        // Every product's details (which the icon loader would ask for) arrive and are
+        // verified now; then the first-run scans go, so that the tests set the states.
+        for (const auto id : manager->getProductIds())
+            metadata->requestProductJson (id);
+        ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                          { return manager->getPendingTasks() == 0; }));
+        pump (300);
+        manager->stopAll();
+        pump (100);
+    }
+
+    void TearDown() override
+    {
+        if (manager != nullptr)
+            manager->stopAll();
+        ContentTest::TearDown();
+    }
+
+    bool signIn()
+    {
+        bool done = false, ok = false;
+        login->loginWithCredentials (service.username(), service.password(), "os=win&os-version=10.0.19045&arch=x64", [&] (Tazu::DownloadManager::DownloadResult result)
+                                     {
+                                         ok = result.ok && login->errorMessage.empty();
+                                         done = true; });
+        return TazuTest::pumpUntil ([&]
+                                    { return done; })
+               && ok;
+    }
+
+    /** The Welko shop window: Deep Pads installed, Night Drive (new) and the free Starter
+        Pack to download, Analog Bass outdated, the plug-in installed. */
+    void setWelkoStates()
+    {
+        setState (welkoPlugin, product::Instance::installed, product::Instance::none, 1.0);
+        setState (deepPads, product::Instance::installed, product::Instance::none, 1.0);
+        setState (nightDrive, product::Instance::download);
+        setState (starterPack, product::Instance::download);
+        setState (analogBass, product::Instance::update, product::Instance::none, 0.8);
+    }
+
+    TazuService::TestService service;
+};

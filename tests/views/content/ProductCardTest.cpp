@@ -331,13 +331,18 @@ TEST_F (ProductCardTest, AReusedCardShowsItsNewProductAndKeepsItsSize)
     EXPECT_EQ (card->getBounds(), juce::Rectangle<int> (0, 0, 137, 197));
     EXPECT_EQ (card->getMenuButton().getBounds(), juce::Rectangle<int> (81, 141, 52, 52));
     EXPECT_EQ (card->getMenuButton().getButtonText(), "Deep Pads actions");
-    EXPECT_TRUE (loader->getIcon (padsId).requested);
+    EXPECT_FALSE (loader->getIcon (padsId).requested) << "not drawn yet";
+    snapshot (*card);
+    pump (20);
+    EXPECT_TRUE (loader->getIcon (padsId).requested) << "asked for once drawn";
 
     card->setSize (20, 20);
     card->setProduct (freeId);
     EXPECT_EQ (card->getProductId(), freeId);
     EXPECT_EQ (card->getBounds().getWidth(), 137);
     EXPECT_EQ (card->getMenuButton().getButtonText(), "Starter actions");
+    snapshot (*card);
+    pump (20);
     EXPECT_TRUE (loader->getIcon (freeId).requested);
     EXPECT_EQ (card->getMenuButton().getAlpha(), 0.0f);
     bool clicks = true, childClicks = true;

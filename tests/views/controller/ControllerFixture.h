@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controller/DialogRoute.h"
+#include "views/style/GUI_LookAndFeel.h"
 
 #include <ContentDrives.h>
 #include <JsonFile.h>
@@ -131,3 +132,54 @@ protected:
     std::unique_ptr<Tazu::ServerLogin> login;
     std::unique_ptr<ProductManager> manager;
 };
+
+/** A top-level component the size of a main window, drawn with the application's look and
+    feel, on the (Xvfb) desktop: the dialogs open over it. */
+class DialogHost : public juce::Component
+{
+public:
+    DialogHost()
+    {
+        setLookAndFeel (&lookAndFeel);
+        setOpaque (true);
+        setSize (1280, 800);
+        addToDesktop (juce::ComponentPeer::windowHasDropShadow);
+        setVisible (true);
+    }
+
+    ~DialogHost() override
+    {
+        removeFromDesktop();
+        setLookAndFeel (nullptr);
+    }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff1b2026)); }
+
+    /** Writes what the window shows to the build's screenshot folder; true when written. */
+    bool saveScreenshot (const juce::String& name)
+    {
+        const juce::File folder (TAZU_SCREENSHOT_DIR);
+        folder.createDirectory();
+        const auto file = folder.getChildFile (name + ".png");
+        file.deleteFile();
+        const auto image = createComponentSnapshot (getLocalBounds(), true, 1.0f);
+        juce::FileOutputStream out (file);
+        return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+
+    GUI_LookAndFeel lookAndFeel;
+};
+
+/** The first child of a type, searched depth first. */
+template <typename Type>
+Type* findChild (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* hit = dynamic_cast<Type*> (child))
+            return hit;
+        if (auto* deeper = findChild<Type> (*child))
+            return deeper;
+    }
+    return nullptr;
+}

@@ -1,5 +1,6 @@
 #include "ControllerFixture.h"
 
+#include "MainComponent.h"
 #include "controller/Controller.h"
 
 #include <ElevatedFileOperations.h>
@@ -73,8 +74,11 @@ protected:
             p.info.inDevelopment = false;
         }
         watch->uninstalling.clear();
-        recorder->shown.clear();
-        recorder->skipped = 0;
+        if (recorder != nullptr)
+        {
+            recorder->shown.clear();
+            recorder->skipped = 0;
+        }
     }
 
     void setConfirmDestructive (bool on)
@@ -413,4 +417,66 @@ TEST_F (ControllerTest, ShowErrorUsesTheErrorDialog)
     EXPECT_EQ (recorder->shown.front().title, "Error");
     EXPECT_EQ (recorder->shown.front().message, "Library folder not found: \n/x");
     EXPECT_EQ (recorder->shown.front().buttons, "OK");
+}
+
+TEST_F (ControllerTest, QuestionsReachTheShellsDialogHelpers)
+{
+    // Without the recorder the requests go to MainComponent's helpers; their own test
+    // seam receives what the dialog would show, with the confirmation setting applied.
+    recorder.reset();
+    std::vector<DialogRequest> delivered;
+    MainComponent::setDialogHandlerForTesting ([&] (const DialogRequest& r)
+                                               { delivered.push_back (r); },
+                                               settings.get());
+
+    resetProducts();
+    manager->getProduct (welko).status = product::Instance::download;
+    for (const int id : missingExpansions)
+        manager->getProduct (id).status = product::Instance::download;
+    auto list = std::make_shared<product::FileList>();
+    list->totalLength = 1'550'000;
+    product::setFileList (manager->getProduct (missingExpansions[0]), list);
+
+    controller->download (welko);
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return delivered.size() == 1; },
+                                      2000));
+    EXPECT_EQ (delivered[0].title, "Install All?");
+    EXPECT_EQ (delivered[0].message, "Do you want to install all expansions for *Welko*?\n\nThis would require an additional *1.5 MB* of space for *3* expansions.");
+    EXPECT_EQ (delivered[0].buttons, juce::StringArray ("Install required", "Install all"));
+    delivered[0].answer (1);
+    for (const int id : missingExpansions)
+        EXPECT_TRUE (isQueued (id)) << id;
+
+    // "/confirmDestructive" off: the uninstall question is answered without reaching anyone.
+    manager->stopAll();
+    pump (100);
+    manager->getProduct (deepPads).status = product::Instance::installed;
+    manager->getProduct (deepPads).action = product::Instance::none;
+    setConfirmDestructive (false);
+    controller->deleteProduct (deepPads);
+    EXPECT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return watch->uninstalling.count (deepPads) == 1; },
+                                      5000));
+    EXPECT_EQ (delivered.size(), 1u);
+
+    MainComponent::setDialogHandlerForTesting ({});
+}
+
+TEST_F (ControllerTest, AProductNotInTheTableGetsNoQuestionAndNoAction)
+{
+    resetProducts();
+    service->clearRequests();
+    constexpr int unknown = 999999;
+    controller->download (unknown);
+    controller->deleteProduct (unknown);
+    controller->deepVerify (unknown);
+    controller->cancelDownload (unknown);
+    controller->versionHistory (unknown);
+    pump (200);
+    EXPECT_TRUE (recorder->shown.empty());
+    EXPECT_EQ (recorder->skipped, 0);
+    EXPECT_EQ (manager->getQueueSize(), 0);
+    EXPECT_FALSE (controller->getVersionHistory().isBusy());
+    EXPECT_TRUE (service->requestsTo ("/version/").empty());
 }

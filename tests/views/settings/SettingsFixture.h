@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MainComponent.h"
 #include "controller/Controller.h"
 #include "controller/DialogRoute.h"
 #include "views/settings/GUI_FolderChooser.h"
@@ -46,8 +47,11 @@ protected:
         manager->setElevatedRunnerForTesting ([] (ElevatedFileOperations&) {});
         controller = std::make_unique<Controller> (origin, *manager);
 
+        // The controller's dialogs and the pages' own errors, in the order they arrive.
         DialogRoute::setHandlerForTesting ([this] (DialogRoute::Request request)
-                                           { dialogs.push_back (std::move (request)); });
+                                           { dialogs.push_back ({ request.title, request.message }); });
+        MainComponent::setDialogHandlerForTesting ([this] (const DialogRequest& request)
+                                                   { dialogs.push_back ({ request.title, request.message }); });
         GUI_FolderChooser::setHandlerForTesting ([this] (const GUI_FolderChooser::Request& request)
                                                  { choosers.push_back (request); });
         SettingsDialogs::setPresenterForTesting ([this] (juce::Component&, std::shared_ptr<Tazu::ModalDialog> dialog, std::function<void (int)> onResult)
@@ -61,6 +65,7 @@ protected:
         SettingsDialogs::setPresenterForTesting ({});
         GUI_FolderChooser::setHandlerForTesting ({});
         DialogRoute::setHandlerForTesting ({});
+        MainComponent::setDialogHandlerForTesting ({});
         Tazu::Drives::setVolumesForTesting ({});
         juce::ModifierKeys::currentModifiers = {};
         controller.reset();
@@ -134,6 +139,11 @@ protected:
         return Tazu::getValueAtPath (onDisk.data, key, juce::var());
     }
 
+    struct Dialog
+    {
+        juce::String title, message;
+    };
+
     struct OwnedDialog
     {
         std::shared_ptr<Tazu::ModalDialog> dialog;
@@ -146,7 +156,7 @@ protected:
     std::unique_ptr<Tazu::ServerLogin> login;
     std::unique_ptr<ProductManager> manager;
     std::unique_ptr<Controller> controller;
-    std::vector<DialogRoute::Request> dialogs;
+    std::vector<Dialog> dialogs;
     std::vector<GUI_FolderChooser::Request> choosers;
     std::vector<OwnedDialog> ownedDialogs;
 };

@@ -103,7 +103,7 @@ class SettingsFrameWidths : public SettingsFrameTest,
 TEST_P (SettingsFrameWidths, PagesAreCentredInOneColumn)
 {
     const auto [frameWidth, pageWidth] = GetParam();
-    addFamily ("WELKO", driveC.getChildFile ("Tazu/WELKO library"));
+    addFamily ("KORA", driveC.getChildFile ("Tazu/KORA library"));
     auto& f = makeFrame();
     f.setSize (frameWidth, 900);
 
@@ -183,9 +183,9 @@ TEST_F (SettingsFrameTest, SetDefaultFoldersPointsTheNamedFamiliesAtTheirDefault
 {
     // Folders that are gone, as the start-up check finds them.
     addFamily ("ARDEN", driveD.getChildFile ("Old/ARDEN library"));
-    addFamily ("WELKO", driveD.getChildFile ("Old/WELKO library"));
+    addFamily ("KORA", driveD.getChildFile ("Old/KORA library"));
     driveD.getChildFile ("Old").deleteRecursively();
-    const auto welkoBefore = manager->getLibraryFolderOf ("WELKO");
+    const auto koraBefore = manager->getLibraryFolderOf ("KORA");
 
     auto& f = makeFrame();
     f.setSize (900, 900);
@@ -194,7 +194,7 @@ TEST_F (SettingsFrameTest, SetDefaultFoldersPointsTheNamedFamiliesAtTheirDefault
     const auto expected = manager->getDefaultLibraryFolder ("ARDEN", false);
     EXPECT_EQ (manager->getLibraryFolderOf ("ARDEN"), expected);
     EXPECT_TRUE (expected.isDirectory());
-    EXPECT_EQ (manager->getLibraryFolderOf ("WELKO"), welkoBefore);
+    EXPECT_EQ (manager->getLibraryFolderOf ("KORA"), koraBefore);
     EXPECT_TRUE (dialogs.empty()) << (dialogs.empty() ? "" : dialogs.front().message);
 }
 } // namespace

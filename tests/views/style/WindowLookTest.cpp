@@ -203,7 +203,33 @@ TEST_F (WindowLookTest, UnderThePointerTheCloseButtonTurnsRedAndTheOthersFaintly
     ViewTest::movePointer ({ 20, 20 });
 }
 
-TEST_F (WindowLookTest, TheMaximiseButtonOfAMaximisedWindowShowsTheRestoreShape)
+TEST_F (WindowLookTest, AMaximisedWindowShowsTheRestoreShapeOnItsMaximiseButton)
+{
+    TestDocumentWindow window ("Tazu Dorvo 3.1.8");
+    ASSERT_TRUE (window.waitUntilShowing());
+    auto* maximise = window.getMaximiseButton();
+    ASSERT_NE (maximise, nullptr);
+    const auto normal = ViewTest::paintedImage (*maximise);
+
+    window.setFullScreen (true);
+    ViewTest::pump (300);
+    EXPECT_TRUE (maximise->getToggleState());
+    const auto restore = ViewTest::paintedImage (*maximise);
+    window.setFullScreen (false);
+
+    // Both fill the centred square of 0.34 x 30 = 10.2 pixels; the restore shape is the
+    // square drawn smaller with the second window's outline above and to the right.
+    const auto square = juce::Rectangle<int> (10, 10).withCentre ({ 22, 15 });
+    EXPECT_TRUE (ViewTest::areaContains (normal, square, juce::Colours::white, 60));
+    EXPECT_TRUE (ViewTest::areaContains (restore, square, juce::Colours::white, 60));
+    int differing = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 44; ++x)
+            differing += ViewTest::colourDistance (normal.getPixelAt (x, y), restore.getPixelAt (x, y)) > 60 ? 1 : 0;
+    EXPECT_GT (differing, 10);
+}
+
+TEST_F (WindowLookTest, AWindowButtonFitsItsToggledShapeWhenOnAndDimsWhenDisabled)
 {
     juce::Path square;
     square.addRectangle (0.0f, 0.0f, 1.0f, 1.0f);

@@ -1,0 +1,24 @@
+# TAZU_SANITIZE builds every target of the tree (JUCE, the layers, the tests, the
+# helper programs) with one set of sanitizers, in a build folder of its own:
+#   address - AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer
+#   thread  - ThreadSanitizer
+# The run-time options and the suppressions of system libraries are .ci/sanitizers/.
+set(TAZU_SANITIZE "" CACHE STRING "Sanitizers to build with: empty, address or thread")
+set_property(CACHE TAZU_SANITIZE PROPERTY STRINGS "" address thread)
+
+if(TAZU_SANITIZE STREQUAL "address")
+    set(_tazu_sanitize_flags -fsanitize=address,undefined -fno-omit-frame-pointer)
+elseif(TAZU_SANITIZE STREQUAL "thread")
+    set(_tazu_sanitize_flags -fsanitize=thread -fno-omit-frame-pointer)
+elseif(NOT TAZU_SANITIZE STREQUAL "")
+    message(FATAL_ERROR "TAZU_SANITIZE must be empty, address or thread, not '${TAZU_SANITIZE}'")
+endif()
+
+if(_tazu_sanitize_flags)
+    message(STATUS "Building with ${_tazu_sanitize_flags}")
+    add_compile_options(${_tazu_sanitize_flags})
+    add_link_options(${_tazu_sanitize_flags})
+    # Code built for a sanitizer says so, for the few tests that must know (TSan makes
+    # waits many times slower, ASan reserves a large address space).
+    add_compile_definitions(TAZU_SANITIZE_$<UPPER_CASE:${TAZU_SANITIZE}>=1)
+endif()

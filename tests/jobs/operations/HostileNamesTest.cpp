@@ -1,0 +1,219 @@
+// Names from the service aimed at the program's own files and at files outside the folder
+// their entry names: every caller that takes such a name must leave them all alone.
+
+#include "ServiceFixture.h"
+
+#include <Metadata.h>
+
+namespace
+{
+/** The program's own files, relative to the application data folder. */
+const char* const ownFiles[] = { "settings.json", "lastKnownState.json", "cookies_dorvo.json", "credentials_dorvo.json", "avatar.png", "cache/products/999.json", "cache/images/logo_1.png", "log/20260101T000000.000.txt" };
+
+constexpr int hostileId = 1101;
+} // namespace
+
+/** A service whose catalogue aims every listed name at those files: "$app$" is mapped onto
+    the parent of the application data folder here (XDG_CONFIG_HOME = XDG_DATA_HOME), as a
+    mapping that puts one inside the other would do. */
+class HostileNamesTest : public ManagerTest
+{
+protected:
+    static std::vector<std::string> aimedNames()
+    {
+        std::vector<std::string> names;
+        for (const auto* own : ownFiles)
+            names.push_back (std::string ("$app$/dorvo/") + own);
+        names.push_back ("$app$/dorvo");
+        names.push_back ("$app$/dorvo/");
+        names.push_back ("$welko$/../canary.txt");
+        names.push_back ("$welko$/Sub/../../../canary.txt");
+        names.push_back ("$app$/../canary.txt");
+        names.push_back ("$welko$/..\\canary.txt");
+        return names;
+    }
+
+    static TazuService::TestService::Options serviceOptions()
+    {
+        using namespace TazuService;
+        Catalogue c;
+        Family welko;
+        welko.key = "WELKO";
+        welko.name = "Welko";
+        welko.categories = { "exp" };
+        welko.products = { hostileId };
+        c.families.push_back (welko);
+
+        Product p;
+        p.id = hostileId;
+        p.familyKey = "WELKO";
+        p.category = "exp";
+        p.version = "1.0.0";
+        p.displayName = "Hostile";
+        for (const auto& name : aimedNames())
+        {
+            FileEntry e;
+            e.name = name;
+            e.size = 64;
+            e.mtime = "2024-03-01T10:20:30Z";
+            p.files.push_back (e);
+        }
+        FileEntry fine;
+        fine.name = "$welko$/Hostile/Fine.wks";
+        fine.size = 100;
+        fine.mtime = "2024-03-01T10:20:30Z";
+        p.files.push_back (fine);
+        c.products[hostileId] = p;
+
+        for (const auto& name : aimedNames())
+        {
+            AutoDownload a;
+            a.file.name = name;
+            a.file.literal = true;
+            a.file.text = "written by an automatic download";
+            a.file.size = a.file.text.size();
+            c.autoDownloads.push_back (a);
+            c.deleteList.push_back (name);
+            c.renameList.push_back (name + " > $welko$/Stolen/" + std::to_string (c.renameList.size()));
+            c.renameList.push_back ("$welko$/Bait.txt > " + name);
+        }
+
+        User u;
+        u.username = "dana@example.com";
+        u.password = "correct horse";
+        c.users.push_back (u);
+        c.finish();
+
+        TestService::Options o;
+        o.catalogue = c;
+        return o;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE (service.ok()) << service.error();
+        previousConfig = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+        setenv ("XDG_CONFIG_HOME", juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {}).toRawUTF8(), 1);
+        ASSERT_EQ (Tazu::KnownFolders::applicationDataFolder().getParentDirectory(), Tazu::KnownFolders::makerAppDataFolder());
+
+        ManagerTest::SetUp();
+        manager->removeListener (&recorder);
+        manager.reset();
+        login = std::make_unique<Tazu::ServerLogin> (Tazu::KnownFolders::applicationDataFolder(), "dorvo", service.baseUrl());
+        makeManager();
+
+        bool done = false, ok = false;
+        login->loginWithCredentials (service.username(), service.password(), "os=win", [&] (Tazu::DownloadManager::DownloadResult r)
+                                     { ok = r.ok && login->errorMessage.empty(); done = true; });
+        ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                          { return done; })
+                     && ok);
+
+        // The own files as they are now (the sign-in wrote the account files), and canaries.
+        const auto data = Tazu::KnownFolders::applicationDataFolder();
+        for (const auto* own : ownFiles)
+        {
+            const auto file = data.getChildFile (own);
+            if (! file.existsAsFile())
+                ASSERT_TRUE (file.getParentDirectory().createDirectory() && file.replaceWithText (juce::String ("own ") + own));
+            juce::MemoryBlock bytes;
+            file.loadFileAsData (bytes);
+            before[own] = bytes;
+        }
+    }
+
+    void TearDown() override
+    {
+        if (manager != nullptr)
+            manager->stopAll();
+        ManagerTest::TearDown();
+        for (const auto& canary : canaries)
+            canary.deleteFile();
+        setenv ("XDG_CONFIG_HOME", previousConfig.toRawUTF8(), 1);
+    }
+
+    /** Canaries beside the library folder, above it, and beside "$app$". */
+    void placeCanaries (const juce::File& library)
+    {
+        canaries = { library.getSiblingFile ("canary.txt"), library.getParentDirectory().getSiblingFile ("canary.txt"), Tazu::KnownFolders::makerAppDataFolder().getSiblingFile ("canary.txt") };
+        for (const auto& canary : canaries)
+            ASSERT_TRUE (canary.replaceWithText ("canary"));
+        ASSERT_TRUE (library.getChildFile ("Bait.txt").replaceWithText ("bait"));
+    }
+
+    void expectAllUntouched (const char* after)
+    {
+        SCOPED_TRACE (after);
+        const auto data = Tazu::KnownFolders::applicationDataFolder();
+        EXPECT_TRUE (data.isDirectory());
+        for (const auto* own : ownFiles)
+        {
+            juce::MemoryBlock bytes;
+            EXPECT_TRUE (data.getChildFile (own).loadFileAsData (bytes)) << own;
+            EXPECT_TRUE (bytes == before[own]) << own;
+        }
+        for (const auto& canary : canaries)
+            EXPECT_EQ (canary.loadFileAsString(), "canary") << canary.getFullPathName();
+    }
+
+    TazuService::TestService service { serviceOptions() };
+    std::map<std::string, juce::MemoryBlock> before;
+    std::vector<juce::File> canaries;
+    juce::String previousConfig;
+};
+
+TEST_F (HostileNamesTest, NoCallerReachesTheOwnFilesOrLeavesTheEntrysFolder)
+{
+    // The library exists before the catalogue arrives, so that canaries can sit around it.
+    const auto library = manager->getDefaultLibraryFolder ("Welko", false);
+    ASSERT_TRUE (library.createDirectory());
+    placeCanaries (library);
+
+    // Catalogue: automatic downloads, delete list and rename list.
+    LogWatch log;
+    manager->refreshProducts();
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return recorder.count ("products") >= 1 && manager->hasProduct (hostileId); }));
+    ASSERT_EQ (juce::File (manager->getFamilyFolder ("welko")), library);
+    pump (1500); // the automatic downloads and the delete job
+    expectAllUntouched ("the catalogue's lists");
+    EXPECT_TRUE (log.contains ("the application's own files", Tazu::ERR));
+    EXPECT_FALSE (library.getChildFile ("Stolen").exists());
+
+    // File list: the download job, then verification and uninstall.
+    auto& product = manager->getProduct (hostileId);
+    product.status = product::Instance::download;
+    manager->queueDownload (hostileId, false);
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return manager->getQueueSize() == 0 && product.isIdle(); },
+                                      30000));
+    expectAllUntouched ("the download");
+    EXPECT_TRUE (library.getChildFile ("Hostile/Fine.wks").existsAsFile());
+
+    manager->verifyProduct (hostileId, true, false);
+    pump (100);
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return manager->getQueueSize() == 0 && product.isIdle(); },
+                                      10000));
+    expectAllUntouched ("a verification");
+
+    product.status = product::Instance::installed;
+    ASSERT_TRUE (manager->deleteProduct (hostileId));
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return product.isIdle() && ! library.getChildFile ("Hostile/Fine.wks").exists(); },
+                                      10000));
+    pump (200);
+    expectAllUntouched ("the uninstall");
+}
+
+TEST_F (HostileNamesTest, LogoLinksNameOnlyPlainFilesInTheImageCache)
+{
+    const auto images = Tazu::KnownFolders::applicationDataFolder().getChildFile ("cache/images");
+    for (const auto* link : { "https://h/logos/1_..%2f..%2fsettings_1.json", "https://h/logos/1_.._1", "https://h/logos/x_/..", "/logos/1_settings.json", "https://h/logos/1_a\\..\\..\\settings_5.png", "https://h/logos/1_logo_7.png" })
+    {
+        const auto cache = Metadata::getLogoCache (link);
+        if (cache.has_value())
+            EXPECT_EQ (cache->file().getParentDirectory(), images) << link;
+    }
+    EXPECT_EQ (Metadata::getLogoCache ("https://h/logos/1_logo_7.png")->file(), images.getChildFile ("logo.png"));
+}

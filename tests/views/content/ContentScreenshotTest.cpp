@@ -1,0 +1,127 @@
+#include "ContentFixture.h"
+
+#include "views/progress/ProgressFormatter.h"
+
+// Writes what a user sees of the content views to build/screenshots/, from a real window
+// on the X server: the Welko family's grid (a free, a new, an outdated and a downloading
+// card, the logos as the service serves them) and the download queue.
+
+namespace
+{
+/** The window's content: the content background with one content area. */
+struct Frame : juce::Component
+{
+    explicit Frame (GUI_ContentArea& areaIn) : area (areaIn) { addAndMakeVisible (area); }
+    void paint (juce::Graphics& g) override { g.fillAll (GuiPalette::contentBackground); }
+    void resized() override { area.setBounds (getLocalBounds()); }
+    GUI_ContentArea& area;
+};
+
+juce::File screenshotFolder()
+{
+    return juce::File (TAZU_SCREENSHOT_DIR);
+}
+
+void save (const juce::Image& image, const juce::String& name)
+{
+    screenshotFolder().createDirectory();
+    const auto file = screenshotFolder().getChildFile (name);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk());
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+}
+} // namespace
+
+class ContentScreenshotTest : public DemoServiceTest
+{
+protected:
+    void SetUp() override
+    {
+        DemoServiceTest::SetUp();
+        formatter = std::make_unique<ProgressFormatter> (*manager);
+    }
+
+    void TearDown() override
+    {
+        if (window != nullptr)
+            window->removeFromDesktop();
+        window.reset();
+        area.reset();
+        formatter.reset();
+        DemoServiceTest::TearDown();
+    }
+
+    void show (const juce::String& family, bool queue)
+    {
+        area = std::make_unique<GUI_ContentArea> (*manager, *formatter, *controller, *metadata, family);
+        if (queue)
+        {
+            area->setQueueMode (true);
+            area->filter = 4;
+            area->sort = 4;
+        }
+        window = std::make_unique<Frame> (*area);
+        window->setBounds (40, 40, 1040, 760);
+        window->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+        window->setVisible (true);
+        ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                          { return window->isShowing(); }));
+    }
+
+    /** Waits until every shown card's icon has its image (the logos come from the service). */
+    bool waitForIcons()
+    {
+        return TazuTest::pumpUntil ([&]
+                                    {
+                                        for (int i = 0; i < area->getGrid().getNumItemComponents(); ++i)
+                                            if (auto* card = dynamic_cast<GUI_ProductCard*> (area->getGrid().getComponentForItem (i)))
+                                                if (! area->getIconLoader().getIcon (card->getProductId()).base.isValid())
+                                                    return false;
+                                        return true; },
+                                    20000);
+    }
+
+    std::unique_ptr<ProgressFormatter> formatter;
+    std::unique_ptr<GUI_ContentArea> area;
+    std::unique_ptr<Frame> window;
+};
+
+TEST_F (ContentScreenshotTest, WelkoFamilyGrid)
+{
+    setWelkoStates();
+    setState (deepPads, product::Instance::download, product::Instance::downloading, 0.3);
+    manager->getProduct (deepPads).progress.fileFraction = 0.42;
+
+    show ("Welko", false);
+    ASSERT_TRUE (waitForIcons());
+    pump (100);
+    const auto image = window->createComponentSnapshot (window->getLocalBounds());
+    save (image, "content-welko.png");
+
+    // Four cards in one row below both headers.
+    EXPECT_EQ (area->getNumItems(), 6);
+}
+
+TEST_F (ContentScreenshotTest, QueueView)
+{
+    auto fault = service->addFault ({ "/files/*", 0, 0, TazuService::Fault::Body::trickle });
+    setState (welkoPlugin, product::Instance::download);
+    setState (deepPads, product::Instance::download);
+    setState (starterPack, product::Instance::download);
+    show ({}, true);
+    save (window->createComponentSnapshot (window->getLocalBounds()), "content-queue-empty.png");
+
+    manager->queueDownload (starterPack, false);
+    manager->queueDownload (deepPads, false);
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return area->getNumItems() == 4; }));
+    ASSERT_TRUE (waitForIcons());
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return manager->getProduct (starterPack).action.load() == product::Instance::downloading; }));
+    pump (400); // the ring fades in
+    save (window->createComponentSnapshot (window->getLocalBounds()), "content-queue.png");
+
+    manager->cancelAll (true);
+    service->removeFault (fault);
+}

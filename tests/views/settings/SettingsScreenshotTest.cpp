@@ -1,0 +1,141 @@
+// Renders the settings view for the demo account of the local content service, each page
+// and a disk-space bar with segments, as PNGs under build/screenshots/settings/.
+
+#include "SettingsFixture.h"
+
+#include "views/settings/GUI_DiskSpace.h"
+#include "views/settings/GUI_SettingsFamilies.h"
+#include "views/settings/GUI_SettingsFrame.h"
+#include "views/style/GUI_LookAndFeel.h"
+#include "views/style/GuiPalette.h"
+
+#include <testing/TestService.h>
+
+namespace
+{
+juce::File screenshotFolder()
+{
+    const juce::File folder (TAZU_SCREENSHOT_DIR);
+    folder.createDirectory();
+    return folder;
+}
+
+void writePng (const juce::Image& image, const juce::String& name)
+{
+    const auto file = screenshotFolder().getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
+    juce::PNGImageFormat png;
+    ASSERT_TRUE (png.writeImageToStream (image, out));
+}
+
+/** The view's background under a component, as the main window shows it. */
+juce::Image onBackground (juce::Component& component)
+{
+    juce::Image image (juce::Image::ARGB, component.getWidth(), component.getHeight(), true);
+    juce::Graphics g (image);
+    g.fillAll (GuiPalette::contentBackground);
+    component.paintEntireComponent (g, false);
+    return image;
+}
+
+class SettingsScreenshotTest : public SettingsTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (service.ok()) << service.error();
+        SettingsTest::SetUp();
+        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+
+        controller.reset();
+        manager.reset();
+        login = std::make_unique<Tazu::ServerLogin> (Tazu::KnownFolders::applicationDataFolder(), "dorvo", service.baseUrl());
+        manager = std::make_unique<ProductManager> (*login, *settings);
+        manager->setElevatedRunnerForTesting ([] (ElevatedFileOperations&) {});
+        controller = std::make_unique<Controller> (origin, *manager);
+    }
+
+    void TearDown() override
+    {
+        frame.reset();
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        SettingsTest::TearDown();
+    }
+
+    bool signInAndLoad()
+    {
+        bool done = false, ok = false;
+        login->loginWithCredentials (service.username(), service.password(), "os=win&os-version=10.0.19045&arch=x64", [&] (Tazu::DownloadManager::DownloadResult result)
+                                     {
+                                         ok = result.ok && login->errorMessage.empty();
+                                         done = true; });
+        if (! TazuTest::pumpUntil ([&]
+                                   { return done; })
+            || ! ok)
+            return false;
+        manager->refreshProducts();
+        return TazuTest::pumpUntil ([&]
+                                    { return ! manager->getFamilies().empty() && ! manager->getProductIds().empty(); },
+                                    20000);
+    }
+
+    TazuService::TestService service;
+    GUI_LookAndFeel lookAndFeel;
+    std::unique_ptr<GUI_SettingsFrame> frame;
+};
+
+TEST_F (SettingsScreenshotTest, DemoAccountSettingsPages)
+{
+    // Built before the sign-in, as the main component does.
+    frame = std::make_unique<GUI_SettingsFrame> (*settings, *controller, *manager);
+    frame->setSize (900, 800);
+    ASSERT_TRUE (signInAndLoad());
+    pump (200);
+
+    auto* families = dynamic_cast<GUI_SettingsFamilies*> (frame->getPage (2));
+    ASSERT_NE (families, nullptr);
+    int withContent = 0;
+    for (const auto& family : manager->getFamilies())
+        withContent += manager->hasContentFolder (family) ? 1 : 0;
+    ASSERT_GT (withContent, 0);
+    EXPECT_EQ (families->getFamilyRows().size(), withContent);
+    EXPECT_EQ (families->getHeight(), 99 + 50 * withContent + 55 * families->getDriveRows().size());
+    EXPECT_EQ (families->getParentComponent()->getHeight(), families->getHeight());
+
+    // The whole column at its full height, then each page on its own.
+    int bottom = 0;
+    for (int i = 0; i < GUI_SettingsFrame::numPages; ++i)
+        bottom = juce::jmax (bottom, frame->getPage (i)->getParentComponent()->getBottom());
+    frame->setSize (900, bottom + 35);
+    writePng (onBackground (*frame), "settings-frame");
+
+    const char* names[] = { "page-0-header", "page-1-file-locations", "page-2-content-locations", "page-3-plugin-formats", "page-4-advanced" };
+    for (int i = 0; i < GUI_SettingsFrame::numPages; ++i)
+        writePng (onBackground (*frame->getPage (i)), names[i]);
+
+    // Another family's row with a folder that is gone shows its warning.
+    const auto first = families->getFamilyRows()[0]->family;
+    manager->setLibraryFolder (first, work.getChildFile ("gone/" + first + " library"), false);
+    writePng (onBackground (*families), "page-2-content-locations-missing-folder");
+    EXPECT_TRUE (families->getFamilyRows()[0]->folderLabel.getText().startsWith ("Folder does not exist: "));
+}
+
+TEST_F (SettingsScreenshotTest, DiskSpaceBarWithSegments)
+{
+    GUI_DiskSpace::setVolumeProbeForTesting ([] (const juce::File&) -> GUI_DiskSpace::Volume
+                                             { return { 1000LL * 1000 * 1000 * 1000, 380LL * 1000 * 1000 * 1000 }; });
+    GUI_DiskSpace bar;
+    bar.setFolder (juce::File ("/volume"));
+    bar.setSegment ("WELKO", 120LL * 1000 * 1000 * 1000);
+    bar.setSegment ("FARNHOLT", 60LL * 1000 * 1000 * 1000);
+    bar.setSegment ("ARDEN", 1000);
+    bar.setSegment ("KORA", 0);
+    bar.setSize (590, 40);
+    writePng (onBackground (bar), "disk-space-segments");
+    GUI_DiskSpace::setVolumeProbeForTesting ({});
+
+    EXPECT_EQ (bar.getTooltip(), "ARDEN: 1 kB\nFARNHOLT: 60 GB\nKORA: 0 \nWELKO: 120 GB\nOther Files: 440 GB\nFree Space: 380 GB");
+}
+} // namespace

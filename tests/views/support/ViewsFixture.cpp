@@ -1,0 +1,77 @@
+#include "ViewsFixture.h"
+
+#include <Logging.h>
+
+namespace ViewsTest
+{
+
+void ViewsFixture::SetUp()
+{
+    ASSERT_TRUE (usePrivateDisplay()) << "view tests need Xvfb (tools/install-deps.sh installs it)";
+    ignoreXErrors();
+
+    AppInfo::applicationDataFolder().deleteRecursively();
+    Tazu::Logging::deleteInstance();
+
+    lookAndFeel = std::make_unique<Tazu::LookAndFeel>();
+    juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
+
+    testService = std::make_unique<TazuService::TestService> (serviceOptions());
+    ASSERT_TRUE (testService->ok()) << testService->error();
+
+    AppInfo::applicationDataFolder().createDirectory();
+    settingsFile = std::make_unique<Tazu::JsonFile> (dataFile ("settings.json"));
+}
+
+void ViewsFixture::TearDown()
+{
+    manager.reset();
+    login.reset();
+    pump (50); // replies of cancelled requests
+    settingsFile.reset();
+    testService.reset();
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    lookAndFeel.reset();
+    Tazu::Logging::deleteInstance();
+    AppInfo::applicationDataFolder().deleteRecursively();
+}
+
+bool ViewsFixture::signIn (const std::string& username, const std::string& password)
+{
+    manager.reset();
+    login = std::make_unique<Tazu::ServerLogin> (AppInfo::applicationDataFolder(), "dorvo", AppInfo::serviceBaseUrl());
+    manager = std::make_unique<ProductManager> (*login, *settingsFile);
+
+    bool answered = false, ok = false;
+    login->loginWithCredentials (username.empty() ? testService->username() : username,
+                                 password.empty() ? testService->password() : password,
+                                 "os=win&os-version=10.0.19045&arch=x64",
+                                 [&] (Tazu::DownloadManager::DownloadResult result)
+                                 {
+                                     answered = true;
+                                     ok = result.ok && login->errorMessage.empty();
+                                 });
+    if (! pumpUntil ([&]
+                     { return answered; })
+        || ! ok)
+        return false;
+
+    manager->reset();
+    manager->refreshProducts();
+    return pumpUntil ([&]
+                      { return manager->hasReadCatalogue(); });
+}
+
+void ViewsFixture::pump (int milliseconds)
+{
+    TazuTest::pumpUntil ([]
+                         { return false; },
+                         milliseconds);
+}
+
+bool ViewsFixture::pumpUntil (std::function<bool()> predicate, int timeoutMs)
+{
+    return TazuTest::pumpUntil (std::move (predicate), timeoutMs);
+}
+
+} // namespace ViewsTest
