@@ -186,6 +186,7 @@ private:
     void storeEulaVersion();
     void showEulaDialog();
     void eulaAnswered (int index);
+    void clearDialogComponents();
     void showEulaError();
     void loginUser();
     void submitLoginForm();
