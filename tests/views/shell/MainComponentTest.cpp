@@ -3,6 +3,7 @@
 #include <Logging.h>
 #include <MainComponent.h>
 #include <ViewsFixture.h>
+#include <platform/KnownFolders.h>
 #include <products/ContentDrives.h>
 #include <views/common/GUI_Avatar.h>
 #include <views/content/GUI_ContentArea.h>
@@ -634,5 +635,32 @@ TEST_F (MainComponentTest, ASignInThatTakesLongNeverHoldsTheMessageThread)
     EXPECT_TRUE (pumpUntil ([&]
                             { return ! m.getContentViews().isEmpty(); },
                             20000));
+}
+} // namespace
+
+namespace
+{
+TEST_F (MainComponentTest, WithoutWriteAccessToTheMakersFolderOnlyExitIsLeft)
+{
+    // A file where the maker's folder belongs: it can be neither made nor written.
+    const auto maker = Tazu::KnownFolders::makerDocumentsFolder();
+    maker.deleteRecursively();
+    maker.getParentDirectory().createDirectory();
+    ASSERT_TRUE (maker.replaceWithText ("in the way"));
+
+    auto& m = open();
+    ASSERT_TRUE (dialogShows ("Error"));
+    EXPECT_EQ (dialog().getMessage(),
+               "Tazu Dorvo does not have write access to *" + maker.getFullPathName() + "*.\n\nPlease fix file permissions and restart Tazu Dorvo.");
+    EXPECT_EQ (dialog().getButtonNames(), juce::StringArray ({ "Exit" }));
+
+    pump (500);
+    EXPECT_TRUE (service()->requestsTo ("/update/").empty()) << "no update check";
+    EXPECT_FALSE (m.getLoginDialog().isShown()) << "no sign-in";
+    EXPECT_TRUE (Tazu::Logging::getInstance()->getLogText().contains ("No write access to public documents folder: " + maker.getFullPathName()));
+
+    press (0);
+    EXPECT_EQ (quitCodes, std::vector<int> { 0 });
+    maker.deleteFile();
 }
 } // namespace
