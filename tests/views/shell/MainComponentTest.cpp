@@ -194,6 +194,17 @@ TEST_F (MainComponentTest, EachActionMessageHasItsEffect)
     m.actionListenerCallback ("install:finished");
     EXPECT_FALSE (dialog().isShown());
 
+    // A notice that ends before its dialog opened stays closed, a question does not.
+    m.actionListenerCallback ("install:start:Quick 1.0");
+    m.showDialog ("Question", "Still asked?", "No|Yes");
+    m.actionListenerCallback ("install:finished");
+    ASSERT_TRUE (dialogShows ("Question"));
+    dialog().hide();
+    m.actionListenerCallback ("firstrun:start");
+    m.actionListenerCallback ("firstrun:end");
+    pump (200);
+    EXPECT_FALSE (dialog().isShown());
+
     m.actionListenerCallback ("firstrun:start");
     ASSERT_TRUE (dialogShows ("First Run"));
     EXPECT_EQ (dialog().getMessage(), "Checking existing expansions, please wait a moment.");
