@@ -161,7 +161,7 @@ ProductManager::DownloadJob::DownloadJob (ProductManager& ownerIn, int id)
     name = product.info.displayName;
 
     const juce::ScopedLock lock (owner->queueLock);
-    owner->queue.add ({ &product, 0 });
+    owner->queue.add ({ &product, QueueItem::download });
     owner->sendQueueSizeChange (owner->queue.size());
 
     product.action = product::Instance::queued;
@@ -578,7 +578,7 @@ void ProductManager::DownloadJob::failDownload (bool stopAll, bool permissionErr
         else if (permissionError)
         {
             const auto& product = owner->getProduct (productId);
-            const auto folder = owner->getLibraryFolderOf (juce::String::fromUTF8 (product.info.family.c_str()))
+            const auto folder = owner->getLibraryFolderOf (product.info.familyKey())
                                     .getFullPathName();
             const auto message = "permission_error:" + folder + ":Failed to download *" + name
                                  + "*.\n\nTazu Dorvo can not create files in *" + folder

@@ -12,10 +12,12 @@ class Controller;
 /** The settings page "Content Locations": one row per family with a content folder,
     showing the folder (in red when it is missing or cannot be written) with "Default"
     and "Move", and below them one disk-space bar per volume that holds content folders.
-    Moves and re-pointings are checked here and carried out through Controller.
-    Message thread only. */
+    Moves and re-pointings are checked here and carried out through Controller. Folder
+    and family notifications rebuild the rows on the next message, so a row is never
+    deleted while its own button action runs. Message thread only. */
 class GUI_SettingsFamilies : public juce::Component,
-                             private ProductManager::Listener
+                             private ProductManager::Listener,
+                             private juce::AsyncUpdater
 {
     Controller& controller;
     ProductManager& productManager;
@@ -145,6 +147,7 @@ private:
     void productStateChanged (int productId) override;
     void fileListChanged (int productId) override;
     void progressChanged (int productId) override;
+    void handleAsyncUpdate() override;
     void refreshSegments();
     void clearRows();
 

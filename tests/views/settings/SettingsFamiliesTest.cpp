@@ -2,6 +2,7 @@
 
 #include "views/settings/GUI_SettingsFamilies.h"
 
+#include <GlobalNotifications.h>
 #include <SystemProbes.h>
 
 namespace
@@ -125,6 +126,7 @@ TEST_F (SettingsFamiliesTest, FolderLabelShowsThePathOrARedWarning)
     // The page follows the manager's folder changes.
     koraLibrary().createDirectory();
     manager->setLibraryFolder ("KORA", koraLibrary(), false);
+    pump (30);
     EXPECT_EQ (row ("KORA").folderLabel.getText(), koraLibrary().getFullPathName());
 }
 
@@ -183,6 +185,22 @@ INSTANTIATE_TEST_SUITE_P (
     [] (const auto& info)
     { return std::string (info.param.name); });
 
+TEST_F (SettingsFamiliesTest, RunningPluginOfTheFamilyStopsTheMove)
+{
+    addFamily ("KORA", koraLibrary());
+    makePage();
+    Tazu::GlobalNotifications host;
+    host.addListener ("com.tazu.kora.ask_is_running", [&host]
+                      { host.sendNotification ("com.tazu.dorvo.is_running_yes"); });
+    pump (100);
+
+    row ("KORA").moveClicked (juce::ModifierKeys::ctrlModifier);
+    ASSERT_TRUE (waitForDialog());
+    EXPECT_EQ (dialogs[0].message, "KORA is currently running. Please exit your DAW before moving content.");
+    pump (100);
+    EXPECT_TRUE (choosers.empty());
+}
+
 TEST_F (SettingsFamiliesTest, ShiftChooserRepointsTheFamilyWithoutMovingFiles)
 {
     addFamily ("KORA", koraLibrary());
@@ -237,6 +255,8 @@ TEST_F (SettingsFamiliesTest, DriveDialogListsTheDrivesAndMovesToTheChosenOne)
     EXPECT_EQ (dialog.getMessage(), "Select new drive for content:");
     EXPECT_EQ (dialog.getButtonNames(), juce::StringArray ({ "Cancel", "Move" }));
     EXPECT_EQ (dialog.getButtonHeight(), 35);
+    EXPECT_EQ (dialog.margins, juce::BorderSize<int> (120, 80, 36, 80));
+    EXPECT_EQ (dialog.footerInset, 36);
 
     auto* combo = dialog.findComboBox ("drives");
     ASSERT_NE (combo, nullptr);
