@@ -216,7 +216,7 @@ void MainComponent::taskStateChanged (Task task, State state, float progressValu
             progress = progressValue;
             break;
         case State::finished:
-            dialog.hide();
+            closeDialog();
             takeProgressBarBack();
             break;
     }

@@ -3,6 +3,7 @@
 #include <Logging.h>
 #include <MainComponent.h>
 #include <ViewsFixture.h>
+#include <platform/KnownFolders.h>
 #include <products/ContentDrives.h>
 #include <views/common/GUI_Avatar.h>
 #include <views/content/GUI_ContentArea.h>
@@ -191,6 +192,17 @@ TEST_F (MainComponentTest, EachActionMessageHasItsEffect)
     EXPECT_EQ (dialog().getMessage(), "Installing Welko 2.4.1");
     EXPECT_TRUE (dialog().getButtonNames().isEmpty());
     m.actionListenerCallback ("install:finished");
+    EXPECT_FALSE (dialog().isShown());
+
+    // A notice that ends before its dialog opened stays closed, a question does not.
+    m.actionListenerCallback ("install:start:Quick 1.0");
+    m.showDialog ("Question", "Still asked?", "No|Yes");
+    m.actionListenerCallback ("install:finished");
+    ASSERT_TRUE (dialogShows ("Question"));
+    dialog().hide();
+    m.actionListenerCallback ("firstrun:start");
+    m.actionListenerCallback ("firstrun:end");
+    pump (200);
     EXPECT_FALSE (dialog().isShown());
 
     m.actionListenerCallback ("firstrun:start");
@@ -634,5 +646,32 @@ TEST_F (MainComponentTest, ASignInThatTakesLongNeverHoldsTheMessageThread)
     EXPECT_TRUE (pumpUntil ([&]
                             { return ! m.getContentViews().isEmpty(); },
                             20000));
+}
+} // namespace
+
+namespace
+{
+TEST_F (MainComponentTest, WithoutWriteAccessToTheMakersFolderOnlyExitIsLeft)
+{
+    // A file where the maker's folder belongs: it can be neither made nor written.
+    const auto maker = Tazu::KnownFolders::makerDocumentsFolder();
+    maker.deleteRecursively();
+    maker.getParentDirectory().createDirectory();
+    ASSERT_TRUE (maker.replaceWithText ("in the way"));
+
+    auto& m = open();
+    ASSERT_TRUE (dialogShows ("Error"));
+    EXPECT_EQ (dialog().getMessage(),
+               "Tazu Dorvo does not have write access to *" + maker.getFullPathName() + "*.\n\nPlease fix file permissions and restart Tazu Dorvo.");
+    EXPECT_EQ (dialog().getButtonNames(), juce::StringArray ({ "Exit" }));
+
+    pump (500);
+    EXPECT_TRUE (service()->requestsTo ("/update/").empty()) << "no update check";
+    EXPECT_FALSE (m.getLoginDialog().isShown()) << "no sign-in";
+    EXPECT_TRUE (Tazu::Logging::getInstance()->getLogText().contains ("No write access to public documents folder: " + maker.getFullPathName()));
+
+    press (0);
+    EXPECT_EQ (quitCodes, std::vector<int> { 0 });
+    maker.deleteFile();
 }
 } // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 namespace
 {
 using ViewsTest::ProgramDriver;
@@ -156,6 +158,44 @@ TEST_F (UpdateProgram, AnUnsignedInstallerIsNeverStartedAndTheFailureIsShown)
     EXPECT_TRUE (program.isRunning()) << "the failure dialog stays until the user answers";
     EXPECT_FALSE (program.installerLog().exists());
     EXPECT_TRUE (service()->requestsTo ("/login/").empty());
+    program.terminate();
+    EXPECT_TRUE (program.waitForExit (20000));
+}
+} // namespace
+
+namespace
+{
+TEST_F (SessionProgram, ACrashIsUploadedTwoSecondsIntoTheNextRun)
+{
+    ASSERT_TRUE (program.start());
+    ASSERT_TRUE (program.waitForWindow().isNotEmpty());
+    ASSERT_TRUE (program.waitForLog ("Checking for updates of Tazu Dorvo", 10000));
+    ::kill (program.processId(), SIGSEGV);
+    ASSERT_TRUE (program.waitForExit (20000));
+    const auto dumps = program.dataFolder().getChildFile ("crashes").findChildFiles (juce::File::findFiles, false, "*.dmp");
+    ASSERT_EQ (dumps.size(), 1);
+
+    const auto started = juce::Time::getMillisecondCounter();
+    ASSERT_TRUE (program.start());
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return ! service()->crashUploads().empty(); },
+                            20000));
+    EXPECT_GE (juce::Time::getMillisecondCounter() - started, 2000u) << "not before 2000 ms";
+    EXPECT_EQ (service()->crashUploads().size(), 1u);
+
+    // The newest uploaded dump's time is kept, so the next run sends nothing again.
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return program.dataFolder().getChildFile ("settings.json").loadFileAsString().contains ("lastCrashUpload"); },
+                            10000));
+    program.terminate();
+    ASSERT_TRUE (program.waitForExit (20000));
+    const auto settingsText = program.dataFolder().getChildFile ("settings.json").loadFileAsString();
+    EXPECT_FALSE (settingsText.contains ("\"lastCrashUpload\": 0")) << settingsText;
+
+    ASSERT_TRUE (program.start());
+    ASSERT_TRUE (program.waitForWindow().isNotEmpty());
+    juce::Thread::sleep (3500);
+    EXPECT_EQ (service()->crashUploads().size(), 1u);
     program.terminate();
     EXPECT_TRUE (program.waitForExit (20000));
 }
