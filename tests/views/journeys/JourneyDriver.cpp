@@ -258,12 +258,68 @@ bool JourneyFixture::waitForColour (Point p, juce::Colour colour, bool near, int
     }
 }
 
-bool JourneyFixture::answerDialog (Point button, int timeoutMs)
+std::optional<Point> JourneyFixture::findPrimaryButton (const juce::Image& image)
 {
-    if (! waitForColour (button, primaryGreen, true, timeoutMs))
-        return false;
-    click (button);
-    return true;
+    int first = -1, last = -1, left = 0, right = 0;
+    for (int y = 40; y < image.getHeight(); ++y)
+    {
+        int run = 0, best = 0, bestEnd = 0;
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            run = isNear (image.getPixelAt (x, y), primaryGreen) ? run + 1 : 0;
+            if (run > best)
+            {
+                best = run;
+                bestEnd = x;
+            }
+        }
+        if (best >= 100)
+        {
+            if (first < 0)
+            {
+                first = y;
+                left = bestEnd - best + 1;
+                right = bestEnd;
+            }
+            last = y;
+        }
+        else if (first >= 0)
+            break;
+    }
+    if (first < 0)
+        return std::nullopt;
+    return Point { (left + right) / 2, (first + last) / 2 };
+}
+
+bool JourneyFixture::answerDialog (bool primary, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    for (;;)
+    {
+        const auto image = capture();
+        if (const auto button = image.isValid() ? findPrimaryButton (image) : std::nullopt)
+        {
+            click (primary ? *button : Point { image.getWidth() - button->x, button->y });
+            return true;
+        }
+        if (juce::Time::getMillisecondCounter() > end || ! program.isRunning())
+            return false;
+        juce::Thread::sleep (100);
+    }
+}
+
+bool JourneyFixture::waitForNoDialog (int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    for (;;)
+    {
+        const auto image = capture();
+        if (image.isValid() && ! findPrimaryButton (image).has_value())
+            return true;
+        if (juce::Time::getMillisecondCounter() > end || ! program.isRunning())
+            return false;
+        juce::Thread::sleep (100);
+    }
 }
 
 // ---------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace Journeys
 {
@@ -64,6 +65,9 @@ private:
     their content below it, the program's main window, pointer and keyboard, screen. */
 class JourneyFixture : public ViewsTest::ViewsFixture
 {
+public:
+    static bool isNear (juce::Colour a, juce::Colour b, int tolerance = 24);
+
 protected:
     static constexpr const char* demoUser = "demo@dorvo.example";
     static constexpr const char* demoPassword = "dorvo-demo";
@@ -99,10 +103,14 @@ protected:
     /** Waits until the window's pixel at p is near the colour (or, with near false, no
         longer near it). */
     bool waitForColour (Point p, juce::Colour colour, bool near = true, int timeoutMs = 30000);
-    static bool isNear (juce::Colour a, juce::Colour b, int tolerance = 24);
-    /** Waits for a message dialog (its frame and the given button row), then clicks the
-        button at the point. */
-    bool answerDialog (Point button, int timeoutMs = 30000);
+    /** The centre of the primary (green) button of a dialog in the picture: the first band
+        of rows with a green run of at least 100 pixels. */
+    static std::optional<Point> findPrimaryButton (const juce::Image& image);
+    /** Waits for a dialog with a primary button and presses it (its last button) or,
+        with primary false, the first button, which mirrors it about the window's middle. */
+    bool answerDialog (bool primary = true, int timeoutMs = 30000);
+    /** Waits until no dialog with a primary button shows. */
+    bool waitForNoDialog (int timeoutMs = 30000);
 
     // Disk and state.
     juce::File libraryOf (const juce::String& family) const;
