@@ -412,7 +412,8 @@ void ProductManager::DownloadJob::checkFile (const product::File& file, const ju
         return;
     }
 
-    const PluginInstallRecord record (product.info, owner->getVst2Folder());
+    const auto formats = owner->getPluginFormats();
+    const auto record = withSwitchedOnFormats (PluginInstallRecord (product.info, owner->getVst2Folder()), formats.vst2, formats.vst3, formats.aax);
     if (isPluginUpToDate (record, product.info.version))
         return; // that version is installed: nothing is written, no installer runs
 
