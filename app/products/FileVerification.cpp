@@ -160,7 +160,9 @@ product::VerifyResult ProductManager::verifyFiles (const product::Instance& prod
 
         if (isInstallerPath (name))
         {
-            const PluginInstallRecord record (product.info, getVst2Folder());
+            // Formats switched off were not installed: they are not asked for.
+            const auto formats = getPluginFormats();
+            const auto record = withSwitchedOnFormats (PluginInstallRecord (product.info, getVst2Folder()), formats.vst2, formats.vst3, formats.aax);
             if (! ::isPluginInstalled (record))
             {
                 ++reasons[filesMissing];

@@ -50,7 +50,7 @@ ProductManager::DownloadJob::DownloadJob (ProductManager& ownerIn, int id)
     name = product.info.displayName;
 
     const juce::ScopedLock lock (owner->queueLock);
-    owner->queue.add ({ &product, 0 });
+    owner->queue.add ({ &product, QueueItem::download });
     owner->sendQueueSizeChange (owner->queue.size());
 
     product.action = product::Instance::queued;
@@ -417,7 +417,8 @@ void ProductManager::DownloadJob::checkFile (const product::File& file, const ju
         return;
     }
 
-    const PluginInstallRecord record (product.info, owner->getVst2Folder());
+    const auto formats = owner->getPluginFormats();
+    const auto record = withSwitchedOnFormats (PluginInstallRecord (product.info, owner->getVst2Folder()), formats.vst2, formats.vst3, formats.aax);
     if (isPluginUpToDate (record, product.info.version))
         return; // that version is installed: nothing is written, no installer runs
 
@@ -472,7 +473,7 @@ void ProductManager::DownloadJob::failDownload (bool stopAll, bool permissionErr
         else if (permissionError)
         {
             const auto& product = owner->getProduct (productId);
-            const auto folder = owner->getLibraryFolderOf (juce::String::fromUTF8 (product.info.family.c_str()))
+            const auto folder = owner->getLibraryFolderOf (product.info.familyKey())
                                     .getFullPathName();
             const auto message = "permission_error:" + folder + ":Failed to download *" + name
                                  + "*.\n\nTazu Dorvo can not create files in *" + folder

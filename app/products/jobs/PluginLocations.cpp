@@ -52,7 +52,7 @@ bool isPlainPluginName (const juce::String& name)
 }
 
 PluginInstallRecord::PluginInstallRecord (const product::Info& info, const juce::String& vst2FolderIn)
-    : family (juce::String::fromUTF8 (info.family.c_str())),
+    : family (info.familyKey()),
       displayName (info.displayName),
       vst2Folder (vst2FolderIn),
       hasVst2 (info.hasVst2),
@@ -179,6 +179,14 @@ bool isPluginUpToDate (const PluginInstallRecord& record, const std::string& ver
         if (! t.exists || compareVersions (t.version.toStdString(), version) != 0)
             return false;
     return true;
+}
+
+PluginInstallRecord withSwitchedOnFormats (PluginInstallRecord record, bool vst2, bool vst3, bool aax)
+{
+    record.hasVst2 = record.hasVst2 && vst2;
+    record.hasVst3 = record.hasVst3 && vst3;
+    record.hasAax = record.hasAax && aax;
+    return record;
 }
 
 void uninstallPluginFiles (const PluginInstallRecord& record)
