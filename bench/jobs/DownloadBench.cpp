@@ -275,6 +275,7 @@ int main (int argc, char** argv)
             repeats = std::max (1, std::atoi (argv[++i]));
     }
 
+    std::setvbuf (stdout, nullptr, _IOLBF, 0); // rounds appear as they end, also in a file
     const auto sandbox = juce::File (bench::makeSandbox());
     bool ok = true;
     for (const auto& shape : shapes)

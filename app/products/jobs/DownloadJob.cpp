@@ -275,6 +275,7 @@ bool ProductManager::DownloadJob::downloadFiles()
     curl.shouldAbort = [this]
     { return shouldStop() || permanentFailure || writeFailure; };
     curl.maxAttempts = transferTries;
+    curl.callbacksTakeData = true; // every piece goes to its sink at once
     curl.setMaxParallel (owner->connections);
 
     std::vector<std::pair<const product::File*, juce::String>> pairs;
