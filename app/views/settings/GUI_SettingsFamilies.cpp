@@ -113,8 +113,8 @@ void GUI_SettingsFamilies::GUI_Family::changeFamilyPathSimple()
         manager.cancelAll (false);
 
     auto dialog = std::make_unique<Tazu::ModalDialog> ("Move Content", "Select new drive for content:", juce::StringArray { "Cancel", "Move" });
-    dialog->margins = juce::BorderSize<int> (120, 80, 36, 80);
-    dialog->footerInset = 36;
+    dialog->margins = juce::BorderSize<int> (driveDialogMarginTop, driveDialogMarginSide, driveDialogMarginBottom, driveDialogMarginSide);
+    dialog->footerInset = driveDialogFooterInset;
     dialog->setButtonHeight (driveDialogButtonHeight);
 
     const auto current = asFile (manager.getFamilyFolder (family));

@@ -35,6 +35,10 @@ public:
     static constexpr int driveComboWidth = 270;
     static constexpr int driveComboHeight = 38;
     static constexpr int driveDialogButtonHeight = 35;
+    static constexpr int driveDialogMarginTop = 120;
+    static constexpr int driveDialogMarginSide = 80;
+    static constexpr int driveDialogMarginBottom = 36;
+    static constexpr int driveDialogFooterInset = 36;
 
     /** The page's height for a number of family and drive rows. */
     static constexpr int heightFor (int familyRows, int driveRows)

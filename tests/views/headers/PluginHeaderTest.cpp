@@ -1,4 +1,5 @@
 #include "HeadersFixture.h"
+#include "LogWatch.h"
 
 #include "AppIcons.h"
 #include "views/common/GUI_Button.h"
@@ -515,4 +516,24 @@ TEST_F (PluginHeaderTest, MissingOrDamagedArtworkLetsTheDescriptionMoveLeftAndUp
         EXPECT_NEAR (text.getX(), c.textLeft, 3);
         EXPECT_NEAR (text.getY(), c.textTop, 6);
     }
+}
+
+TEST_F (PluginHeaderTest, AfterTheProductsAreGoneRepaintsLookNothingUp)
+{
+    writeLogo (cacheFileOf (info (pluginId).clientLogo));
+    writePicture (cacheFileOf (info (pluginId).clientScreenshot), 552, 276, juce::Colours::red);
+    setStatus (pluginId, product::Instance::update);
+    auto header = makeHeader();
+    header->update ({ pluginId });
+    render (*header);
+
+    manager->reset(); // sign-out: the table is empty until the content area rebuilds
+    LogWatch log;
+    for (int i = 0; i < 3; ++i)
+        render (*header); // with the artwork loaded before
+    header->update ({ pluginId }); // looks the product up once, and drops the artwork
+    for (int i = 0; i < 3; ++i)
+        render (*header);
+    EXPECT_EQ (log.countContaining ("Unknown product id"), 1) << log.allText();
+    EXPECT_FALSE (button (*header).isEnabled());
 }

@@ -113,6 +113,9 @@ TEST_F (SettingsFamiliesTest, FolderLabelShowsThePathOrARedWarning)
 {
     addFamily ("ARDEN", driveC.getChildFile ("Tazu/ARDEN library"));
     addFamily ("KORA", koraLibrary());
+    const auto blocked = driveC.getChildFile ("Tazu/ZEN library");
+    addFamily ("ZEN", blocked);
+    writeFile (blocked.getChildFile ("Presets"), "a file where the probe needs a folder");
     ASSERT_TRUE (koraLibrary().deleteRecursively());
     ASSERT_FALSE (koraLibrary().exists());
     makePage();
@@ -122,6 +125,8 @@ TEST_F (SettingsFamiliesTest, FolderLabelShowsThePathOrARedWarning)
     EXPECT_EQ (row ("ARDEN").folderLabel.findColour (juce::Label::textColourId), juce::Colour (0x6694aac2));
     EXPECT_EQ (row ("KORA").folderLabel.getText(), "Folder does not exist: " + koraLibrary().getFullPathName());
     EXPECT_EQ (row ("KORA").folderLabel.findColour (juce::Label::textColourId), juce::Colour (0xb2ff0000));
+    EXPECT_EQ (row ("ZEN").folderLabel.getText(), "No write access: " + blocked.getFullPathName());
+    EXPECT_EQ (row ("ZEN").folderLabel.findColour (juce::Label::textColourId), juce::Colour (0xb2ff0000));
 
     // The page follows the manager's folder changes.
     koraLibrary().createDirectory();
@@ -261,7 +266,9 @@ TEST_F (SettingsFamiliesTest, DriveDialogListsTheDrivesAndMovesToTheChosenOne)
     auto* combo = dialog.findComboBox ("drives");
     ASSERT_NE (combo, nullptr);
     ASSERT_EQ (combo->getNumItems(), 2);
-    EXPECT_EQ (combo->getItemText (0), "Disk C (" + driveC.getFullPathName() + ") - " + formatSize (driveC.getBytesFreeOnVolume(), 1000, 1, true) + " free");
+    // The free size is the volume's at that moment; other processes write to it too.
+    EXPECT_TRUE (combo->getItemText (0).startsWith ("Disk C (" + driveC.getFullPathName() + ") - ")) << combo->getItemText (0);
+    EXPECT_TRUE (combo->getItemText (0).endsWith (" GB free") || combo->getItemText (0).endsWith (" TB free")) << combo->getItemText (0);
     EXPECT_TRUE (combo->getItemText (1).startsWith ("Disk D (" + driveD.getFullPathName() + ") - "));
     EXPECT_EQ (combo->getSelectedItemIndex(), 0);
     EXPECT_EQ (combo->getWidth(), 270);

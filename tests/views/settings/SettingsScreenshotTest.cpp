@@ -151,6 +151,35 @@ TEST_F (SettingsScreenshotTest, ChangingAContentFolderEmptiesTheDownloadQueueFir
     choosers[0].answer (juce::File()); // and then cancelled: nothing else changes
 }
 
+TEST_F (SettingsScreenshotTest, DriveDialog)
+{
+    addFamily ("KORA", driveC.getChildFile ("Tazu/KORA library"));
+    GUI_SettingsFamilies page (*controller, *manager);
+    page.setSize (650, 0);
+    page.rebuild();
+
+    // The dialog over a window-sized backdrop, as the main component shows it.
+    struct Backdrop : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (GuiPalette::contentBackground); }
+    } backdrop;
+    backdrop.setSize (1113, 800);
+    backdrop.addAndMakeVisible (page);
+    page.setTopLeftPosition (231, 60);
+
+    SettingsDialogs::setPresenterForTesting ([&] (juce::Component&, std::shared_ptr<Tazu::ModalDialog> dialog, std::function<void (int)> onResult)
+                                             {
+                                                 ownedDialogs.push_back ({ dialog, onResult });
+                                                 dialog->show (backdrop, [] (int) {});
+                                                 return true; });
+    page.getFamilyRows()[0]->changeFamilyPathSimple();
+    ASSERT_EQ (ownedDialogs.size(), 1u);
+    pump (400);
+    writePng (backdrop.createComponentSnapshot (backdrop.getLocalBounds(), true, 1.0f), "drive-dialog");
+    ownedDialogs[0].dialog->hide();
+    EXPECT_TRUE (ownedDialogs[0].dialog->findComboBox ("drives")->getText().startsWith ("Disk C (" + driveC.getFullPathName() + ") - "));
+}
+
 TEST_F (SettingsScreenshotTest, DiskSpaceBarWithSegments)
 {
     GUI_DiskSpace::setVolumeProbeForTesting ([] (const juce::File&) -> GUI_DiskSpace::Volume
