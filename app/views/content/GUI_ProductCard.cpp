@@ -294,6 +294,7 @@ void GUI_ProductCard::drawCachedIcon (juce::Graphics& g, juce::Rectangle<float> 
         cachedScale = scale;
     }
 
+    g.setOpacity (1.0f); // an image is drawn with the current colour's alpha
     if (scale == 1.0f)
         g.drawImageAt (iconCache, 0, 0);
     else
