@@ -224,7 +224,7 @@ juce::Image JourneyFixture::capture()
 {
     const auto png = folder / "capture.png";
     png.deleteFile();
-    ViewsTest::ProgramDriver::run ({ "import", "-window", window, png.getFullPathName() }, 20000);
+    ViewsTest::ProgramDriver::run ({ "timeout", "20", "import", "-window", window, png.getFullPathName() }, 20000);
     return juce::ImageFileFormat::loadFrom (png);
 }
 
@@ -233,7 +233,7 @@ bool JourneyFixture::screenshot (const juce::String& name)
     const auto png = juce::File (TAZU_JOURNEY_SCREENSHOTS).getChildFile (name + ".png");
     png.getParentDirectory().createDirectory();
     png.deleteFile();
-    ViewsTest::ProgramDriver::run ({ "import", "-window", window, png.getFullPathName() }, 20000);
+    ViewsTest::ProgramDriver::run ({ "timeout", "20", "import", "-window", window, png.getFullPathName() }, 20000);
     return png.existsAsFile();
 }
 

@@ -264,7 +264,7 @@ TEST_F (Journey, CancelsADownloadFromTheQueueHeaderAndFromTheCard)
             << program.logText();
         // Some files are under way.
         ASSERT_TRUE (waitUntil ([&]
-                                { return folder.get().getChildFile ("home/Libraries/Farnholt").findChildFiles (juce::File::findFiles, true).size() > 0; },
+                                { return libraryOf ("Farnholt").findChildFiles (juce::File::findFiles, true).size() > 0; },
                                 30000));
         juce::Thread::sleep (1000);
         click (c.button);
@@ -272,11 +272,19 @@ TEST_F (Journey, CancelsADownloadFromTheQueueHeaderAndFromTheCard)
         screenshot (juce::String ("05-cancel-question-") + (c.button.x == card.x ? "card" : "queue"));
         ASSERT_TRUE (answerDialog (true)) << "no \"Cancel\" question";
 
-        // Nothing of the expansion is left, not even a partial file.
+        // Nothing of the expansion is left, not even a partial file (the plug-in it needs
+        // may go on downloading after a cancel from the card).
+        const auto expansionFiles = [this]
+        {
+            juce::Array<juce::File> files;
+            for (auto sub : { "Kits/Tape", "Samples/Tape" })
+                files.addArray (libraryOf ("Farnholt").getChildFile (sub).findChildFiles (juce::File::findFiles, true));
+            return files;
+        };
         ASSERT_TRUE (waitUntil ([&]
-                                { return libraryOf ("Farnholt").findChildFiles (juce::File::findFiles, true).isEmpty(); },
+                                { return expansionFiles().isEmpty(); },
                                 30000))
-            << libraryOf ("Farnholt").findChildFiles (juce::File::findFiles, true).getFirst().getFullPathName();
+            << expansionFiles().getFirst().getFullPathName();
         ASSERT_TRUE (waitUntil ([&]
                                 { return isNear (capture().getPixelAt (pill.x, pill.y), idlePill, 8); },
                                 20000))
