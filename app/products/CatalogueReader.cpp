@@ -221,11 +221,11 @@ product::Catalogue parseCatalogue (const juce::var& document)
                 for (const auto& record : *recordList)
                 {
                     auto info = readProductInfo (record);
-                    if (! info.family.empty() && ! isPlainName (juce::String::fromUTF8 (info.family.c_str())))
+                    if (! info.family.empty() && ! isPlainName (info.familyKey()))
                     {
                         productlog::write ("Skipping product " + juce::String (info.id)
                                                + " with an invalid family name: \""
-                                               + juce::String::fromUTF8 (info.family.c_str()) + "\"",
+                                               + info.familyKey() + "\"",
                                            productlog::error);
                         continue;
                     }

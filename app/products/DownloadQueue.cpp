@@ -42,7 +42,7 @@ juce::int64 bytesStillNeeded (const product::FileList& list)
 
 juce::String familyOf (const product::Instance& product)
 {
-    return juce::String::fromUTF8 (product.info.family.c_str());
+    return product.info.familyKey();
 }
 } // namespace
 
@@ -56,9 +56,8 @@ void ProductManager::queueDownload (int productId, bool allExpansions)
 
     {
         const juce::ScopedLock lock (queueLock);
-        for (const auto& item : queue)
-            if (item.product->info.id == productId)
-                return;
+        if (findQueueItem (productId) >= 0)
+            return;
 
         if (! canDownload (productId))
             return;
@@ -75,10 +74,7 @@ void ProductManager::queueDownload (int productId, bool allExpansions)
     auto isQueued = [this] (int id)
     {
         const juce::ScopedLock lock (queueLock);
-        for (const auto& item : queue)
-            if (item.product->info.id == id)
-                return true;
-        return false;
+        return findQueueItem (id) >= 0;
     };
 
     if (! allExpansions)
@@ -156,9 +152,7 @@ ProductManager::MissingExpansions ProductManager::getMissingExpansions (int prod
             || other.status.load() != product::Instance::download || other.info.family != product->info.family)
             continue;
 
-        const bool queued = std::any_of (queue.begin(), queue.end(), [id = id] (const QueueItem& item)
-                                         { return item.product->info.id == id; });
-        if (queued)
+        if (findQueueItem (id) >= 0)
             continue;
 
         ++result.count;
@@ -212,7 +206,6 @@ void ProductManager::cancel (int productId, bool removeFiles)
 
 void ProductManager::cancelAll (bool removeFiles)
 {
-    checkMessageThread ("cancelAll");
     if (! isMessageThread())
     {
         // The pools are changed on the message thread only.
@@ -260,7 +253,7 @@ bool ProductManager::hasQueuedDownloads() const
 {
     const juce::ScopedLock lock (queueLock);
     for (const auto& item : queue)
-        if (item.kind == 0)
+        if (item.kind == QueueItem::download)
             return true;
     return false;
 }
@@ -328,18 +321,8 @@ void ProductManager::updateDownloadProgress (product::Instance& product)
 
     const auto completion = total > 0 ? juce::jmin (1.0, (double) bytes / (double) total) : 1.0;
     const auto fraction = files > 0 ? juce::jlimit (0.0, 1.0, (double) done / (double) files) : 1.0;
-    const auto stored = progress.completion.load();
-    const auto now = juce::Time::currentTimeMillis();
-
-    const bool notify = completion >= 1.0 ? stored < 1.0
-                                          : (completion - stored >= 0.001 && now - progress.lastNotifyMs.load() >= 50);
-    if (! notify)
-        return;
-
-    progress.lastNotifyMs = now;
-    progress.completion = completion;
     progress.fileFraction = fraction;
-    sendProgressUpdate (product.info.id);
+    notifyProgress (product.info.id, progress.completion, completion);
 }
 
 void ProductManager::downloadFinished (int productId, bool cancelled, bool removeFiles, bool failed)
@@ -349,14 +332,8 @@ void ProductManager::downloadFinished (int productId, bool cancelled, bool remov
     if (product == nullptr)
         return;
 
-    for (int i = 0; i < queue.size(); ++i)
-    {
-        if (queue.getReference (i).product == product && queue.getReference (i).kind == 0)
-        {
-            queue.remove (i);
-            break;
-        }
-    }
+    if (const auto index = findQueueItem (productId, QueueItem::download); index >= 0)
+        queue.remove (index);
     product->action = product::Instance::none;
 
     if (cancelled)

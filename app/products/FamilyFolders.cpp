@@ -171,7 +171,7 @@ void ProductManager::setLibraryFolder (const juce::String& family, const juce::F
 
     for (const auto id : productIds)
         if (const auto* product = findProduct (id))
-            if (juce::String::fromUTF8 (product->info.family.c_str()).equalsIgnoreCase (family))
+            if (product->info.familyKey().equalsIgnoreCase (family))
                 verifyProduct (id, true, true);
 
     queueFirstRun (family, false);

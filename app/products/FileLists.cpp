@@ -31,9 +31,8 @@ void ProductManager::updateFileList (const product::Instance& product)
 {
     {
         const juce::ScopedLock lock (queueLock);
-        for (const auto& item : queue)
-            if (item.product == &product && item.kind == 0)
-                return;
+        if (findQueueItem (product.info.id, QueueItem::download) >= 0)
+            return;
     }
 
     const auto cached = getCachedFileList (product.info.id);

@@ -71,6 +71,12 @@ product::VerifyResult ProductManager::verifyFiles (const product::Instance& prod
 
     const auto list = getFileList (product);
 
+    // Each listed name is resolved once per run (resolving checks the path on disk).
+    std::vector<juce::File> resolved;
+    resolved.reserve (list->files.size());
+    for (const auto& file : list->files)
+        resolved.push_back (resolveListedPath (juce::String::fromUTF8 (file.name.c_str())));
+
     if (! product.info.inDevelopment)
     {
         // Unlisted files directly in the folder of the first listed ".wks" file go. The
@@ -78,9 +84,9 @@ product::VerifyResult ProductManager::verifyFiles (const product::Instance& prod
         // any product of the table lists is never taken.
         std::set<juce::String> listed;
         juce::File root;
-        for (const auto& file : list->files)
+        for (size_t i = 0; i < list->files.size(); ++i)
         {
-            const auto path = resolveListedPath (juce::String::fromUTF8 (file.name.c_str()));
+            const auto& path = resolved[i];
             if (path == juce::File())
                 continue;
             listed.insert (pathKey (path));
@@ -139,8 +145,9 @@ product::VerifyResult ProductManager::verifyFiles (const product::Instance& prod
     juce::int64 bytesDone = 0;
     const auto total = list->totalLength;
 
-    for (const auto& file : list->files)
+    for (size_t index = 0; index < list->files.size(); ++index)
     {
+        const auto& file = list->files[index];
         if (shouldStop && shouldStop())
             break;
 
@@ -170,7 +177,7 @@ product::VerifyResult ProductManager::verifyFiles (const product::Instance& prod
         }
         else
         {
-            const auto path = resolveListedPath (name);
+            const auto& path = resolved[index];
             const auto fullPath = path.getFullPathName();
             const auto folder = fullPath.upToLastOccurrenceOf ("/", false, false);
             const auto attributes = path != juce::File() && missingFolders.count (folder) == 0

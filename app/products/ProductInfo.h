@@ -41,6 +41,9 @@ struct Info
     std::string clientDescription;
     std::vector<int> requirements;
     std::vector<int> parents;
+
+    /** The catalogue's family key ("FAMILY") as text, in its own letter case. */
+    juce::String familyKey() const { return juce::String::fromUTF8 (family.c_str()); }
 };
 
 } // namespace product

@@ -80,7 +80,7 @@ bool ProductManager::notifyProgress (int productId, std::atomic<double>& stored,
     const auto old = stored.load();
     const auto now = juce::Time::currentTimeMillis();
 
-    const bool report = p >= 1.0 ? old < 1.0 : (p - old >= 0.001 && now - block.lastNotifyMs.load() >= 50);
+    const bool report = p >= 1.0 ? old < 1.0 : (p - old >= progressStep && now - block.lastNotifyMs.load() >= progressIntervalMs);
     if (! report)
         return false;
 

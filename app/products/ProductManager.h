@@ -135,8 +135,10 @@ public:
 
     struct QueueItem
     {
+        static constexpr int download = 0, verify = 1;
+
         product::Instance* product = nullptr;
-        int kind = 0; // 0 download, 1 verify
+        int kind = download;
     };
 
     /** A drive offered for a library folder: its root + "Tazu", and its free bytes. */
@@ -196,8 +198,11 @@ public:
     void sendProgressUpdate (int productId);
 
     /** The progress throttle: stores and reports p when it reached 1.0, or rose by at least
-        0.001 and 50 ms passed since the last report. Returns whether it reported. Any thread. */
+        progressStep and progressIntervalMs passed since the last report. Returns whether it
+        reported. Any thread. */
     bool notifyProgress (int productId, std::atomic<double>& stored, double p);
+    static constexpr double progressStep = 0.001;
+    static constexpr juce::int64 progressIntervalMs = 50;
 
     //==============================================================================
     // Catalogue refresh (message thread)
@@ -428,6 +433,9 @@ private:
     /** True on the message thread; elsewhere logs that the operation was called off it
         (and stops a debug build). */
     bool checkMessageThread (const char* operation) const;
+    /** The index of the product's first queue item (of the kind, or of any kind with -1);
+        -1 when there is none. The caller holds queueLock. */
+    int findQueueItem (int productId, int kind = -1) const;
     product::Instance* findProduct (int productId);
     const product::Instance* findProduct (int productId) const;
 

@@ -166,7 +166,7 @@ juce::int64 ProductManager::getFamilySize (const juce::String& family) const
     juce::int64 total = 0;
     for (const auto& [id, product] : products)
     {
-        if (! juce::String::fromUTF8 (product.info.family.c_str()).equalsIgnoreCase (family))
+        if (! product.info.familyKey().equalsIgnoreCase (family))
             continue;
         const auto list = getFileList (product);
         total += (juce::int64) ((double) list->totalLength * product.progress.completion.load());
@@ -187,7 +187,7 @@ void ProductManager::verifyProduct (int productId, bool deep, bool autoRepair)
     if (product == nullptr || ! product->isIdle())
         return;
 
-    const auto family = juce::String::fromUTF8 (product->info.family.c_str());
+    const auto family = product->info.familyKey();
     if (hasContentFolder (family))
     {
         const auto folder = getFamilyFolder (family);
@@ -203,7 +203,7 @@ void ProductManager::verifyProduct (int productId, bool deep, bool autoRepair)
     {
         const juce::ScopedLock lock (queueLock);
         product->action = product::Instance::queued;
-        queue.add ({ product, 1 });
+        queue.add ({ product, QueueItem::verify });
         sendQueueSizeChange (queue.size());
     }
 

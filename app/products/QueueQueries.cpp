@@ -1,5 +1,16 @@
 #include "ProductManager.h"
 
+int ProductManager::findQueueItem (int productId, int kind) const
+{
+    for (int i = 0; i < queue.size(); ++i)
+    {
+        const auto& item = queue.getReference (i);
+        if (item.product->info.id == productId && (kind < 0 || item.kind == kind))
+            return i;
+    }
+    return -1;
+}
+
 int ProductManager::getQueueSize() const
 {
     const juce::ScopedLock lock (queueLock);
@@ -9,31 +20,22 @@ int ProductManager::getQueueSize() const
 int ProductManager::getQueuePosition (int productId) const
 {
     const juce::ScopedLock lock (queueLock);
-    for (int i = 0; i < queue.size(); ++i)
-        if (queue.getReference (i).product->info.id == productId)
-            return i;
-    return -1;
+    return findQueueItem (productId);
 }
 
 bool ProductManager::isQueuedForVerify (int productId) const
 {
     const juce::ScopedLock lock (queueLock);
-    for (const auto& item : queue)
-        if (item.product->info.id == productId)
-            return item.kind == 1;
-    return false;
+    const auto index = findQueueItem (productId);
+    return index >= 0 && queue.getReference (index).kind == QueueItem::verify;
 }
 
 void ProductManager::removeQueueItem (int productId)
 {
     const juce::ScopedLock lock (queueLock);
-    for (int i = 0; i < queue.size(); ++i)
+    if (const auto index = findQueueItem (productId); index >= 0)
     {
-        if (queue.getReference (i).product->info.id == productId)
-        {
-            queue.remove (i);
-            sendQueueSizeChange (queue.size());
-            return;
-        }
+        queue.remove (index);
+        sendQueueSizeChange (queue.size());
     }
 }

@@ -69,7 +69,7 @@ std::optional<juce::Array<int>> ProductManager::FirstRunJob::collectProducts()
                      for (const auto id : m.productIds)
                      {
                          const auto* product = m.findProduct (id);
-                         if (product != nullptr && juce::String::fromUTF8 (product->info.family.c_str()).equalsIgnoreCase (family)
+                         if (product != nullptr && product->info.familyKey().equalsIgnoreCase (family)
                              && product->status.load() == product::Instance::update)
                              collected->ids.addIfNotAlreadyThere (id);
                      }

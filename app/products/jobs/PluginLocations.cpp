@@ -52,7 +52,7 @@ bool isPlainPluginName (const juce::String& name)
 }
 
 PluginInstallRecord::PluginInstallRecord (const product::Info& info, const juce::String& vst2FolderIn)
-    : family (juce::String::fromUTF8 (info.family.c_str())),
+    : family (info.familyKey()),
       displayName (info.displayName),
       vst2Folder (vst2FolderIn),
       hasVst2 (info.hasVst2),

@@ -47,7 +47,7 @@ juce::ThreadPoolJob::JobStatus ProductManager::StartInstallerJob::runJob()
 {
     const auto info = owner->getProduct (productId).info; // a copy: the table may be reloaded later
     const auto label = labelOf (info);
-    const auto family = juce::String::fromUTF8 (info.family.c_str());
+    const auto family = info.familyKey();
 
     if (owner->isPluginRunning (family))
     {
@@ -107,7 +107,7 @@ juce::ThreadPoolJob::JobStatus ProductManager::StartInstallerJob::runJob()
 
 void ProductManager::StartInstallerJob::finishInstall (const product::Info& info, const juce::String& givenVst2Folder)
 {
-    const auto family = juce::String::fromUTF8 (info.family.c_str());
+    const auto family = info.familyKey();
     if (! FamilySettings::setInstallRecord (family, givenVst2Folder, info.version))
         productlog::write ("Failed to save: " + FamilySettings::fileFor (family).getFullPathName(), productlog::error);
 

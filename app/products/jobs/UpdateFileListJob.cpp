@@ -15,10 +15,8 @@ juce::ThreadPoolJob::JobStatus ProductManager::UpdateFileListJob::runJob()
     // A download queued since this job was queued reads its own fresh list: replacing it
     // now would part the list its transfers fill from the one its checks look at.
     const juce::ScopedLock lock (owner->queueLock);
-    const auto* product = &owner->getProduct (productId);
-    for (const auto& item : owner->queue)
-        if (item.product == product && item.kind == 0)
-            return jobHasFinished;
+    if (owner->findQueueItem (productId, QueueItem::download) >= 0)
+        return jobHasFinished;
 
     owner->parseFileList (productId, text);
     return jobHasFinished;

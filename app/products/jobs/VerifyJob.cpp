@@ -49,15 +49,8 @@ void ProductManager::VerifyJob::postQueueCleanup()
                 return;
 
             const juce::ScopedLock lock (manager->queueLock);
-            for (int i = 0; i < manager->queue.size(); ++i)
-            {
-                const auto& item = manager->queue.getReference (i);
-                if (item.kind == 1 && item.product->info.id == id)
-                {
-                    manager->queue.remove (i);
-                    break;
-                }
-            }
+            if (const auto index = manager->findQueueItem (id, QueueItem::verify); index >= 0)
+                manager->queue.remove (index);
 
             auto& product = manager->getProduct (id);
             const auto action = product.action.load();

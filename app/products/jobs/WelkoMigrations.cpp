@@ -36,7 +36,7 @@ void runOnce (const product::Info& product,
     if (! applies)
         return;
 
-    const auto family = juce::String::fromUTF8 (product.family.c_str());
+    const auto family = product.familyKey();
     if (! juce::MessageManager::existsAndIsCurrentThread())
     {
         productlog::write ("The " + juce::String (description) + " of " + family + " runs on the message thread only",

@@ -316,6 +316,17 @@ TEST_F (IconLoaderTest, HiddenViewsKeepTheirImagesUntilTwoMoreAreHidden)
     EXPECT_TRUE (views[1]->getIcon (pngId).base.isValid());
     EXPECT_TRUE (views[2]->getIcon (pngId).base.isValid()) << "a shown view keeps its images";
 
+    // A delivery already on its way when the images go is dropped.
+    views[1]->setShown (true);
+    views[1]->releaseImages();
+    const int before = listener.deliveries[webpId];
+    views[1]->loadIconAsync (webpId);
+    std::this_thread::sleep_for (std::chrono::milliseconds (300)); // the worker renders and posts
+    views[1]->releaseImages();
+    pump (200);
+    EXPECT_EQ (listener.deliveries[webpId], before);
+    EXPECT_FALSE (views[1]->getIcon (webpId).loaded);
+
     // Shown again, its cards ask again and get the icon.
     views[0]->setShown (true);
     views[0]->requestIcon (pngId);
