@@ -176,7 +176,14 @@ bool JourneyFixture::signInThroughForm (const juce::String& user, const juce::St
 
 bool JourneyFixture::waitForCatalogue (int occurrence, int timeoutMs)
 {
-    return program.waitForLog ("Start up time:", timeoutMs, occurrence);
+    if (! program.waitForLog ("Start up time:", timeoutMs, occurrence))
+        return false;
+    // The sidebar selects the family once the views are built; clicks before that land
+    // on the loading screen.
+    if (! waitForColour (Spot::family[0], juce::Colour (0xff252f3a), true, 30000))
+        return false;
+    juce::Thread::sleep (500);
+    return true;
 }
 
 void JourneyFixture::click (Point p, int button)
