@@ -9,6 +9,7 @@ using namespace Journeys;
 constexpr int farnholtFreeHats = 120103;
 constexpr int farnholtTapeKits = 120101;
 constexpr int farnholtPlugin = 120001;
+constexpr int welkoAnalogBass = 110104; // the demo's outdated expansion
 
 /** Writes members into the program's settings file before it starts. */
 void writeSettings (const ViewsTest::ProgramDriver& program, const juce::String& json)
@@ -463,6 +464,34 @@ TEST_F (Journey, QuitWhileDownloadingAsksAndQuitWhileAnInstallerRunsWaits)
         ASSERT_TRUE (program.waitForExit (30000)) << "an idle program did not quit";
         EXPECT_EQ (program.exitCode(), 0);
     }
+}
+
+TEST_F (Journey, AnOutdatedInstallationIsOfferedItsUpdateAndUpdated)
+{
+    // Without automatic updates the user is offered the update.
+    writeSettings (program, R"({"autoupdate": false})");
+    ASSERT_TRUE (service()->writeInstalledFiles (welkoAnalogBass, { { "$welko$", libraryOf ("Welko").getFullPathName().toStdString() } }, TazuService::previousRevision));
+    const auto outdated = wrongFiles (welkoAnalogBass);
+    ASSERT_FALSE (outdated.isEmpty()) << "the previous revision differs";
+
+    ASSERT_TRUE (launchSignedIn()) << program.logText();
+    click (Spot::family[2]); // Welko
+    ASSERT_TRUE (waitForColour (Spot::family[2], juce::Colour (0xff252f3a), true, 10000));
+    juce::Thread::sleep (1000);
+    const auto card = Spot::card[0]; // "Welko Analog Bass", first by name
+    const auto pillArea = juce::Rectangle<int> (card.x - 60, card.y + 40, 120, 16);
+    EXPECT_GT (greenPixels (capture(), pillArea), 50) << "no \"UPDATE\" pill";
+    screenshot ("04-update-offered");
+    EXPECT_EQ (program.logText().indexOf ("Welko Analog Bass: Download Attempt"), -1) << "updated without being asked";
+
+    installFromCard (card, welkoAnalogBass, "Welko Analog Bass");
+    EXPECT_TRUE (waitUntil ([&]
+                            { return greenPixels (capture(), pillArea) == 0; },
+                            20000))
+        << "an installed card shows no pill";
+    screenshot ("04-updated");
+    ASSERT_TRUE (stop());
+    EXPECT_EQ (storedStatus (welkoAnalogBass), 3);
 }
 
 } // namespace
