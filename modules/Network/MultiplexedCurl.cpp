@@ -48,7 +48,7 @@ void MultiplexedCurl::addTransfer (const juce::URL& url, std::function<void (Tra
 {
     auto t = std::make_unique<Transfer>();
     t->owner = this;
-    t->url = url;
+    t->url = juce::URL (url); // copy-assigning JUCE's empty POST data passes memcpy null pointers
     t->extraHeaders = extraHeaders;
     t->callback = std::move (callback);
     pending.push_back (std::move (t));

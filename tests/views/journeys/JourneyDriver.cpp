@@ -176,7 +176,14 @@ bool JourneyFixture::signInThroughForm (const juce::String& user, const juce::St
 
 bool JourneyFixture::waitForCatalogue (int occurrence, int timeoutMs)
 {
-    return program.waitForLog ("Start up time:", timeoutMs, occurrence);
+    if (! program.waitForLog ("Start up time:", timeoutMs, occurrence))
+        return false;
+    // The sidebar selects the family once the views are built; clicks before that land
+    // on the loading screen.
+    if (! waitForColour (Spot::family[0], juce::Colour (0xff252f3a), true, 30000))
+        return false;
+    juce::Thread::sleep (500);
+    return true;
 }
 
 void JourneyFixture::click (Point p, int button)
@@ -224,7 +231,7 @@ juce::Image JourneyFixture::capture()
 {
     const auto png = folder / "capture.png";
     png.deleteFile();
-    ViewsTest::ProgramDriver::run ({ "import", "-window", window, png.getFullPathName() }, 20000);
+    ViewsTest::ProgramDriver::run ({ "timeout", "20", "import", "-window", window, png.getFullPathName() }, 20000);
     return juce::ImageFileFormat::loadFrom (png);
 }
 
@@ -233,7 +240,7 @@ bool JourneyFixture::screenshot (const juce::String& name)
     const auto png = juce::File (TAZU_JOURNEY_SCREENSHOTS).getChildFile (name + ".png");
     png.getParentDirectory().createDirectory();
     png.deleteFile();
-    ViewsTest::ProgramDriver::run ({ "import", "-window", window, png.getFullPathName() }, 20000);
+    ViewsTest::ProgramDriver::run ({ "timeout", "20", "import", "-window", window, png.getFullPathName() }, 20000);
     return png.existsAsFile();
 }
 

@@ -9,6 +9,7 @@ using namespace Journeys;
 constexpr int farnholtFreeHats = 120103;
 constexpr int farnholtTapeKits = 120101;
 constexpr int farnholtPlugin = 120001;
+constexpr int welkoAnalogBass = 110104; // the demo's outdated expansion
 
 /** Writes members into the program's settings file before it starts. */
 void writeSettings (const ViewsTest::ProgramDriver& program, const juce::String& json)
@@ -71,7 +72,11 @@ protected:
     void installFromCard (Point card, int productId, const juce::String& name)
     {
         const auto before = program.logText().length();
+        const auto started = [&]
+        { return program.logText().substring (before).contains (name + ": Download Attempt"); };
         click (card);
+        if (! waitUntil (started, 15000)) // a click lost on a busy server changed nothing
+            click (card);
         ASSERT_TRUE (waitUntil ([&]
                                 { return program.logText().substring (before).contains (name + ": Download completed successfully"); },
                                 120000))
@@ -264,7 +269,7 @@ TEST_F (Journey, CancelsADownloadFromTheQueueHeaderAndFromTheCard)
             << program.logText();
         // Some files are under way.
         ASSERT_TRUE (waitUntil ([&]
-                                { return folder.get().getChildFile ("home/Libraries/Farnholt").findChildFiles (juce::File::findFiles, true).size() > 0; },
+                                { return libraryOf ("Farnholt").findChildFiles (juce::File::findFiles, true).size() > 0; },
                                 30000));
         juce::Thread::sleep (1000);
         click (c.button);
@@ -272,11 +277,19 @@ TEST_F (Journey, CancelsADownloadFromTheQueueHeaderAndFromTheCard)
         screenshot (juce::String ("05-cancel-question-") + (c.button.x == card.x ? "card" : "queue"));
         ASSERT_TRUE (answerDialog (true)) << "no \"Cancel\" question";
 
-        // Nothing of the expansion is left, not even a partial file.
+        // Nothing of the expansion is left, not even a partial file (the plug-in it needs
+        // may go on downloading after a cancel from the card).
+        const auto expansionFiles = [this]
+        {
+            juce::Array<juce::File> files;
+            for (auto sub : { "Kits/Tape", "Samples/Tape" })
+                files.addArray (libraryOf ("Farnholt").getChildFile (sub).findChildFiles (juce::File::findFiles, true));
+            return files;
+        };
         ASSERT_TRUE (waitUntil ([&]
-                                { return libraryOf ("Farnholt").findChildFiles (juce::File::findFiles, true).isEmpty(); },
+                                { return expansionFiles().isEmpty(); },
                                 30000))
-            << libraryOf ("Farnholt").findChildFiles (juce::File::findFiles, true).getFirst().getFullPathName();
+            << expansionFiles().getFirst().getFullPathName();
         ASSERT_TRUE (waitUntil ([&]
                                 { return isNear (capture().getPixelAt (pill.x, pill.y), idlePill, 8); },
                                 20000))
@@ -346,6 +359,139 @@ TEST_F (Journey, UninstallsWithTheConfirmationAndWithoutItWhenSwitchedOff)
         ASSERT_TRUE (stop());
         EXPECT_EQ (storedStatus (farnholtFreeHats), 2);
     }
+}
+
+TEST_F (Journey, SignsOutAndInAgainAndARestartSignsInSilentlyWithTheStatesRestored)
+{
+    ASSERT_TRUE (launchSignedIn()) << program.logText();
+    installFromCard (Spot::card[1], farnholtFreeHats, "Farnholt Free Hats");
+
+    // Account menu, last item: "Log out"; then "Login again" in the "Logout" dialog.
+    click (Spot::avatar);
+    juce::Thread::sleep (600);
+    for (int i = 0; i < 6; ++i)
+    {
+        ViewsTest::ProgramDriver::run ({ "xdotool", "key", "Down" });
+        juce::Thread::sleep (120);
+    }
+    ViewsTest::ProgramDriver::run ({ "xdotool", "key", "Return" });
+    ASSERT_TRUE (waitUntil ([this]
+                            { return ! service()->requestsTo ("/logout/").empty(); },
+                            30000))
+        << "no sign-out request";
+    juce::Thread::sleep (400);
+    screenshot ("09-logged-out");
+    ASSERT_TRUE (answerDialog (false)) << "no \"Logout\" dialog";
+    const auto catalogueRequests = service()->requestsTo ("/products/owned/").size();
+    ASSERT_TRUE (signInThroughForm (demoUser, demoPassword)) << program.logText();
+    ASSERT_TRUE (waitUntil ([&]
+                            { return service()->requestsTo ("/products/owned/").size() > catalogueRequests; },
+                            30000))
+        << "the catalogue was not read again";
+    ASSERT_TRUE (program.waitForLog ("Family: Farnholt @", 60000, 2)) << program.logText();
+    ASSERT_TRUE (waitUntil ([this]
+                            { return isNear (capture().getPixelAt (Spot::family[0].x, Spot::family[0].y), juce::Colour (0xff252f3a)); },
+                            30000));
+    ASSERT_TRUE (stop());
+    EXPECT_EQ (storedStatus (farnholtFreeHats), 3) << program.logText();
+
+    // A restart: neither the licence nor the form; the stored session signs in.
+    const auto logins = service()->requestsTo ("/login/dorvo/").size();
+    ASSERT_TRUE (launch()) << program.logText();
+    ASSERT_TRUE (waitForCatalogue (2)) << program.logText();
+    EXPECT_EQ (service()->requestsTo ("/login/dorvo/").size(), logins + 1);
+    EXPECT_FALSE (service()->requestsTo ("/login/dorvo/").back().params.count ("password"));
+    juce::Thread::sleep (1500);
+    const auto image = capture();
+    EXPECT_FALSE (findPrimaryButton (image).has_value()) << "a licence or sign-in form shows";
+    const auto icon = image.getPixelAt (Spot::card[1].x, Spot::card[1].y);
+    EXPECT_GT (icon.getRed(), icon.getBlue() + 40) << "the installed expansion's icon is grey";
+    screenshot ("09-restarted");
+    // The restored state needs no new check of the installed expansion.
+    EXPECT_EQ (program.logText().fromLastOccurrenceOf ("Start up time:", false, false).indexOf ("Farnholt Free Hats:"), -1)
+        << program.logText();
+}
+
+TEST_F (Journey, QuitWhileDownloadingAsksAndQuitWhileAnInstallerRunsWaits)
+{
+    const Point closeButton { 1090, 15 };
+
+    // Downloading: "Continue" keeps it running, "Exit" ends it.
+    {
+        TazuService::Fault slow;
+        slow.path = "/files/" + std::to_string (farnholtTapeKits) + "/*";
+        slow.body = TazuService::Fault::Body::trickle;
+        slow.trickleBytesPerSecond = 4000;
+        const auto fault = service()->addFault (slow);
+        ASSERT_TRUE (launchSignedIn()) << program.logText();
+        click (Spot::card[3]);
+        ASSERT_TRUE (program.waitForLog ("Farnholt Tape Kits: Download Attempt 1", 30000)) << program.logText();
+
+        click (closeButton);
+        juce::Thread::sleep (400);
+        screenshot ("10-quit-while-downloading");
+        ASSERT_TRUE (answerDialog (false)) << "no \"Quit\" question";
+        ASSERT_TRUE (waitForNoDialog());
+        EXPECT_FALSE (program.waitForExit (2000)) << "\"Continue\" quit the program";
+
+        click (closeButton);
+        ASSERT_TRUE (answerDialog (true));
+        ASSERT_TRUE (program.waitForExit (30000)) << "\"Exit\" did not quit";
+        EXPECT_EQ (program.exitCode(), 0);
+        EXPECT_FALSE (program.logText().contains ("Farnholt Tape Kits: Download completed successfully"));
+        service()->removeFault (fault);
+    }
+
+    // An installer runs: only told to wait; once it ended, the program quits at once.
+    {
+        service()->setInstallerBehaviour (farnholtPlugin, { { "delayMs", 8000 } });
+        ASSERT_TRUE (launch() && waitForCatalogue (2)) << program.logText();
+        click (Spot::pluginButton);
+        ASSERT_TRUE (answerDialog (false)) << "no \"Install All?\" question";
+        ASSERT_TRUE (program.waitForLog ("Running installer:", 60000)) << program.logText();
+        click (closeButton);
+        // The "Quit" notice (one button) replaces the "Install" dialog.
+        ASSERT_TRUE (answerDialog (true)) << "no \"Quit\" notice";
+        screenshot ("10-quit-while-installing");
+        EXPECT_TRUE (program.isRunning());
+        ASSERT_TRUE (waitUntil ([this]
+                                { return installerRuns (program).size() >= 2; },
+                                60000));
+        ASSERT_TRUE (waitUntil ([this]
+                                { return ! dialogCoversTheWindow(); },
+                                30000));
+        click (closeButton);
+        ASSERT_TRUE (program.waitForExit (30000)) << "an idle program did not quit";
+        EXPECT_EQ (program.exitCode(), 0);
+    }
+}
+
+TEST_F (Journey, AnOutdatedInstallationIsOfferedItsUpdateAndUpdated)
+{
+    // Without automatic updates the user is offered the update.
+    writeSettings (program, R"({"autoupdate": false})");
+    ASSERT_TRUE (service()->writeInstalledFiles (welkoAnalogBass, { { "$welko$", libraryOf ("Welko").getFullPathName().toStdString() } }, TazuService::previousRevision));
+    const auto outdated = wrongFiles (welkoAnalogBass);
+    ASSERT_FALSE (outdated.isEmpty()) << "the previous revision differs";
+
+    ASSERT_TRUE (launchSignedIn()) << program.logText();
+    click (Spot::family[2]); // Welko
+    ASSERT_TRUE (waitForColour (Spot::family[2], juce::Colour (0xff252f3a), true, 10000));
+    juce::Thread::sleep (1000);
+    const auto card = Spot::card[0]; // "Welko Analog Bass", first by name
+    const auto pillArea = juce::Rectangle<int> (card.x - 60, card.y + 40, 120, 16);
+    EXPECT_GT (greenPixels (capture(), pillArea), 50) << "no \"UPDATE\" pill";
+    screenshot ("04-update-offered");
+    EXPECT_EQ (program.logText().indexOf ("Welko Analog Bass: Download Attempt"), -1) << "updated without being asked";
+
+    installFromCard (card, welkoAnalogBass, "Welko Analog Bass");
+    EXPECT_TRUE (waitUntil ([&]
+                            { return greenPixels (capture(), pillArea) == 0; },
+                            20000))
+        << "an installed card shows no pill";
+    screenshot ("04-updated");
+    ASSERT_TRUE (stop());
+    EXPECT_EQ (storedStatus (welkoAnalogBass), 3);
 }
 
 } // namespace
