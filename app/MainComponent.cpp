@@ -100,7 +100,7 @@ MainComponent::~MainComponent()
     removeActionListener (this);
     productManager.removeActionListener (this);
 
-    dialog.clearComponents();
+    clearDialogComponents();
     dialog.onLayout = nullptr;
 
     // The views go before the objects they refer to, last built first.
@@ -216,7 +216,7 @@ void MainComponent::taskStateChanged (Task task, State state, float progressValu
             progress = progressValue;
             break;
         case State::finished:
-            dialog.hide();
+            closeDialog();
             takeProgressBarBack();
             break;
     }

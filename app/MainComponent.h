@@ -186,6 +186,7 @@ private:
     void storeEulaVersion();
     void showEulaDialog();
     void eulaAnswered (int index);
+    void clearDialogComponents();
     void showEulaError();
     void loginUser();
     void submitLoginForm();
@@ -207,6 +208,10 @@ private:
     void startFirstRunDialog();
     void endFirstRunDialog();
 
+    /** Hides the dialog for the messages that end a notice ("install:finished",
+        "verifycontent:", "firstrun:end", the end of a move); a notice without buttons
+        whose opening is still posted then stays closed. */
+    void closeDialog();
     void lendProgressBarToDialog (const juce::String& title, const juce::String& message);
     void takeProgressBarBack();
 
@@ -220,6 +225,7 @@ private:
     Tazu::ModalLogin loginDialog { loginDialogWidth };
     Tazu::ServerLogin serverLogin;
     Tazu::ModalDialog dialog;
+    int dialogCloses = 0; // counts closeDialog
     double progress = 0.0;
     juce::ProgressBar progressBar { progress };
     bool eulaPending = false;

@@ -30,7 +30,7 @@ void MainComponent::actionListenerCallback (const juce::String& message)
             loadData();
             break;
         case Kind::verifyContent:
-            dialog.hide();
+            closeDialog();
             if (parsed.failed)
                 showView (settingsViewIndex);
             break;
@@ -41,13 +41,13 @@ void MainComponent::actionListenerCallback (const juce::String& message)
             showDialog ("Install", "Installing " + parsed.label, {});
             break;
         case Kind::installFinished:
-            dialog.hide();
+            closeDialog();
             break;
         case Kind::firstRunStart:
             lendProgressBarToDialog ("First Run", "Checking existing expansions, please wait a moment.\n\n\n");
             break;
         case Kind::firstRunEnd:
-            dialog.hide();
+            closeDialog();
             productManager.checkDeepVerified();
             takeProgressBarBack();
             break;

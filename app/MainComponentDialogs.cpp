@@ -64,7 +64,7 @@ void MainComponent::showDialog (const juce::String& title,
     dialog.footerInset = 36;
 
     auto request = DialogRequest::make (title, message, buttons, std::move (onResult), skip, substitutions);
-    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<MainComponent> (this), request = std::move (request)]
+    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<MainComponent> (this), request = std::move (request), closesBefore = dialogCloses]
                                      {
                                          if (safeThis == nullptr)
                                              return;
@@ -73,6 +73,10 @@ void MainComponent::showDialog (const juce::String& title,
                                              request.answer (request.lastButtonIndex());
                                              return;
                                          }
+                                         // A notice that was closed before it opened (a quick installer, a
+                                         // short scan) would otherwise stay open with no way to close it.
+                                         if (request.buttons.isEmpty() && safeThis->dialogCloses != closesBefore)
+                                             return;
 
                                          auto& shared = safeThis->dialog;
                                          // One answer: the dialog hides itself before the action runs.
@@ -84,6 +88,12 @@ void MainComponent::showDialog (const juce::String& title,
                                                                callback (index);
                                                        });
                                          shared.show (*safeThis); });
+}
+
+void MainComponent::closeDialog()
+{
+    ++dialogCloses;
+    dialog.hide();
 }
 
 void MainComponent::showDialogFrom (juce::Component* origin,

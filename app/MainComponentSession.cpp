@@ -187,6 +187,14 @@ void MainComponent::checkEula()
     loginUser();
 }
 
+void MainComponent::clearDialogComponents()
+{
+    // The dialog forgets lent components without taking them out: take them back first.
+    for (auto* lent : std::initializer_list<juce::Component*> { &eulaViewer, &eulaTickBox, &progressBar })
+        dialog.removeComponent (lent);
+    dialog.clearComponents();
+}
+
 void MainComponent::handleAsyncUpdate()
 {
     if (eulaPending)
@@ -206,7 +214,7 @@ void MainComponent::showEulaDialog()
     showDialog ("EULA", {}, " Decline | Proceed ", [this] (int index)
                 { eulaAnswered (index); });
 
-    dialog.clearComponents();
+    clearDialogComponents();
 
     eulaViewer.setTitle ("End User License Agreement");
     eulaViewer.setSize (getWidth() - 400, getHeight() - 400);
@@ -237,7 +245,7 @@ void MainComponent::showEulaDialog()
 
 void MainComponent::eulaAnswered (int index)
 {
-    dialog.clearComponents();
+    clearDialogComponents();
     dialog.onLayout = nullptr;
 
     if (index != 1)
@@ -283,6 +291,8 @@ void MainComponent::loginUser()
         commandLinePassword.clear();
         return;
     }
+
+    commandLinePassword.clear(); // a password without a name is never sent
 
     const auto sent = serverLogin.loginWithCookies ([safeThis] (Tazu::DownloadManager::DownloadResult result)
                                                     {
@@ -346,7 +356,7 @@ void MainComponent::checkPaths()
                         else if (index == 1)
                         {
                             settingsFrame->setDefaultFolders (families);
-                            settingsFrame->updateContent();
+                            settingsFrame->productsChanged();
                         } });
         return;
     }

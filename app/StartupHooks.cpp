@@ -17,7 +17,8 @@ bool StartupHooks::runElevatedSessionServer (const juce::String& commandLine)
 
 void StartupHooks::registerImageFormats()
 {
-    // Open: the WebP image format comes with the UI toolkit's resources.
+    // Nothing to register: every picture from outside is decoded through Tazu::loadImage,
+    // which reads WebP itself (JUCE 7 keeps a fixed list of formats).
 }
 
 juce::String StartupHooks::httpLibraryVersion()

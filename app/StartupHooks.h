@@ -15,7 +15,7 @@ struct StartupHooks
         command line asked for it and it has run to its end. */
     static bool runElevatedSessionServer (const juce::String& commandLine);
 
-    /** Registers the extra image formats (WebP). */
+    /** The image formats beyond the framework's: WebP is read by Tazu::loadImage. */
     static void registerImageFormats();
 
     /** "curl " + the HTTP library's version. */

@@ -21,7 +21,15 @@ AccountMenu::AccountMenu (juce::Component& mainComponentIn,
 {
 }
 
-AccountMenu::~AccountMenu() = default;
+AccountMenu::~AccountMenu()
+{
+    // The dialog may outlive the menu: it must not keep a layout action that reaches it.
+    if (eulaViewer.getParentComponent() == &dialog)
+    {
+        dialog.onLayout = nullptr;
+        dialog.removeComponent (&eulaViewer);
+    }
+}
 
 bool AccountMenu::isLogWindowVisible() const
 {

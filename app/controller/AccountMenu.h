@@ -20,6 +20,8 @@
       dialog while it is open;
     - logWindow: the log window (owned by the log; a window that has gone shows the item
       unticked and does nothing).
+    The dialog and the viewer must outlive the menu; while the licensing information is
+    open the menu lends the viewer, and takes it back when it is destroyed.
 
     Message thread only. */
 class AccountMenu

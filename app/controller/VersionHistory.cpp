@@ -3,6 +3,7 @@
 #include <BuildSettings.h>
 #include <CurlInputStream.h>
 #include <LookAndFeel.h>
+#include <ReplyLimits.h>
 
 namespace
 {
@@ -62,9 +63,10 @@ public:
         juce::String reply;
         if (request->connect (nullptr) && ! request->isError() && request->getStatusCode() < 400)
         {
-            reply = request->readEntireStreamAsString();
-            if (request->isError())
-                reply.clear();
+            juce::MemoryBlock body;
+            if (Tazu::ReplyLimits::readWhole (*request, body, Tazu::ReplyLimits::versionHistory, "Version history")
+                && ! request->isError())
+                reply = body.toString();
         }
 
         {

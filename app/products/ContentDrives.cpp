@@ -27,9 +27,8 @@ std::vector<Drive> list()
 
 juce::File libraryBase (const Drive& drive)
 {
-    if (drive.root.hasWriteAccess())
-        return drive.root;
-
+    // The user's own home comes first where it lies on the drive, even when the root could
+    // be written (as by root): the system root is shared by every user of the machine.
     const auto home = Tazu::KnownFolders::home();
     if (home.isAChildOf (drive.root) && Tazu::Drives::areOnSameVolume (home, drive.root))
         return home;

@@ -17,9 +17,8 @@ struct Drive
 
 std::vector<Drive> list();
 
-/** The folder on the drive below which a library root ("Tazu") goes: the drive's root when
-    it can be written, else the user's home when it lies on that drive (the system volume
-    of a desktop), else the root. */
+/** The folder on the drive below which a library root ("Tazu") goes: the user's home when
+    it lies on that drive (the system volume of a desktop), else the drive's root. */
 juce::File libraryBase (const Drive& drive);
 
 /** Replaces what list() returns; an empty function restores the real drives. Tests only. */

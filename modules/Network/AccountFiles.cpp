@@ -94,9 +94,10 @@ bool AccountFiles::writePrivate (const juce::File& target, const juce::String& t
 
 juce::MemoryBlock AccountFiles::decodeBase64Prefix (const juce::String& text)
 {
-    // Bytes go into a stream that grows geometrically: appending to a MemoryBlock one byte
-    // at a time reallocates it every time, which is quadratic for a large picture.
-    juce::MemoryOutputStream out ((size_t) text.length() * 3 / 4 + 4);
+    // Sized once for the whole text: growing byte by byte copies the block every time.
+    juce::MemoryBlock out ((size_t) text.length() * 3 / 4 + 3);
+    auto* bytes = static_cast<char*> (out.getData());
+    size_t used = 0;
     juce::uint32 bits = 0;
     int bitCount = 0;
 
@@ -121,10 +122,11 @@ juce::MemoryBlock AccountFiles::decodeBase64Prefix (const juce::String& text)
         if (bitCount >= 8)
         {
             bitCount -= 8;
-            out.writeByte ((char) ((bits >> bitCount) & 0xff));
+            bytes[used++] = (char) ((bits >> bitCount) & 0xff);
         }
     }
-    return out.getMemoryBlock();
+    out.setSize (used);
+    return out;
 }
 
 } // namespace Tazu

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ReplyLimits.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
@@ -48,7 +50,7 @@ public:
     int startAsyncDownload (const juce::String& url, const juce::String& postData, Completion completion, Progress progress = {}, const juce::String& extraHeaders = {}, juce::int64 maxBytes = defaultMaxReplyBytes);
     int startAsyncDownload (const juce::URL& url, Completion completion, Progress progress = {}, const juce::String& extraHeaders = {}, juce::int64 maxBytes = defaultMaxReplyBytes);
 
-    static constexpr juce::int64 defaultMaxReplyBytes = (juce::int64) 16 << 20;
+    static constexpr juce::int64 defaultMaxReplyBytes = ReplyLimits::standard;
 
     /** Deletes every request; none of them calls back afterwards. */
     void cancelAllDownloads();

@@ -386,9 +386,12 @@ Catalogue Catalogue::generate (const GenerateOptions& o)
 
     for (int fi = 0; fi < familyCount; ++fi)
     {
-        char key[32], name[32];
+        // The family name is the one the application makes the family's folders and
+        // placeholder from, so it is the key in other letter case, as in the demo.
+        char key[32], name[32], label[32];
         std::snprintf (key, sizeof (key), "GEN%02d", fi + 1);
-        std::snprintf (name, sizeof (name), "Generated %02d", fi + 1);
+        std::snprintf (name, sizeof (name), "Gen%02d", fi + 1);
+        std::snprintf (label, sizeof (label), "Generated %02d", fi + 1);
         Family f { key, name, { "main", "exp" }, {} };
         const int inFamily = productCount / familyCount + (fi < productCount % familyCount ? 1 : 0);
         for (int pi = 0; pi < inFamily; ++pi)
@@ -398,7 +401,7 @@ Catalogue Catalogue::generate (const GenerateOptions& o)
             p.familyKey = key;
             p.category = pi == 0 ? "main" : "exp";
             p.version = "1." + std::to_string (pi % 10) + ".0";
-            p.displayName = std::string (name) + (pi == 0 ? "" : " Pack " + std::to_string (pi));
+            p.displayName = std::string (label) + (pi == 0 ? "" : " Pack " + std::to_string (pi));
             p.description = "Generated product.";
             if (pi == 0)
             {

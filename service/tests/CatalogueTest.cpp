@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cctype>
 #include <ctime>
 #include <set>
 
@@ -290,4 +291,40 @@ TEST (GeneratedCatalogue, LargeCataloguesAreMadeWithoutFiles)
     // The same options make the same bodies.
     auto again = TazuService::Catalogue::generate (o);
     EXPECT_EQ (again.products.at (id).files[5].size, list[5].size);
+}
+
+TEST (CatalogueRules, EveryContentFileLiesUnderThePlaceholderOfItsFamilysName)
+{
+    // The application makes a family's folder and placeholder from its name ("familyNames"):
+    // a listed file under any other placeholder has no folder to go to.
+    TazuService::Catalogue demo;
+    std::string error;
+    ASSERT_TRUE (TazuService::Catalogue::load (TestService::demoCatalogueFolder(), demo, error)) << error;
+    TazuService::Catalogue::GenerateOptions small;
+    small.families = 3;
+    small.products = 12;
+    small.files = 40;
+
+    const std::pair<const char*, TazuService::Catalogue> catalogues[] = { { "demo", std::move (demo) },
+                                                                          { "generated", TazuService::Catalogue::generate (small) } };
+    for (const auto& [which, c] : catalogues)
+    {
+        size_t checked = 0;
+        for (const auto& family : c.families)
+        {
+            std::string placeholder = "$";
+            for (char ch : family.name)
+                placeholder += (char) std::tolower ((unsigned char) ch);
+            placeholder += "$/";
+            for (const int id : family.products)
+                for (const auto& file : c.products.at (id).files)
+                {
+                    if (file.installer)
+                        continue;
+                    EXPECT_EQ (file.name.rfind (placeholder, 0), 0u) << which << ": " << file.name << " in family " << family.name;
+                    ++checked;
+                }
+        }
+        EXPECT_GT (checked, 0u) << which;
+    }
 }

@@ -5,6 +5,7 @@
 #include <DownloadManager.h>
 #include <MultiplexedCurl.h>
 #include <ReplyLimits.h>
+#include <ServerLogin.h>
 #include <UrlStreams.h>
 
 #include <gtest/gtest.h>
@@ -61,6 +62,24 @@ protected:
                   if (! result->ok)
                       EXPECT_TRUE (result->lastError.startsWith ("Reply too large")) << result->lastError;
                   EXPECT_EQ (result->attempts, 1);
+                  return std::make_pair (result->ok, (juce::int64) result->data.getSize());
+              } },
+            { "ServerLogin::serverGet", [] (const std::string& u)
+              {
+                  TempFolder data;
+                  Tazu::ServerLogin login (data.get(), "dorvo", "https://127.0.0.1:9");
+                  std::optional<Tazu::DownloadManager::DownloadResult> result;
+                  login.serverGet (
+                      juce::String (u), [&] (Tazu::DownloadManager::DownloadResult r)
+                      { result = r; },
+                      limit);
+                  pumpUntil ([&]
+                             { return result.has_value(); },
+                             30000);
+                  if (! result.has_value())
+                      return std::make_pair (false, (juce::int64) -1);
+                  if (! result->ok)
+                      EXPECT_EQ (login.errorMessage, result->lastError.toStdString());
                   return std::make_pair (result->ok, (juce::int64) result->data.getSize());
               } },
             { "readEntireBinaryStream", [] (const std::string& u)
@@ -128,13 +147,16 @@ TEST_F (ReplyLimitsTest, EveryWholeReaderStopsAtItsCap)
             const auto over = reader.read (url ("/stream/" + std::to_string (limit + 1) + length));
             EXPECT_FALSE (over.first);
             EXPECT_EQ (over.second, 0);
-            EXPECT_GE (log.countContaining ("the reply is larger than 262144 bytes"), 1) << log.allText();
+            EXPECT_TRUE (log.contains ("the reply is larger than 262144 bytes", Tazu::ERR)) << log.allText();
         }
     }
 }
 
 TEST_F (ReplyLimitsTest, AHugeReplyTakesNoMoreMemoryThanTheCap)
 {
+#if TAZU_SANITIZE_ADDRESS
+    GTEST_SKIP() << "the address sanitizer keeps freed memory in quarantine, so the peak says nothing here";
+#endif
     // 512 MiB without a length: only the cap's worth may ever be held.
     const auto before = peakMemory();
     Tazu::DownloadManager manager (3000, 1000);

@@ -1,6 +1,8 @@
 #include "ManagerFixture.h"
 
+#include <ContentDrives.h>
 #include <SystemProbes.h>
+#include <platform/KnownFolders.h>
 
 #include <thread>
 
@@ -269,4 +271,20 @@ TEST_F (ManagerTest, MountedDrivesAndCandidateOrder)
     EXPECT_EQ (candidates[0].first, driveD.getChildFile ("Tazu"));
     EXPECT_EQ (candidates[0].second, 500 * gigabyte);
     EXPECT_EQ (candidates[1].first, driveC.getChildFile ("Tazu"));
+}
+
+TEST (ContentDrivesTest, TheHomeOnADriveHoldsTheLibrariesEvenWhenTheRootIsWritable)
+{
+    const auto home = Tazu::KnownFolders::home();
+    const auto holder = home.getParentDirectory();
+    ASSERT_TRUE (holder.hasWriteAccess());
+
+    // A writable root that holds the home: the home, not the root every user shares.
+    EXPECT_EQ (ContentDrives::libraryBase ({ holder, 0 }), home);
+
+    // A drive that does not hold the home keeps its root.
+    const auto other = home.getChildFile ("other-drive");
+    ASSERT_TRUE (other.createDirectory());
+    EXPECT_EQ (ContentDrives::libraryBase ({ other, 0 }), other);
+    other.deleteRecursively();
 }

@@ -5,6 +5,7 @@
 #include "../ProductFolders.h"
 #include "../ProductLog.h"
 #include "../ProductManagerInternal.h"
+#include "DownloadJobSink.h"
 #include "DownloadTemporaries.h"
 #include "PluginLocations.h"
 #include "VerifyJob.h"
@@ -15,15 +16,11 @@
 #include <FileWrites.h>
 #include <GlobalNotifications.h>
 #include <JsonText.h>
+#include <OwnFiles.h>
 #include <ReplyLimits.h>
 #include <ServerLogin.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <random>
-#include <sys/statvfs.h>
-#include <unistd.h>
 
 namespace
 {
@@ -32,7 +29,6 @@ constexpr const char* platformKey = Tazu::AppIdentity::platformKey;
 constexpr int fileListTimeoutMs = 5000;
 constexpr int maxAttemptRounds = 5;
 constexpr int transferTries = 5;
-constexpr int writeBufferBytes = 1 << 18;
 
 juce::String withoutQuery (const juce::URL& url)
 {
@@ -45,114 +41,7 @@ bool applicationIsQuitting()
     return mm == nullptr || mm->hasStopMessageBeenSent();
 }
 
-/** Whether a failed write into the folder failed for want of space: the error says so,
-    or the volume has less room left than the file still needed (or hardly any). */
-bool isOutOfSpace (const juce::File& folder, juce::int64 stillMissing, const juce::String& errorText)
-{
-    for (const auto code : { ENOSPC, EDQUOT })
-        if (errorText.containsIgnoreCase (juce::String (std::strerror (code))))
-            return true;
-
-    struct statvfs fs
-    {
-    };
-    if (::statvfs (folder.getFullPathName().toRawUTF8(), &fs) != 0)
-        return false;
-    const auto blocks = ::geteuid() == 0 ? fs.f_bfree : fs.f_bavail; // root may use the reserve
-    const auto free = (juce::int64) blocks * (juce::int64) fs.f_frsize;
-    return free < juce::jmax ((juce::int64) 65536, stillMissing);
-}
 } // namespace
-
-/** Where one transfer's bytes go: a temporary file beside the target, checksummed as it
-    is written. Lives on the download thread for one downloadFiles call. */
-struct ProductManager::DownloadJob::Sink
-{
-    juce::File target;
-    juce::File temp;
-    std::unique_ptr<juce::FileOutputStream> out;
-    Tazu::Crc32cStream crc;
-    juce::int64 limit = 0;
-    bool invalid = false;
-    bool outOfSpace = false; // the last failure was for want of disk space
-
-    /** False when the file cannot be made (the target is then named in the log). */
-    bool open()
-    {
-        if (out != nullptr)
-            return true;
-        if (invalid || target == juce::File())
-            return false;
-        if (! target.getParentDirectory().createDirectory())
-            return false;
-        // One temporary file per transfer: a name listed twice is fetched twice at once.
-        static std::atomic<juce::uint32> nextTemp { 0 };
-        temp = downloadtemps::forTarget (target, ++nextTemp);
-        if (temp.exists() && ! temp.deleteFile())
-            return false;
-        out = std::make_unique<juce::FileOutputStream> (temp, writeBufferBytes);
-        if (! out->openedOk())
-        {
-            outOfSpace = isOutOfSpace (target.getParentDirectory(), limit, out->getStatus().getErrorMessage());
-            out.reset();
-            temp.deleteFile();
-            return false;
-        }
-        return true;
-    }
-
-    /** Bytes beyond the listed size are counted by the transfer but not kept. */
-    bool write (const char* data, size_t length)
-    {
-        if (! open())
-            return false;
-        const auto room = (size_t) juce::jmax ((juce::int64) 0, limit - (juce::int64) crc.length());
-        const auto kept = juce::jmin (room, length);
-        crc.update (data, length);
-        if (kept == 0 || out->write (data, kept))
-            return true;
-        outOfSpace = isOutOfSpace (target.getParentDirectory(), limit - (juce::int64) crc.length() + (juce::int64) length - (juce::int64) kept, out->getStatus().getErrorMessage());
-        return false;
-    }
-
-    void restart()
-    {
-        discard();
-        crc.reset();
-    }
-
-    /** Moves the finished file over the target in one rename. */
-    bool commit()
-    {
-        if (! open())
-            return false;
-        out->flush();
-        bool written = out->getStatus().wasOk();
-        const auto errorText = out->getStatus().getErrorMessage();
-        out.reset();
-
-        // A full disk can cut the last buffered write short without an error: only a
-        // file of the whole listed size may replace the target.
-        const auto onDisk = FileTimes::read (temp);
-        written = written && onDisk.has_value() && onDisk->size == limit;
-        if (! written)
-            outOfSpace = isOutOfSpace (target.getParentDirectory(), limit - (onDisk.has_value() ? onDisk->size : 0), errorText);
-
-        if (! written || std::rename (temp.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
-        {
-            temp.deleteFile();
-            return false;
-        }
-        return true;
-    }
-
-    void discard()
-    {
-        out.reset();
-        if (temp != juce::File())
-            temp.deleteFile();
-    }
-};
 
 ProductManager::DownloadJob::DownloadJob (ProductManager& ownerIn, int id)
     : juce::ThreadPoolJob ("DownloadJob"), owner (&ownerIn), productId (id), weakOwner (&ownerIn)
@@ -332,6 +221,7 @@ void ProductManager::DownloadJob::processFileList (const juce::String& reply)
     // from a download that was killed.
     {
         std::vector<juce::File> targets;
+        const Tazu::OwnFiles::Batch batch;
         for (const auto& file : fileList->files)
             targets.push_back (owner->resolveListedPath (juce::String::fromUTF8 (file.name.c_str())));
         downloadtemps::removeStale (targets, 0);
@@ -385,6 +275,7 @@ bool ProductManager::DownloadJob::downloadFiles()
     curl.shouldAbort = [this]
     { return shouldStop() || permanentFailure || writeFailure; };
     curl.maxAttempts = transferTries;
+    curl.callbacksTakeData = true; // every piece goes to its sink at once
     curl.setMaxParallel (owner->connections);
 
     std::vector<std::pair<const product::File*, juce::String>> pairs;
@@ -408,8 +299,12 @@ bool ProductManager::DownloadJob::downloadFiles()
         std::swap (pairs[i], pairs[std::uniform_int_distribution<size_t> (0, i) (random)]);
 
     sinks.clear();
-    for (auto& [file, url] : pairs)
-        addUrl (curl, *file, url);
+    madeFolders.clear();
+    {
+        const Tazu::OwnFiles::Batch batch;
+        for (auto& [file, url] : pairs)
+            addUrl (curl, *file, url);
+    }
 
     curl.run();
 
@@ -430,10 +325,9 @@ bool ProductManager::DownloadJob::downloadFiles()
 
 void ProductManager::DownloadJob::addUrl (Tazu::MultiplexedCurl& curl, const product::File& file, juce::String url)
 {
-    auto sink = std::make_unique<Sink>();
-    sink->target = owner->resolveListedPath (juce::String::fromUTF8 (file.name.c_str()));
-    sink->invalid = sink->target == juce::File();
-    sink->limit = file.size;
+    auto sink = std::make_unique<DownloadJobSink> (owner->resolveListedPath (juce::String::fromUTF8 (file.name.c_str())),
+                                                   file.size,
+                                                   &madeFolders);
     auto* s = sink.get();
     sinks.push_back (std::move (sink));
 
@@ -442,17 +336,17 @@ void ProductManager::DownloadJob::addUrl (Tazu::MultiplexedCurl& curl, const pro
                       { report (t, file, *s); });
 }
 
-void ProductManager::DownloadJob::report (Tazu::MultiplexedCurl::Transfer& t, const product::File& file, Sink& sink)
+void ProductManager::DownloadJob::report (Tazu::MultiplexedCurl::Transfer& t, const product::File& file, DownloadJobSink& sink)
 {
     if (! t.data.empty())
     {
         // Bytes go to the disk as they arrive; nothing of a file waits in memory.
-        if (! writeFailure && ! sink.invalid && ! sink.write (t.data.data(), t.data.size()))
+        if (! writeFailure && ! sink.isInvalid() && ! sink.write (t.data.data(), t.data.size()))
         {
             writeFailure = true;
-            productlog::write ("Write failed: " + sink.target.getFullPathName(), productlog::error);
+            productlog::write ("Write failed: " + sink.getTarget().getFullPathName(), productlog::error);
             sink.discard();
-            failDownload (true, ! isInstallerPath (juce::String::fromUTF8 (file.name.c_str())), sink.outOfSpace);
+            failDownload (true, ! isInstallerPath (juce::String::fromUTF8 (file.name.c_str())), sink.wasOutOfSpace());
         }
         t.data.clear();
     }
@@ -481,7 +375,7 @@ void ProductManager::DownloadJob::report (Tazu::MultiplexedCurl::Transfer& t, co
     }
 }
 
-void ProductManager::DownloadJob::checkFile (const product::File& file, const juce::URL& url, juce::int64 received, Sink& sink)
+void ProductManager::DownloadJob::checkFile (const product::File& file, const juce::URL& url, juce::int64 received, DownloadJobSink& sink)
 {
     if (received != file.size)
     {
@@ -493,15 +387,15 @@ void ProductManager::DownloadJob::checkFile (const product::File& file, const ju
 
     file.verified = false;
     const auto fileName = juce::String::fromUTF8 (file.name.c_str());
-    const auto targetPath = sink.target.getFullPathName();
-    if (sink.invalid)
+    const auto targetPath = sink.getTarget().getFullPathName();
+    if (sink.isInvalid())
         return; // the listed name was refused (and logged) when it was resolved
 
     auto& product = owner->getProduct (productId);
 
     if (! isInstallerPath (fileName))
     {
-        const auto crc = sink.crc.value();
+        const auto crc = sink.crc();
         if (crc != file.crc32c)
         {
             productlog::write ("wrong crc: " + withoutQuery (url) + " (expected: " + juce::String (file.crc32c)
@@ -510,39 +404,45 @@ void ProductManager::DownloadJob::checkFile (const product::File& file, const ju
             return;
         }
 
-        if (! sink.commit())
+        const auto written = sink.commit (file.mtime);
+        if (written == DownloadJobSink::Commit::failed)
         {
             writeFailure = true;
             productlog::write ("Write failed: " + targetPath, productlog::error);
-            failDownload (true, true, sink.outOfSpace);
+            failDownload (true, true, sink.wasOutOfSpace());
             return;
         }
 
-        if (file.mtime != 0 && ! FileTimes::setModified (sink.target, file.mtime))
+        if (written == DownloadJobSink::Commit::writtenWithoutDate)
             productlog::write ("Set date failed: " + targetPath, productlog::error);
         return;
     }
 
-    const PluginInstallRecord record (product.info, owner->getVst2Folder());
+    const auto formats = owner->getPluginFormats();
+    const auto record = withSwitchedOnFormats (PluginInstallRecord (product.info, owner->getVst2Folder()), formats.vst2, formats.vst3, formats.aax);
     if (isPluginUpToDate (record, product.info.version))
         return; // that version is installed: nothing is written, no installer runs
 
-    if (! sink.commit())
+    if (sink.commit (0) == DownloadJobSink::Commit::failed)
     {
         writeFailure = true;
         productlog::write ("Write failed: " + targetPath, productlog::error);
-        failDownload (true, false, sink.outOfSpace);
+        failDownload (true, false, sink.wasOutOfSpace());
         return;
     }
 
     file.verified = true;
     file.sizeOnDisk = file.size;
+    installerStarted = true;
     owner->startInstaller (targetPath, productId);
 }
 
 void ProductManager::DownloadJob::verifyDownload()
 {
-    if (owner->getProduct (productId).info.category == "main")
+    // A plug-in whose installer runs is verified by the installer job when it has run; one
+    // whose installed version is current (no installer needed) is verified here, or it
+    // would stay "update" and be updated again at every start.
+    if (owner->getProduct (productId).info.category == "main" && installerStarted)
         return;
 
     VerifyJob verify (*owner, productId, false, false, false);

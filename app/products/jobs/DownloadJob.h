@@ -5,11 +5,15 @@
 #include <CurlInputStream.h>
 #include <MultiplexedCurl.h>
 
+#include <set>
+
+class DownloadJobSink;
+
 /** Downloads or updates one product: fetches its file list, caches it without the
     download URLs, fetches every missing or changed file over the manager's shared
     transfers, checks and writes each one, hands installers to the installer pool and
-    verifies the result. A file is streamed to a temporary file beside its target while
-    its CRC-32C is computed and renamed over the target only when size and CRC match.
+    verifies the result. Each file goes through a DownloadJobSink, which checks its size
+    and CRC-32C before it appears under the target's name.
     Threads: made on the message thread; runJob, the transfers and their reports run on
     the download pool's thread; cancel comes from the message thread; the destructor runs
     on whichever thread removes or finishes the job and posts downloadFinished. */
@@ -31,14 +35,12 @@ public:
     static constexpr const char* partSuffix = ".tazu-part"; // as downloadtemps::suffix
 
 private:
-    struct Sink;
-
     juce::String loadFileList();
     void processFileList (const juce::String& reply);
     bool downloadFiles();
     void addUrl (Tazu::MultiplexedCurl& curl, const product::File& file, juce::String url);
-    void report (Tazu::MultiplexedCurl::Transfer& transfer, const product::File& file, Sink& sink);
-    void checkFile (const product::File& file, const juce::URL& url, juce::int64 received, Sink& sink);
+    void report (Tazu::MultiplexedCurl::Transfer& transfer, const product::File& file, DownloadJobSink& sink);
+    void checkFile (const product::File& file, const juce::URL& url, juce::int64 received, DownloadJobSink& sink);
     void verifyDownload();
     void failDownload (bool stopAll, bool permissionError, bool outOfSpace = false);
     bool shouldStop() const;
@@ -57,7 +59,9 @@ private:
     bool permanentFailure = false;
     bool writeFailure = false;
     bool listWasKnown = true; // a list was loaded before this job fetched one
-    std::vector<std::unique_ptr<Sink>> sinks;
+    bool installerStarted = false; // the installer job verifies the product once it ran
+    std::vector<std::unique_ptr<DownloadJobSink>> sinks;
+    std::set<juce::String> madeFolders; // folders made by the current downloadFiles call
     juce::CriticalSection listRequestLock;
     Tazu::CurlInputStream* listRequest = nullptr; // the file-list request while it runs
 

@@ -181,6 +181,14 @@ bool isPluginUpToDate (const PluginInstallRecord& record, const std::string& ver
     return true;
 }
 
+PluginInstallRecord withSwitchedOnFormats (PluginInstallRecord record, bool vst2, bool vst3, bool aax)
+{
+    record.hasVst2 = record.hasVst2 && vst2;
+    record.hasVst3 = record.hasVst3 && vst3;
+    record.hasAax = record.hasAax && aax;
+    return record;
+}
+
 void uninstallPluginFiles (const PluginInstallRecord& record)
 {
     uninstallPluginFiles (record, [] (ElevatedFileOperations& batch)

@@ -49,6 +49,10 @@ juce::String getInstalledPluginVersion (const PluginInstallRecord& record);
     targets at all count as up to date): the installer of that version is not needed. */
 bool isPluginUpToDate (const PluginInstallRecord& record, const std::string& version);
 
+/** The record without the formats that are switched off: the installer was told not to
+    install them (its components argument), so their files are no targets. */
+PluginInstallRecord withSwitchedOnFormats (PluginInstallRecord record, bool vst2, bool vst3, bool aax);
+
 /** Runs one batch of elevated file operations; the default executes it with the
     process-wide elevated session. */
 using ElevatedBatchRunner = std::function<void (ElevatedFileOperations&)>;

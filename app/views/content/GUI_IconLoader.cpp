@@ -68,8 +68,8 @@ void multiplyAlpha (juce::Image& image, float factor)
 class GUI_IconLoader::LoadJob : public juce::ThreadPoolJob
 {
 public:
-    LoadJob (int productIdIn, std::optional<juce::File> fileIn, juce::WeakReference<GUI_IconLoader> ownerIn)
-        : juce::ThreadPoolJob ("IconLoadJob"), productId (productIdIn), file (std::move (fileIn)), owner (std::move (ownerIn))
+    LoadJob (int productIdIn, std::optional<juce::File> fileIn, juce::WeakReference<GUI_IconLoader> ownerIn, int releasesIn)
+        : juce::ThreadPoolJob ("IconLoadJob"), productId (productIdIn), file (std::move (fileIn)), owner (std::move (ownerIn)), releases (releasesIn)
     {
     }
 
@@ -87,9 +87,9 @@ public:
             return jobHasFinished;
 
         // The weak reference is only read on the message thread.
-        juce::MessageManager::callAsync ([target = owner, id = productId, rendered = std::move (rendered)]() mutable
+        juce::MessageManager::callAsync ([target = owner, id = productId, rendered = std::move (rendered), r = releases]() mutable
                                          {
-                                             if (auto* loader = target.get())
+                                             if (auto* loader = target.get(); loader != nullptr && loader->releases == r)
                                                  loader->deliver (id, std::move (rendered)); });
         return jobHasFinished;
     }
@@ -98,6 +98,7 @@ private:
     const int productId;
     const std::optional<juce::File> file;
     const juce::WeakReference<GUI_IconLoader> owner;
+    const int releases; // a delivery after the images were released is dropped
 };
 
 //==============================================================================
@@ -141,9 +142,11 @@ void GUI_IconLoader::loadIconAsync (int productId)
 
     // Metadata calls this on its download thread while it holds the message-manager lock,
     // so the weak reference and the map are safe to touch there.
-    metadata.requestIcon (logo, [self, productId]
+    metadata.requestIcon (logo, [self, productId, r = releases]
                           {
-                              if (auto* loader = self.get())
+                              // A download that completes after the images were released
+                              // loads nothing: the card asks again when it is drawn.
+                              if (auto* loader = self.get(); loader != nullptr && loader->releases == r)
                               {
                                   loader->icons[productId].requested = false;
                                   loader->queueLoadJob (productId);
@@ -190,11 +193,21 @@ void GUI_IconLoader::setShown (bool isShown)
 void GUI_IconLoader::releaseImages()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    ++releases;
     pool.removeAllJobs (true, 0); // a job told to stop posts nothing
     pendingRequests.clear();
     cancelPendingUpdate();
+    juce::Array<int> dropped;
     for (auto& entry : icons)
+    {
+        if (entry.second.loaded)
+            dropped.add (entry.first);
         entry.second = Icon();
+    }
+    // The cards let go of what they drew from the images.
+    for (const auto id : dropped)
+        listeners.call ([id] (Listener& l)
+                        { l.iconLoaded (id); });
 }
 
 void GUI_IconLoader::queueLoadJob (int productId)
@@ -205,7 +218,7 @@ void GUI_IconLoader::queueLoadJob (int productId)
         return;
 
     auto file = getCacheFile (productManager.getProduct (productId).info.logo);
-    pool.addJob (new LoadJob (productId, std::move (file), juce::WeakReference<GUI_IconLoader> (this)), true);
+    pool.addJob (new LoadJob (productId, std::move (file), juce::WeakReference<GUI_IconLoader> (this), releases), true);
 }
 
 void GUI_IconLoader::deliver (int productId, Icon rendered)

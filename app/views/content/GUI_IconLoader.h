@@ -118,6 +118,7 @@ private:
     juce::ListenerList<Listener> listeners;
     std::unordered_map<int, Icon> icons;
     std::vector<int> pendingRequests;
+    int releases = 0; // times the images were released; older jobs and downloads load nothing
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (GUI_IconLoader)
     JUCE_DECLARE_NON_COPYABLE (GUI_IconLoader)

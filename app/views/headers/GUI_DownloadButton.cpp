@@ -2,7 +2,6 @@
 
 #include "AppIcons.h"
 #include "views/common/LookAndFeelFonts.h"
-#include "views/headers/HeaderQueueStatus.h"
 #include "views/style/GuiPalette.h"
 
 namespace

@@ -171,10 +171,10 @@ void GUI_ExpHeader::formatterChanged()
 
 void GUI_ExpHeader::resized()
 {
-    title.setBounds (0, 0, 471, 40);
-    searchBox.setBounds (0, 54, 472, 47);
-    filterButton.setBounds (482, 54, 85, 47);
-    menuButton.setBounds (577, 54, 47, 47);
+    title.setBounds (0, 0, titleWidth, titleHeight);
+    searchBox.setBounds (0, controlsTop, searchWidth, controlsHeight);
+    filterButton.setBounds (searchBox.getRight() + controlsGap, controlsTop, filterWidth, controlsHeight);
+    menuButton.setBounds (filterButton.getRight() + controlsGap, controlsTop, menuWidth, controlsHeight);
     progressBar.setBounds (barX, barY, getWidth() - barWidthInset, barHeight);
     cancelButton.setTopLeftPosition (progressBar.getRight() - cancelGap - cancelButton.getWidth(),
                                      progressBar.getY() - cancelButton.getHeight() - cancelGap);

@@ -18,6 +18,9 @@ class GUI_ExpHeader : public juce::Component
 public:
     static constexpr int initialWidth = 10;
     static constexpr int height = 101;
+    static constexpr int titleWidth = 471, titleHeight = 40;
+    static constexpr int controlsTop = 54, controlsHeight = 47, controlsGap = 10;
+    static constexpr int searchWidth = 472, filterWidth = 85, menuWidth = 47;
     static constexpr int barX = 230, barY = 28, barHeight = 4, barWidthInset = 320;
     static constexpr int cancelSize = 13, cancelGap = 4;
     static constexpr int statusX = 232, statusHeight = 26, statusWidthInset = 324;

@@ -2,7 +2,6 @@
 
 #include "AppIcons.h"
 #include "views/common/LookAndFeelFonts.h"
-#include "views/headers/HeaderQueueStatus.h"
 #include "views/style/GuiPalette.h"
 
 #include "controller/Controller.h"
@@ -241,6 +240,10 @@ juce::File GUI_PluginHeader::getArtworkCacheFile (const juce::String& link)
 
 std::unique_ptr<juce::Drawable> GUI_PluginHeader::loadDrawable (int kind) const
 {
+    // An id the manager no longer knows (after a sign-out) has no artwork; asking for it
+    // on every paint would only log the unknown id again and again.
+    if (! productManager.hasProduct (shownId()))
+        return {};
     const auto& info = productManager.getProduct (shownId()).info;
     const auto link = juce::String::fromUTF8 ((kind == 0 ? info.clientLogo : info.clientScreenshot).c_str());
     const auto file = getArtworkCacheFile (link);
@@ -307,11 +310,14 @@ void GUI_PluginHeader::paint (juce::Graphics& g)
 
     if (logo != nullptr)
     {
-        const auto status = productManager.getProduct (shownId()).status.load();
-        const auto& info = productManager.getProduct (shownId()).info;
-        const juce::String badge = status == product::Instance::update    ? "UPDATE"
-                                   : GUI_ProductCard::isNewProduct (info) ? "NEW"
-                                                                          : "";
+        juce::String badge;
+        if (productManager.hasProduct (shownId()))
+        {
+            const auto& product = productManager.getProduct (shownId());
+            badge = product.status.load() == product::Instance::update ? "UPDATE"
+                    : GUI_ProductCard::isNewProduct (product.info)     ? "NEW"
+                                                                       : "";
+        }
         const auto badgeFont = fontFor (*this, 400, 12.0f);
         const auto textWidth = badge.isEmpty() ? 0.0f : badgeFont.getStringWidthFloat (badge);
         const auto logoWidth = badge.isEmpty() ? avail : avail - juce::jmin (textWidth + 32.0f, avail);

@@ -48,17 +48,17 @@ GUI_SearchBox::~GUI_SearchBox()
 
 void GUI_SearchBox::resized()
 {
-    editor.setBounds (62, 10, 409, 27);
-    clearButton.setBounds (getWidth() - 20 - clearButtonSize, 15, clearButtonSize, clearButtonSize);
+    editor.setBounds (editorX, editorY, editorWidth, editorHeight);
+    clearButton.setBounds (getWidth() - clearButtonInset - clearButtonSize, clearButtonTop, clearButtonSize, clearButtonSize);
 }
 
 void GUI_SearchBox::paint (juce::Graphics& g)
 {
     g.setColour (GuiPalette::subtleButtonBackground);
-    g.fillRoundedRectangle (getLocalBounds().toFloat(), 4.0f);
+    g.fillRoundedRectangle (getLocalBounds().toFloat(), cornerSize);
     const auto& icon = AppIcons::get().searchIcon;
     g.setColour (GuiPalette::primaryText);
-    g.fillPath (icon, icon.getTransformToScaleToFit ({ 30.0f, 15.5f, 16.0f, 16.0f }, true));
+    g.fillPath (icon, icon.getTransformToScaleToFit (searchIconArea, true));
 }
 
 void GUI_SearchBox::textEditorTextChanged (juce::TextEditor&)

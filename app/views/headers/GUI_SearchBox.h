@@ -12,7 +12,10 @@ class GUI_SearchBox : public juce::Component,
                       private juce::TextEditor::Listener
 {
 public:
-    static constexpr int clearButtonSize = 20;
+    static constexpr int clearButtonSize = 20, clearButtonInset = 20, clearButtonTop = 15;
+    static constexpr int editorX = 62, editorY = 10, editorWidth = 409, editorHeight = 27;
+    static constexpr float cornerSize = 4.0f;
+    static inline const juce::Rectangle<float> searchIconArea { 30.0f, 15.5f, 16.0f, 16.0f };
 
     GUI_SearchBox();
     ~GUI_SearchBox() override;

@@ -6,7 +6,6 @@
 #include "views/style/GuiPalette.h"
 
 #include "products/ProductManager.h"
-#include <LookAndFeel.h>
 
 namespace HeaderQueueStatus
 {
@@ -39,14 +38,14 @@ void stopAllClicked (juce::Component& origin, ProductManager& productManager, bo
     productManager.pauseQueue();
     // The answer may come after the header has gone; the manager is what it acts on.
     juce::WeakReference<ProductManager> manager (&productManager);
-    DialogRoute::confirmDestructive (origin, "Cancel", "Stop all downloads?", " Continue | Stop ", [manager] (int button)
-                                     {
-                                               if (manager == nullptr)
-                                                   return;
-                                               manager->resumeQueue();
-                                               if (button == 1)
-                                                   manager->cancelAll (true); },
-                                     "/confirmDestructive",
-                                     {});
+    const auto onAnswer = [manager] (int button)
+    {
+        if (manager == nullptr)
+            return;
+        manager->resumeQueue();
+        if (button == 1)
+            manager->cancelAll (true);
+    };
+    DialogRoute::confirmDestructive (origin, "Cancel", "Stop all downloads?", " Continue | Stop ", onAnswer, "/confirmDestructive");
 }
 } // namespace HeaderQueueStatus

@@ -113,8 +113,8 @@ void GUI_SettingsFamilies::GUI_Family::changeFamilyPathSimple()
         manager.cancelAll (false);
 
     auto dialog = std::make_unique<Tazu::ModalDialog> ("Move Content", "Select new drive for content:", juce::StringArray { "Cancel", "Move" });
-    dialog->margins = juce::BorderSize<int> (120, 80, 36, 80);
-    dialog->footerInset = 36;
+    dialog->margins = juce::BorderSize<int> (driveDialogMarginTop, driveDialogMarginSide, driveDialogMarginBottom, driveDialogMarginSide);
+    dialog->footerInset = driveDialogFooterInset;
     dialog->setButtonHeight (driveDialogButtonHeight);
 
     const auto current = asFile (manager.getFamilyFolder (family));
@@ -204,10 +204,13 @@ void GUI_SettingsFamilies::GUI_Family::changeFamilyPath (bool move, juce::File t
     if (! decision.accepted)
         return;
 
+    // The controller's work may rebuild the page's rows: hand on copies.
+    const auto key = family;
+    auto& controller = owner->controller;
     if (decision.moving)
-        owner->controller.moveContentFolder (family, target.getFullPathName());
+        controller.moveContentFolder (key, target.getFullPathName());
     else
-        owner->controller.setContentFolder (family, target.getFullPathName());
+        controller.setContentFolder (key, target.getFullPathName());
 }
 
 //==============================================================================
@@ -343,6 +346,7 @@ GUI_SettingsFamilies::GUI_SettingsFamilies (Controller& controllerIn, ProductMan
 GUI_SettingsFamilies::~GUI_SettingsFamilies()
 {
     productManager.removeListener (this);
+    cancelPendingUpdate();
     clearRows();
 }
 
@@ -357,6 +361,7 @@ void GUI_SettingsFamilies::clearRows()
 void GUI_SettingsFamilies::rebuild()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    cancelPendingUpdate();
     while (! familyRows.isEmpty())
         familyRows.removeLast();
     while (! driveRows.isEmpty())
@@ -431,10 +436,15 @@ void GUI_SettingsFamilies::resized()
 
 void GUI_SettingsFamilies::familyChanged (const juce::String&)
 {
-    rebuild();
+    triggerAsyncUpdate();
 }
 
 void GUI_SettingsFamilies::foldersChanged()
+{
+    triggerAsyncUpdate();
+}
+
+void GUI_SettingsFamilies::handleAsyncUpdate()
 {
     rebuild();
 }
@@ -443,7 +453,7 @@ void GUI_SettingsFamilies::foldersChanged()
 // notification when it needs no elevation: the rows are rebuilt once the list is read.
 void GUI_SettingsFamilies::productsChanged()
 {
-    rebuild();
+    triggerAsyncUpdate();
 }
 
 void GUI_SettingsFamilies::refreshSegments()

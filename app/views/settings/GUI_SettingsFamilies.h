@@ -12,10 +12,12 @@ class Controller;
 /** The settings page "Content Locations": one row per family with a content folder,
     showing the folder (in red when it is missing or cannot be written) with "Default"
     and "Move", and below them one disk-space bar per volume that holds content folders.
-    Moves and re-pointings are checked here and carried out through Controller.
-    Message thread only. */
+    Moves and re-pointings are checked here and carried out through Controller. Folder
+    and family notifications rebuild the rows on the next message, so a row is never
+    deleted while its own button action runs. Message thread only. */
 class GUI_SettingsFamilies : public juce::Component,
-                             private ProductManager::Listener
+                             private ProductManager::Listener,
+                             private juce::AsyncUpdater
 {
     Controller& controller;
     ProductManager& productManager;
@@ -33,6 +35,10 @@ public:
     static constexpr int driveComboWidth = 270;
     static constexpr int driveComboHeight = 38;
     static constexpr int driveDialogButtonHeight = 35;
+    static constexpr int driveDialogMarginTop = 120;
+    static constexpr int driveDialogMarginSide = 80;
+    static constexpr int driveDialogMarginBottom = 36;
+    static constexpr int driveDialogFooterInset = 36;
 
     /** The page's height for a number of family and drive rows. */
     static constexpr int heightFor (int familyRows, int driveRows)
@@ -145,6 +151,7 @@ private:
     void productStateChanged (int productId) override;
     void fileListChanged (int productId) override;
     void progressChanged (int productId) override;
+    void handleAsyncUpdate() override;
     void refreshSegments();
     void clearRows();
 

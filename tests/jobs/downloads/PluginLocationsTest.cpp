@@ -93,6 +93,42 @@ TEST_F (PluginLocations, TargetsAreOrderedByLabel)
                "AAX (Alpha)|AAX (Beta)|CLAP (Alpha)|CLAP (Beta)|VST (Alpha)|VST (Beta)|VST3 (Alpha)|VST3 (Beta)");
 }
 
+TEST_F (PluginLocations, FormatsSwitchedOffAreNoTargetsOfTheUpToDateTest)
+{
+    // A plug-in file with its version block, as an installer of 1.7.0 writes it.
+    const auto writeVersioned = [] (const juce::File& f)
+    {
+        juce::MemoryOutputStream out;
+        out.writeString ("plug-in");
+        for (const juce::uint32 word : { 0xFEEF04BDu, 0x00010000u, (1u << 16) | 7u, 0u })
+            out.writeInt ((int) word);
+        f.getParentDirectory().createDirectory();
+        f.replaceWithData (out.getData(), out.getDataSize());
+    };
+    writeVersioned (common.getChildFile ("Avid/Audio/Plug-Ins/Welko.aaxplugin/Contents/x64/Welko.aaxplugin"));
+
+    product::Info info;
+    info.family = "WELKO";
+    info.hasVst3 = info.hasAax = true;
+    const PluginInstallRecord full (info, vst2.getFullPathName());
+
+    struct Case
+    {
+        bool vst2, vst3, aax, upToDate;
+    };
+    for (const auto& c : { Case { true, true, true, false }, // the VST3 the product has is missing
+                           Case { true, false, true, true }, // VST3 switched off: only the AAX counts
+                           Case { false, false, true, true },
+                           Case { true, true, false, false } }) // the VST3 is still wanted
+    {
+        SCOPED_TRACE (juce::String ((int) c.vst2) + juce::String ((int) c.vst3) + juce::String ((int) c.aax));
+        const auto record = withSwitchedOnFormats (full, c.vst2, c.vst3, c.aax);
+        EXPECT_EQ (isPluginUpToDate (record, "1.7.0"), c.upToDate);
+        EXPECT_FALSE (isPluginUpToDate (record, "1.8.0"));
+        EXPECT_FALSE (record.hasVst2) << "a format the product lacks is never switched on";
+    }
+}
+
 TEST_F (PluginLocations, Vst3IsFoundAsABundleOrAsAFile)
 {
     auto vst3Target = [this]

@@ -11,12 +11,29 @@ namespace
 const char* const ownFiles[] = { "settings.json", "lastKnownState.json", "cookies_dorvo.json", "credentials_dorvo.json", "avatar.png", "cache/products/999.json", "cache/images/logo_1.png", "log/20260101T000000.000.txt" };
 
 constexpr int hostileId = 1101;
+
+/** The caller under test: the one through which the hostile names arrive. */
+enum class Caller
+{
+    deleteList,
+    renameList,
+    autoDownloads,
+    download,
+    verification,
+    uninstall
+};
+
+std::string callerName (const ::testing::TestParamInfo<Caller>& info)
+{
+    const char* names[] = { "DeleteList", "RenameList", "AutomaticDownloads", "Download", "Verification", "Uninstall" };
+    return names[(int) info.param];
+}
 } // namespace
 
 /** A service whose catalogue aims every listed name at those files: "$app$" is mapped onto
     the parent of the application data folder here (XDG_CONFIG_HOME = XDG_DATA_HOME), as a
     mapping that puts one inside the other would do. */
-class HostileNamesTest : public ManagerTest
+class HostileNamesTest : public ManagerTest, public ::testing::WithParamInterface<Caller>
 {
 protected:
     static std::vector<std::string> aimedNames()
@@ -33,7 +50,7 @@ protected:
         return names;
     }
 
-    static TazuService::TestService::Options serviceOptions()
+    static TazuService::TestService::Options serviceOptions (Caller caller)
     {
         using namespace TazuService;
         Catalogue c;
@@ -67,15 +84,22 @@ protected:
 
         for (const auto& name : aimedNames())
         {
-            AutoDownload a;
-            a.file.name = name;
-            a.file.literal = true;
-            a.file.text = "written by an automatic download";
-            a.file.size = a.file.text.size();
-            c.autoDownloads.push_back (a);
-            c.deleteList.push_back (name);
-            c.renameList.push_back (name + " > $welko$/Stolen/" + std::to_string (c.renameList.size()));
-            c.renameList.push_back ("$welko$/Bait.txt > " + name);
+            if (caller == Caller::autoDownloads)
+            {
+                AutoDownload a;
+                a.file.name = name;
+                a.file.literal = true;
+                a.file.text = "written by an automatic download";
+                a.file.size = a.file.text.size();
+                c.autoDownloads.push_back (a);
+            }
+            if (caller == Caller::deleteList)
+                c.deleteList.push_back (name);
+            if (caller == Caller::renameList)
+            {
+                c.renameList.push_back (name + " > $welko$/Stolen/" + std::to_string (c.renameList.size()));
+                c.renameList.push_back ("$welko$/Bait.txt > " + name);
+            }
         }
 
         User u;
@@ -156,64 +180,81 @@ protected:
             EXPECT_EQ (canary.loadFileAsString(), "canary") << canary.getFullPathName();
     }
 
-    TazuService::TestService service { serviceOptions() };
+    TazuService::TestService service { serviceOptions (GetParam()) };
     std::map<std::string, juce::MemoryBlock> before;
     std::vector<juce::File> canaries;
     juce::String previousConfig;
 };
 
-TEST_F (HostileNamesTest, NoCallerReachesTheOwnFilesOrLeavesTheEntrysFolder)
+TEST_P (HostileNamesTest, TheCallerLeavesTheOwnFilesAndEverythingOutsideTheEntrysFolderAlone)
 {
     // The library exists before the catalogue arrives, so that canaries can sit around it.
     const auto library = manager->getDefaultLibraryFolder ("Welko", false);
     ASSERT_TRUE (library.createDirectory());
     placeCanaries (library);
 
-    // Catalogue: automatic downloads, delete list and rename list.
     LogWatch log;
     manager->refreshProducts();
     ASSERT_TRUE (TazuTest::pumpUntil ([&]
                                       { return recorder.count ("products") >= 1 && manager->hasProduct (hostileId); }));
     ASSERT_EQ (juce::File (manager->getFamilyFolder ("welko")), library);
-    pump (1500); // the automatic downloads and the delete job
-    expectAllUntouched ("the catalogue's lists");
-    EXPECT_TRUE (log.contains ("the application's own files", Tazu::ERR));
-    EXPECT_FALSE (library.getChildFile ("Stolen").exists());
-
-    // File list: the download job, then verification and uninstall.
     auto& product = manager->getProduct (hostileId);
-    product.status = product::Instance::download;
-    manager->queueDownload (hostileId, false);
-    ASSERT_TRUE (TazuTest::pumpUntil ([&]
-                                      { return manager->getQueueSize() == 0 && product.isIdle(); },
-                                      30000));
-    expectAllUntouched ("the download");
-    EXPECT_TRUE (library.getChildFile ("Hostile/Fine.wks").existsAsFile());
+    auto untilIdle = [&]
+    {
+        pump (100);
+        return TazuTest::pumpUntil ([&]
+                                    { return manager->getQueueSize() == 0 && product.isIdle(); },
+                                    30000);
+    };
 
-    manager->verifyProduct (hostileId, true, false);
-    pump (100);
-    ASSERT_TRUE (TazuTest::pumpUntil ([&]
-                                      { return manager->getQueueSize() == 0 && product.isIdle(); },
-                                      10000));
-    expectAllUntouched ("a verification");
+    switch (GetParam())
+    {
+        case Caller::deleteList:
+        case Caller::renameList:
+        case Caller::autoDownloads:
+            pump (1500); // the automatic downloads and the delete job
+            EXPECT_FALSE (library.getChildFile ("Stolen").exists());
+            break;
+        case Caller::download:
+            product.status = product::Instance::download;
+            manager->queueDownload (hostileId, false);
+            ASSERT_TRUE (untilIdle());
+            EXPECT_TRUE (library.getChildFile ("Hostile/Fine.wks").existsAsFile());
+            break;
+        case Caller::verification:
+        case Caller::uninstall:
+        {
+            // The list as the service gives it, with the files "installed".
+            juce::StringArray entries;
+            for (const auto& name : aimedNames())
+                entries.add ("{\"NAME\":" + juce::JSON::toString (juce::String (name)) + ",\"SIZE\":5,\"CRC32C\":1}");
+            ASSERT_NE (manager->parseFileList (hostileId, "{\"files\":[" + entries.joinIntoString (",") + "],\"total_length\":5}"), nullptr);
+            product.status = product::Instance::installed;
+            if (GetParam() == Caller::verification)
+                manager->verifyProduct (hostileId, true, false);
+            else
+                ASSERT_TRUE (manager->deleteProduct (hostileId));
+            ASSERT_TRUE (untilIdle());
+            break;
+        }
+    }
 
-    product.status = product::Instance::installed;
-    ASSERT_TRUE (manager->deleteProduct (hostileId));
-    ASSERT_TRUE (TazuTest::pumpUntil ([&]
-                                      { return product.isIdle() && ! library.getChildFile ("Hostile/Fine.wks").exists(); },
-                                      10000));
-    pump (200);
-    expectAllUntouched ("the uninstall");
+    expectAllUntouched ("the caller");
+    EXPECT_TRUE (log.contains ("Refusing listed path", Tazu::ERR));
 }
 
-TEST_F (HostileNamesTest, LogoLinksNameOnlyPlainFilesInTheImageCache)
+INSTANTIATE_TEST_SUITE_P (EveryCaller, HostileNamesTest, ::testing::Values (Caller::deleteList, Caller::renameList, Caller::autoDownloads, Caller::download, Caller::verification, Caller::uninstall), callerName);
+
+TEST (HostileLogoNames, LogoLinksNameOnlyPlainFilesInTheImageCache)
 {
     const auto images = Tazu::KnownFolders::applicationDataFolder().getChildFile ("cache/images");
     for (const auto* link : { "https://h/logos/1_..%2f..%2fsettings_1.json", "https://h/logos/1_.._1", "https://h/logos/x_/..", "/logos/1_settings.json", "https://h/logos/1_a\\..\\..\\settings_5.png", "https://h/logos/1_logo_7.png" })
     {
         const auto cache = Metadata::getLogoCache (link);
         if (cache.has_value())
+        {
             EXPECT_EQ (cache->file().getParentDirectory(), images) << link;
+        }
     }
     EXPECT_EQ (Metadata::getLogoCache ("https://h/logos/1_logo_7.png")->file(), images.getChildFile ("logo.png"));
 }

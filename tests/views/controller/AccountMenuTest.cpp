@@ -275,6 +275,11 @@ TEST_F (AccountMenuTest, LicensingInformationLendsTheLicenceViewerToTheSharedDia
     for (auto* child : dialog.getChildren())
         viewers += child == &eulaViewer ? 1 : 0;
     EXPECT_EQ (viewers, 1);
+
+    // A menu that goes while its viewer is lent takes it back.
+    menu.reset();
+    EXPECT_NE (eulaViewer.getParentComponent(), &dialog);
+    EXPECT_TRUE (dialog.onLayout == nullptr);
 }
 
 TEST (AccountMenuLicensing, EveryLinkedLibraryHasItsNotice)
@@ -324,9 +329,12 @@ TEST_F (AccountMenuTest, TheMenuOpensAtTheAvatarAndLeavesItNormal)
     pump (100);
 
     avatar.setState (juce::Button::buttonDown);
+    const int windowsBefore = juce::Desktop::getInstance().getNumComponents();
     menu->show (avatar);
-    pump (300);
-    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()); // it was open
+    EXPECT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return juce::Desktop::getInstance().getNumComponents() > windowsBefore; },
+                                      5000)); // the menu's window opened
+    juce::PopupMenu::dismissAllActiveMenus();
     ASSERT_TRUE (TazuTest::pumpUntil ([&]
                                       { return avatar.getState() == juce::Button::buttonNormal; },
                                       2000));

@@ -1,4 +1,5 @@
 #include "HeadersFixture.h"
+#include "LogWatch.h"
 
 #include "AppIcons.h"
 #include "views/common/GUI_Button.h"
@@ -458,4 +459,81 @@ TEST_F (PluginHeaderTest, TheMenuActsOnTheProductShownWhenChosen)
     header->runMenuItem (3); // "Verify"
     EXPECT_TRUE (manager->isQueuedForVerify (litePluginId));
     EXPECT_FALSE (manager->isQueuedForVerify (pluginId));
+}
+
+TEST_F (PluginHeaderTest, MissingOrDamagedArtworkLetsTheDescriptionMoveLeftAndUp)
+{
+    enum Art
+    {
+        none,
+        damaged,
+        good
+    };
+    const struct
+    {
+        Art screenshot, logo;
+        int textLeft; // where the description starts
+        int textTop;
+    } cases[] = {
+        { none, none, 10, 84 },
+        { damaged, damaged, 10, 84 },
+        { none, good, 10, 154 },
+        { good, none, 10 + 276 + 20, 84 },
+        { good, good, 10 + 276 + 20, 154 },
+    };
+
+    noArtwork (pluginId); // only the files written here
+    const auto screenshotFile = cacheFileOf (info (pluginId).clientScreenshot);
+    const auto logoFile = cacheFileOf (info (pluginId).clientLogo);
+    auto header = makeHeader();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ((int) c.screenshot) + " " + juce::String ((int) c.logo));
+        screenshotFile.deleteFile();
+        logoFile.deleteFile();
+        if (c.screenshot == good)
+            writePicture (screenshotFile, 552, 276, juce::Colours::red);
+        if (c.screenshot == damaged)
+            screenshotFile.replaceWithText ("\x89PNG\r\n\x1a\n not a picture");
+        if (c.logo == good)
+            writeLogo (logoFile);
+        if (c.logo == damaged)
+            logoFile.replaceWithText ("<svg><g><g><rect");
+        header->update ({ pluginId });
+        const auto picture = render (*header);
+
+        // The description's text: the text colour's light pixels below the title, left of the buttons.
+        juce::Rectangle<int> text;
+        for (int y = 80; y < 226; ++y)
+            for (int x = 0; x < headerWidth - 240; ++x)
+            {
+                const auto p = picture.getPixelAt (x, y);
+                const bool inLogo = c.logo == good && y >= 114 && y < 144 && x < c.textLeft + 62;
+                if (! inLogo && p.getBlue() > 150 && p.getRed() > 110 && p.getRed() < p.getBlue())
+                    text = text.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : text.getUnion ({ x, y, 1, 1 });
+            }
+        ASSERT_FALSE (text.isEmpty());
+        EXPECT_NEAR (text.getX(), c.textLeft, 3);
+        EXPECT_NEAR (text.getY(), c.textTop, 6);
+    }
+}
+
+TEST_F (PluginHeaderTest, AfterTheProductsAreGoneRepaintsLookNothingUp)
+{
+    writeLogo (cacheFileOf (info (pluginId).clientLogo));
+    writePicture (cacheFileOf (info (pluginId).clientScreenshot), 552, 276, juce::Colours::red);
+    setStatus (pluginId, product::Instance::update);
+    auto header = makeHeader();
+    header->update ({ pluginId });
+    render (*header);
+
+    manager->reset(); // sign-out: the table is empty until the content area rebuilds
+    LogWatch log;
+    for (int i = 0; i < 3; ++i)
+        render (*header); // with the artwork loaded before
+    header->update ({ pluginId }); // looks the product up once, and drops the artwork
+    for (int i = 0; i < 3; ++i)
+        render (*header);
+    EXPECT_EQ (log.countContaining ("Unknown product id"), 1) << log.allText();
+    EXPECT_FALSE (button (*header).isEnabled());
 }

@@ -7,6 +7,9 @@
 #include "views/headers/GUI_ExpHeader.h"
 #include "views/headers/GUI_QueueHeader.h"
 
+#include "AppSettings.h"
+#include "MainComponent.h"
+
 namespace
 {
 /** True when the two pictures differ anywhere inside the area. */
@@ -250,4 +253,39 @@ TEST_F (QueueHeaderTest, ARealShiftClickOnTheServerTogglesThePauseWithoutAQuesti
 
     TazuUiTest::realClick (centre);
     EXPECT_EQ (dialogs.size(), 1u) << "a click without Shift asks";
+}
+
+TEST_P (StopAllTest, WithConfirmationsOffTheStopIsImmediate)
+{
+    // Through the application's dialog helpers, which read "/confirmDestructive".
+    DialogRoute::setHandlerForTesting ({});
+    std::vector<DialogRequest> asked;
+    MainComponent::setDialogHandlerForTesting ([&] (const DialogRequest& r)
+                                               { asked.push_back (r); },
+                                               settings.get());
+
+    for (const bool confirm : { true, false })
+    {
+        SCOPED_TRACE (confirm ? "confirmations on" : "confirmations off");
+        AppSettings::write (*settings, AppSettings::confirmDestructive, confirm);
+        asked.clear();
+        auto header = makeHeader();
+        clickWith (showStopButton (*header), {});
+        TazuTest::pumpUntil ([&]
+                             { return ! asked.empty() || manager->getQueueSize() == 0; });
+        if (confirm)
+        {
+            ASSERT_EQ (asked.size(), 1u);
+            EXPECT_EQ (asked.front().buttons, juce::StringArray ({ "Continue", "Stop" }));
+            EXPECT_EQ (manager->getQueuePosition (leadsId), 0) << "nothing stops before the answer";
+            asked.front().answer (1);
+        }
+        EXPECT_TRUE (asked.size() <= 1u);
+        EXPECT_EQ (manager->getQueueSize(), 0);
+        EXPECT_FALSE (manager->isQueuePaused());
+        EXPECT_TRUE (TazuTest::pumpUntil ([&]
+                                          { return manager->getProduct (leadsId).isIdle(); }));
+        service->clearFaults();
+    }
+    MainComponent::setDialogHandlerForTesting ({});
 }

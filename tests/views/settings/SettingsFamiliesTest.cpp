@@ -2,6 +2,7 @@
 
 #include "views/settings/GUI_SettingsFamilies.h"
 
+#include <GlobalNotifications.h>
 #include <SystemProbes.h>
 
 namespace
@@ -112,6 +113,9 @@ TEST_F (SettingsFamiliesTest, FolderLabelShowsThePathOrARedWarning)
 {
     addFamily ("ARDEN", driveC.getChildFile ("Tazu/ARDEN library"));
     addFamily ("KORA", koraLibrary());
+    const auto blocked = driveC.getChildFile ("Tazu/ZEN library");
+    addFamily ("ZEN", blocked);
+    writeFile (blocked.getChildFile ("Presets"), "a file where the probe needs a folder");
     ASSERT_TRUE (koraLibrary().deleteRecursively());
     ASSERT_FALSE (koraLibrary().exists());
     makePage();
@@ -121,10 +125,13 @@ TEST_F (SettingsFamiliesTest, FolderLabelShowsThePathOrARedWarning)
     EXPECT_EQ (row ("ARDEN").folderLabel.findColour (juce::Label::textColourId), juce::Colour (0x6694aac2));
     EXPECT_EQ (row ("KORA").folderLabel.getText(), "Folder does not exist: " + koraLibrary().getFullPathName());
     EXPECT_EQ (row ("KORA").folderLabel.findColour (juce::Label::textColourId), juce::Colour (0xb2ff0000));
+    EXPECT_EQ (row ("ZEN").folderLabel.getText(), "No write access: " + blocked.getFullPathName());
+    EXPECT_EQ (row ("ZEN").folderLabel.findColour (juce::Label::textColourId), juce::Colour (0xb2ff0000));
 
     // The page follows the manager's folder changes.
     koraLibrary().createDirectory();
     manager->setLibraryFolder ("KORA", koraLibrary(), false);
+    pump (30);
     EXPECT_EQ (row ("KORA").folderLabel.getText(), koraLibrary().getFullPathName());
 }
 
@@ -183,6 +190,22 @@ INSTANTIATE_TEST_SUITE_P (
     [] (const auto& info)
     { return std::string (info.param.name); });
 
+TEST_F (SettingsFamiliesTest, RunningPluginOfTheFamilyStopsTheMove)
+{
+    addFamily ("KORA", koraLibrary());
+    makePage();
+    Tazu::GlobalNotifications host;
+    host.addListener ("com.tazu.kora.ask_is_running", [&host]
+                      { host.sendNotification ("com.tazu.dorvo.is_running_yes"); });
+    pump (100);
+
+    row ("KORA").moveClicked (juce::ModifierKeys::ctrlModifier);
+    ASSERT_TRUE (waitForDialog());
+    EXPECT_EQ (dialogs[0].message, "KORA is currently running. Please exit your DAW before moving content.");
+    pump (100);
+    EXPECT_TRUE (choosers.empty());
+}
+
 TEST_F (SettingsFamiliesTest, ShiftChooserRepointsTheFamilyWithoutMovingFiles)
 {
     addFamily ("KORA", koraLibrary());
@@ -237,11 +260,15 @@ TEST_F (SettingsFamiliesTest, DriveDialogListsTheDrivesAndMovesToTheChosenOne)
     EXPECT_EQ (dialog.getMessage(), "Select new drive for content:");
     EXPECT_EQ (dialog.getButtonNames(), juce::StringArray ({ "Cancel", "Move" }));
     EXPECT_EQ (dialog.getButtonHeight(), 35);
+    EXPECT_EQ (dialog.margins, juce::BorderSize<int> (120, 80, 36, 80));
+    EXPECT_EQ (dialog.footerInset, 36);
 
     auto* combo = dialog.findComboBox ("drives");
     ASSERT_NE (combo, nullptr);
     ASSERT_EQ (combo->getNumItems(), 2);
-    EXPECT_EQ (combo->getItemText (0), "Disk C (" + driveC.getFullPathName() + ") - " + formatSize (driveC.getBytesFreeOnVolume(), 1000, 1, true) + " free");
+    // The free size is the volume's at that moment; other processes write to it too.
+    EXPECT_TRUE (combo->getItemText (0).startsWith ("Disk C (" + driveC.getFullPathName() + ") - ")) << combo->getItemText (0);
+    EXPECT_TRUE (combo->getItemText (0).endsWith (" GB free") || combo->getItemText (0).endsWith (" TB free")) << combo->getItemText (0);
     EXPECT_TRUE (combo->getItemText (1).startsWith ("Disk D (" + driveD.getFullPathName() + ") - "));
     EXPECT_EQ (combo->getSelectedItemIndex(), 0);
     EXPECT_EQ (combo->getWidth(), 270);

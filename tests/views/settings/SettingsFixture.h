@@ -38,6 +38,9 @@ protected:
         driveC.createDirectory();
         driveD.createDirectory();
         setDrives ({ driveC, driveD });
+        // Free space fixed, so the default library folder is always on D.
+        ContentDrives::setForTesting ([c = driveC, d = driveD]
+                                      { return std::vector<ContentDrives::Drive> { { c, 10 * terabyte / 1000 }, { d, 500 * terabyte / 1000 } }; });
 
         Tazu::KnownFolders::applicationDataFolder().createDirectory();
         settingsFile = Tazu::KnownFolders::applicationDataFolder().getChildFile ("settings.json");
@@ -67,6 +70,7 @@ protected:
         DialogRoute::setHandlerForTesting ({});
         MainComponent::setDialogHandlerForTesting ({});
         Tazu::Drives::setVolumesForTesting ({});
+        ContentDrives::setForTesting ({});
         juce::ModifierKeys::currentModifiers = {};
         controller.reset();
         manager.reset();

@@ -137,6 +137,27 @@ TEST_F (SettingsFrameTest, PagesAreBuiltOnceAndKeptByLaterUpdates)
     EXPECT_NE (dynamic_cast<GUI_SettingsOptions*> (f.getPage (4)), nullptr);
     EXPECT_EQ (f.getPage (5), nullptr);
 
+    const char* titles[] = { "paths", "families", "plugin formats", "advanced" };
+    for (int i = 1; i < 5; ++i)
+    {
+        EXPECT_EQ (f.getPage (i)->getTitle(), titles[i - 1]);
+        EXPECT_EQ (f.getPage (i)->getDescription(), titles[i - 1]);
+        EXPECT_TRUE (f.getPage (i)->isFocusContainer());
+    }
+
+    auto* header = dynamic_cast<GUI_SettingsHeader*> (f.getPage (0));
+    EXPECT_EQ (header->label.getText(), "Settings");
+    EXPECT_EQ (header->label.getName(), "Settings");
+    EXPECT_EQ (header->label.getBounds(), header->getLocalBounds());
+
+    auto& grid = f.getGrid();
+    EXPECT_FALSE (grid.getWantsKeyboardFocus());
+    EXPECT_FALSE (grid.getVerticalScrollBar().autoHides());
+    EXPECT_EQ (grid.getViewport()->getScrollBarThickness(), 12);
+    EXPECT_EQ (grid.findColour (juce::ListBox::backgroundColourId), juce::Colours::transparentBlack);
+    EXPECT_EQ (grid.horizontalGap, 35);
+    EXPECT_EQ (grid.verticalGap, 35);
+
     std::vector<juce::Component*> before;
     for (int i = 0; i < 5; ++i)
         before.push_back (f.getPage (i));

@@ -118,8 +118,66 @@ TEST_F (SettingsScreenshotTest, DemoAccountSettingsPages)
     // Another family's row with a folder that is gone shows its warning.
     const auto first = families->getFamilyRows()[0]->family;
     manager->setLibraryFolder (first, work.getChildFile ("gone/" + first + " library"), false);
+    pump (30);
     writePng (onBackground (*families), "page-2-content-locations-missing-folder");
     EXPECT_TRUE (families->getFamilyRows()[0]->folderLabel.getText().startsWith ("Folder does not exist: "));
+}
+
+TEST_F (SettingsScreenshotTest, ChangingAContentFolderEmptiesTheDownloadQueueFirst)
+{
+    frame = std::make_unique<GUI_SettingsFrame> (*settings, *controller, *manager);
+    frame->setSize (900, 800);
+    ASSERT_TRUE (signInAndLoad());
+    pump (200);
+
+    // An expansion offered for download.
+    int queued = -1;
+    for (const auto id : manager->getProductIds())
+        if (manager->getProduct (id).info.category == "exp" && queued < 0)
+            queued = id;
+    ASSERT_GE (queued, 0);
+    manager->updateProduct (queued, [] (product::Instance& p)
+                            { p.status = product::Instance::download; });
+    pump (50);
+    manager->queueDownload (queued, false);
+    ASSERT_GT (manager->getQueueSize(), 0);
+
+    auto* families = dynamic_cast<GUI_SettingsFamilies*> (frame->getPage (2));
+    ASSERT_NE (families, nullptr);
+    ASSERT_FALSE (families->getFamilyRows().isEmpty());
+    families->getFamilyRows()[0]->changeFamilyPathLegacy (false, false);
+    EXPECT_EQ (manager->getQueueSize(), 0);
+    ASSERT_TRUE (waitForChooser());
+    choosers[0].answer (juce::File()); // and then cancelled: nothing else changes
+}
+
+TEST_F (SettingsScreenshotTest, DriveDialog)
+{
+    addFamily ("KORA", driveC.getChildFile ("Tazu/KORA library"));
+    GUI_SettingsFamilies page (*controller, *manager);
+    page.setSize (650, 0);
+    page.rebuild();
+
+    // The dialog over a window-sized backdrop, as the main component shows it.
+    struct Backdrop : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (GuiPalette::contentBackground); }
+    } backdrop;
+    backdrop.setSize (1113, 800);
+    backdrop.addAndMakeVisible (page);
+    page.setTopLeftPosition (231, 60);
+
+    SettingsDialogs::setPresenterForTesting ([&] (juce::Component&, std::shared_ptr<Tazu::ModalDialog> dialog, std::function<void (int)> onResult)
+                                             {
+                                                 ownedDialogs.push_back ({ dialog, onResult });
+                                                 dialog->show (backdrop, [] (int) {});
+                                                 return true; });
+    page.getFamilyRows()[0]->changeFamilyPathSimple();
+    ASSERT_EQ (ownedDialogs.size(), 1u);
+    pump (400);
+    writePng (backdrop.createComponentSnapshot (backdrop.getLocalBounds(), true, 1.0f), "drive-dialog");
+    ownedDialogs[0].dialog->hide();
+    EXPECT_TRUE (ownedDialogs[0].dialog->findComboBox ("drives")->getText().startsWith ("Disk C (" + driveC.getFullPathName() + ") - "));
 }
 
 TEST_F (SettingsScreenshotTest, DiskSpaceBarWithSegments)

@@ -106,6 +106,7 @@ TEST_F (UnattendedProgram, AWrongPasswordEndsWithOneAndNamesTheServicesReason)
 
 TEST_F (UnattendedProgram, APasswordOnTheCommandLineStillWorksAndIsNeverLogged)
 {
+    service()->setLatestAppVersion ("3.2.0"); // offered, and skipped in this mode
     // Accounts already up to date: nothing to queue, the run ends at once with 0.
     ASSERT_TRUE (program.start ({ "--install_all", "--username", "\"" + juce::String (account) + "\"", "--password", password }));
     ASSERT_TRUE (program.waitForExit (240000));
@@ -115,6 +116,8 @@ TEST_F (UnattendedProgram, APasswordOnTheCommandLineStillWorksAndIsNeverLogged)
     ASSERT_TRUE (program.waitForExit (120000));
     EXPECT_EQ (program.exitCode(), 0);
     const auto log = program.logText();
+    EXPECT_TRUE (log.contains ("Unattended install: skipping the update to version 3.2.0")) << log;
+    EXPECT_FALSE (program.installerLog().exists());
     EXPECT_TRUE (log.contains ("Unattended install: queued 0 product(s)")) << log;
     EXPECT_TRUE (log.contains ("Unattended install: everything is already up to date")) << log;
     EXPECT_FALSE (everythingWritten().contains (password));

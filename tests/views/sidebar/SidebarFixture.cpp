@@ -67,6 +67,16 @@ void SidebarTest::refreshAndWait()
 
 void SidebarTest::markAllNotInstalled()
 {
+    // The start-up checks look at the statuses when they begin; let them finish first.
+    TazuTest::pumpUntil ([this]
+                         {
+        if (manager->getPendingTasks() != 0)
+            return false;
+        for (const auto& family : manager->getFamilies())
+            if (manager->hasFirstRunJob (family))
+                return false;
+        return true; },
+                         10000);
     for (auto id : manager->getProductIds())
         manager->updateProduct (id, [] (product::Instance& product)
                                 { product.status = product::Instance::download; });

@@ -35,7 +35,7 @@ ProgramDriver::~ProgramDriver()
 
 juce::File ProgramDriver::dataFolder() const
 {
-    return homeFolder.getChildFile (".local/share/Tazu/dorvo");
+    return homeFolder.getChildFile (".config/Tazu/dorvo");
 }
 
 juce::File ProgramDriver::documentsFolder() const

@@ -1,6 +1,8 @@
 #include "ViewsFixture.h"
 
 #include <Logging.h>
+#include <platform/KnownFolders.h>
+#include <products/ContentDrives.h>
 
 namespace ViewsTest
 {
@@ -12,6 +14,12 @@ void ViewsFixture::SetUp()
 
     AppInfo::applicationDataFolder().deleteRecursively();
     Tazu::Logging::deleteInstance();
+
+    // New families' library folders go below one private drive, never a real root.
+    const auto drive = TazuTest::sandboxHome().getChildFile ("drive");
+    drive.createDirectory();
+    ContentDrives::setForTesting ([drive]
+                                  { return std::vector<ContentDrives::Drive> { { drive, (juce::int64) 1 << 40 } }; });
 
     lookAndFeel = std::make_unique<Tazu::LookAndFeel>();
     juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
@@ -34,6 +42,9 @@ void ViewsFixture::TearDown()
     lookAndFeel.reset();
     Tazu::Logging::deleteInstance();
     AppInfo::applicationDataFolder().deleteRecursively();
+    Tazu::KnownFolders::makerDocumentsFolder().deleteRecursively(); // family settings and libraries
+    TazuTest::sandboxHome().getChildFile ("drive").deleteRecursively();
+    ContentDrives::setForTesting ({});
 }
 
 bool ViewsFixture::signIn (const std::string& username, const std::string& password)

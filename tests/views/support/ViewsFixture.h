@@ -21,7 +21,8 @@ namespace ViewsTest
 /** A test of views on a private X server against the local content service (the demo
     catalogue unless serviceOptions says otherwise), with no application data or log
     left from before, the application settings file at its place in the data folder and
-    the toolkit's look and feel as the default. signIn builds a ServerLogin and a
+    the toolkit's look and feel as the default; new library folders go below a private
+    drive of the sandbox. signIn builds a ServerLogin and a
     ProductManager signed in with the demo account and with its catalogue read, for
     views that need real products. Message thread. */
 class ViewsFixture : public ::testing::Test

@@ -1,0 +1,252 @@
+#include "DownloadJobSink.h"
+
+#include "DownloadTemporaries.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace
+{
+/** Whether a failed write into the folder failed for want of space: the error says so,
+    or the volume has less room left than the file still needed (or hardly any). */
+bool isOutOfSpace (const juce::File& folder, juce::int64 stillMissing, int error)
+{
+    if (error == ENOSPC || error == EDQUOT)
+        return true;
+
+    struct statvfs fs
+    {
+    };
+    if (::statvfs (folder.getFullPathName().toRawUTF8(), &fs) != 0)
+        return false;
+    const auto blocks = ::geteuid() == 0 ? fs.f_bfree : fs.f_bavail; // root may use the reserve
+    const auto free = (juce::int64) blocks * (juce::int64) fs.f_frsize;
+    return free < juce::jmax ((juce::int64) 65536, stillMissing);
+}
+
+constexpr int createFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+constexpr mode_t createMode = 0644;
+
+bool setModifiedTime (int fd, juce::int64 ms)
+{
+    struct timespec times[2] {};
+    times[0].tv_nsec = UTIME_OMIT;
+    auto seconds = ms / 1000;
+    auto rest = ms % 1000;
+    if (rest < 0)
+    {
+        rest += 1000;
+        --seconds;
+    }
+    times[1].tv_sec = (time_t) seconds;
+    times[1].tv_nsec = (long) rest * 1000000;
+    return ::futimens (fd, times) == 0;
+}
+} // namespace
+
+DownloadJobSink::DownloadJobSink (const juce::File& targetIn, juce::int64 listedSize, std::set<juce::String>* folders)
+    : target (targetIn), limit (juce::jmax ((juce::int64) 0, listedSize)), madeFolders (folders)
+{
+}
+
+DownloadJobSink::~DownloadJobSink()
+{
+    discard();
+}
+
+bool DownloadJobSink::makeFolder()
+{
+    const auto folder = target.getParentDirectory();
+    const auto path = folder.getFullPathName();
+    if (madeFolders != nullptr && madeFolders->count (path) != 0)
+        return true;
+    if (! folder.createDirectory())
+        return false;
+    if (madeFolders != nullptr)
+        madeFolders->insert (path);
+    return true;
+}
+
+void DownloadJobSink::noteFailure (int error, juce::int64 stillMissing)
+{
+    outOfSpace = isOutOfSpace (target.getParentDirectory(), stillMissing, error);
+}
+
+void DownloadJobSink::closeFd()
+{
+    if (fd >= 0)
+        ::close (fd);
+    fd = -1;
+}
+
+bool DownloadJobSink::openTemporary()
+{
+    if (fd >= 0)
+        return true;
+    if (! makeFolder())
+        return false;
+
+    // One temporary file per transfer: a name listed twice is fetched twice at once.
+    static std::atomic<juce::uint32> nextTemp { 0 };
+    temp = downloadtemps::forTarget (target, ++nextTemp);
+    const auto path = temp.getFullPathName().toRawUTF8();
+    fd = ::open (path, createFlags, createMode);
+    if (fd < 0 && errno == EEXIST && ::unlink (path) == 0)
+        fd = ::open (path, createFlags, createMode);
+    if (fd < 0)
+    {
+        noteFailure (errno, limit);
+        temp = juce::File();
+        return false;
+    }
+    return true;
+}
+
+bool DownloadJobSink::writeAll (int to, const char* data, size_t length)
+{
+    while (length > 0)
+    {
+        const auto n = ::write (to, data, length);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+        {
+            noteFailure (n < 0 ? errno : ENOSPC, limit - kept + (juce::int64) length);
+            return false;
+        }
+        data += n;
+        length -= (size_t) n;
+    }
+    return true;
+}
+
+bool DownloadJobSink::flushStaged()
+{
+    if (staged.empty())
+        return true;
+    if (! openTemporary())
+        return false;
+    const bool ok = writeAll (fd, staged.data(), staged.size());
+    staged.clear();
+    return ok;
+}
+
+bool DownloadJobSink::write (const char* data, size_t length)
+{
+    if (isInvalid())
+        return false;
+
+    checksum.update (data, length);
+    const auto room = (size_t) juce::jmax ((juce::int64) 0, limit - kept);
+    const auto keep = juce::jmin (room, length);
+    if (keep == 0)
+        return true;
+    kept += (juce::int64) keep;
+
+    if (limit <= inMemoryBytes)
+    {
+        if (staged.capacity() < (size_t) limit)
+            staged.reserve ((size_t) limit);
+        staged.insert (staged.end(), data, data + keep);
+        return true;
+    }
+
+    if (staged.capacity() < streamBufferBytes)
+        staged.reserve (streamBufferBytes);
+    if (staged.size() + keep > streamBufferBytes && ! flushStaged())
+        return false;
+    if (keep >= streamBufferBytes)
+        return openTemporary() && writeAll (fd, data, keep);
+    staged.insert (staged.end(), data, data + keep);
+    return true;
+}
+
+void DownloadJobSink::restart()
+{
+    discard();
+    checksum.reset();
+    kept = 0;
+}
+
+DownloadJobSink::Commit DownloadJobSink::commit (juce::int64 modifiedMs)
+{
+    if (isInvalid() || kept != limit)
+        return Commit::failed;
+
+    bool direct = false;
+    if (fd < 0 && limit <= inMemoryBytes)
+    {
+        // A new file is written under its own name: nothing else is there to keep.
+        if (! makeFolder())
+            return Commit::failed;
+        fd = ::open (target.getFullPathName().toRawUTF8(), createFlags, createMode);
+        direct = fd >= 0;
+        if (fd < 0 && errno != EEXIST)
+        {
+            noteFailure (errno, limit);
+            return Commit::failed;
+        }
+    }
+
+    const auto fail = [this, direct]
+    {
+        closeFd();
+        if (direct)
+            ::unlink (target.getFullPathName().toRawUTF8());
+        discard();
+        return Commit::failed;
+    };
+
+    if (direct)
+    {
+        if (! writeAll (fd, staged.data(), staged.size()))
+            return fail();
+        staged.clear();
+    }
+    else if (! flushStaged() || ! openTemporary())
+    {
+        return fail();
+    }
+
+    // A full disk can cut a write short without an error: only a file of the whole
+    // listed size may replace the target.
+    struct stat info
+    {
+    };
+    if (::fstat (fd, &info) != 0 || (juce::int64) info.st_size != limit)
+    {
+        noteFailure (ENOSPC, limit - (juce::int64) info.st_size);
+        return fail();
+    }
+
+    const bool dated = modifiedMs == 0 || setModifiedTime (fd, modifiedMs);
+    const auto closed = ::close (fd);
+    fd = -1;
+    if (closed != 0)
+    {
+        noteFailure (errno, 0);
+        return fail();
+    }
+
+    if (! direct)
+    {
+        if (std::rename (temp.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+            return fail();
+        temp = juce::File();
+    }
+    return dated ? Commit::written : Commit::writtenWithoutDate;
+}
+
+void DownloadJobSink::discard()
+{
+    closeFd();
+    if (temp != juce::File())
+        ::unlink (temp.getFullPathName().toRawUTF8());
+    temp = juce::File();
+    std::vector<char>().swap (staged); // a finished file's memory goes with it (clear() keeps it)
+}

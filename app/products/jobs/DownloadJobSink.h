@@ -1,0 +1,73 @@
+#pragma once
+
+#include "../Crc32cStream.h"
+
+#include <juce_core/juce_core.h>
+
+#include <set>
+#include <vector>
+
+/** Where one transfer's bytes go, checksummed as they arrive. A file of up to
+    inMemoryBytes stays in memory until it is checked and is then written in one go;
+    a larger one is streamed to a temporary file beside its target and renamed over it.
+    Only a file of the whole listed size ever appears under the target's name, and the
+    previous file stays until then. Nothing is synced: a file cut short by a crash fails
+    its next verification. A local object of the download thread. */
+class DownloadJobSink
+{
+public:
+    static constexpr juce::int64 inMemoryBytes = (juce::int64) 1 << 20;
+    static constexpr size_t streamBufferBytes = (size_t) 1 << 18;
+
+    /** madeFolders remembers the folders already made by this download (shared by its sinks). */
+    DownloadJobSink (const juce::File& target, juce::int64 listedSize, std::set<juce::String>* madeFolders);
+    ~DownloadJobSink();
+
+    /** False when the bytes cannot be kept (the folder or file cannot be made, or a write
+        failed). Bytes beyond the listed size are checksummed but not kept. */
+    bool write (const char* data, size_t length);
+
+    /** A failed attempt: the next one starts afresh. */
+    void restart();
+
+    enum class Commit
+    {
+        written,
+        writtenWithoutDate, // the file is there, its date could not be set
+        failed
+    };
+
+    /** Puts the received bytes under the target's name with the given modification time
+        (ms since 1970; 0 keeps the time of writing). */
+    Commit commit (juce::int64 modifiedMs);
+
+    /** Drops whatever was received; a temporary file goes. */
+    void discard();
+
+    juce::uint32 crc() const { return checksum.value(); }
+    juce::int64 received() const { return (juce::int64) checksum.length(); }
+    const juce::File& getTarget() const { return target; }
+    bool isInvalid() const { return target == juce::File(); }
+    /** The last failure was for want of disk space. */
+    bool wasOutOfSpace() const { return outOfSpace; }
+
+private:
+    bool makeFolder();
+    bool openTemporary();
+    bool flushStaged();
+    bool writeAll (int fd, const char* data, size_t length);
+    void noteFailure (int error, juce::int64 stillMissing);
+    void closeFd();
+
+    juce::File target;
+    juce::File temp;
+    juce::int64 limit = 0;
+    std::set<juce::String>* madeFolders = nullptr;
+    Tazu::Crc32cStream checksum;
+    std::vector<char> staged; // the whole file (in memory) or the next piece to write (streamed)
+    juce::int64 kept = 0; // bytes accepted so far, at most limit
+    int fd = -1; // the temporary file while streaming
+    bool outOfSpace = false;
+
+    JUCE_DECLARE_NON_COPYABLE (DownloadJobSink)
+};

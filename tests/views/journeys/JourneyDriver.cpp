@@ -1,0 +1,390 @@
+#include "JourneyDriver.h"
+
+#include <Crc32c.h>
+
+#include <csignal>
+
+namespace Journeys
+{
+
+// ---------------------------------------------------------------------------------------
+
+struct NotificationService::Reader : juce::Thread
+{
+    explicit Reader (juce::ChildProcess& p) : juce::Thread ("notification reader"), process (p) { startThread(); }
+    ~Reader() override { stopThread (2000); }
+
+    void run() override
+    {
+        juce::String line;
+        char c = 0;
+        while (! threadShouldExit() && process.readProcessOutput (&c, 1) == 1)
+        {
+            if (c != '\n')
+            {
+                line << c;
+                continue;
+            }
+            const juce::ScopedLock sl (lock);
+            lines.add (line);
+            line.clear();
+        }
+    }
+
+    juce::ChildProcess& process;
+    juce::CriticalSection lock;
+    juce::StringArray lines;
+};
+
+NotificationService::NotificationService (const juce::File& folder)
+{
+#ifdef TAZU_FAKE_NOTIFICATION_SERVER
+    // A socket path must stay within 108 bytes: the bus lives in the system's temporary
+    // folder under a name of its own.
+    juce::ignoreUnused (folder);
+    socketFile = juce::File ("/tmp").getNonexistentChildFile ("tazu-journey-bus", {}, false);
+    const auto socket = socketFile;
+    busAddress = "unix:path=" + socket.getFullPathName();
+    if (! bus.start (juce::StringArray { "/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + busAddress }, 0))
+        return;
+    for (int i = 0; i < 200 && ! socket.exists(); ++i)
+        juce::Thread::sleep (25);
+
+    // The server finds the bus through this process's environment; the program gets it
+    // through the driver's environment.
+    setenv ("DBUS_SESSION_BUS_ADDRESS", busAddress.toRawUTF8(), 1);
+    server = std::make_unique<juce::ChildProcess>();
+    if (! server->start (TAZU_FAKE_NOTIFICATION_SERVER))
+        return;
+    reader = std::make_unique<Reader> (*server);
+    running = nextLine (10000) == "ready";
+#else
+    juce::ignoreUnused (folder);
+#endif
+}
+
+NotificationService::~NotificationService()
+{
+    if (server != nullptr)
+        server->kill();
+    reader.reset();
+    bus.kill();
+    socketFile.deleteFile();
+    unsetenv ("DBUS_SESSION_BUS_ADDRESS");
+}
+
+juce::String NotificationService::nextLine (int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (reader != nullptr)
+    {
+        {
+            const juce::ScopedLock sl (reader->lock);
+            if (! reader->lines.isEmpty())
+            {
+                const auto line = reader->lines[0];
+                reader->lines.remove (0);
+                return line;
+            }
+        }
+        if (juce::Time::getMillisecondCounter() > end)
+            break;
+        juce::Thread::sleep (25);
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------------------------------
+
+void JourneyFixture::SetUp()
+{
+    ViewsFixture::SetUp();
+    for (const auto& family : service()->catalogue().families)
+        program.setLibraryFolder (family.name, libraryOf (family.name));
+}
+
+void JourneyFixture::TearDown()
+{
+    if (program.isRunning())
+    {
+        program.kill();
+        program.waitForExit (5000);
+    }
+    ViewsFixture::TearDown();
+}
+
+bool JourneyFixture::launch (const juce::StringArray& arguments, std::map<juce::String, juce::String> environment)
+{
+    if (! program.start (arguments, std::nullopt, environment))
+        return false;
+    window = program.waitForWindow ("^Tazu Dorvo 3\\.1\\.8$", 60000);
+    return window.isNotEmpty();
+}
+
+bool JourneyFixture::launchSignedIn (std::map<juce::String, juce::String> environment)
+{
+    return launch ({ "--username", demoUser, "--password", demoPassword }, std::move (environment))
+           && acceptLicence() && waitForCatalogue();
+}
+
+bool JourneyFixture::stop()
+{
+    program.terminate();
+    if (program.waitForExit (10000))
+        return true;
+    // Work still queued: the session's end asks like a quit does ("Continue | Exit").
+    screenshot ("stop-asked");
+    if (answerDialog (true, 5000) && program.waitForExit (30000))
+        return true;
+    screenshot ("stop-stuck");
+    return false;
+}
+
+bool JourneyFixture::acceptLicence()
+{
+    if (! waitForColour (Spot::eulaProceed, primaryGreen))
+        return false;
+    click (Spot::eulaTick);
+    click (Spot::eulaProceed);
+    return waitForColour (Spot::eulaProceed, primaryGreen, false, 10000);
+}
+
+bool JourneyFixture::signInThroughForm (const juce::String& user, const juce::String& password)
+{
+    if (! waitForColour (Spot::signIn, primaryGreen))
+        return false;
+    // Typed keys can be lost or doubled on a busy server: fields are cleared and typed
+    // again when a sign-in fails.
+    for (int attempt = 1; attempt <= 3; ++attempt)
+    {
+        click (Spot::email);
+        pressKey ("ctrl+a");
+        pressKey ("BackSpace");
+        typeText (user);
+        click (Spot::password);
+        pressKey ("ctrl+a");
+        pressKey ("BackSpace");
+        typeText (password);
+        pressKey ("Return");
+        const auto end = juce::Time::getMillisecondCounter() + 30000;
+        while (juce::Time::getMillisecondCounter() < end)
+        {
+            if (program.logText().contains ("Sign in failed"))
+                break;
+            if (waitForColour (Spot::signIn, primaryGreen, false, 500))
+                return true;
+        }
+        if (! program.logText().contains ("Sign in failed"))
+            return false;
+        waitForColour (Spot::signIn, primaryGreen, true, 10000);
+    }
+    return false;
+}
+
+bool JourneyFixture::waitForCatalogue (int occurrence, int timeoutMs)
+{
+    if (! program.waitForLog ("Start up time:", timeoutMs, occurrence))
+        return false;
+    // The sidebar selects the family once the views are built; clicks before that land
+    // on the loading screen.
+    if (! waitForColour (Spot::family[0], juce::Colour (0xff252f3a), true, 30000))
+        return false;
+    juce::Thread::sleep (500);
+    return true;
+}
+
+void JourneyFixture::click (Point p, int button)
+{
+    using D = ViewsTest::ProgramDriver;
+    D::run ({ "xdotool", "mousemove", "--window", window, juce::String (p.x), juce::String (p.y) });
+    juce::Thread::sleep (120);
+    D::run ({ "xdotool", "click", juce::String (button) });
+    juce::Thread::sleep (200);
+}
+
+void JourneyFixture::typeText (const juce::String& text)
+{
+    using D = ViewsTest::ProgramDriver;
+    D::run ({ "xdotool", "windowfocus", "--sync", window });
+    for (auto c : text)
+    {
+        D::run ({ "xdotool", "type", "--delay", "0", juce::String::charToString (c) });
+        juce::Thread::sleep (30);
+    }
+}
+
+void JourneyFixture::pressKey (const juce::String& keyName)
+{
+    ViewsTest::ProgramDriver::key (window, keyName);
+    juce::Thread::sleep (150);
+}
+
+void JourneyFixture::chooseFromCardMenu (Point card, int item)
+{
+    click (card, 3);
+    // The menu takes the keyboard once it shows; the first Down highlights its first
+    // enabled item.
+    juce::Thread::sleep (600);
+    for (int i = 0; i < item; ++i)
+    {
+        ViewsTest::ProgramDriver::run ({ "xdotool", "key", "Down" });
+        juce::Thread::sleep (120);
+    }
+    ViewsTest::ProgramDriver::run ({ "xdotool", "key", "Return" });
+    juce::Thread::sleep (300);
+}
+
+juce::Image JourneyFixture::capture()
+{
+    const auto png = folder / "capture.png";
+    png.deleteFile();
+    ViewsTest::ProgramDriver::run ({ "timeout", "20", "import", "-window", window, png.getFullPathName() }, 20000);
+    return juce::ImageFileFormat::loadFrom (png);
+}
+
+bool JourneyFixture::screenshot (const juce::String& name)
+{
+    const auto png = juce::File (TAZU_JOURNEY_SCREENSHOTS).getChildFile (name + ".png");
+    png.getParentDirectory().createDirectory();
+    png.deleteFile();
+    ViewsTest::ProgramDriver::run ({ "timeout", "20", "import", "-window", window, png.getFullPathName() }, 20000);
+    return png.existsAsFile();
+}
+
+bool JourneyFixture::isNear (juce::Colour a, juce::Colour b, int tolerance)
+{
+    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+           && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+}
+
+bool JourneyFixture::waitForColour (Point p, juce::Colour colour, bool near, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    for (;;)
+    {
+        const auto image = capture();
+        if (image.isValid() && p.x < image.getWidth() && p.y < image.getHeight()
+            && isNear (image.getPixelAt (p.x, p.y), colour) == near)
+            return true;
+        if (juce::Time::getMillisecondCounter() > end || ! program.isRunning())
+            return false;
+        juce::Thread::sleep (100);
+    }
+}
+
+std::optional<Point> JourneyFixture::findPrimaryButton (const juce::Image& image)
+{
+    int first = -1, last = -1, left = 0, right = 0;
+    for (int y = 40; y < image.getHeight(); ++y)
+    {
+        int run = 0, best = 0, bestEnd = 0;
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            run = isNear (image.getPixelAt (x, y), primaryGreen) ? run + 1 : 0;
+            if (run > best)
+            {
+                best = run;
+                bestEnd = x;
+            }
+        }
+        if (best >= 100)
+        {
+            if (first < 0)
+            {
+                first = y;
+                left = bestEnd - best + 1;
+                right = bestEnd;
+            }
+            last = y;
+        }
+        else if (first >= 0)
+            break;
+    }
+    if (first < 0)
+        return std::nullopt;
+    return Point { (left + right) / 2, (first + last) / 2 };
+}
+
+bool JourneyFixture::answerDialog (bool primary, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    for (;;)
+    {
+        const auto image = capture();
+        if (const auto button = image.isValid() ? findPrimaryButton (image) : std::nullopt)
+        {
+            click (primary ? *button : Point { image.getWidth() - button->x, button->y });
+            return true;
+        }
+        if (juce::Time::getMillisecondCounter() > end || ! program.isRunning())
+            return false;
+        juce::Thread::sleep (100);
+    }
+}
+
+bool JourneyFixture::waitForNoDialog (int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    for (;;)
+    {
+        const auto image = capture();
+        if (image.isValid() && ! findPrimaryButton (image).has_value())
+            return true;
+        if (juce::Time::getMillisecondCounter() > end || ! program.isRunning())
+            return false;
+        juce::Thread::sleep (100);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+
+juce::File JourneyFixture::libraryOf (const juce::String& family) const
+{
+    return program.home().getChildFile ("Libraries").getChildFile (family);
+}
+
+juce::File JourneyFixture::onDisk (const std::string& listedName)
+{
+    const auto name = juce::String (listedName);
+    const auto key = name.fromFirstOccurrenceOf ("$", false, false).upToFirstOccurrenceOf ("$", false, false);
+    for (const auto& family : service()->catalogue().families)
+        if (juce::String (family.name).equalsIgnoreCase (key))
+            return libraryOf (family.name).getChildFile (name.fromFirstOccurrenceOf ("$/", false, false));
+    return {};
+}
+
+juce::StringArray JourneyFixture::wrongFiles (int productId)
+{
+    juce::StringArray wrong;
+    for (const auto& listed : service()->fileList (productId))
+    {
+        if (listed.installer)
+            continue;
+        juce::MemoryBlock bytes;
+        const auto file = onDisk (listed.name);
+        if (! file.loadFileAsData (bytes) || bytes.getSize() != listed.size || crc32c (bytes) != listed.crc32c)
+            wrong.add (listed.name);
+    }
+    return wrong;
+}
+
+int JourneyFixture::presentFiles (int productId)
+{
+    int present = 0;
+    for (const auto& listed : service()->fileList (productId))
+        if (! listed.installer && onDisk (listed.name).existsAsFile())
+            ++present;
+    return present;
+}
+
+int JourneyFixture::storedStatus (int productId) const
+{
+    const auto state = juce::JSON::parse (program.dataFolder().getChildFile ("lastKnownState.json"));
+    if (auto* entries = state.getArray())
+        for (const auto& entry : *entries)
+            if ((int) entry["id"] == productId)
+                return (int) entry["status"];
+    return -1;
+}
+
+} // namespace Journeys

@@ -1,0 +1,136 @@
+#pragma once
+
+#include <ProgramDriver.h>
+#include <ViewsFixture.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace Journeys
+{
+
+/** Points in the main window, in window coordinates (the window's own title bar
+    included), for the window's default size of 1113 x 972. */
+struct Point
+{
+    int x = 0, y = 0;
+};
+
+namespace Spot
+{
+    // Licence agreement and sign-in form.
+    constexpr Point eulaTick { 690, 753 }, eulaProceed { 644, 857 };
+    constexpr Point email { 560, 484 }, password { 560, 584 }, signIn { 556, 664 };
+
+    // Sidebar: the families in their order, the queue button, settings.
+    constexpr Point family[] = { { 87, 194 }, { 87, 238 }, { 87, 282 } };
+    constexpr Point queue { 85, 858 }, settings { 80, 930 };
+    constexpr Point avatar { 1077, 75 };
+
+    // A family's view: the plug-in header's download button and menu, the cards.
+    constexpr Point pluginButton { 948, 211 }, pluginMenu { 842, 211 };
+    constexpr Point card[] = { { 296, 530 }, { 468, 530 }, { 640, 530 }, { 812, 530 } };
+} // namespace Spot
+
+/** The program's primary button green. */
+inline const juce::Colour primaryGreen { 0xff01e789 };
+
+/** A stand-in desktop notification service on a private session bus; what it was asked
+    to show is read back line by line ("notify <id> <app>|<summary>|<body>"). */
+class NotificationService
+{
+public:
+    NotificationService (const juce::File& folder);
+    ~NotificationService();
+
+    bool ok() const noexcept { return running; }
+    juce::String address() const { return busAddress; }
+    /** Waits for the next line from the service; empty after the time-out. */
+    juce::String nextLine (int timeoutMs);
+
+private:
+    struct Reader;
+    juce::String busAddress;
+    juce::File socketFile;
+    juce::ChildProcess bus;
+    std::unique_ptr<juce::ChildProcess> server;
+    std::unique_ptr<Reader> reader;
+    bool running = false;
+};
+
+/** A journey on the real program: the demo service, a private home whose families keep
+    their content below it, the program's main window, pointer and keyboard, screen. */
+class JourneyFixture : public ViewsTest::ViewsFixture
+{
+public:
+    static bool isNear (juce::Colour a, juce::Colour b, int tolerance = 24);
+
+protected:
+    static constexpr const char* demoUser = "demo@dorvo.example";
+    static constexpr const char* demoPassword = "dorvo-demo";
+
+    void SetUp() override;
+    void TearDown() override;
+
+    /** Starts the program and waits for its main window. */
+    bool launch (const juce::StringArray& arguments = {}, std::map<juce::String, juce::String> environment = {});
+    /** Starts it signed in from the command line with the demo account and accepts the
+        licence agreement; true once the catalogue is shown. */
+    bool launchSignedIn (std::map<juce::String, juce::String> environment = {});
+    /** Ends the program as the session's end does and waits for it. */
+    bool stop();
+
+    /** Ticks the licence agreement and proceeds, once it shows. */
+    bool acceptLicence();
+    /** Types the account into the sign-in form (once it shows) and signs in. */
+    bool signInThroughForm (const juce::String& user, const juce::String& password);
+    /** The catalogue has been read and shown (counting runs of the program). */
+    bool waitForCatalogue (int occurrence = 1, int timeoutMs = 60000);
+
+    void click (Point p, int button = 1);
+    void typeText (const juce::String& text);
+    void pressKey (const juce::String& keyName);
+    /** Opens the card's menu with a right click and picks its n-th enabled item (from 1). */
+    void chooseFromCardMenu (Point card, int item);
+
+    /** A picture of the main window now. */
+    juce::Image capture();
+    /** Saves the main window under build/screenshots/journeys/<name>.png. */
+    bool screenshot (const juce::String& name);
+    /** Waits until the window's pixel at p is near the colour (or, with near false, no
+        longer near it). */
+    bool waitForColour (Point p, juce::Colour colour, bool near = true, int timeoutMs = 30000);
+    /** The centre of the primary (green) button of a dialog in the picture: the first band
+        of rows with a green run of at least 100 pixels. */
+    static std::optional<Point> findPrimaryButton (const juce::Image& image);
+    /** Waits for a dialog with a primary button and presses it (its last button) or,
+        with primary false, the first button, which mirrors it about the window's middle. */
+    bool answerDialog (bool primary = true, int timeoutMs = 30000);
+    /** Waits until no dialog with a primary button shows. */
+    bool waitForNoDialog (int timeoutMs = 30000);
+
+    // Disk and state.
+    juce::File libraryOf (const juce::String& family) const;
+    /** Where a listed "$family$/..." name lands. */
+    juce::File onDisk (const std::string& listedName);
+    /** Names of the product's listed content files that are missing or differ in size or
+        CRC-32C from the listing; empty when all are as listed. */
+    juce::StringArray wrongFiles (int productId);
+    /** Content files the product's listing names that exist on disk. */
+    int presentFiles (int productId);
+    /** The product's stored status in the state file (-1 when absent). */
+    int storedStatus (int productId) const;
+    bool waitForLogCount (const juce::String& text, int occurrences, int timeoutMs = 60000) const
+    {
+        return program.waitForLog (text, timeoutMs, occurrences);
+    }
+
+    TazuTest::TempFolder folder;
+    ViewsTest::ProgramDriver program { folder / "home" };
+    juce::String window;
+};
+
+} // namespace Journeys

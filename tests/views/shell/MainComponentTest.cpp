@@ -1,0 +1,677 @@
+#include <AppSettings.h>
+#include <GUI_LoadingScreen.h>
+#include <Logging.h>
+#include <MainComponent.h>
+#include <ViewsFixture.h>
+#include <platform/KnownFolders.h>
+#include <products/ContentDrives.h>
+#include <views/common/GUI_Avatar.h>
+#include <views/content/GUI_ContentArea.h>
+#include <views/settings/GUI_SettingsFrame.h>
+#include <views/sidebar/GUI_Sidebar.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+/** A MainComponent in a window on the private display, against the local service. */
+class MainComponentTest : public ViewsTest::ViewsFixture
+{
+protected:
+    void SetUp() override
+    {
+        ViewsFixture::SetUp();
+        MainComponent::setQuitHandlerForTesting ([this] (int code)
+                                                 { quitCodes.push_back (code); });
+    }
+
+    void TearDown() override
+    {
+        if (window != nullptr)
+            window->clearContentComponent();
+        main = nullptr;
+        window.reset();
+        MainComponent::setQuitHandlerForTesting ({});
+        ViewsFixture::TearDown();
+    }
+
+    /** Opens the main component; with the agreement accepted unless told otherwise. */
+    MainComponent& open (bool eulaAccepted = true)
+    {
+        if (eulaAccepted)
+            AppSettings::write (settings(), AppSettings::eulaVersion, MainComponent::eulaHash (MainComponent::eulaText()));
+        window = std::make_unique<juce::DocumentWindow> ("test", juce::Colours::black, 0, true);
+        main = new MainComponent (settings());
+        window->setContentOwned (main, false);
+        window->setBounds (0, 0, 1113, 800);
+        window->setVisible (true);
+        return *main;
+    }
+
+    /** Signs in through the form, as the user would, and waits for the catalogue. */
+    bool signInThroughForm()
+    {
+        auto& form = main->getLoginDialog();
+        if (! pumpUntil ([&]
+                         { return form.isShown(); }))
+            return false;
+        form.emailField.editor.setText (service().username(), true);
+        form.passwordField.editor.setText (service().password(), true);
+        form.submitButton.triggerClick();
+        if (! pumpUntil ([&]
+                         { return ! main->getContentViews().isEmpty() && ! form.isShown(); },
+                         15000))
+            return false;
+        // The sidebar selects the stored family once it has rebuilt.
+        return pumpUntil ([&]
+                          { return main->getContentViews()[0]->isVisible(); });
+    }
+
+    /** Waits until the start-up scans have given every product a state. */
+    bool waitForStates()
+    {
+        auto& manager = main->getProductManager();
+        return pumpUntil ([&]
+                          {
+                              for (auto id : manager.getProductIds())
+                                  if (manager.getProduct (id).status.load() == product::Instance::unknown)
+                                      return false;
+                              return true; },
+                          20000);
+    }
+
+    Tazu::ModalDialog& dialog() { return main->getDialog(); }
+
+    /** A press of a dialog button, as a click: handled once the message loop ran. */
+    void press (int index)
+    {
+        dialog().getButton (index).triggerClick();
+        pump (100);
+    }
+
+    /** The dialog after the posted opening ran. */
+    bool dialogShows (const juce::String& title)
+    {
+        return pumpUntil ([&]
+                          { return dialog().isShown() && dialog().getTitle() == title; },
+                          5000);
+    }
+
+    std::unique_ptr<juce::DocumentWindow> window;
+    MainComponent* main = nullptr;
+    std::vector<int> quitCodes;
+};
+
+//==============================================================================
+TEST_F (MainComponentTest, LaysOutTheSidebarAndTheContentRectangle)
+{
+    auto& m = open();
+    ASSERT_TRUE (signInThroughForm());
+
+    m.setSize (1113, 800);
+    EXPECT_EQ (m.getSidebar().getBounds(), juce::Rectangle<int> (0, 0, 168, 800));
+    const juce::Rectangle<int> content (168, 28, 931, 758);
+    ASSERT_EQ (m.getContentViews().size(), 3);
+    for (auto* view : m.getContentViews())
+        EXPECT_EQ (view->getBounds(), content);
+    ASSERT_NE (m.getQueueView(), nullptr);
+    EXPECT_EQ (m.getQueueView()->getBounds(), content);
+    EXPECT_EQ (m.getSettingsFrame().getBounds(), content);
+    EXPECT_EQ (m.getLoadingScreen().getBounds(), content);
+    EXPECT_EQ (m.getAvatar().getBounds(), juce::Rectangle<int> (1057, 21, 49, 49));
+    EXPECT_EQ (m.getChildren().getLast(), &m.getAvatar()) << "the avatar stays on top of the views";
+
+    m.setSize (100, 30); // narrower than the sidebar: nothing below zero
+    EXPECT_EQ (m.getSidebar().getBounds(), juce::Rectangle<int> (0, 0, 100, 30));
+    EXPECT_EQ (m.getSettingsFrame().getBounds(), juce::Rectangle<int> (100, 28, 0, 0));
+}
+
+TEST_F (MainComponentTest, ShowViewRefusesToLeaveTheSettingsWhileALibraryFolderIsMissing)
+{
+    auto& m = open();
+    ASSERT_TRUE (signInThroughForm());
+    auto& manager = m.getProductManager();
+    const auto families = manager.getFamilies();
+    ASSERT_EQ (families.size(), 3u);
+
+    m.showView (-2);
+    EXPECT_TRUE (m.getSettingsFrame().isVisible());
+
+    juce::String family;
+    for (const auto& f : families)
+        if (manager.hasContentFolder (f) && family.isEmpty())
+            family = f;
+    ASSERT_TRUE (family.isNotEmpty());
+    const auto goodFolder = manager.getLibraryFolderOf (family);
+    // Below a file: no job can create it meanwhile.
+    manager.setLibraryFolder (family, dataFile ("settings.json").getChildFile ("library"), false);
+
+    for (const int index : { 0, -1 })
+    {
+        dialog().hide();
+        m.showView (index);
+        ASSERT_TRUE (dialogShows ("Error")) << index << " [" << dialog().getTitle() << "] settings " << m.getSettingsFrame().isVisible() << " available " << manager.isContentFolderAvailable (family) << " " << family;
+        EXPECT_EQ (dialog().getMessage(), "Please set a valid library folder for " + family);
+        EXPECT_TRUE (m.getSettingsFrame().isVisible());
+        for (auto* view : m.getContentViews())
+            EXPECT_FALSE (view->isVisible());
+        EXPECT_FALSE (m.getQueueView()->isVisible());
+    }
+
+    dialog().hide();
+    m.showView (-2); // choosing the settings again is never refused
+    pump (100);
+    EXPECT_FALSE (dialog().isShown());
+
+    manager.setLibraryFolder (family, goodFolder, false);
+    m.showView (0);
+    EXPECT_TRUE (m.getContentViews()[0]->isVisible());
+    EXPECT_FALSE (m.getSettingsFrame().isVisible());
+    EXPECT_FALSE (m.getLoadingScreen().isVisible());
+
+    m.showView (-1);
+    EXPECT_TRUE (m.getQueueView()->isVisible());
+    EXPECT_FALSE (m.getContentViews()[0]->isVisible());
+
+    m.showView (3); // beyond the three families: the loading screen
+    EXPECT_TRUE (m.getLoadingScreen().isVisible());
+    EXPECT_FALSE (m.getQueueView()->isVisible());
+    for (auto* view : m.getContentViews())
+        EXPECT_FALSE (view->isVisible());
+}
+
+//==============================================================================
+TEST_F (MainComponentTest, EachActionMessageHasItsEffect)
+{
+    auto& m = open();
+    ASSERT_TRUE (signInThroughForm());
+    const auto folder = m.getProductManager().getLibraryFolderOf (m.getProductManager().getFamilies()[0]).getFullPathName();
+
+    m.actionListenerCallback ("install:start:Welko 2.4.1");
+    ASSERT_TRUE (dialogShows ("Install"));
+    EXPECT_EQ (dialog().getMessage(), "Installing Welko 2.4.1");
+    EXPECT_TRUE (dialog().getButtonNames().isEmpty());
+    m.actionListenerCallback ("install:finished");
+    EXPECT_FALSE (dialog().isShown());
+
+    // A notice that ends before its dialog opened stays closed, a question does not.
+    m.actionListenerCallback ("install:start:Quick 1.0");
+    m.showDialog ("Question", "Still asked?", "No|Yes");
+    m.actionListenerCallback ("install:finished");
+    ASSERT_TRUE (dialogShows ("Question"));
+    dialog().hide();
+    m.actionListenerCallback ("firstrun:start");
+    m.actionListenerCallback ("firstrun:end");
+    pump (200);
+    EXPECT_FALSE (dialog().isShown());
+
+    m.actionListenerCallback ("firstrun:start");
+    ASSERT_TRUE (dialogShows ("First Run"));
+    EXPECT_EQ (dialog().getMessage(), "Checking existing expansions, please wait a moment.");
+    EXPECT_EQ (m.getProgressBar().getParentComponent(), &dialog());
+    EXPECT_EQ (m.getProgressBar().getBounds().getWidth(), 400);
+    EXPECT_EQ (m.getProgressBar().getBounds().getHeight(), 25);
+    m.actionListenerCallback ("firstrun:status:0.25");
+    EXPECT_DOUBLE_EQ (m.getProgress(), 0.25);
+    m.actionListenerCallback ("firstrun:status:no number");
+    EXPECT_DOUBLE_EQ (m.getProgress(), 0.0);
+    m.actionListenerCallback ("firstrun:end");
+    EXPECT_FALSE (dialog().isShown());
+    EXPECT_EQ (m.getProgressBar().getParentComponent(), nullptr);
+
+    const auto text = "Failed to download *Welko Deep Pads*.\n\nTazu Dorvo can not create files in *" + folder + "*.";
+    m.actionListenerCallback ("permission_error:" + folder + ":" + text);
+    ASSERT_TRUE (dialogShows ("File Permission Error"));
+    EXPECT_EQ (dialog().getMessage(), text);
+    EXPECT_EQ (dialog().getButtonNames(), juce::StringArray ({ "OK" }));
+
+    m.actionListenerCallback ("verifycontent:ok");
+    EXPECT_FALSE (dialog().isShown());
+    EXPECT_FALSE (m.getSettingsFrame().isVisible());
+    m.showDialog ("Setup", "Creating library folders", {});
+    ASSERT_TRUE (dialogShows ("Setup"));
+    m.actionListenerCallback ("verifycontent:fail: /some/folder");
+    EXPECT_FALSE (dialog().isShown());
+    EXPECT_TRUE (m.getSettingsFrame().isVisible());
+
+    m.actionListenerCallback ("not a message");
+    pump (100);
+    EXPECT_FALSE (dialog().isShown());
+
+    auto& form = m.getLoginDialog();
+    m.actionListenerCallback ("show_login");
+    EXPECT_TRUE (form.isShown());
+    EXPECT_EQ (form.emailField.editor.getText(), juce::String (service().username()));
+    EXPECT_TRUE (form.passwordField.editor.getText().isEmpty());
+    m.actionListenerCallback ("hide_login");
+    EXPECT_FALSE (form.isShown());
+
+    // Sign-out: the stored session goes at once; "Login again" opens the form.
+    const auto cookieFile = m.getServerLogin().getCookieFile();
+    m.actionListenerCallback ("logout");
+    ASSERT_TRUE (dialogShows ("Logout"));
+    EXPECT_EQ (dialog().getMessage(), "Logout successful.");
+    EXPECT_EQ (dialog().getButtonNames(), juce::StringArray ({ "Login again", "Exit" }));
+    EXPECT_FALSE (m.getServerLogin().hasStoredSession());
+    EXPECT_FALSE (cookieFile.existsAsFile());
+    press (0);
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return form.isShown(); }));
+    EXPECT_TRUE (quitCodes.empty());
+}
+
+TEST_F (MainComponentTest, LoadDataRereadsTheCatalogueAndNamesTheAccountInTheAvatarTip)
+{
+    auto& m = open();
+    ASSERT_TRUE (signInThroughForm());
+    service()->clearRequests();
+
+    m.actionListenerCallback ("load_data");
+    EXPECT_TRUE (m.getContentViews().isEmpty()) << "reset at once";
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return m.getContentViews().size() == 3; }));
+    EXPECT_EQ (service()->requestsTo ("/products/owned/").size(), 1u);
+    EXPECT_EQ (m.getAvatar().getTooltip(), "Tazu account\n#" + juce::String (service().username()) + "\n#" + juce::SystemStats::getComputerName());
+}
+
+//==============================================================================
+TEST_F (MainComponentTest, QuittingWhileIdleDownloadingOrInstalling)
+{
+    auto& m = open();
+    ASSERT_TRUE (signInThroughForm());
+    ASSERT_TRUE (waitForStates());
+    auto& manager = m.getProductManager();
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return ! m.isBusy(); },
+                            20000))
+        << "idle once the start-up checks are done";
+
+    // Downloading: files arrive slowly, so the product stays in the queue.
+    TazuService::Fault slow;
+    slow.path = "/files/*";
+    slow.delayMs = 20000;
+    const auto fault = service()->addFault (slow);
+    manager.queueDownload (110103, false);
+    ASSERT_GT (manager.getQueueSize(), 0);
+    EXPECT_TRUE (m.isBusy());
+
+    m.askUserToQuit();
+    ASSERT_TRUE (dialogShows ("Quit"));
+    EXPECT_EQ (dialog().getMessage(), "Downloads are currently in progress. Would you like to cancel and exit?");
+    EXPECT_EQ (dialog().getButtonNames(), juce::StringArray ({ "Continue", "Exit" }));
+    press (0);
+    pump (100);
+    EXPECT_GT (manager.getQueueSize(), 0) << "Continue changes nothing";
+
+    m.askUserToQuit();
+    ASSERT_TRUE (dialogShows ("Quit"));
+    press (1);
+    EXPECT_EQ (manager.getQueueSize(), 0) << "Exit empties the queue at once";
+    service()->removeFault (fault);
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return ! m.isBusy(); }));
+
+    // Installing: a plug-in whose installer takes its time.
+    service()->setInstallerBehaviour (120001, TazuService::Json { { "delayMs", 4000 } });
+    manager.queueDownload (120001, false);
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return manager.isInstallerRunning(); },
+                            20000));
+    EXPECT_TRUE (m.isBusy());
+    m.askUserToQuit();
+    ASSERT_TRUE (dialogShows ("Quit"));
+    EXPECT_EQ (dialog().getMessage(), "An installer is currently running. Please wait for it to finish before quitting.");
+    EXPECT_EQ (dialog().getButtonNames(), juce::StringArray ({ "OK" }));
+    press (0);
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return ! m.isBusy(); },
+                            20000));
+    EXPECT_TRUE (quitCodes.empty());
+}
+
+//==============================================================================
+TEST_F (MainComponentTest, DialogsOpenAfterTheCallerReturnedAndAReplacedOneDropsItsAction)
+{
+    auto& m = open();
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return m.getLoginDialog().isShown(); }));
+    m.getLoginDialog().hide();
+
+    std::vector<juce::String> answers;
+    m.showDialog ("First", "One", "A|B", [&] (int i)
+                  { answers.push_back ("first " + juce::String (i)); });
+    EXPECT_FALSE (dialog().isShown());
+    EXPECT_EQ (dialog().margins, juce::BorderSize<int> (120, 80, 36, 80)) << "geometry at once";
+    EXPECT_EQ (dialog().footerInset, 36);
+    EXPECT_EQ (dialog().getButtonHeight(), 35);
+
+    bool hiddenWhenCalled = false;
+    m.showDialog ("Second", "Install all for *{name}*?", " Keep | Uninstall ", [&] (int i)
+                  {
+                      hiddenWhenCalled = ! dialog().isShown();
+                      answers.push_back ("second " + juce::String (i)); },
+                  false,
+                  { { "name", "Welko" } });
+    ASSERT_TRUE (dialogShows ("Second"));
+    EXPECT_EQ (dialog().getMessage(), "Install all for *Welko*?");
+    EXPECT_EQ (dialog().getButtonNames(), juce::StringArray ({ "Keep", "Uninstall" }));
+    press (1);
+    EXPECT_EQ (answers, std::vector<juce::String> { "second 1" });
+    EXPECT_TRUE (hiddenWhenCalled);
+
+    // Skipped: answered with the last button, later, without a dialog.
+    answers.clear();
+    m.showDialog (
+        "Skipped", "M", "A|B|C", [&] (int i)
+        { answers.push_back ("skipped " + juce::String (i)); },
+        true);
+    EXPECT_TRUE (answers.empty());
+    pump (100);
+    EXPECT_EQ (answers, std::vector<juce::String> { "skipped 2" });
+    EXPECT_FALSE (dialog().isShown());
+
+    // Found from a child; nothing from a component outside.
+    juce::Component child;
+    m.addChildComponent (child);
+    MainComponent::showErrorFrom (&child, "Broken");
+    ASSERT_TRUE (dialogShows ("Error"));
+    EXPECT_EQ (dialog().getMessage(), "Broken");
+    dialog().hide();
+    juce::Component outside;
+    MainComponent::showErrorFrom (&outside, "Never");
+    pump (100);
+    EXPECT_FALSE (dialog().isShown());
+    m.removeChildComponent (&child);
+
+    // With "/confirmDestructive" off a confirmation runs its last button.
+    AppSettings::write (settings(), AppSettings::confirmDestructive, false);
+    MainComponent::confirmDestructiveFrom (
+        &m, "Uninstall", "Sure?", " Keep | Uninstall ", [&] (int i)
+        { answers.push_back ("confirm " + juce::String (i)); },
+        juce::String ("/confirmDestructive"));
+    pump (100);
+    EXPECT_EQ (answers.back(), "confirm 1");
+    EXPECT_FALSE (dialog().isShown());
+}
+
+TEST_F (MainComponentTest, ADialogOwnedByItsActionGoesAfterThePressWasHandled)
+{
+    auto& m = open();
+    auto owned = std::make_unique<Tazu::ModalDialog> ("Version History", "", juce::StringArray { "OK" });
+    juce::Component::SafePointer<Tazu::ModalDialog> watch (owned.get());
+    int pressed = -1;
+    bool aliveInItsAction = false;
+    m.showOwnedDialog (std::move (owned), [&] (int i)
+                       {
+                           pressed = i;
+                           aliveInItsAction = watch != nullptr; });
+    ASSERT_NE (watch, nullptr);
+    EXPECT_TRUE (watch->isShown());
+
+    watch->getButton (0).triggerClick();
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return watch == nullptr; },
+                            2000))
+        << "released once the press was handled";
+    EXPECT_EQ (pressed, 0);
+    EXPECT_TRUE (aliveInItsAction);
+}
+
+TEST_F (MainComponentTest, AContentMoveShowsItsBarAndClosesAtTheEnd)
+{
+    auto& m = open();
+    for (int round = 0; round < 2; ++round) // the bar serves the next move too
+    {
+        m.taskStateChanged (Task::moveContentFolder, State::started, 0.0f);
+        ASSERT_TRUE (dialogShows ("Move Content"));
+        EXPECT_EQ (dialog().getMessage(), "Moving content folder, please wait a moment.");
+        EXPECT_TRUE (dialog().getButtonNames().isEmpty());
+        EXPECT_EQ (m.getProgressBar().getParentComponent(), &dialog());
+        EXPECT_EQ (m.getProgressBar().getWidth(), 400);
+        EXPECT_EQ (m.getProgressBar().getHeight(), 25);
+
+        m.taskStateChanged (Task::moveContentFolder, State::progress, 0.5f);
+        EXPECT_DOUBLE_EQ (m.getProgress(), 0.5);
+
+        m.taskStateChanged (Task::moveContentFolder, State::finished, 0.0f);
+        EXPECT_FALSE (dialog().isShown());
+        EXPECT_EQ (m.getProgressBar().getParentComponent(), nullptr);
+    }
+}
+
+//==============================================================================
+TEST_F (MainComponentTest, TheLicenceAgreementAsksUntilTickedAndSignsInOnce)
+{
+    auto& m = open (false);
+    ASSERT_TRUE (dialogShows ("EULA"));
+    EXPECT_EQ (dialog().getButtonNames(), juce::StringArray ({ "Decline", "Proceed" }));
+    EXPECT_EQ (m.getEulaViewer().getParentComponent(), &dialog());
+    EXPECT_EQ (m.getEulaViewer().getTitle(), "End User License Agreement");
+    EXPECT_EQ (m.getEulaViewer().getWidth(), m.getWidth() - 400);
+    EXPECT_EQ (m.getEulaViewer().getHeight(), m.getHeight() - 400);
+    EXPECT_EQ (m.getEulaTickBox().getButtonText(), "I accept the terms in the License Agreement");
+    EXPECT_EQ (m.getEulaTickBox().getWidth(), m.getWidth() - 800);
+    EXPECT_FALSE (m.getEulaTickBox().getToggleState());
+    EXPECT_EQ (dialog().margins, juce::BorderSize<int> (90, 50, 50, 50));
+
+    // Proceed without the tick: the error, then the agreement again.
+    press (1);
+    ASSERT_TRUE (dialogShows ("EULA"));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return dialog().getMessage() == "You must accept the EULA to continue"; }));
+    EXPECT_EQ (m.getEulaViewer().getParentComponent(), nullptr);
+    press (0);
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return dialog().isShown() && m.getEulaViewer().getParentComponent() == &dialog(); }));
+    EXPECT_EQ (AppSettings::read (settings(), AppSettings::eulaVersion), 0);
+
+    m.getEulaTickBox().setToggleState (true, juce::sendNotification);
+    press (1);
+    EXPECT_EQ (AppSettings::read (settings(), AppSettings::eulaVersion), MainComponent::eulaHash (MainComponent::eulaText()));
+    Tazu::JsonFile stored (dataFile ("settings.json"));
+    EXPECT_EQ (AppSettings::read (stored, AppSettings::eulaVersion), MainComponent::eulaHash (MainComponent::eulaText())) << "saved";
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return m.getLoginDialog().isShown(); }));
+    EXPECT_EQ (m.getEulaViewer().getParentComponent(), nullptr);
+    EXPECT_FALSE (dialog().onLayout);
+    EXPECT_TRUE (quitCodes.empty());
+}
+
+TEST_F (MainComponentTest, DecliningTheLicenceAgreementQuits)
+{
+    open (false);
+    ASSERT_TRUE (dialogShows ("EULA"));
+    press (0);
+    EXPECT_EQ (quitCodes, std::vector<int> { 0 });
+    EXPECT_EQ (AppSettings::read (settings(), AppSettings::eulaVersion), 0);
+}
+
+TEST_F (MainComponentTest, AFailedFormSignInShowsTheReasonAndClearsThePassword)
+{
+    auto& m = open();
+    auto& form = m.getLoginDialog();
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return form.isShown(); }));
+    form.emailField.editor.setText (service().username(), true);
+    form.passwordField.editor.setText ("wrong password", true);
+    form.submitButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return form.isEnabled() && form.errorBox.displayText.isNotEmpty(); }));
+    EXPECT_EQ (form.errorBox.displayText, "The password is not correct.");
+    EXPECT_TRUE (form.passwordField.editor.getText().isEmpty());
+    EXPECT_TRUE (form.isShown());
+    EXPECT_TRUE (m.getContentViews().isEmpty());
+}
+
+//==============================================================================
+TEST (LoadingScreen, PlacesItsSpinnerAndSaysWhetherTheAccountIsEmpty)
+{
+    Tazu::Logging::deleteInstance();
+    GUI_LoadingScreen screen;
+    screen.setSize (931, 758);
+    EXPECT_EQ (screen.getSpinner().getBounds(), juce::Rectangle<int> (340, 395, 250, 8));
+    EXPECT_FLOAT_EQ (screen.getSpinner().thickness, 4.0f);
+    EXPECT_EQ (screen.getText(), "Updating product catalog...");
+    EXPECT_TRUE (screen.getSpinner().isVisible());
+
+    screen.setNoProducts (true);
+    EXPECT_EQ (screen.getText(), "There are no products in your account.");
+    EXPECT_FALSE (screen.getSpinner().isVisible());
+
+    screen.setVisible (true);
+    screen.setVisible (false);
+    const auto entries = Tazu::Logging::getInstance()->getEntries();
+    ASSERT_FALSE (entries.isEmpty());
+    EXPECT_TRUE (entries.getLast().text.startsWith ("Start up time: ")) << entries.getLast().text;
+    EXPECT_TRUE (entries.getLast().text.endsWith ("ms"));
+    Tazu::Logging::deleteInstance();
+}
+} // namespace
+
+namespace
+{
+TEST_F (MainComponentTest, ScreenshotOfTheLoadingScreen)
+{
+    auto& m = open();
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return m.getLoginDialog().isShown(); }));
+    m.getLoginDialog().hide();
+    m.showView (0); // no family view before the first catalogue
+    ASSERT_TRUE (m.getLoadingScreen().isVisible());
+    pump (200);
+
+    const auto image = m.createComponentSnapshot (m.getLocalBounds());
+    const auto file = juce::File (TAZU_SCREENSHOT_DIR).getChildFile ("loading-screen.png");
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+
+    // The text is drawn in 0xff94aac2 in the middle of the content rectangle.
+    const auto area = m.getLoadingScreen().getBounds();
+    int textPixels = 0;
+    for (int x = area.getCentreX() - 100; x < area.getCentreX() + 100; ++x)
+        for (int y = area.getCentreY() - 10; y < area.getCentreY() + 10; ++y)
+            if (image.getPixelAt (x, y).getBrightness() > 0.5f)
+                ++textPixels;
+    EXPECT_GT (textPixels, 50);
+}
+} // namespace
+
+namespace
+{
+class CatalogueState : public ViewsTest::ViewsFixture
+{
+};
+
+TEST_F (CatalogueState, TellsAReadCatalogueWithoutFamiliesFromNoneRead)
+{
+    ASSERT_TRUE (signIn());
+    auto& manager = productManager();
+    EXPECT_TRUE (manager.hasReadCatalogue());
+    EXPECT_FALSE (manager.hasNoFamilies());
+
+    manager.reset();
+    EXPECT_FALSE (manager.hasReadCatalogue());
+    EXPECT_FALSE (manager.hasNoFamilies()) << "nothing read yet: the catalogue is still coming";
+
+    manager.handleCatalogueReply (R"({"families":[],"products":[]})");
+    EXPECT_TRUE (manager.hasReadCatalogue());
+    EXPECT_TRUE (manager.hasNoFamilies());
+}
+} // namespace
+
+namespace
+{
+TEST_F (MainComponentTest, AMissingContentDriveAsksToQuitOrReset)
+{
+    auto& m = open();
+    ASSERT_TRUE (signInThroughForm());
+    auto& manager = m.getProductManager();
+    juce::StringArray withContent;
+    for (const auto& f : manager.getFamilies())
+        if (manager.hasContentFolder (f))
+            withContent.add (f);
+    ASSERT_FALSE (withContent.isEmpty());
+
+    // The drive that holds the libraries goes; another one stays.
+    const auto other = TazuTest::sandboxHome().getChildFile ("other-drive");
+    other.createDirectory();
+    ContentDrives::setForTesting ([other]
+                                  { return std::vector<ContentDrives::Drive> { { other, (juce::int64) 1 << 40 } }; });
+
+    for (const int answer : { 0, 1 })
+    {
+        m.actionListenerCallback ("load_data");
+        ASSERT_TRUE (dialogShows ("Setup"));
+        EXPECT_EQ (dialog().getMessage(), "Content drive not available. Please reconnect external drive and restart or reset to default location?");
+        EXPECT_EQ (dialog().getButtonNames(), juce::StringArray ({ "Quit", "Reset" }));
+        press (answer);
+    }
+    EXPECT_EQ (quitCodes, std::vector<int> { 0 }) << "Quit quits, Reset does not";
+
+    // Reset gave those families new folders on a drive that is there.
+    for (const auto& f : withContent)
+        EXPECT_TRUE (manager.getLibraryFolderOf (f).isAChildOf (other)) << f << " " << manager.getLibraryFolderOf (f).getFullPathName();
+}
+
+TEST_F (MainComponentTest, ASignInThatTakesLongNeverHoldsTheMessageThread)
+{
+    TazuService::Fault slow;
+    slow.path = "/login/*";
+    slow.delayMs = 4000;
+    service()->addFault (slow);
+
+    auto& m = open();
+    auto& form = m.getLoginDialog();
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return form.isShown(); }));
+    form.emailField.editor.setText (service().username(), true);
+    form.passwordField.editor.setText (service().password(), true);
+    form.submitButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return ! form.isEnabled(); }));
+
+    // Messages keep flowing while the reply is outstanding.
+    int handled = 0;
+    for (int i = 0; i < 5; ++i)
+        juce::MessageManager::callAsync ([&handled]
+                                         { ++handled; });
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return handled == 5; },
+                            2000));
+    EXPECT_FALSE (form.isEnabled()) << "the sign-in is still running";
+    EXPECT_TRUE (m.getContentViews().isEmpty());
+
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return ! m.getContentViews().isEmpty(); },
+                            20000));
+}
+} // namespace
+
+namespace
+{
+TEST_F (MainComponentTest, WithoutWriteAccessToTheMakersFolderOnlyExitIsLeft)
+{
+    // A file where the maker's folder belongs: it can be neither made nor written.
+    const auto maker = Tazu::KnownFolders::makerDocumentsFolder();
+    maker.deleteRecursively();
+    maker.getParentDirectory().createDirectory();
+    ASSERT_TRUE (maker.replaceWithText ("in the way"));
+
+    auto& m = open();
+    ASSERT_TRUE (dialogShows ("Error"));
+    EXPECT_EQ (dialog().getMessage(),
+               "Tazu Dorvo does not have write access to *" + maker.getFullPathName() + "*.\n\nPlease fix file permissions and restart Tazu Dorvo.");
+    EXPECT_EQ (dialog().getButtonNames(), juce::StringArray ({ "Exit" }));
+
+    pump (500);
+    EXPECT_TRUE (service()->requestsTo ("/update/").empty()) << "no update check";
+    EXPECT_FALSE (m.getLoginDialog().isShown()) << "no sign-in";
+    EXPECT_TRUE (Tazu::Logging::getInstance()->getLogText().contains ("No write access to public documents folder: " + maker.getFullPathName()));
+
+    press (0);
+    EXPECT_EQ (quitCodes, std::vector<int> { 0 });
+    maker.deleteFile();
+}
+} // namespace

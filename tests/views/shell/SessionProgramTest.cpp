@@ -1,0 +1,202 @@
+#include <ProgramDriver.h>
+#include <ViewsFixture.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace
+{
+using ViewsTest::ProgramDriver;
+
+/** The real program's session flow, driven through its window as a person would. */
+class SessionProgram : public ViewsTest::ViewsFixture
+{
+protected:
+    void SetUp() override
+    {
+        ViewsFixture::SetUp();
+        for (const auto& family : service()->catalogue().families)
+            program.setLibraryFolder (family.name, program.home().getChildFile ("Libraries").getChildFile (family.name));
+    }
+
+    static juce::File screenshotFile (const juce::String& name)
+    {
+        return juce::File (TAZU_SCREENSHOT_DIR).getChildFile (name + ".png");
+    }
+
+    void shoot (const juce::String& name) { EXPECT_TRUE (ProgramDriver::screenshot (screenshotFile (name))); }
+
+    TazuTest::TempFolder folder;
+    ProgramDriver program { folder / "home" };
+};
+
+TEST_F (SessionProgram, LicenceSignInSignOutAndTheStoredSessionNextTime)
+{
+    ASSERT_TRUE (program.start());
+    const auto window = program.waitForWindow();
+    ASSERT_TRUE (window.isNotEmpty());
+
+    // The licence agreement (positions inside the 1113 x 972 window the program opens
+    // on a 1920 x 1080 screen): tick the box, then Proceed.
+    ASSERT_TRUE (program.waitForLog ("Checking for updates of Tazu Dorvo", 10000));
+    juce::Thread::sleep (1500);
+    shoot ("program-licence-agreement");
+    ProgramDriver::click (window, 690, 753);
+    ProgramDriver::click (window, 644, 857);
+
+    // The sign-in form over the main window.
+    juce::Thread::sleep (1500);
+    shoot ("program-sign-in-form");
+    ProgramDriver::type (window, service().username());
+    ProgramDriver::key (window, "Tab");
+    ProgramDriver::type (window, service().password());
+    ProgramDriver::key (window, "Return");
+
+    ASSERT_TRUE (program.waitForLog ("Start up time: ", 20000)) << program.logText();
+    shoot ("program-catalogue");
+
+    // Sign out through the account menu behind the avatar (its last item).
+    ProgramDriver::click (window, 1081, 71);
+    juce::Thread::sleep (500);
+    shoot ("program-account-menu");
+    ProgramDriver::key (window, "Up");
+    ProgramDriver::key (window, "Return");
+    juce::Thread::sleep (800);
+    shoot ("program-logout-dialog");
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return ! service()->requestsTo ("/logout/").empty(); },
+                            5000));
+
+    // "Login again": the form opens with the name kept; the password is typed again.
+    ProgramDriver::click (window, 481, 586);
+    juce::Thread::sleep (800);
+    ProgramDriver::type (window, service().password());
+    ProgramDriver::key (window, "Return");
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return service()->requestsTo ("/products/owned/").size() == 2; },
+                            15000));
+    EXPECT_EQ (service()->requestsTo ("/login/").size(), 2u);
+
+    program.terminate();
+    ASSERT_TRUE (program.waitForExit (20000));
+    EXPECT_EQ (program.exitCode(), 0);
+
+    // The next start signs in with the stored session, without the form.
+    service()->clearRequests();
+    ASSERT_TRUE (program.start());
+    const auto again = program.waitForWindow();
+    ASSERT_TRUE (again.isNotEmpty());
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return service()->requestsTo ("/products/owned/").size() == 1; },
+                            15000));
+    const auto logins = service()->requestsTo ("/login/");
+    ASSERT_EQ (logins.size(), 1u);
+    EXPECT_NE (logins[0].header ("cookie").find ("tazu_session="), std::string::npos);
+    EXPECT_EQ (logins[0].params.count ("password"), 0u);
+    juce::Thread::sleep (1000);
+    shoot ("program-stored-session");
+
+    program.terminate();
+    ASSERT_TRUE (program.waitForExit (20000));
+    EXPECT_FALSE (program.logText().contains (service().password()));
+}
+} // namespace
+
+namespace
+{
+class UpdateProgram : public SessionProgram
+{
+protected:
+    void SetUp() override
+    {
+        SessionProgram::SetUp();
+        service()->setLatestAppVersion ("3.2.0");
+    }
+
+    /** Starts the program up to the "Update" dialog and presses its " Continue". */
+    juce::String startAndContinue (const juce::String& shotName)
+    {
+        if (! program.start())
+            return {};
+        const auto window = program.waitForWindow();
+        if (window.isEmpty())
+            return {};
+        juce::Thread::sleep (1500);
+        shoot (shotName);
+        ProgramDriver::click (window, 556, 586);
+        return window;
+    }
+};
+
+TEST_F (UpdateProgram, AnOfferedUpdateStartsTheSignedInstallerSilentlyAndQuits)
+{
+    ASSERT_TRUE (startAndContinue ("program-update-offered").isNotEmpty());
+    ASSERT_TRUE (program.waitForExit (30000)) << program.logText();
+    EXPECT_EQ (program.exitCode(), 0);
+
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return program.installerLog().loadFileAsString().contains ("\"event\":\"finished\""); },
+                            20000));
+    const auto record = program.installerLog().loadFileAsString();
+    EXPECT_TRUE (record.contains ("\"role\":\"app\"")) << record;
+    EXPECT_TRUE (record.contains ("\"verysilent\":true")) << record;
+    EXPECT_TRUE (record.contains ("\"argv\":[")) << record;
+    EXPECT_TRUE (program.home().getChildFile (".local/share/Program Files/Tazu/Tazu Dorvo/version.txt").loadFileAsString().contains ("3.2.0"));
+    EXPECT_TRUE (service()->requestsTo ("/login/").empty()) << "no sign-in in a run that updates";
+}
+
+TEST_F (UpdateProgram, AnUnsignedInstallerIsNeverStartedAndTheFailureIsShown)
+{
+    service()->setInstallerSignature (0, TazuService::InstallerSignature::none);
+    const auto window = startAndContinue ("program-update-offered-unsigned");
+    ASSERT_TRUE (window.isNotEmpty());
+
+    ASSERT_TRUE (program.waitForLog ("ERR", 20000)) << program.logText();
+    juce::Thread::sleep (1000);
+    shoot ("program-update-failed");
+    EXPECT_TRUE (program.isRunning()) << "the failure dialog stays until the user answers";
+    EXPECT_FALSE (program.installerLog().exists());
+    EXPECT_TRUE (service()->requestsTo ("/login/").empty());
+    program.terminate();
+    EXPECT_TRUE (program.waitForExit (20000));
+}
+} // namespace
+
+namespace
+{
+TEST_F (SessionProgram, ACrashIsUploadedTwoSecondsIntoTheNextRun)
+{
+    ASSERT_TRUE (program.start());
+    ASSERT_TRUE (program.waitForWindow().isNotEmpty());
+    ASSERT_TRUE (program.waitForLog ("Checking for updates of Tazu Dorvo", 10000));
+    ::kill (program.processId(), SIGSEGV);
+    ASSERT_TRUE (program.waitForExit (20000));
+    const auto dumps = program.dataFolder().getChildFile ("crashes").findChildFiles (juce::File::findFiles, false, "*.dmp");
+    ASSERT_EQ (dumps.size(), 1);
+
+    const auto started = juce::Time::getMillisecondCounter();
+    ASSERT_TRUE (program.start());
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return ! service()->crashUploads().empty(); },
+                            20000));
+    EXPECT_GE (juce::Time::getMillisecondCounter() - started, 2000u) << "not before 2000 ms";
+    EXPECT_EQ (service()->crashUploads().size(), 1u);
+
+    // The newest uploaded dump's time is kept, so the next run sends nothing again.
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return program.dataFolder().getChildFile ("settings.json").loadFileAsString().contains ("lastCrashUpload"); },
+                            10000));
+    program.terminate();
+    ASSERT_TRUE (program.waitForExit (20000));
+    const auto settingsText = program.dataFolder().getChildFile ("settings.json").loadFileAsString();
+    EXPECT_FALSE (settingsText.contains ("\"lastCrashUpload\": 0")) << settingsText;
+
+    ASSERT_TRUE (program.start());
+    ASSERT_TRUE (program.waitForWindow().isNotEmpty());
+    juce::Thread::sleep (3500);
+    EXPECT_EQ (service()->crashUploads().size(), 1u);
+    program.terminate();
+    EXPECT_TRUE (program.waitForExit (20000));
+}
+} // namespace
