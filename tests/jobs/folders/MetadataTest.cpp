@@ -5,6 +5,7 @@
 
 #include <FileWrites.h>
 
+#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -389,4 +390,29 @@ TEST_F (MetadataTest, RepliesAreWrittenOutsideTheMessageManagerLock)
             EXPECT_EQ (Metadata::readCachedLastModification (details), manager->getProduct (padsId).info.lastModification);
         }
     }
+}
+
+// A details reply for a product that left the table meanwhile is neither written nor applied.
+TEST_F (MetadataTest, AReplyForAProductThatLeftTheTableIsDropped)
+{
+    std::atomic<int> writes { 0 };
+    metadata->setFileWriter ([&] (const juce::File& target, const void* data, size_t size)
+                             {
+                                 ++writes;
+                                 return Tazu::writeDataInPlace (target, data, size); });
+    TazuService::Fault slow;
+    slow.path = detailsPath (padsId);
+    slow.delayMs = 300;
+    service->addFault (slow);
+
+    metadata->requestProductJson (padsId);
+    pump (30); // starts the request thread
+    manager->reset();
+    ASSERT_FALSE (manager->hasProduct (padsId));
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return ! service->requestsTo (detailsPath (padsId)).empty(); }));
+    pump (500);
+    EXPECT_EQ (writes.load(), 0);
+    EXPECT_FALSE (ProductManager::getCachedFileList (padsId).exists());
+    EXPECT_EQ (recorder.count ("filelist:" + juce::String (padsId)), 0);
 }
