@@ -57,11 +57,11 @@ juce::File OwnFiles::resolvedFolder (const juce::File& folder)
 {
     if (currentBatch == nullptr)
         return resolvedPath (folder);
-    const auto key = folder.getFullPathName();
+    const auto& key = folder.getFullPathName();
     if (const auto found = currentBatch->folders.find (key); found != currentBatch->folders.end())
-        return juce::File (found->second);
+        return found->second;
     const auto resolved = resolvedPath (folder);
-    currentBatch->folders.emplace (key, resolved.getFullPathName());
+    currentBatch->folders.emplace (key, resolved);
     return resolved;
 }
 
@@ -80,6 +80,12 @@ juce::File OwnFiles::resolvedFile (const juce::File& file)
 
 bool OwnFiles::touches (const juce::File& file)
 {
+    if (currentBatch != nullptr)
+    {
+        if (! currentBatch->ownFolder.has_value())
+            currentBatch->ownFolder = KnownFolders::applicationDataFolder();
+        return touches (file, *currentBatch->ownFolder);
+    }
     return touches (file, KnownFolders::applicationDataFolder());
 }
 

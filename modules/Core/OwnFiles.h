@@ -2,7 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
-#include <map>
+#include <optional>
+#include <unordered_map>
 
 namespace Tazu
 {
@@ -33,7 +34,8 @@ struct OwnFiles
         ~Batch();
 
     private:
-        std::map<juce::String, juce::String> folders;
+        std::unordered_map<juce::String, juce::File> folders; // folder -> its resolved path
+        std::optional<juce::File> ownFolder;
         Batch* previous = nullptr;
 
         friend struct OwnFiles;

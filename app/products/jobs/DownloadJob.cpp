@@ -433,12 +433,16 @@ void ProductManager::DownloadJob::checkFile (const product::File& file, const ju
 
     file.verified = true;
     file.sizeOnDisk = file.size;
+    installerStarted = true;
     owner->startInstaller (targetPath, productId);
 }
 
 void ProductManager::DownloadJob::verifyDownload()
 {
-    if (owner->getProduct (productId).info.category == "main")
+    // A plug-in whose installer runs is verified by the installer job when it has run; one
+    // whose installed version is current (no installer needed) is verified here, or it
+    // would stay "update" and be updated again at every start.
+    if (owner->getProduct (productId).info.category == "main" && installerStarted)
         return;
 
     VerifyJob verify (*owner, productId, false, false, false);

@@ -59,6 +59,7 @@ private:
     bool permanentFailure = false;
     bool writeFailure = false;
     bool listWasKnown = true; // a list was loaded before this job fetched one
+    bool installerStarted = false; // the installer job verifies the product once it ran
     std::vector<std::unique_ptr<DownloadJobSink>> sinks;
     std::set<juce::String> madeFolders; // folders made by the current downloadFiles call
     juce::CriticalSection listRequestLock;

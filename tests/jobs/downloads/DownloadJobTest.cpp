@@ -258,8 +258,10 @@ TEST_F (DownloadJobTest, TheInstallerIsFetchedEachTimeAndWrittenOnlyWhenThatVers
     ASSERT_TRUE (downloadAndWait (pluginId));
     EXPECT_EQ (service->requestsTo (listed[0].urlPath).size(), 1u);
     EXPECT_FALSE (setup.exists()); // the catalogue's version is installed: nothing written
+    EXPECT_EQ (manager->getProduct (pluginId).status.load(), product::Instance::installed) << "verified without an installer run";
 
     juce::File (vst2).getChildFile ("Welko.dll").deleteFile();
+    manager->getProduct (pluginId).status = product::Instance::update; // as a verification now finds it
     service->clearRequests();
     LogWatch log;
     ASSERT_TRUE (downloadAndWait (pluginId));

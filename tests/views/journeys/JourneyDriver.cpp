@@ -130,7 +130,14 @@ bool JourneyFixture::launchSignedIn (std::map<juce::String, juce::String> enviro
 bool JourneyFixture::stop()
 {
     program.terminate();
-    return program.waitForExit (30000);
+    if (program.waitForExit (10000))
+        return true;
+    // Work still queued: the session's end asks like a quit does ("Continue | Exit").
+    screenshot ("stop-asked");
+    if (answerDialog (true, 5000) && program.waitForExit (30000))
+        return true;
+    screenshot ("stop-stuck");
+    return false;
 }
 
 bool JourneyFixture::acceptLicence()

@@ -1,5 +1,7 @@
 #include "JourneyDriver.h"
 
+#include <Crc32c.h>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -492,6 +494,79 @@ TEST_F (Journey, AnOutdatedInstallationIsOfferedItsUpdateAndUpdated)
     screenshot ("04-updated");
     ASSERT_TRUE (stop());
     EXPECT_EQ (storedStatus (welkoAnalogBass), 3);
+}
+
+TEST_F (Journey, MovesAFamilysContentThroughTheSettingsPageToAnotherFolderAndFileSystem)
+{
+    // Two moves: within the home's file system, then onto a tmpfs (a copy, not a rename).
+    const auto shm = juce::File ("/dev/shm");
+    if (! shm.isDirectory() || ! shm.hasWriteAccess())
+        GTEST_SKIP() << "no /dev/shm";
+    const auto onTmpfs = shm.getNonexistentChildFile ("tazu-journey-move", {}, false);
+    struct Cleanup
+    {
+        juce::File f;
+        ~Cleanup() { f.deleteRecursively(); }
+    } cleanup { onTmpfs };
+
+    const auto listed = service()->fileList (farnholtFreeHats);
+    const auto relative = [] (const TazuService::ListedFile& f)
+    { return juce::String (f.name).fromFirstOccurrenceOf ("$/", false, false); };
+    const auto familySettings = program.documentsFolder().getChildFile ("Tazu/farnholt/settings.json");
+
+    auto from = libraryOf ("Farnholt");
+    int run = 0;
+    for (const auto& chosen : { folder / "Elsewhere", onTmpfs })
+    {
+        SCOPED_TRACE (chosen.getFullPathName());
+        chosen.createDirectory();
+        const auto target = chosen.getChildFile ("Farnholt library");
+        ++run;
+        if (run == 1)
+        {
+            ASSERT_TRUE (launchSignedIn ({ { "TAZU_TEST_FOLDER_CHOICE", chosen.getFullPathName() } })) << program.logText();
+            installFromCard (Spot::card[1], farnholtFreeHats, "Farnholt Free Hats");
+        }
+        else
+        {
+            ASSERT_TRUE (launch ({}, { { "TAZU_TEST_FOLDER_CHOICE", chosen.getFullPathName() } }) && waitForCatalogue (run)) << program.logText();
+        }
+
+        click (Spot::settings);
+        const Point moveButton { 880, 477 }; // the first family's "Move"
+        ASSERT_TRUE (waitUntil ([&]
+                                { return brightPixels (capture(), { moveButton.x - 30, moveButton.y - 8, 60, 16 }) > 10; },
+                                10000))
+            << "no settings page";
+        // Ctrl+click: the folder chooser instead of the drive list.
+        using D = ViewsTest::ProgramDriver;
+        D::run ({ "xdotool", "mousemove", "--window", window, juce::String (moveButton.x), juce::String (moveButton.y) });
+        juce::Thread::sleep (150);
+        D::run ({ "xdotool", "keydown", "ctrl" });
+        D::run ({ "xdotool", "click", "1" });
+        D::run ({ "xdotool", "keyup", "ctrl" });
+        juce::Thread::sleep (200);
+        screenshot ("08-move-content-" + juce::String (run));
+
+        ASSERT_TRUE (waitUntil ([&]
+                                { return juce::JSON::parse (familySettings)["library_folder"].toString().startsWith (target.getFullPathName()); },
+                                60000))
+            << familySettings.loadFileAsString() << program.logText();
+        ASSERT_TRUE (waitForNoDialog (60000));
+        // Every file arrived intact; the old folder holds none of them.
+        for (const auto& f : listed)
+        {
+            juce::MemoryBlock bytes;
+            ASSERT_TRUE (target.getChildFile (relative (f)).loadFileAsData (bytes)) << f.name;
+            EXPECT_EQ ((juce::uint64) bytes.getSize(), f.size) << f.name;
+            EXPECT_EQ (crc32c (bytes), f.crc32c) << f.name;
+            EXPECT_FALSE (from.getChildFile (relative (f)).exists()) << f.name;
+        }
+        screenshot ("08-moved-" + juce::String (run));
+        ASSERT_TRUE (stop()) << program.logText();
+        EXPECT_EQ (storedStatus (farnholtFreeHats), 3);
+        from = target;
+    }
 }
 
 } // namespace
