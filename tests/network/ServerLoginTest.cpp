@@ -306,7 +306,7 @@ TEST_F (ServerLoginTest, ReplyMembersWriteOnlyTheAccountFiles)
         EXPECT_FALSE ((data / name).exists()) << name;
     EXPECT_FALSE (data.get().getParentDirectory().getChildFile ("up.json").exists());
     EXPECT_EQ (data.get().findChildFiles (juce::File::findFilesAndDirectories, false).size(), own.size() + 3);
-    EXPECT_EQ (log.count ("Ignored reply member naming the file \"settings.json\""), 1);
+    EXPECT_EQ (log.countContaining ("Ignored reply member naming the file \"settings.json\""), 1);
     canary.deleteFile();
 }
 
@@ -334,7 +334,7 @@ TEST_F (ServerLoginTest, AnAvatarMustBeASmallPictureOrTheOldOneStays)
         LogWatch log;
         login->processReply ("{\"status\": \"success\", \"avatar_png\": \"" + c.base64 + "\"}");
         EXPECT_EQ ((data / "avatar.png").loadFileAsString(), "the previous avatar");
-        EXPECT_EQ (log.count ("Keeping the previous avatar: the new one is " + juce::String (c.logged)), 1) << log.allText();
+        EXPECT_EQ (log.countContaining ("Keeping the previous avatar: the new one is " + juce::String (c.logged)), 1) << log.allText();
     }
 
     login->processReply ("{\"status\": \"success\", \"avatar_png\": \"" + validPng + "\"}");

@@ -4,7 +4,13 @@
 // X server without a window manager reports. Claiming to be one, before main, gives the
 // tests the same X setup as the program.
 
-#include <juce_events/juce_events.h>
+//
+// At the end of the process, component animations still running (a drag image gliding
+// back) are ended while the display is open: JUCE would otherwise delete their windows
+// after it closed the display.
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace
 {
@@ -14,4 +20,11 @@ const bool standaloneX11 = []
     { return nullptr; };
     return true;
 }();
+
+struct EndAnimations : ::testing::Environment
+{
+    void TearDown() override { juce::Desktop::getInstance().getAnimator().cancelAllAnimations (false); }
+};
+
+[[maybe_unused]] auto* const endAnimations = ::testing::AddGlobalTestEnvironment (new EndAnimations());
 } // namespace
