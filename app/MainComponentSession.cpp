@@ -292,6 +292,8 @@ void MainComponent::loginUser()
         return;
     }
 
+    commandLinePassword.clear(); // a password without a name is never sent
+
     const auto sent = serverLogin.loginWithCookies ([safeThis] (Tazu::DownloadManager::DownloadResult result)
                                                     {
                                                         if (safeThis == nullptr)
@@ -354,7 +356,7 @@ void MainComponent::checkPaths()
                         else if (index == 1)
                         {
                             settingsFrame->setDefaultFolders (families);
-                            settingsFrame->updateContent();
+                            settingsFrame->productsChanged();
                         } });
         return;
     }

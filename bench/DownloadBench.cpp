@@ -1,3 +1,5 @@
+// The transfer layer alone (not the download job: no file list, checks, renames, dates or
+// verification; bench/jobs/tazu_bench_download_job measures the job end to end).
 // Downloads one set of files with Tazu::MultiplexedCurl, with curl --parallel and with aria2c,
 // all from the same local content service (HTTP/1.1 over TLS), and then with MultiplexedCurl
 // and curl over HTTP/2 from nghttpd serving the same bodies. Prints wall time, client CPU
@@ -298,6 +300,7 @@ int main (int argc, char** argv)
         onlyRun = args[args.indexOf ("--only") + 1];
     const int repeat = juce::jmax (1, args.indexOf ("--repeat") >= 0 ? args[args.indexOf ("--repeat") + 1].getIntValue() : 1);
     const juce::String caFile = TAZU_BENCH_CA_FILE;
+    std::printf ("Transfer layer alone (Tazu::MultiplexedCurl writing bodies to files), not the download job\n");
 
     FileSet big { "400 files of 256 KiB to 5 MiB", {} };
     big.options.families = 1;

@@ -17,6 +17,7 @@ packages=(
     libglib2.0-bin dbus-daemon
     rhash
     aria2
+    jq linux-perf
     libpng-dev libjpeg-dev
 )
 

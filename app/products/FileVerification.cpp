@@ -2,10 +2,12 @@
 
 #include "Crc32cStream.h"
 #include "FileTimes.h"
+#include "FileVerificationReader.h"
 #include "ProductLog.h"
 #include "jobs/DownloadJob.h"
 #include "jobs/PluginLocations.h"
 
+#include <OwnFiles.h>
 #include <SystemProbes.h>
 
 #include <map>
@@ -33,7 +35,6 @@ const char* const reasonTexts[reasonCount] = { "Files missing",
                                                "Date set failed" };
 
 constexpr juce::int64 dateTolerance = 3000; // ms: 3.0 s or more is a mismatch
-constexpr size_t readPiece = 1 << 20; // the deep check's memory per file
 constexpr juce::int64 partFileLifetimeMs = 60 * 60 * 1000;
 
 juce::String pathKey (const juce::File& f)
@@ -46,17 +47,6 @@ bool isFamilyPlaceholder (const juce::String& key)
     return key != "$tmp$" && key != "$app$";
 }
 
-/** Streams the file through CRC-32C; bytesRead < 0 when it cannot be opened. */
-juce::uint32 crcOfFile (const juce::File& file, juce::HeapBlock<char>& buffer, juce::int64& bytesRead)
-{
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-    {
-        bytesRead = -1;
-        return 0;
-    }
-    return Tazu::Crc32cStream::ofStream (in, buffer.get(), readPiece, bytesRead);
-}
 } // namespace
 
 product::VerifyResult ProductManager::verifyFiles (const product::Instance& product, bool deep, bool quiet, std::function<bool()> shouldStop)
@@ -74,8 +64,11 @@ product::VerifyResult ProductManager::verifyFiles (const product::Instance& prod
     // Each listed name is resolved once per run (resolving checks the path on disk).
     std::vector<juce::File> resolved;
     resolved.reserve (list->files.size());
-    for (const auto& file : list->files)
-        resolved.push_back (resolveListedPath (juce::String::fromUTF8 (file.name.c_str())));
+    {
+        const Tazu::OwnFiles::Batch batch;
+        for (const auto& file : list->files)
+            resolved.push_back (resolveListedPath (juce::String::fromUTF8 (file.name.c_str())));
+    }
 
     if (! product.info.inDevelopment)
     {
@@ -138,9 +131,21 @@ product::VerifyResult ProductManager::verifyFiles (const product::Instance& prod
     }
 
     std::map<juce::String, int> missingFolders;
-    juce::HeapBlock<char> buffer;
+
+    // A deep check reads the files on a few threads ahead of this loop.
+    std::unique_ptr<FileVerificationReader> reader;
     if (deep)
-        buffer.malloc (readPiece);
+    {
+        std::vector<std::pair<juce::File, juce::int64>> toRead;
+        toRead.reserve (list->files.size());
+        for (size_t i = 0; i < list->files.size(); ++i)
+        {
+            const auto& file = list->files[i];
+            const bool content = ! isInstallerPath (juce::String::fromUTF8 (file.name.c_str()));
+            toRead.emplace_back (content ? resolved[i] : juce::File(), file.size);
+        }
+        reader = std::make_unique<FileVerificationReader> (std::move (toRead));
+    }
 
     juce::int64 bytesDone = 0;
     const auto total = list->totalLength;
@@ -222,9 +227,9 @@ product::VerifyResult ProductManager::verifyFiles (const product::Instance& prod
                 }
                 else
                 {
-                    juce::int64 bytesRead = 0;
-                    const auto crc = crcOfFile (path, buffer, bytesRead);
-                    if (bytesRead != attributes->size)
+                    const auto read = reader->get (index);
+                    const auto crc = read.crc;
+                    if (read.bytesRead != attributes->size)
                     {
                         ++result.brokenFiles;
                         ++reasons[contentReadFailed];

@@ -1,78 +1,73 @@
-// Download of a product from the local content service with the download job (file
-// list, transfers, CRC-32C, writes, dates, final verification) against aria2c -j 8
-// fetching the same URLs from the same server, each twice in turn (best run counts);
-// prints the times, the ratio and the peak resident memory of the job.
+// The download job end to end (file list, transfers, CRC-32C, writes, renames, dates,
+// final verification) against curl --parallel --parallel-max 8 and aria2c -j 8 fetching
+// the same files from the same content service, which runs in its own process.
 //
-//   build/bench/jobs/tazu_bench_download_job [total MiB] [files]
+// Every run of every tool is a process of its own started from nothing on disk: the job
+// runs in a child of this benchmark that signs in, reads the catalogue and downloads the
+// product; the time of its sign-in and catalogue is taken off its wall time, which ends
+// when it reports the job done, so process start counts on every side (and the job
+// child's own exit, which holds a cross-process notification for half a second, on none). Each round runs the three tools in turn, in the
+// opposite order every other round; the ratio of each round is taken and the median of
+// the rounds printed. Memory is the child's peak resident set during the job.
 //
-// The defaults are 1 GiB in 400 files; "4096 8" gives 8 files of 512 MiB, whose peak
-// memory shows that a transfer's memory does not grow with its file.
+//   build/bench/jobs/tazu_bench_download_job [--shape small|large|huge|all] [--repeats N]
+//
+// small: 2,000 files of 1-40 KiB; large: 1 GiB in 400 files; huge: 8 files of 512 MiB
+// (default: small and large). TAZU_BENCH_DIR chooses where the files go (default /tmp).
 
+#include "BenchProcess.h"
 #include "BenchSupport.h"
 
-#include <jobs/DownloadJob.h>
-#include <testing/TestService.h>
+#include <algorithm>
+#include <csignal>
+#include <map>
+#include <vector>
 
 namespace
 {
-TazuService::Catalogue makeCatalogue (juce::int64 totalBytes, int files)
+constexpr int productId = 1;
+const char* const username = "bench@example.com";
+const char* const password = "bench password";
+
+struct Shape
 {
-    using namespace TazuService;
-    Catalogue c;
-    Family f;
-    f.key = "WELKO";
-    f.name = "Welko";
-    f.categories = { "exp" };
-    f.products = { 1 };
-    c.families.push_back (f);
+    const char* name;
+    int files;
+    juce::int64 minSize, maxSize;
+};
 
-    Product p;
-    p.id = 1;
-    p.familyKey = "WELKO";
-    p.category = "exp";
-    p.version = "1.0.0";
-    p.displayName = "Bench";
-    for (int i = 0; i < files; ++i)
-    {
-        FileEntry e;
-        e.name = "$welko$/Samples/Sample " + std::to_string (i) + ".wav";
-        e.size = (uint64_t) (totalBytes / files + (i == files - 1 ? totalBytes % files : 0));
-        e.mtime = "2024-03-01T10:20:30Z";
-        p.files.push_back (e);
-    }
-    c.products[1] = p;
+const Shape shapes[] = {
+    { "small", 2000, 1024, 40 * 1024 },
+    { "large", 400, ((juce::int64) 1 << 30) / 400, ((juce::int64) 1 << 30) / 400 },
+    { "huge", 8, (juce::int64) 512 << 20, (juce::int64) 512 << 20 },
+};
 
-    User u;
-    u.username = "bench@example.com";
-    u.password = "bench password";
-    c.users.push_back (u);
-    c.finish();
-    return c;
+void writeCatalogue (const juce::File& folder, const Shape& shape)
+{
+    folder.getChildFile ("families").createDirectory();
+    folder.getChildFile ("service.json").replaceWithText (juce::String (R"({"users":[{"username":")") + username + R"(","password":")" + password + R"(","firstname":"Bench","fullname":"Bench"}],"application":{"latestVersion":"3.1.8"}})");
+    folder.getChildFile ("families/1-bench.json")
+        .replaceWithText (R"({"key":"WELKO","name":"Welko","categories":["exp"],"products":[{"PRODUCT_ID":1,"CATEGORY":"exp",)"
+                          R"("DISPLAY_NAME":"Bench","VERSION":"1.0.0","files":[{"pattern":"$welko$/Samples/Sample {n}.wav","count":)"
+                          + juce::String (shape.files) + ",\"minSize\":" + juce::String (shape.minSize) + ",\"maxSize\":"
+                          + juce::String (shape.maxSize) + "}]}]}");
 }
-} // namespace
 
-int main (int argc, char** argv)
+//==============================================================================
+// The child: one run of the download job.
+
+int runJob (const juce::String& serviceUrl)
 {
-    const juce::int64 totalBytes = (argc > 1 ? std::atoll (argv[1]) : 1024) * 1024 * 1024;
-    const int fileCount = argc > 2 ? std::atoi (argv[2]) : 400;
-
-    const auto sandbox = bench::makeSandbox();
+    bench::makeSandbox(); // a fresh home below TAZU_BENCH_DIR, removed by the parent
     juce::MessageManager::getInstance();
+    int result = 1;
     {
-        TazuService::TestService::Options options;
-        options.catalogue = makeCatalogue (totalBytes, fileCount);
-        TazuService::TestService service (options);
-        if (! service.ok())
-        {
-            std::printf ("service failed: %s\n", service.error().c_str());
-            return 1;
-        }
-
-        bench::Manager m (service.baseUrl());
+        bench::Manager m (serviceUrl);
         auto& manager = *m.manager;
 
+        const auto setupStart = std::chrono::steady_clock::now();
         bool done = false, ok = false;
-        m.login->loginWithCredentials (service.username(), service.password(), "os=win&os-version=10.0.19045&arch=x64", [&] (Tazu::DownloadManager::DownloadResult r)
+        m.login->loginWithCredentials (username, password, "os=win&os-version=10.0.19045&arch=x64", [&] (Tazu::DownloadManager::DownloadResult r)
                                        {
                                            ok = r.ok;
                                            done = true; });
@@ -84,83 +79,212 @@ int main (int argc, char** argv)
             std::printf ("sign-in failed\n");
             return 1;
         }
-
         manager.refreshProducts();
         if (! bench::pumpUntil ([&]
-                                { return manager.hasProduct (1); },
+                                { return manager.hasProduct (productId) && manager.getFamilyFolder ("welko").isNotEmpty(); },
                                 20000))
         {
             std::printf ("no catalogue\n");
             return 1;
         }
-        bench::pumpUntil ([]
-                          { return false; },
-                          200);
+        const auto setup = bench::seconds (setupStart);
 
-        auto& product = manager.getProduct (1);
-        const juce::File library (manager.getFamilyFolder ("welko"));
+        auto& product = manager.getProduct (productId);
+        product.status = product::Instance::download;
+        bench::resetPeak();
+        const auto start = std::chrono::steady_clock::now();
+        manager.queueDownload (productId, false);
+        bench::pumpUntil ([&]
+                          { return manager.getQueueSize() == 0 && product.isIdle(); },
+                          3600 * 1000);
+        const auto job = bench::seconds (start);
+        const auto peak = bench::peakMiB();
 
-        // One run of the job from nothing on disk; the peak memory is that of the run.
-        auto runOurs = [&] (double& peak)
+        int valid = 0, listed = 0;
+        for (const auto& f : manager.getFileList (product)->files)
         {
-            library.getChildFile ("Samples").deleteRecursively();
-            product.status = product::Instance::download;
-            bench::resetPeak();
-            const auto start = std::chrono::steady_clock::now();
-            manager.queueDownload (1, false);
-            bench::pumpUntil ([&]
-                              { return manager.getQueueSize() == 0 && product.isIdle(); },
-                              3600 * 1000);
-            const auto s = bench::seconds (start);
-            peak = bench::peakMiB();
-            return s;
-        };
-
-        double peak = 0, secondPeak = 0;
-        const auto first = runOurs (peak);
-        const auto list = manager.getFileList (product);
-        int valid = 0;
-        for (const auto& f : list->files)
+            ++listed;
             valid += f.verified ? 1 : 0;
-
-        // The same URLs for aria2c, each to its own name.
-        const auto folder = juce::File (sandbox).getChildFile ("aria2");
-        folder.createDirectory();
-        const auto urlFile = juce::File (sandbox).getChildFile ("urls.txt");
-        juce::String urls;
-        int n = 0;
-        for (const auto& [crc, url] : list->urls)
-            urls << url << "\n  out=file" << n++ << "\n";
-        urlFile.replaceWithText (urls);
-
-        const auto command = "aria2c -q -j 8 --file-allocation=none --allow-overwrite=true --auto-file-renaming=false"
-                             " --ca-certificate='"
-                             + TazuService::TestService::caFile() + "' -d '" + folder.getFullPathName().toStdString()
-                             + "' -i '" + urlFile.getFullPathName().toStdString() + "'";
-        auto runAria = [&]
-        {
-            const auto t = bench::timeCommand (command);
-            folder.deleteRecursively();
-            folder.createDirectory();
-            return t;
-        };
-        const auto firstAria = runAria();
-
-        // Each tool twice, alternating, best run of each: neither alone meets the other's dirty pages.
-        const auto second = runOurs (secondPeak);
-        const auto ours = std::min (first, second);
-        peak = std::max (peak, secondPeak);
-        const auto secondAria = runAria();
-        const auto aria = firstAria < 0 || secondAria < 0 ? -std::abs (firstAria) : std::min (firstAria, secondAria);
-
-        const auto mib = (double) totalBytes / 1048576.0;
-        std::printf ("download of %d files, %.0f MiB: %d verified\n", fileCount, mib, valid);
-        std::printf ("  ours    %.3f s  (%.0f MiB/s; runs %.3f s and %.3f s), peak resident memory %.1f MiB\n", ours, mib / ours, first, second, peak);
-        std::printf ("  aria2c  %.3f s  (%.0f MiB/s; runs %.3f s and %.3f s)%s\n", std::abs (aria), mib / std::abs (aria), std::abs (firstAria), std::abs (secondAria), aria < 0 ? " (failed)" : "");
-        std::printf ("  ours / aria2c = %.2fx (goal <= 1)\n", ours / std::abs (aria));
+        }
+        std::printf ("RESULT %.6f %.6f %.2f %d %d\n", setup, job, peak, valid, listed);
+        std::fflush (stdout);
+        result = valid == listed && listed > 0 ? 0 : 2;
         manager.stopAll();
     }
-    juce::File (sandbox).deleteRecursively();
     juce::MessageManager::deleteInstance();
-    return 0;
+    return result;
+}
+
+//==============================================================================
+// The parent.
+
+struct Round
+{
+    double ours = 0, curl = 0, aria = 0, peak = 0, jobOnly = 0;
+};
+
+double median (std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort (v.begin(), v.end());
+    return v.size() % 2 == 1 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
+}
+
+bool runShape (const Shape& shape, int repeats, const juce::File& sandbox, const std::string& self)
+{
+    const auto catalogue = sandbox.getChildFile (juce::String ("catalogue-") + shape.name);
+    writeCatalogue (catalogue, shape);
+
+    bench::Service service ({ "--catalogue", catalogue.getFullPathName().toStdString(), "--port", "0" });
+    if (! service.ok())
+    {
+        std::printf ("%s: the service did not start\n", shape.name);
+        return false;
+    }
+
+    // The file list as the peers get it: one (URL, listed name) per file.
+    const auto listJson = bench::capture ({ "curl", "-s", "--fail", "--cacert", service.caFile(), "-c", sandbox.getChildFile ("jar").getFullPathName().toStdString(), "-d", std::string ("username=bench%40example.com&password=bench%20password"), service.url() + "/login/dorvo/" })
+                                  .empty()
+                              ? std::string()
+                              : bench::capture ({ "curl", "-s", "--fail", "--cacert", service.caFile(), "-b", sandbox.getChildFile ("jar").getFullPathName().toStdString(), service.url() + "/products/urls/3.1.8/windows/1/" });
+    const auto list = juce::JSON::parse (juce::String (listJson));
+    std::map<juce::int64, juce::String> urls;
+    if (auto* object = list["urls"].getDynamicObject())
+        for (const auto& p : object->getProperties())
+            urls[p.name.toString().getLargeIntValue()] = p.value.toString();
+
+    juce::String curlConfig, ariaInput;
+    juce::int64 totalBytes = 0;
+    int files = 0;
+    if (const auto* entries = list["files"].getArray())
+        for (const auto& e : *entries)
+        {
+            const auto relative = e["NAME"].toString().fromFirstOccurrenceOf ("$/", false, false);
+            const auto url = urls[(juce::int64) e["CRC32C"]];
+            curlConfig << "url = \"" << url << "\"\noutput = \"" << relative << "\"\n";
+            ariaInput << url << "\n  out=" << relative << "\n";
+            totalBytes += (juce::int64) e["SIZE"];
+            ++files;
+        }
+    if (files != shape.files)
+    {
+        std::printf ("%s: the service lists %d files, not %d\n", shape.name, files, shape.files);
+        return false;
+    }
+    const auto curlFile = sandbox.getChildFile ("curl.txt"), ariaFile = sandbox.getChildFile ("aria2.txt");
+    curlFile.replaceWithText (curlConfig);
+    ariaFile.replaceWithText (ariaInput);
+
+    const auto out = sandbox.getChildFile ("out");
+    auto fresh = [&]
+    {
+        out.deleteRecursively();
+        bench::run ({ "sync" }); // no run meets the dirty pages of the one before
+        out.createDirectory();
+    };
+
+    auto runOurs = [&] (Round& r)
+    {
+        fresh();
+        std::string line;
+        const auto wall = bench::timeProcess ({ self, "--job", service.url() },
+                                              { { "TAZU_BENCH_DIR", out.getFullPathName().toStdString() },
+                                                { "TAZU_SERVICE_URL", service.url() },
+                                                { "TAZU_CA_FILE", service.caFile() } },
+                                              &line,
+                                              "RESULT ");
+        double setup = 0, job = 0, peak = 0;
+        int valid = 0, listed = 0;
+        if (wall < 0 || std::sscanf (line.c_str(), "RESULT %lf %lf %lf %d %d", &setup, &job, &peak, &valid, &listed) != 5 || valid != listed)
+        {
+            std::printf ("  the job failed (%s)\n", line.c_str());
+            return false;
+        }
+        r.ours = wall - setup;
+        r.jobOnly = job;
+        r.peak = peak;
+        return true;
+    };
+    auto runCurl = [&] (Round& r)
+    {
+        fresh();
+        r.curl = bench::timeProcess ({ "curl", "-s", "--no-progress-meter", "--fail", "--parallel", "--parallel-max", "8", "--create-dirs", "--cacert", service.caFile(), "--output-dir", out.getFullPathName().toStdString(), "-K", curlFile.getFullPathName().toStdString() });
+        return r.curl > 0;
+    };
+    auto runAria = [&] (Round& r)
+    {
+        fresh();
+        r.aria = bench::timeProcess ({ "aria2c", "-q", "-j", "8", "--file-allocation=none", "--allow-overwrite=true", "--auto-file-renaming=false", "--ca-certificate=" + service.caFile(), "-d", out.getFullPathName().toStdString(), "-i", ariaFile.getFullPathName().toStdString() });
+        return r.aria > 0;
+    };
+
+    std::printf ("%s: %d files, %.1f MiB; %d rounds (load %s)\n", shape.name, files, (double) totalBytes / 1048576.0, repeats, bench::loadAverage().c_str());
+    std::vector<Round> rounds;
+    for (int i = 0; i < repeats; ++i)
+    {
+        Round r;
+        const bool ok = i % 2 == 0 ? runOurs (r) && runCurl (r) && runAria (r)
+                                   : runAria (r) && runCurl (r) && runOurs (r);
+        if (! ok)
+            return false;
+        std::printf ("  round %d: ours %.3f s (job alone %.3f s, peak %.1f MiB), curl %.3f s, aria2c %.3f s\n", i + 1, r.ours, r.jobOnly, r.peak, r.curl, r.aria);
+        rounds.push_back (r);
+    }
+    out.deleteRecursively();
+
+    std::vector<double> ours, curl, aria, byCurl, byAria, peaks;
+    for (const auto& r : rounds)
+    {
+        ours.push_back (r.ours);
+        curl.push_back (r.curl);
+        aria.push_back (r.aria);
+        byCurl.push_back (r.ours / r.curl);
+        byAria.push_back (r.ours / r.aria);
+        peaks.push_back (r.peak);
+    }
+    const auto mib = (double) totalBytes / 1048576.0;
+    std::printf ("  median: ours %.3f s (%.0f MiB/s), curl %.3f s, aria2c %.3f s; peak memory of the job %.1f MiB (max %.1f; goal < 64)\n",
+                 median (ours),
+                 mib / median (ours),
+                 median (curl),
+                 median (aria),
+                 median (peaks),
+                 *std::max_element (peaks.begin(), peaks.end()));
+    std::printf ("  RATIO download %s: ours / curl = %.2fx (goal <= 1.0), ours / aria2c = %.2fx (goal <= 1.0)  [load %s]\n",
+                 shape.name,
+                 median (byCurl),
+                 median (byAria),
+                 bench::loadAverage().c_str());
+    return true;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::String shapeName = "default";
+    int repeats = 5;
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String a (argv[i]);
+        if (a == "--job" && i + 1 < argc)
+            return runJob (argv[i + 1]);
+        if (a == "--shape" && i + 1 < argc)
+            shapeName = argv[++i];
+        else if (a == "--repeats" && i + 1 < argc)
+            repeats = std::max (1, std::atoi (argv[++i]));
+    }
+
+    std::setvbuf (stdout, nullptr, _IOLBF, 0); // rounds appear as they end, also in a file
+    const auto sandbox = juce::File (bench::makeSandbox());
+    bool ok = true;
+    for (const auto& shape : shapes)
+    {
+        const bool chosen = shapeName == "all" || shapeName == shape.name
+                            || (shapeName == "default" && juce::String (shape.name) != "huge");
+        if (chosen)
+            ok = runShape (shape, repeats, sandbox, bench::selfPath()) && ok;
+    }
+    sandbox.deleteRecursively();
+    return ok ? 0 : 1;
 }

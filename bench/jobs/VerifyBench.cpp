@@ -1,107 +1,149 @@
-// Deep verification of a product of 2 GiB in 2,000 files (warm cache) against
-// rhash --crc32c over the same files and against reading them (cat > /dev/null).
+// Deep verification (every listed file read and its CRC-32C compared) against reading the
+// same files with cat (find | xargs cat > /dev/null) and against rhash --crc32c, warm
+// page cache. Each round runs the three in turn, in the opposite order every other round;
+// the median of the rounds' ratios is printed. Ours runs in this process (no process
+// start, which the peers pay: a few milliseconds against seconds); memory is this
+// process's peak during our check.
 //
-//   build/bench/jobs/tazu_bench_verify [total MiB] [files]
+//   build/bench/jobs/tazu_bench_verify [--shape files|large|all] [--repeats N]
 //
-// TAZU_BENCH_DIR chooses where the files are made (default /tmp).
+// files: 2 GiB in 2,000 files; large: 8 files of 512 MiB. TAZU_BENCH_DIR chooses where
+// the files are made (default /tmp).
 
+#include "BenchProcess.h"
 #include "BenchSupport.h"
 
-#include <Crc32c.h>
+#include <Crc32cStream.h>
+
+#include <algorithm>
+
+namespace
+{
+double median (std::vector<double> v)
+{
+    std::sort (v.begin(), v.end());
+    return v.empty() ? 0 : v.size() % 2 == 1 ? v[v.size() / 2]
+                                             : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
+}
+
+void runShape (const char* shapeName, juce::int64 totalBytes, int fileCount, int repeats)
+{
+    bench::Manager m ("https://127.0.0.1:9");
+    auto& manager = *m.manager;
+    manager.handleCatalogueReply (R"({"families":["welko"],"familyNames":{"welko":"Welko"},"categories":{"welko":["exp"]},
+        "data":{"welko":{"exp":[{"PRODUCT_ID":1,"FAMILY":"welko","DISPLAY_NAME":"Bench"}]}}})");
+    const juce::File library (manager.getFamilyFolder ("welko"));
+    const auto folder = library.getChildFile ("Samples");
+    folder.deleteRecursively();
+    folder.createDirectory();
+    // Files of varied sizes that add up to the total.
+    std::printf ("making %d files, %lld MiB in %s ...\n", fileCount, (long long) (totalBytes >> 20), folder.getFullPathName().toRawUTF8());
+    juce::Random random (1);
+    std::vector<juce::int64> sizes ((size_t) fileCount);
+    juce::int64 sum = 0;
+    for (auto& s : sizes)
+        sum += (s = fileCount <= 16 ? 1 : 1000 + random.nextInt (2000)); // a few large files: all alike
+    juce::int64 assigned = 0;
+    for (size_t i = 0; i < sizes.size(); ++i)
+        assigned += (sizes[i] = i + 1 == sizes.size() ? totalBytes - assigned : sizes[i] * totalBytes / sum);
+
+    juce::HeapBlock<char> buffer ((size_t) 4 << 20);
+    random.fillBitsRandomly (buffer.get(), (size_t) 4 << 20);
+    juce::StringArray entries;
+    for (size_t i = 0; i < sizes.size(); ++i)
+    {
+        const auto name = "Sample " + juce::String ((int) i) + ".wav";
+        const auto size = sizes[i];
+        auto* offset = buffer.get() + (i * 4099) % ((size_t) 4 << 19);
+        juce::FileOutputStream out (folder.getChildFile (name));
+        out.setPosition (0);
+        out.truncate();
+        Tazu::Crc32cStream checksum;
+        for (juce::int64 done = 0; done < size;)
+        {
+            const auto n = (size_t) juce::jmin ((juce::int64) 1 << 21, size - done);
+            out.write (offset, n);
+            checksum.update (offset, n);
+            done += (juce::int64) n;
+        }
+        const auto crc = checksum.value();
+        entries.add ("{\"NAME\":\"$welko$/Samples/" + name + "\",\"SIZE\":" + juce::String (size)
+                     + ",\"CRC32C\":" + juce::String (crc) + "}");
+    }
+    manager.parseFileList (1, "{\"files\":[" + entries.joinIntoString (",") + "],\"total_length\":" + juce::String (totalBytes) + "}");
+
+    const auto quoted = "'" + folder.getFullPathName().toStdString() + "'";
+    const auto catCommand = "find " + quoted + " -type f -print0 | xargs -0 cat > /dev/null";
+    const auto rhashCommand = "rhash --crc32c -r " + quoted + " > /dev/null";
+    bench::timeCommand (catCommand); // warm the cache
+
+    std::vector<double> ours, cat, rhash, byCat, byRhash;
+    double peak = 0;
+    int present = 0;
+    for (int round = 0; round < repeats; ++round)
+    {
+        double o = 0, c = 0, r = 0;
+        auto runOurs = [&]
+        {
+            bench::resetPeak();
+            const auto start = std::chrono::steady_clock::now();
+            const auto result = manager.verifyFiles (manager.getProduct (1), true, true, {});
+            o = bench::seconds (start);
+            peak = std::max (peak, bench::peakMiB());
+            present = result.presentFiles;
+        };
+        auto runCat = [&]
+        { c = bench::timeCommand (catCommand); };
+        auto runRhash = [&]
+        { r = bench::timeCommand (rhashCommand); };
+        if (round % 2 == 0)
+            runOurs(), runCat(), runRhash();
+        else
+            runRhash(), runCat(), runOurs();
+        std::printf ("  round %d: ours %.3f s, cat %.3f s, rhash %.3f s\n", round + 1, o, c, r);
+        ours.push_back (o);
+        cat.push_back (c);
+        rhash.push_back (r);
+        byCat.push_back (o / c);
+        byRhash.push_back (o / r);
+    }
+
+    const auto mib = (double) totalBytes / 1048576.0;
+    std::printf ("  %d of %d files valid; median: ours %.3f s (%.0f MiB/s), cat %.3f s, rhash %.3f s; peak resident memory %.1f MiB (goal < 64)\n",
+                 present,
+                 fileCount,
+                 median (ours),
+                 mib / median (ours),
+                 median (cat),
+                 median (rhash),
+                 peak);
+    std::printf ("  RATIO deep verification %s: ours / cat = %.2fx (goal <= 1.0), ours / rhash = %.2fx  [load %s]\n",
+                 shapeName,
+                 median (byCat),
+                 median (byRhash),
+                 bench::loadAverage().c_str());
+    folder.deleteRecursively();
+}
+} // namespace
 
 int main (int argc, char** argv)
 {
-    const juce::int64 totalBytes = (argc > 1 ? std::atoll (argv[1]) : 2048) * 1024 * 1024;
-    const int fileCount = argc > 2 ? std::atoi (argv[2]) : 2000;
+    juce::String shape = "all";
+    int repeats = 5;
+    for (int i = 1; i + 1 < argc; ++i)
+    {
+        if (juce::String (argv[i]) == "--shape")
+            shape = argv[++i];
+        else if (juce::String (argv[i]) == "--repeats")
+            repeats = std::max (1, std::atoi (argv[++i]));
+    }
 
     const auto sandbox = bench::makeSandbox();
     juce::MessageManager::getInstance();
-    {
-        bench::Manager m ("https://127.0.0.1:9");
-        auto& manager = *m.manager;
-        manager.handleCatalogueReply (R"({"families":["welko"],"familyNames":{"welko":"Welko"},"categories":{"welko":["exp"]},
-            "data":{"welko":{"exp":[{"PRODUCT_ID":1,"FAMILY":"welko","DISPLAY_NAME":"Bench"}]}}})");
-        const juce::File library (manager.getFamilyFolder ("welko"));
-        const auto folder = library.getChildFile ("Samples");
-        folder.createDirectory();
-
-        // Files of varied sizes that add up to the total.
-        std::printf ("making %d files, %lld MiB in %s ...\n", fileCount, (long long) (totalBytes >> 20), folder.getFullPathName().toRawUTF8());
-        juce::Random random (1);
-        std::vector<juce::int64> sizes ((size_t) fileCount);
-        juce::int64 sum = 0;
-        for (auto& s : sizes)
-            sum += (s = 1000 + random.nextInt (2000));
-        juce::int64 assigned = 0;
-        for (size_t i = 0; i < sizes.size(); ++i)
-            assigned += (sizes[i] = i + 1 == sizes.size() ? totalBytes - assigned : sizes[i] * totalBytes / sum);
-
-        juce::HeapBlock<char> buffer ((size_t) 4 << 20);
-        random.fillBitsRandomly (buffer.get(), (size_t) 4 << 20);
-        juce::StringArray entries;
-        for (size_t i = 0; i < sizes.size(); ++i)
-        {
-            const auto name = "Sample " + juce::String ((int) i) + ".wav";
-            const auto size = sizes[i];
-            auto* offset = buffer.get() + (i * 4099) % ((size_t) 4 << 19);
-            juce::FileOutputStream out (folder.getChildFile (name));
-            out.setPosition (0);
-            out.truncate();
-            for (juce::int64 done = 0; done < size;)
-            {
-                const auto n = (size_t) juce::jmin ((juce::int64) 1 << 21, size - done);
-                out.write (offset, n);
-                done += (juce::int64) n;
-            }
-            out.flush();
-            // The same bytes again, for the listed checksum.
-            juce::uint32 crc = 0;
-            {
-                juce::FileInputStream in (folder.getChildFile (name));
-                juce::MemoryBlock all;
-                in.readIntoMemoryBlock (all);
-                crc = crc32c (all);
-            }
-            entries.add ("{\"NAME\":\"$welko$/Samples/" + name + "\",\"SIZE\":" + juce::String (size)
-                         + ",\"CRC32C\":" + juce::String (crc) + "}");
-        }
-        manager.parseFileList (1, "{\"files\":[" + entries.joinIntoString (",") + "],\"total_length\":" + juce::String (totalBytes) + "}");
-
-        const auto quoted = "'" + folder.getFullPathName().toStdString() + "'";
-        const auto catCommand = "find " + quoted + " -type f -print0 | xargs -0 cat > /dev/null";
-        const auto rhashCommand = "rhash --crc32c -r " + quoted + " > /dev/null";
-        bench::timeCommand (catCommand); // warm the cache
-
-        auto best = [] (auto run)
-        {
-            double b = 1e9;
-            for (int i = 0; i < 3; ++i)
-                b = std::min (b, run());
-            return b;
-        };
-
-        bench::resetPeak();
-        const auto before = bench::peakMiB();
-        int present = 0;
-        const auto ours = best ([&]
-                                {
-            const auto start = std::chrono::steady_clock::now();
-            const auto result = manager.verifyFiles (manager.getProduct (1), true, true, {});
-            present = result.presentFiles;
-            return bench::seconds (start); });
-        const auto peak = bench::peakMiB();
-
-        const auto rhash = best ([&]
-                                 { return bench::timeCommand (rhashCommand); });
-        const auto cat = best ([&]
-                               { return bench::timeCommand (catCommand); });
-
-        std::printf ("deep verification: %d of %d files valid\n", present, fileCount);
-        std::printf ("  ours   %.3f s  (%.0f MiB/s)\n", ours, (double) totalBytes / 1048576.0 / ours);
-        std::printf ("  rhash  %.3f s  -> rhash / ours = %.2fx (goal >= 2)\n", rhash, rhash / ours);
-        std::printf ("  cat    %.3f s  -> ours / cat   = %.2fx (goal <= 1.5)\n", cat, ours / cat);
-        std::printf ("  peak resident memory during the check: %.1f MiB (%.1f MiB before; goal < 64)\n", peak, before);
-    }
+    if (shape == "all" || shape == "files")
+        runShape ("files", (juce::int64) 2048 << 20, 2000, repeats);
+    if (shape == "all" || shape == "large")
+        runShape ("large", (juce::int64) 4096 << 20, 8, repeats);
     juce::File (sandbox).deleteRecursively();
     juce::MessageManager::deleteInstance();
     return 0;

@@ -1,5 +1,6 @@
-// Reads the service's large catalogue (5,000 products in 50 families) from the reply text
-// into a ready product table with restored state, and prints the time and peak memory.
+// Reads the service's large generated catalogue (5,000 products in 50 families) from the
+// reply text into a ready product table with restored state, and prints the time and peak
+// memory; then downloads one of its products with the download job.
 //
 //   build/bench/products/tazu_bench_catalogue [rounds]
 
@@ -14,6 +15,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -172,7 +174,65 @@ int run (int rounds)
         manager.removeListener (&counter);
     }
 
+    // jq reading the same reply, as a process (its start counts; ours has none to pay).
+    std::vector<double> jq;
+    {
+        const auto replyFile = Tazu::KnownFolders::home().getChildFile ("catalogue.json");
+        replyFile.replaceWithText (reply);
+        const auto command = "jq . '" + replyFile.getFullPathName().toStdString() + "' > /dev/null";
+        for (int i = 0; i < std::max (5, rounds); ++i)
+        {
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            if (std::system (command.c_str()) != 0)
+                break;
+            jq.push_back (juce::Time::getMillisecondCounterHiRes() - start);
+        }
+        std::sort (jq.begin(), jq.end());
+    }
+    if (! jq.empty())
+        std::printf ("RATIO catalogue of 5,000 products, reply to product table: ours (best) / jq . (median %.1f ms) = %.2fx\n",
+                     jq[jq.size() / 2],
+                     best / jq[jq.size() / 2]);
+
     std::printf ("best %.1f ms, mean %.1f ms, peak memory %.1f MiB (%.1f MiB above the state before loading)\n", best, total / rounds, peakKilobytes() / 1024.0, (peakKilobytes() - baseline) / 1024.0);
+
+    // The generated catalogue is usable end to end: one of its expansions downloads into
+    // its family's folder and verifies.
+    {
+        ProductManager manager (login, settings);
+        manager.setUserFolderRoot (Tazu::KnownFolders::home().getChildFile ("User Content").getFullPathName());
+        manager.reset();
+        manager.handleCatalogueReply (reply);
+        const auto& family = service->catalogue().families[1];
+        const int id = family.products.at (1);
+        auto& product = manager.getProduct (id);
+        product.status = product::Instance::download;
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        manager.queueDownload (id, false);
+        pumpUntil ([&]
+                   { return manager.getQueueSize() == 0 && product.isIdle(); },
+                   120000);
+        int verified = 0, listed = 0;
+        for (const auto& f : manager.getFileList (product)->files)
+        {
+            ++listed;
+            verified += f.verified ? 1 : 0;
+        }
+        std::printf ("download of %s (%d, family %s, folder %s): %d of %d files verified in %.0f ms\n",
+                     product.info.displayName.toRawUTF8(),
+                     id,
+                     family.name.c_str(),
+                     manager.getFamilyFolder (juce::String (family.name).toLowerCase()).toRawUTF8(),
+                     verified,
+                     listed,
+                     juce::Time::getMillisecondCounterHiRes() - start);
+        if (listed == 0 || verified != listed)
+        {
+            std::printf ("the generated catalogue did not download\n");
+            return 1;
+        }
+        manager.stopAll();
+    }
     ContentDrives::setForTesting ({});
     return 0;
 }

@@ -2,7 +2,8 @@
 // 50 families) in a real window: building every family's view and the queue view as the
 // main component does, switching through the families while their icons load, and
 // scrolling a grid. A watchdog thread posts a message every 2 ms and records how late each
-// one runs, which is the longest time the message thread was busy. Run under an X server:
+// one runs, which is the longest time the message thread was busy. The service runs as a
+// process of its own, so the memory figures are the application's. Run under an X server:
 //
 //   xvfb-run -a build/bench/views/tazu_bench_content_views [families-to-visit]
 
@@ -40,6 +41,33 @@ double heapMiB()
 {
     const auto info = mallinfo2();
     return (double) (info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
+/** Resident memory of the thread stacks (8 MiB anonymous mappings with a guard page) and
+    of the other anonymous mappings, in MiB. */
+std::pair<double, double> anonymousMiB()
+{
+    juce::StringArray lines;
+    lines.addLines (juce::File ("/proc/self/smaps").loadFileAsString());
+    double stacks = 0, other = 0;
+    juce::int64 size = 0;
+    bool anonymous = false;
+    for (const auto& line : lines)
+    {
+        if (line.containsChar ('-') && ! line.startsWith ("VmFlags") && line.upToFirstOccurrenceOf (" ", false, false).containsChar ('-'))
+        {
+            const auto range = line.upToFirstOccurrenceOf (" ", false, false);
+            size = range.fromFirstOccurrenceOf ("-", false, false).getHexValue64() - range.upToFirstOccurrenceOf ("-", false, false).getHexValue64();
+            anonymous = line.trim().endsWith ("0") || line.contains ("[heap]") || line.contains ("[stack") || line.fromLastOccurrenceOf (" ", false, false).isEmpty();
+            anonymous = ! line.contains ("/");
+        }
+        else if (line.startsWith ("Rss:") && anonymous)
+        {
+            const auto kib = line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+            (size == 8 * 1024 * 1024 ? stacks : other) += (double) kib / 1024.0;
+        }
+    }
+    return { stacks, other };
 }
 
 /** Resident memory now, in MiB. */
@@ -169,18 +197,61 @@ double iconMiB (juce::OwnedArray<GUI_ContentArea>& views, ProductManager& manage
     return bytes / (1024.0 * 1024.0);
 }
 
+/** The content service with the generated catalogue, as a process of its own. */
+struct ServiceProcess
+{
+    static constexpr const char* username = "bench@dorvo.example";
+    static constexpr const char* password = "bench-password";
+
+    bool start()
+    {
+        // A free port, then wait until the service takes connections on it.
+        int port = 0;
+        {
+            juce::StreamingSocket probe;
+            if (! probe.createListener (0, "127.0.0.1"))
+                return false;
+            port = probe.getBoundPort();
+        }
+        if (! process.start (juce::StringArray { TAZU_SERVICE_BINARY, "--generate", "50,5000,20000", "--port", juce::String (port), "--user", juce::String (username) + ":" + password },
+                             0))
+            return false;
+
+        const auto end = juce::Time::getMillisecondCounter() + 60000;
+        bool up = false;
+        while (! up && juce::Time::getMillisecondCounter() < end && process.isRunning())
+        {
+            juce::StreamingSocket socket;
+            up = socket.connect ("127.0.0.1", port, 200);
+            if (! up)
+                juce::Thread::sleep (100);
+        }
+        if (! up)
+            return false;
+
+        baseUrl = "https://localhost:" + juce::String (port);
+        setenv ("TAZU_SERVICE_URL", baseUrl.toRawUTF8(), 1);
+        setenv ("TAZU_VERSION_URL", ("https://127.0.0.1:" + juce::String (port)).toRawUTF8(), 1);
+        setenv ("TAZU_CA_FILE", TazuService::TestService::caFile().c_str(), 1);
+        return true;
+    }
+
+    ~ServiceProcess()
+    {
+        if (process.isRunning())
+            process.kill();
+    }
+
+    juce::ChildProcess process;
+    juce::String baseUrl;
+};
+
 int run (int familiesToVisit)
 {
-    TazuService::TestService::Options options;
-    TazuService::Catalogue::GenerateOptions generate;
-    generate.families = 50;
-    generate.products = 5000;
-    generate.files = 20000;
-    options.catalogue = TazuService::Catalogue::generate (generate);
-    TazuService::TestService service (std::move (options));
-    if (! service.ok())
+    ServiceProcess service;
+    if (! service.start())
     {
-        std::printf ("service failed: %s\n", service.error().c_str());
+        std::printf ("the content service did not start\n");
         return 1;
     }
 
@@ -194,9 +265,9 @@ int run (int familiesToVisit)
 
     Tazu::KnownFolders::applicationDataFolder().createDirectory();
     Tazu::JsonFile settings (Tazu::KnownFolders::applicationDataFolder().getChildFile ("settings.json"));
-    Tazu::ServerLogin login (Tazu::KnownFolders::applicationDataFolder(), "dorvo", service.baseUrl());
+    Tazu::ServerLogin login (Tazu::KnownFolders::applicationDataFolder(), "dorvo", service.baseUrl);
     bool signedIn = false, answered = false;
-    login.loginWithCredentials (service.username(), service.password(), "os=win", [&] (Tazu::DownloadManager::DownloadResult r)
+    login.loginWithCredentials (ServiceProcess::username, ServiceProcess::password, "os=win", [&] (Tazu::DownloadManager::DownloadResult r)
                                 {
                                     signedIn = r.ok && login.errorMessage.empty();
                                     answered = true; });
@@ -298,6 +369,29 @@ int run (int familiesToVisit)
                      totalIconWait / juce::jmax (1, visits),
                      memorySwitched - memoryBefore);
 
+        // Back to families seen earlier: the first ones (their icons were released and load
+        // again from the cache) and the last ones (kept).
+        watch.reset();
+        double worstReturn = 0.0;
+        const int returns[] = { 0, 1, 2, visits - 2, visits - 1, 0 };
+        for (const auto i : returns)
+        {
+            if (i < 0)
+                continue;
+            watch.phase = "back to " + families[(size_t) i];
+            const auto start = nowMs();
+            frame.show (i);
+            frame.getPeer()->performAnyPendingRepaintsNow();
+            worstReturn = juce::jmax (worstReturn, nowMs() - start);
+            pumpUntil ([&]
+                       { return visibleIconsIn (*frame.views[i]); },
+                       10000);
+            pump (100);
+        }
+        std::printf ("returning to earlier families: longest switch with its paint %.1f ms, longest stall %.1f ms\n",
+                     worstReturn,
+                     watch.worstMs());
+
         // Scrolling the first family's grid from top to bottom and back, 40 pixels a frame.
         frame.show (0);
         pump (300);
@@ -325,7 +419,10 @@ int run (int familiesToVisit)
                      watch.worstMs());
 
         const auto memoryEnd = residentMiB();
+        watch.phase = "measuring";
         malloc_trim (0);
+        const auto [stacks, anonymous] = anonymousMiB();
+        std::printf ("anonymous resident memory: thread stacks %.1f MiB, other %.1f MiB\n", stacks, anonymous);
         const auto memoryTrimmed = residentMiB();
         const auto heapEnd = heapMiB();
         std::printf ("resident memory above the start: %.1f MiB after building, %.1f MiB after switching and scrolling, "

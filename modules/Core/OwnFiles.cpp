@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <sys/stat.h>
 
 namespace Tazu
 {
@@ -34,14 +35,57 @@ namespace
         }
     }
 
+    thread_local OwnFiles::Batch* currentBatch = nullptr;
+
     bool overlaps (const juce::File& a, const juce::File& b)
     {
         return a == b || a.isAChildOf (b) || b.isAChildOf (a);
     }
 } // namespace
 
+OwnFiles::Batch::Batch() : previous (currentBatch)
+{
+    currentBatch = this;
+}
+
+OwnFiles::Batch::~Batch()
+{
+    currentBatch = previous;
+}
+
+juce::File OwnFiles::resolvedFolder (const juce::File& folder)
+{
+    if (currentBatch == nullptr)
+        return resolvedPath (folder);
+    const auto& key = folder.getFullPathName();
+    if (const auto found = currentBatch->folders.find (key); found != currentBatch->folders.end())
+        return found->second;
+    const auto resolved = resolvedPath (folder);
+    currentBatch->folders.emplace (key, resolved);
+    return resolved;
+}
+
+juce::File OwnFiles::resolvedFile (const juce::File& file)
+{
+    if (currentBatch == nullptr)
+        return resolvedPath (file);
+    struct stat info
+    {
+    };
+    const auto parent = file.getParentDirectory();
+    if (parent == file || (::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISLNK (info.st_mode)))
+        return resolvedPath (file);
+    return juce::File (juce::File::addTrailingSeparator (resolvedFolder (parent).getFullPathName()) + file.getFileName());
+}
+
 bool OwnFiles::touches (const juce::File& file)
 {
+    if (currentBatch != nullptr)
+    {
+        if (! currentBatch->ownFolder.has_value())
+            currentBatch->ownFolder = KnownFolders::applicationDataFolder();
+        return touches (file, *currentBatch->ownFolder);
+    }
     return touches (file, KnownFolders::applicationDataFolder());
 }
 
@@ -49,7 +93,7 @@ bool OwnFiles::touches (const juce::File& file, const juce::File& ownFolder)
 {
     if (file == juce::File() || ownFolder == juce::File())
         return false;
-    return overlaps (file, ownFolder) || overlaps (resolvedPath (file), resolvedPath (ownFolder));
+    return overlaps (file, ownFolder) || overlaps (resolvedFile (file), resolvedFolder (ownFolder));
 }
 
 } // namespace Tazu

@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
+#include <unordered_map>
+
 namespace Tazu
 {
 
@@ -18,6 +21,30 @@ struct OwnFiles
 
     /** The same against a given folder (for tests and for other private folders). */
     static bool touches (const juce::File& file, const juce::File& ownFolder);
+
+    /** While one lives on a thread, the checks on that thread resolve each folder once
+        (a file that is no link is judged by its folder's resolved path plus its name), so
+        that checking the many files of one list costs one look at each file. Make one
+        around one batch of checks, not longer: links made meanwhile in folders already
+        resolved are not seen. */
+    class Batch
+    {
+    public:
+        Batch();
+        ~Batch();
+
+    private:
+        std::unordered_map<juce::String, juce::File> folders; // folder -> its resolved path
+        std::optional<juce::File> ownFolder;
+        Batch* previous = nullptr;
+
+        friend struct OwnFiles;
+        JUCE_DECLARE_NON_COPYABLE (Batch)
+    };
+
+private:
+    static juce::File resolvedFolder (const juce::File& folder);
+    static juce::File resolvedFile (const juce::File& file);
 };
 
 } // namespace Tazu

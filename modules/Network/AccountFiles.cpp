@@ -94,7 +94,10 @@ bool AccountFiles::writePrivate (const juce::File& target, const juce::String& t
 
 juce::MemoryBlock AccountFiles::decodeBase64Prefix (const juce::String& text)
 {
-    juce::MemoryBlock out;
+    // Sized once for the whole text: growing byte by byte copies the block every time.
+    juce::MemoryBlock out ((size_t) text.length() * 3 / 4 + 3);
+    auto* bytes = static_cast<char*> (out.getData());
+    size_t used = 0;
     juce::uint32 bits = 0;
     int bitCount = 0;
 
@@ -119,10 +122,10 @@ juce::MemoryBlock AccountFiles::decodeBase64Prefix (const juce::String& text)
         if (bitCount >= 8)
         {
             bitCount -= 8;
-            const auto byte = (char) ((bits >> bitCount) & 0xff);
-            out.append (&byte, 1);
+            bytes[used++] = (char) ((bits >> bitCount) & 0xff);
         }
     }
+    out.setSize (used);
     return out;
 }
 

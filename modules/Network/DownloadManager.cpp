@@ -28,7 +28,7 @@ public:
           blockSize (m.blockSize),
           retryDelay (m.retryDelay)
     {
-        result.url = url;
+        result.url = juce::URL (url); // copy-assigning JUCE's empty POST data passes memcpy null pointers
         result.downloadId = id;
         self = this;
     }

@@ -48,7 +48,7 @@ void MultiplexedCurl::addTransfer (const juce::URL& url, std::function<void (Tra
 {
     auto t = std::make_unique<Transfer>();
     t->owner = this;
-    t->url = url;
+    t->url = juce::URL (url); // copy-assigning JUCE's empty POST data passes memcpy null pointers
     t->extraHeaders = extraHeaders;
     t->callback = std::move (callback);
     pending.push_back (std::move (t));
@@ -82,7 +82,7 @@ size_t MultiplexedCurl::writeCallback (char* ptr, size_t size, size_t count, voi
         return 0; // libcurl ends the transfer with a write error
     }
 
-    if (t.data.empty() && t.data.capacity() == 0)
+    if (t.data.empty() && t.data.capacity() == 0 && ! t.owner->callbacksTakeData)
     {
         curl_off_t length = -1;
         if (curl_easy_getinfo (t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK
@@ -215,7 +215,8 @@ void MultiplexedCurl::finish (std::unique_ptr<Transfer> t)
     releaseHandle (*t);
     if (t->callback)
         t->callback (*t);
-    keepSpareBuffer (std::move (t->data));
+    if (! callbacksTakeData)
+        keepSpareBuffer (std::move (t->data));
 }
 
 void MultiplexedCurl::processCompleted()

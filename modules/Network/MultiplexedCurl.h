@@ -72,6 +72,10 @@ public:
     std::function<bool()> shouldAbort;
     std::function<void (double bytesPerSecond)> onDownloadSpeed;
     std::function<bool (int statusCode)> shouldGiveUp;
+    /** Set when every callback takes the data away as it arrives (a streaming consumer):
+        no room is then reserved for a whole body and no finished body's buffer is kept,
+        so the memory stays that of the pieces in flight. */
+    bool callbacksTakeData = false;
     /** When not negative, a transfer whose data (what its callback has not taken away)
         would grow beyond this fails at once, without further attempts. */
     juce::int64 maxReplyBytes = -1;

@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -353,6 +354,8 @@ TEST (OwnFiles, TheDataFolderItsContentAndItsParentsAreOwnFilesAlsoThroughLinks)
     ASSERT_TRUE (own.getChildFile ("cache").createDirectory());
     ASSERT_TRUE ((temp / "shared").createDirectory());
     ASSERT_EQ (::symlink (own.getFullPathName().toRawUTF8(), (temp / "shared/link").getFullPathName().toRawUTF8()), 0);
+    ASSERT_TRUE (own.getChildFile ("settings.json").replaceWithText ("{}"));
+    ASSERT_EQ (::symlink (own.getChildFile ("settings.json").getFullPathName().toRawUTF8(), (temp / "shared/file-link").getFullPathName().toRawUTF8()), 0);
 
     const struct
     {
@@ -368,8 +371,18 @@ TEST (OwnFiles, TheDataFolderItsContentAndItsParentsAreOwnFilesAlsoThroughLinks)
         { "shared/link/settings.json", true }, // a link into the data folder
         { "shared/link", true },
         { "shared/new/settings.json", false },
+        { "shared/file-link", true }, // a file that is itself a link into the data folder
     };
-    for (const auto& c : cases)
-        EXPECT_EQ (Tazu::OwnFiles::touches (temp / c.path, own), c.own) << c.path;
+    for (const bool batched : { false, true })
+    {
+        // A batch resolves each folder once: twice round, so that the second look at a
+        // folder comes from what the batch remembered.
+        std::optional<Tazu::OwnFiles::Batch> batch;
+        if (batched)
+            batch.emplace();
+        for (int round = 0; round < (batched ? 2 : 1); ++round)
+            for (const auto& c : cases)
+                EXPECT_EQ (Tazu::OwnFiles::touches (temp / c.path, own), c.own) << c.path << (batched ? " (batched)" : "");
+    }
     EXPECT_FALSE (Tazu::OwnFiles::touches (juce::File(), own));
 }

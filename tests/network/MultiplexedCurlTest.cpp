@@ -284,3 +284,37 @@ TEST_F (MultiplexedCurlTest, Http2TransfersShareOneConnection)
     }
     EXPECT_EQ (multi.getConnectionsOpened(), 1);
 }
+
+TEST_F (MultiplexedCurlTest, CallbacksThatTakeTheDataLeaveNoRoomForWholeBodies)
+{
+    auto list = files();
+    const auto largest = *std::max_element (list.begin(), list.end(), [] (auto& a, auto& b)
+                                            { return a.size < b.size; });
+    ASSERT_GT (largest.size, 1000000u); // many pieces
+
+    for (const bool taking : { false, true })
+    {
+        MultiplexedCurl multi (2);
+        multi.callbacksTakeData = taking;
+        std::string body;
+        size_t mostRoom = 0;
+        bool finished = false;
+        for (int round = 0; round < 2; ++round) // the second transfer would meet a kept buffer
+        {
+            body.clear();
+            multi.addTransfer (rawUrl (fileUrl (largest)), [&] (MultiplexedCurl::Transfer& t)
+                               {
+                mostRoom = std::max (mostRoom, t.data.capacity());
+                body.append (t.data.begin(), t.data.end());
+                t.data.clear();
+                finished = t.finished && t.ok; });
+            EXPECT_TRUE (multi.run());
+            EXPECT_TRUE (finished);
+            EXPECT_EQ (body, service->fileBody (productWithFiles, largest.name));
+        }
+        if (taking)
+            EXPECT_LT (mostRoom, largest.size / 4) << "room for the whole body was reserved";
+        else
+            EXPECT_GE (mostRoom, largest.size); // a consumer that keeps the body gets room for all of it
+    }
+}

@@ -154,6 +154,9 @@ TEST_F (ReplyLimitsTest, EveryWholeReaderStopsAtItsCap)
 
 TEST_F (ReplyLimitsTest, AHugeReplyTakesNoMoreMemoryThanTheCap)
 {
+#if TAZU_SANITIZE_ADDRESS
+    GTEST_SKIP() << "the address sanitizer keeps freed memory in quarantine, so the peak says nothing here";
+#endif
     // 512 MiB without a length: only the cap's worth may ever be held.
     const auto before = peakMemory();
     Tazu::DownloadManager manager (3000, 1000);

@@ -16,6 +16,7 @@
 #include <FileWrites.h>
 #include <GlobalNotifications.h>
 #include <JsonText.h>
+#include <OwnFiles.h>
 #include <ReplyLimits.h>
 #include <ServerLogin.h>
 
@@ -220,6 +221,7 @@ void ProductManager::DownloadJob::processFileList (const juce::String& reply)
     // from a download that was killed.
     {
         std::vector<juce::File> targets;
+        const Tazu::OwnFiles::Batch batch;
         for (const auto& file : fileList->files)
             targets.push_back (owner->resolveListedPath (juce::String::fromUTF8 (file.name.c_str())));
         downloadtemps::removeStale (targets, 0);
@@ -273,6 +275,7 @@ bool ProductManager::DownloadJob::downloadFiles()
     curl.shouldAbort = [this]
     { return shouldStop() || permanentFailure || writeFailure; };
     curl.maxAttempts = transferTries;
+    curl.callbacksTakeData = true; // every piece goes to its sink at once
     curl.setMaxParallel (owner->connections);
 
     std::vector<std::pair<const product::File*, juce::String>> pairs;
@@ -297,8 +300,11 @@ bool ProductManager::DownloadJob::downloadFiles()
 
     sinks.clear();
     madeFolders.clear();
-    for (auto& [file, url] : pairs)
-        addUrl (curl, *file, url);
+    {
+        const Tazu::OwnFiles::Batch batch;
+        for (auto& [file, url] : pairs)
+            addUrl (curl, *file, url);
+    }
 
     curl.run();
 

@@ -248,5 +248,5 @@ void DownloadJobSink::discard()
     if (temp != juce::File())
         ::unlink (temp.getFullPathName().toRawUTF8());
     temp = juce::File();
-    staged = {}; // a finished file's memory goes with it
+    std::vector<char>().swap (staged); // a finished file's memory goes with it (clear() keeps it)
 }

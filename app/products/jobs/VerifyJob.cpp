@@ -5,6 +5,7 @@
 #include "../ProductManagerInternal.h"
 #include "DownloadTemporaries.h"
 
+#include <OwnFiles.h>
 #include <thread>
 
 namespace
@@ -137,6 +138,7 @@ juce::ThreadPoolJob::JobStatus ProductManager::VerifyJob::runJob()
     // still writes was written to within the hour (slower transfers are ended sooner).
     {
         std::vector<juce::File> targets;
+        const Tazu::OwnFiles::Batch batch;
         for (const auto& file : list->files)
             targets.push_back (owner->resolveListedPath (juce::String::fromUTF8 (file.name.c_str())));
         downloadtemps::removeStale (targets, staleTemporaryAgeMs);

@@ -197,8 +197,17 @@ void GUI_IconLoader::releaseImages()
     pool.removeAllJobs (true, 0); // a job told to stop posts nothing
     pendingRequests.clear();
     cancelPendingUpdate();
+    juce::Array<int> dropped;
     for (auto& entry : icons)
+    {
+        if (entry.second.loaded)
+            dropped.add (entry.first);
         entry.second = Icon();
+    }
+    // The cards let go of what they drew from the images.
+    for (const auto id : dropped)
+        listeners.call ([id] (Listener& l)
+                        { l.iconLoaded (id); });
 }
 
 void GUI_IconLoader::queueLoadJob (int productId)

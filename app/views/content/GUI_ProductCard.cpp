@@ -87,6 +87,7 @@ void GUI_ProductCard::setProduct (int newProductId)
     if (newProductId != productId)
     {
         productId = newProductId; // the icon is asked for when the card is first drawn
+        iconCache = {};
 
         const auto& product = productManager.getProduct (productId);
         menuButton.setButtonText (product.info.displayName + " actions");
@@ -263,8 +264,41 @@ void GUI_ProductCard::resized()
 
 void GUI_ProductCard::iconLoaded (int id)
 {
-    if (id == productId)
-        repaint();
+    if (id != productId)
+        return;
+    iconCache = {};
+    repaint();
+}
+
+void GUI_ProductCard::drawCachedIcon (juce::Graphics& g, juce::Rectangle<float> area, float hoverAmount, float completion)
+{
+    // While the hover fades, draw directly; at rest the drawn icon is kept, so repainting a
+    // view costs one unscaled image per card.
+    const float scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    if ((hoverAmount > 0.0f && hoverAmount < 1.0f) || ! iconLoader.getIcon (productId).loaded)
+    {
+        iconCache = {};
+        drawIcon (g, area, hoverAmount, completion);
+        return;
+    }
+
+    if (! iconCache.isValid() || cachedHover != hoverAmount || cachedCompletion != completion || cachedScale != scale)
+    {
+        iconCache = juce::Image (juce::Image::ARGB, juce::roundToInt (getWidth() * scale), juce::roundToInt (getHeight() * scale), true);
+        juce::Graphics c (iconCache);
+        c.addTransform (juce::AffineTransform::scale (scale));
+        c.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        drawIcon (c, area, hoverAmount, completion);
+        cachedHover = hoverAmount;
+        cachedCompletion = completion;
+        cachedScale = scale;
+    }
+
+    g.setOpacity (1.0f); // an image is drawn with the current colour's alpha
+    if (scale == 1.0f)
+        g.drawImageAt (iconCache, 0, 0);
+    else
+        g.drawImageTransformed (iconCache, juce::AffineTransform::scale (1.0f / scale));
 }
 
 void GUI_ProductCard::productStateChanged (int id)
@@ -352,7 +386,7 @@ void GUI_ProductCard::paintContent (juce::Graphics& g)
     g.fillRoundedRectangle (square, tileCorner);
 
     // 3.2 The icon.
-    drawIcon (g, square.reduced ((float) iconInset), h, (float) product.progress.completion.load());
+    drawCachedIcon (g, square.reduced ((float) iconInset), h, (float) product.progress.completion.load());
 
     // 3.3 Badge: free wins over new.
     const bool isFree = product.info.isFree;
@@ -437,10 +471,17 @@ void GUI_ProductCard::drawIcon (juce::Graphics& g, juce::Rectangle<float> area, 
         g.setOpacity (opacity);
         g.drawImage (image, target, juce::RectanglePlacement::centred);
     };
+    // The halos are blurred: plain bilinear scaling shows no difference and costs less.
+    const auto drawHalo = [&g, &draw] (const juce::Image& image, juce::Rectangle<float> target, float opacity)
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
+        draw (image, target, opacity);
+    };
 
     if (completion < 1.0f)
     {
-        draw (icon.greyGlow, glowArea, 0.5f);
+        drawHalo (icon.greyGlow, glowArea, 0.5f);
         draw (icon.grey, imageArea, 1.0f);
         if (hoverAmount > 0.0f)
             draw (icon.greyBright, imageArea, hoverAmount);
@@ -449,7 +490,7 @@ void GUI_ProductCard::drawIcon (juce::Graphics& g, juce::Rectangle<float> area, 
     if (completion > 0.0f)
     {
         const float a = completion * completion;
-        draw (icon.glow, glowArea, 0.5f * a);
+        drawHalo (icon.glow, glowArea, 0.5f * a);
         if (hoverAmount < 1.0f)
             draw (icon.base, imageArea, a);
         if (hoverAmount > 0.0f)

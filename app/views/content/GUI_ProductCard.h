@@ -114,6 +114,7 @@ public:
 
 private:
     void paintContent (juce::Graphics& g);
+    void drawCachedIcon (juce::Graphics& g, juce::Rectangle<float> area, float hoverAmount, float completion);
     void setTarget (AnimatedValue& value, float target);
     void runMenuResult (int result);
 
@@ -124,6 +125,8 @@ private:
     Tazu::PathButton menuButton;
     AnimatedValue hover { 0.0f, 0.0f, hoverStep };
     AnimatedValue busy { 0.0f, 0.0f, busyStep };
+    juce::Image iconCache; // the icon as last drawn at rest
+    float cachedHover = -1.0f, cachedCompletion = -1.0f, cachedScale = 0.0f;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (GUI_ProductCard)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GUI_ProductCard)

@@ -1,5 +1,6 @@
 #include "JobsFixture.h"
 
+#include <FileVerificationReader.h>
 #include <jobs/PluginLocations.h>
 
 namespace
@@ -84,10 +85,11 @@ TEST_F (JobsTest, DeepCheckFindsChangedContentAndStreamsLargeFiles)
 {
     loadWelko (product (1, "Bass Pack"));
 
-    // Larger than the check's read piece, so the checksum is joined from several pieces.
+    // Larger than two of the check's read pieces, so the checksum is joined from pieces
+    // read side by side.
     juce::MemoryOutputStream text; // appending to a juce::String copies it each time
     juce::Random random (7);
-    for (int i = 0; i < (3 << 20) / 16 + 77; ++i)
+    for (int i = 0; i < (int) (2 * FileVerificationReader::pieceBytes / 16) + 77; ++i)
         text << juce::String::toHexString (random.nextInt64()).paddedLeft ('0', 16);
     const auto big = text.toString();
 
@@ -137,12 +139,16 @@ TEST_F (JobsTest, AStopBetweenFilesEndsTheRunThere)
     install (files[2]);
 
     int asked = 0;
-    LogWatch log;
-    const auto result = verify (1, false, [&]
-                                { return ++asked > 2; });
-    EXPECT_EQ (asked, 3);
-    EXPECT_EQ (result.presentFiles, 2);
-    EXPECT_EQ (log.lines (Tazu::ERR).size(), 0);
+    for (const bool deep : { false, true }) // the deep check reads ahead, but stops there too
+    {
+        asked = 0;
+        LogWatch log;
+        const auto result = verify (1, deep, [&]
+                                    { return ++asked > 2; });
+        EXPECT_EQ (asked, 3) << deep;
+        EXPECT_EQ (result.presentFiles, 2) << deep;
+        EXPECT_EQ (log.lines (Tazu::ERR).size(), 0) << deep;
+    }
 
     EXPECT_EQ (verify (1, false).presentFiles, 3); // the whole list: the third file is valid too
     asked = 0;
@@ -262,4 +268,55 @@ TEST_F (PluginVerification, InstallerEntriesCountThroughThePluginTargets)
     EXPECT_EQ (result.presentFiles, 1);
     EXPECT_EQ (result.brokenFiles, 0);
     EXPECT_EQ (result.presentBytes, juce::String ("installer bytes").length());
+}
+
+TEST (FileVerificationReader, ChecksumsMatchTheWholeFileAcrossPiecesAndFailuresAreMarked)
+{
+    TazuTest::TempFolder temp;
+    juce::Random random (3);
+    const auto make = [&] (const char* name, juce::int64 size)
+    {
+        juce::MemoryBlock block ((size_t) size);
+        random.fillBitsRandomly (block.getData(), block.getSize());
+        const auto f = temp / name;
+        EXPECT_TRUE (size == 0 ? f.create().wasOk() : f.replaceWithData (block.getData(), block.getSize()));
+        return std::pair { f, crc32c (block) };
+    };
+
+    const auto piece = FileVerificationReader::pieceBytes;
+    const auto [empty, emptyCrc] = make ("empty", 0);
+    const auto [small, smallCrc] = make ("small", 5000);
+    const auto [exact, exactCrc] = make ("exact", piece);
+    const auto [large, largeCrc] = make ("large", 2 * piece + 3);
+    const struct
+    {
+        juce::File file;
+        juce::int64 listedSize;
+        juce::int64 bytesRead;
+        juce::uint32 crc;
+    } cases[] = {
+        { empty, 0, 0, emptyCrc },
+        { small, 5000, 5000, smallCrc },
+        { exact, piece, piece, exactCrc },
+        { large, 2 * piece + 3, 2 * piece + 3, largeCrc },
+        { temp / "missing", 10, -1, 0 },
+        { small, 4999, -1, 0 }, // not of its listed size (any more)
+        { juce::File(), 10, -1, 0 }, // skipped
+    };
+
+    for (const int threads : { 1, 3 })
+    {
+        std::vector<std::pair<juce::File, juce::int64>> files;
+        for (const auto& c : cases)
+            files.emplace_back (c.file, c.listedSize);
+        FileVerificationReader reader (files, threads);
+        EXPECT_EQ (reader.getNumThreads(), threads);
+        for (size_t i = 0; i < std::size (cases); ++i)
+        {
+            const auto r = reader.get (i);
+            EXPECT_EQ (r.bytesRead, cases[i].bytesRead) << i << " with " << threads;
+            if (cases[i].bytesRead >= 0)
+                EXPECT_EQ (r.crc, cases[i].crc) << i << " with " << threads;
+        }
+    }
 }

@@ -252,7 +252,9 @@ TEST (HostileLogoNames, LogoLinksNameOnlyPlainFilesInTheImageCache)
     {
         const auto cache = Metadata::getLogoCache (link);
         if (cache.has_value())
+        {
             EXPECT_EQ (cache->file().getParentDirectory(), images) << link;
+        }
     }
     EXPECT_EQ (Metadata::getLogoCache ("https://h/logos/1_logo_7.png")->file(), images.getChildFile ("logo.png"));
 }

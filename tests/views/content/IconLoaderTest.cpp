@@ -285,11 +285,26 @@ TEST_F (IconLoaderTest, ACardShowsItsLogoAfterTheDelivery)
     const auto after = card.createComponentSnapshot (card.getLocalBounds()).getPixelAt (40, 68);
     EXPECT_LT (before.getAlpha(), 60) << "no icon yet";
     EXPECT_GT (after.getRed(), 200) << "the installed product's icon in colour";
+    EXPECT_GT (after.getAlpha(), 240) << "and fully opaque";
+    const auto again = card.createComponentSnapshot (card.getLocalBounds()).getPixelAt (40, 68);
+    EXPECT_EQ (again, after) << "drawn the same from the kept image";
+
+    // Hovered: the enlarged, contrast-raised variant, as opaque.
+    card.mouseEnter (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &card, &card, juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 1, false));
+    for (int tick = 0; tick < 6; ++tick)
+        card.timerCallback();
+    const auto hovered = card.createComponentSnapshot (card.getLocalBounds()).getPixelAt (40, 68);
+    EXPECT_GT (hovered.getAlpha(), 240);
+    EXPECT_GT (hovered.getRed(), 200);
 
     // Absent: the grey variant.
     setState (pngId, product::Instance::download, product::Instance::none, 0.0);
+    card.mouseExit (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &card, &card, juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 1, false));
+    for (int tick = 0; tick < 6; ++tick)
+        card.timerCallback();
     const auto grey = card.createComponentSnapshot (card.getLocalBounds()).getPixelAt (40, 68);
     EXPECT_LT (std::abs (grey.getRed() - grey.getBlue()), 60);
+    EXPECT_GT (grey.getAlpha(), 150) << "the grey logo at 0.66 over its halo";
 }
 
 TEST_F (IconLoaderTest, HiddenViewsKeepTheirImagesUntilTwoMoreAreHidden)
