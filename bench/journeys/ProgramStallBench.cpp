@@ -39,6 +39,7 @@ public:
             XCloseDisplay (display);
     }
 
+    bool opened() const { return display != nullptr; }
     bool ownerIsSomeone() { return display != nullptr && XGetSelectionOwner (display, clipboard) != None; }
 
     /** Milliseconds until the answer, or -1 after a time-out of a second. */
@@ -103,6 +104,10 @@ TEST_F (ProgramStalls, LongestMessageThreadStallWhileDownloadingWithTheGridVisib
     screenshot ("11-search-copied");
     pressKey ("BackSpace");
     ClipboardProbe probe;
+    ASSERT_TRUE (probe.opened()) << "no X display " << juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
+    // The start-up checks of 5,000 products may still hold the keys back for a while.
+    for (int i = 0; i < 300 && ! probe.ownerIsSomeone(); ++i)
+        juce::Thread::sleep (100);
     ASSERT_TRUE (probe.ownerIsSomeone()) << "the program does not own the clipboard";
 
     const auto measure = [&] (const char* what, int milliseconds)
