@@ -108,6 +108,7 @@ TEST_F (ProgramStalls, LongestMessageThreadStallWhileDownloadingWithTheGridVisib
     // The start-up checks of 5,000 products may still hold the keys back for a while.
     for (int i = 0; i < 300 && ! probe.ownerIsSomeone(); ++i)
         juce::Thread::sleep (100);
+    screenshot ("11-search-later");
     ASSERT_TRUE (probe.ownerIsSomeone()) << "the program does not own the clipboard";
 
     const auto measure = [&] (const char* what, int milliseconds)
