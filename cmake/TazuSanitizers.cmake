@@ -22,3 +22,17 @@ if(_tazu_sanitize_flags)
     # waits many times slower, ASan reserves a large address space).
     add_compile_definitions(TAZU_SANITIZE_$<UPPER_CASE:${TAZU_SANITIZE}>=1)
 endif()
+
+# tazu_without_sanitizers(<target> [STANDALONE]): a helper program of the tests that is
+# not under test itself (a deliberate crash, a stand-in service on a system library the
+# sanitizers cannot see into) is compiled without them. STANDALONE: it links no library
+# of this tree, so it is linked without the sanitizer run-time as well.
+function(tazu_without_sanitizers target)
+    cmake_parse_arguments(ARG "STANDALONE" "" "" ${ARGN})
+    if(TAZU_SANITIZE)
+        target_compile_options(${target} PRIVATE -fno-sanitize=all)
+        if(ARG_STANDALONE)
+            target_link_options(${target} PRIVATE -fno-sanitize=all)
+        endif()
+    endif()
+endfunction()
