@@ -33,10 +33,13 @@ juce::Path segment (float x1, float y1, float x2, float y2)
 
 juce::Path queue()
 {
+    // A tray with a notched rim and a downward arrow dropping into it.
     juce::Path lines;
-    for (float y : { 6.0f, 12.0f, 18.0f })
-        lines.addPath (segment (4.0f, y, 20.0f, y));
-    return stroked (lines, 2.5f);
+    lines.addPath (polyline ({ { 3.0f, 14.0f }, { 3.0f, 21.0f }, { 21.0f, 21.0f }, { 21.0f, 14.0f } }));
+    lines.addPath (polyline ({ { 3.0f, 14.0f }, { 8.0f, 14.0f }, { 9.5f, 17.0f }, { 14.5f, 17.0f }, { 16.0f, 14.0f }, { 21.0f, 14.0f } }));
+    lines.addPath (segment (12.0f, 2.0f, 12.0f, 11.0f));
+    lines.addPath (polyline ({ { 8.5f, 7.5f }, { 12.0f, 11.0f }, { 15.5f, 7.5f } }));
+    return stroked (lines, 2.0f);
 }
 
 juce::Path logo()
@@ -74,10 +77,11 @@ juce::Path word()
 
 juce::Path menu()
 {
-    juce::Path p;
-    for (float y : { 4.0f, 12.0f, 20.0f })
-        p.addEllipse (10.0f, y - 2.0f, 4.0f, 4.0f);
-    return p;
+    // Three bars.
+    juce::Path lines;
+    for (float y : { 6.0f, 12.0f, 18.0f })
+        lines.addPath (segment (4.0f, y, 20.0f, y));
+    return stroked (lines, 2.5f);
 }
 
 juce::Path search()
@@ -122,10 +126,12 @@ juce::Path download()
 
 juce::Path cancel()
 {
+    // A cross in a circle.
     juce::Path lines;
-    lines.addPath (segment (6.0f, 6.0f, 18.0f, 18.0f));
-    lines.addPath (segment (18.0f, 6.0f, 6.0f, 18.0f));
-    return stroked (lines, 2.5f);
+    lines.addEllipse (2.0f, 2.0f, 20.0f, 20.0f);
+    lines.addPath (segment (8.0f, 8.0f, 16.0f, 16.0f));
+    lines.addPath (segment (16.0f, 8.0f, 8.0f, 16.0f));
+    return stroked (lines, 2.2f);
 }
 
 juce::Path check()

@@ -29,22 +29,13 @@ juce::File imagesFolder()
     return ProductFolders::applicationData().getChildFile ("cache/images");
 }
 
-bool writeReply (const juce::File& target, const std::vector<char>& data)
-{
-    target.getParentDirectory().createDirectory();
-    if (Tazu::writeDataInPlace (target, data.data(), data.size()))
-        return true;
-    productlog::write ("Write failed: " + target.getFullPathName(), productlog::error);
-    return false;
-}
-
 /** A request thread: one multiplexed set of transfers over its own copy of a batch. Asking
     it to exit wakes the transfers, so they end at once. */
 class RequestThread : public juce::Thread, private juce::Thread::Listener
 {
 public:
-    RequestThread (const char* name, juce::Array<Metadata::Request> batchIn)
-        : juce::Thread (name), batch (std::move (batchIn))
+    RequestThread (const char* name, juce::Array<Metadata::Request> batchIn, Metadata::FileWriter writer)
+        : juce::Thread (name), batch (std::move (batchIn)), writeFile (std::move (writer))
     {
         addListener (this);
     }
@@ -57,7 +48,7 @@ public:
 
 protected:
     /** Runs every request of the batch; completion is called for each finished transfer,
-        on this thread, holding the message-manager lock. */
+        on this thread, without the message-manager lock (see applyLocked). */
     void runBatch (const juce::String& userAgent,
                    const std::function<juce::String()>& headers,
                    juce::int64 maxReplyBytes,
@@ -81,11 +72,7 @@ protected:
                 request.url,
                 [this, request, &completion] (Tazu::MultiplexedCurl::Transfer& transfer)
                 {
-                    if (! transfer.finished)
-                        return;
-                    // Gives up, doing nothing, when this thread is asked to exit.
-                    const juce::MessageManagerLock lock (this);
-                    if (lock.lockWasGained())
+                    if (transfer.finished && ! threadShouldExit())
                         completion (request, transfer);
                 },
                 headers ? headers() : juce::String());
@@ -98,6 +85,29 @@ protected:
         running = nullptr;
     }
 
+    /** Calls apply holding the message-manager lock, so that it may touch what the message
+        thread owns; false, having called nothing, when this thread is asked to exit while it
+        waits for the lock. Keep file and other slow work out of apply: the message thread
+        is stopped while it runs. */
+    bool applyLocked (const std::function<void()>& apply)
+    {
+        const juce::MessageManagerLock lock (this);
+        if (! lock.lockWasGained())
+            return false;
+        apply();
+        return true;
+    }
+
+    /** Writes a reply to its target, creating the folder; a failure is logged. Without the
+        message-manager lock. */
+    void writeReply (const juce::File& target, const std::vector<char>& data) const
+    {
+        jassert (! juce::MessageManager::getInstance()->currentThreadHasLockedMessageManager());
+        target.getParentDirectory().createDirectory();
+        if (! writeFile (target, data.data(), data.size()))
+            productlog::write ("Write failed: " + target.getFullPathName(), productlog::error);
+    }
+
     juce::Array<Metadata::Request> batch;
 
 private:
@@ -108,6 +118,7 @@ private:
             running->wakeUp();
     }
 
+    const Metadata::FileWriter writeFile;
     juce::CriticalSection curlLock;
     Tazu::MultiplexedCurl* running = nullptr;
 };
@@ -117,11 +128,14 @@ private:
 class Metadata::IconRequestThread : public RequestThread
 {
 public:
-    explicit IconRequestThread (juce::Array<Request> requests) : RequestThread ("IconRequestThread", std::move (requests)) {}
+    IconRequestThread (juce::Array<Request> requests, FileWriter writer)
+        : RequestThread ("IconRequestThread", std::move (requests), std::move (writer))
+    {
+    }
 
     void run() override
     {
-        runBatch (juce::String (Tazu::AppIdentity::userAgent), {}, Tazu::ReplyLimits::logo, [] (const Request& request, Tazu::MultiplexedCurl::Transfer& transfer)
+        runBatch (juce::String (Tazu::AppIdentity::userAgent), {}, Tazu::ReplyLimits::logo, [this] (const Request& request, Tazu::MultiplexedCurl::Transfer& transfer)
                   {
                       if (! transfer.ok)
                       {
@@ -129,16 +143,17 @@ public:
                           return;
                       }
                       writeReply (request.target, transfer.data);
+                      // The views' icon loader relies on the lock for its map and pool.
                       if (request.onDone)
-                          request.onDone(); });
+                          applyLocked (request.onDone); });
     }
 };
 
 class Metadata::JsonRequestThread : public RequestThread
 {
 public:
-    JsonRequestThread (ProductManager& managerIn, Tazu::ServerLogin& loginIn, juce::Array<Request> requests)
-        : RequestThread ("JsonRequestThread", std::move (requests)), manager (managerIn), serverLogin (loginIn)
+    JsonRequestThread (ProductManager& managerIn, Tazu::ServerLogin& loginIn, juce::Array<Request> requests, FileWriter writer)
+        : RequestThread ("JsonRequestThread", std::move (requests), std::move (writer)), manager (managerIn), serverLogin (loginIn)
     {
     }
 
@@ -150,23 +165,43 @@ public:
             Tazu::ReplyLimits::details,
             [this] (const Request& request, Tazu::MultiplexedCurl::Transfer& transfer)
             {
-                      // A reply for a product that left the table is dropped.
-                      if (! manager.hasProduct (request.productId))
-                          return;
-                      const auto& product = manager.getProduct (request.productId);
+                // A reply for a product that left the table is dropped, neither written nor
+                // finishing its task; the table is read under the lock before and after the
+                // write, which runs without it.
+                const auto id = request.productId;
+                bool present = false;
+                juce::String name;
+                applyLocked ([&]
+                             {
+                                 present = manager.hasProduct (id);
+                                 if (present)
+                                     name = manager.getProduct (id).info.displayName; });
+                if (! present || threadShouldExit())
+                    return;
 
-                      if (! transfer.ok || transfer.data.empty())
-                      {
-                          productlog::write ("Failed to download json for: " + product.info.displayName, productlog::error);
-                      }
-                      else
-                      {
-                          ProductFolders::applicationData().getChildFile ("cache/products").createDirectory();
-                          writeReply (request.target, transfer.data);
-                          manager.updateFileList (product);
-                          manager.verifyProduct (request.productId, false, false);
-                      }
-                      manager.pendingTaskFinished (request.load); });
+                const bool received = transfer.ok && ! transfer.data.empty();
+                if (received)
+                {
+                    ProductFolders::applicationData().getChildFile ("cache/products").createDirectory();
+                    writeReply (request.target, transfer.data);
+                }
+                else
+                {
+                    productlog::write ("Failed to download json for: " + name, productlog::error);
+                }
+
+                applyLocked ([&]
+                             {
+                                 if (! manager.hasProduct (id))
+                                     return;
+                                 if (received)
+                                 {
+                                     const auto& product = manager.getProduct (id);
+                                     manager.updateFileList (product);
+                                     manager.verifyProduct (id, false, false);
+                                 }
+                                 manager.pendingTaskFinished (request.load); });
+            });
     }
 
 private:
@@ -181,8 +216,16 @@ juce::File Metadata::LogoCache::file() const
 }
 
 Metadata::Metadata (ProductManager& managerIn, Tazu::ServerLogin& loginIn)
-    : manager (managerIn), serverLogin (loginIn)
+    : manager (managerIn), serverLogin (loginIn), writeFile ([] (const juce::File& target, const void* data, size_t size)
+                                                             { return Tazu::writeDataInPlace (target, data, size); })
 {
+}
+
+void Metadata::setFileWriter (FileWriter writer)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    jassert (writer != nullptr);
+    writeFile = std::move (writer);
 }
 
 Metadata::~Metadata()
@@ -227,11 +270,11 @@ std::optional<Metadata::LogoCache> Metadata::getLogoCache (const std::string& lo
 
 std::string Metadata::readCachedLastModification (const juce::File& cacheFile)
 {
-    juce::MemoryMappedFile mapped (cacheFile, juce::MemoryMappedFile::readOnly);
-    if (mapped.getData() == nullptr || mapped.getSize() == 0)
+    juce::MemoryBlock bytes;
+    if (! cacheFile.loadFileAsData (bytes) || bytes.isEmpty())
         return {};
 
-    const std::string_view text (static_cast<const char*> (mapped.getData()), mapped.getSize());
+    const std::string_view text (static_cast<const char*> (bytes.getData()), bytes.getSize());
     const std::string_view key = "last_modification";
     auto pos = text.find (key);
     if (pos == std::string_view::npos)
@@ -320,13 +363,13 @@ void Metadata::handleAsyncUpdate()
 {
     if (! iconRequests.isEmpty())
     {
-        auto* thread = threads.add (new IconRequestThread (iconRequests));
+        auto* thread = threads.add (new IconRequestThread (iconRequests, writeFile));
         thread->startThread (juce::Thread::Priority::low);
         iconRequests.clear();
     }
     if (! jsonRequests.isEmpty())
     {
-        auto* thread = threads.add (new JsonRequestThread (manager, serverLogin, jsonRequests));
+        auto* thread = threads.add (new JsonRequestThread (manager, serverLogin, jsonRequests, writeFile));
         thread->startThread (juce::Thread::Priority::low);
         jsonRequests.clear();
     }

@@ -23,9 +23,11 @@ struct Instance;
 /** Fetches and caches, on demand, the products' logos ("cache/images/") and details
     ("cache/products/" + id + ".json" in the application data folder).
     Threads: every operation runs on the message thread, which owns the request arrays,
-    requested and threads. Each request thread works on its own copy of one batch and
-    applies its results under the message-manager lock, taken in the form that gives up
-    when the thread is asked to exit, so the destructor never waits on a blocked thread. */
+    requested and threads. Each request thread works on its own copy of one batch: it
+    writes the replies without the message-manager lock, so a slow disk never stalls the
+    message thread, and takes the lock only to read the product table and for the
+    callbacks (onDone, the product manager's), in the form that gives up when the thread
+    is asked to exit, so the destructor never waits on a blocked thread. */
 class Metadata : public juce::AsyncUpdater
 {
 public:
@@ -47,6 +49,10 @@ public:
         juce::File file() const;
     };
 
+    /** Replaces a cache file's content with a downloaded reply; true when it was written.
+        Called on the request threads; tests replace it to watch the writes. */
+    using FileWriter = std::function<bool (const juce::File& target, const void* data, size_t size)>;
+
     Metadata (ProductManager& manager, Tazu::ServerLogin& serverLogin);
     ~Metadata() override;
 
@@ -59,13 +65,17 @@ public:
 
     void handleAsyncUpdate() override;
 
+    /** The writer of the request threads started from now on. Message thread. */
+    void setFileWriter (FileWriter writer);
+
     /** The cache entry of a logo link; none when the link yields no plain file name (empty,
         with "/", "\", ":" or "..", or "." or ".."): such a logo is neither fetched nor loaded.
         Any thread; the views' icon loader uses the same rule. */
     static std::optional<LogoCache> getLogoCache (const std::string& logo);
 
     /** The value of last_modification in a cached details file, found by a text scan;
-        empty when there is none. Any thread. */
+        empty when there is none. Any thread; the file is read, not mapped, so a request
+        thread writing it meanwhile cannot fault the reader. */
     static std::string readCachedLastModification (const juce::File& cacheFile);
 
 private:
@@ -78,6 +88,7 @@ private:
     juce::Array<Request> jsonRequests;
     std::set<int> requested;
     juce::OwnedArray<juce::Thread> threads;
+    FileWriter writeFile;
 
     JUCE_DECLARE_NON_COPYABLE (Metadata)
 };

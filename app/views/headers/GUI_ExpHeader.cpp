@@ -185,5 +185,5 @@ void GUI_ExpHeader::paint (juce::Graphics& g)
     if (! productManager.hasQueuedDownloads())
         return;
     const juce::Rectangle<float> area ((float) statusX, 0.0f, (float) (getWidth() - statusWidthInset), (float) statusHeight);
-    HeaderQueueStatus::makeStatusLine (*this, progressFormatter, GuiPalette::headerStatusDetail.withAlpha (0.6f)).draw (g, area);
+    HeaderQueueStatus::drawOnCommonBaseline (g, HeaderQueueStatus::makeStatusLine (*this, progressFormatter, GuiPalette::headerStatusDetail.withAlpha (0.6f)), area);
 }

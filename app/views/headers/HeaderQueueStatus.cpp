@@ -23,6 +23,29 @@ juce::AttributedString makeStatusLine (juce::Component& header, const ProgressFo
     return text;
 }
 
+void drawOnCommonBaseline (juce::Graphics& g, const juce::AttributedString& text, juce::Rectangle<float> area)
+{
+    juce::TextLayout layout;
+    layout.createLayout (text, area.getWidth());
+
+    for (int i = 0; i < layout.getNumLines(); ++i)
+    {
+        auto& line = layout.getLine (i);
+        if (line.runs.isEmpty())
+            continue;
+
+        // The line's origin is on the first run's baseline; its top lies one ascent above.
+        const float top = line.lineOrigin.y - line.runs.getFirst()->font.getAscent();
+        line.lineOrigin.y = top + line.ascent;
+        for (auto* run : line.runs)
+            for (auto& glyph : run->glyphs)
+                glyph.anchor.y = 0.0f;
+    }
+
+    layout.recalculateSize();
+    layout.draw (g, area);
+}
+
 void stopAllClicked (juce::Component& origin, ProductManager& productManager, bool shiftDown)
 {
     JUCE_ASSERT_MESSAGE_THREAD

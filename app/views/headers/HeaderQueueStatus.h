@@ -12,6 +12,11 @@ namespace HeaderQueueStatus
 /** "Downloading  " + downloaded + " - " + total + " // " + remaining + " // " + speed. */
 juce::AttributedString makeStatusLine (juce::Component& header, const ProgressFormatter& formatter, juce::Colour detailColour);
 
+/** Draws the text as juce::AttributedString::draw does, but with the runs of each line on
+    one common baseline (JUCE 7's layout puts every run's top on the line's top, so the
+    small runs of the status line would sit above the large one). */
+void drawOnCommonBaseline (juce::Graphics& g, const juce::AttributedString& text, juce::Rectangle<float> area);
+
 /** Shift held: toggles the queue's pause flag and nothing else. Otherwise pauses the
     queue, asks "Stop all downloads?" and on the answer resumes it, stopping every item
     with its partial files on "Stop". */

@@ -3,6 +3,10 @@
 #include <Metadata.h>
 #include <ProductLog.h>
 
+#include <FileWrites.h>
+
+#include <atomic>
+#include <mutex>
 #include <thread>
 
 namespace
@@ -305,4 +309,110 @@ TEST_F (MetadataTest, UnsafeLogoNamesAreNeverRequested)
     pump (300);
     EXPECT_TRUE (service->requestsTo ("/logos/").empty());
     EXPECT_EQ (done, 0);
+}
+
+// The request threads write replies without holding the message-manager lock, so a slow
+// disk never stalls the message thread; the callbacks still run under the lock, after the
+// write, and a failed write is logged and still completes its request.
+TEST_F (MetadataTest, RepliesAreWrittenOutsideTheMessageManagerLock)
+{
+    const auto logo = manager->getProduct (padsId).info.logo;
+    const auto logoFile = Metadata::getLogoCache (logo)->file();
+    const auto details = ProductManager::getCachedFileList (padsId);
+
+    struct Write
+    {
+        juce::File target;
+        bool underLock;
+    };
+    std::mutex writesMutex;
+    std::vector<Write> writes;
+    auto writesTo = [&] (const juce::File& target)
+    {
+        const std::lock_guard<std::mutex> guard (writesMutex);
+        return std::count_if (writes.begin(), writes.end(), [&] (const Write& w)
+                              { return w.target == target; });
+    };
+
+    struct Case
+    {
+        const char* label;
+        bool writeSucceeds;
+    };
+    for (const auto& c : { Case { "written", true }, Case { "write fails", false } })
+    {
+        SCOPED_TRACE (c.label);
+        {
+            const std::lock_guard<std::mutex> guard (writesMutex);
+            writes.clear();
+        }
+        logoFile.deleteFile();
+        details.deleteFile();
+        metadata = std::make_unique<Metadata> (*manager, *login);
+        metadata->setFileWriter ([&, ok = c.writeSucceeds] (const juce::File& target, const void* data, size_t size)
+                                 {
+                                     {
+                                         const std::lock_guard<std::mutex> guard (writesMutex);
+                                         writes.push_back ({ target, juce::MessageManager::getInstance()->currentThreadHasLockedMessageManager() });
+                                     }
+                                     return ok && Tazu::writeDataInPlace (target, data, size); });
+
+        LogWatch log;
+        int done = 0;
+        bool doneUnderLock = false;
+        long logoWritesBeforeDone = 0;
+        metadata->requestIcon (logo, [&]
+                               {
+                                   ++done;
+                                   doneUnderLock = juce::MessageManager::getInstance()->currentThreadHasLockedMessageManager();
+                                   logoWritesBeforeDone = writesTo (logoFile); });
+        metadata->requestProductJson (padsId);
+        ASSERT_EQ (manager->getPendingTasks(), 1);
+        ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                          { return done == 1 && manager->getPendingTasks() == 0; },
+                                          30000));
+
+        EXPECT_TRUE (doneUnderLock);
+        EXPECT_EQ (logoWritesBeforeDone, 1);
+        EXPECT_EQ (writesTo (details), 1);
+        {
+            const std::lock_guard<std::mutex> guard (writesMutex);
+            for (const auto& w : writes)
+                EXPECT_FALSE (w.underLock) << w.target.getFullPathName();
+        }
+
+        EXPECT_EQ (details.existsAsFile(), c.writeSucceeds);
+        EXPECT_EQ (logoFile.existsAsFile(), c.writeSucceeds);
+        for (const auto& target : { details, logoFile })
+            EXPECT_EQ (log.count ("Write failed: " + target.getFullPathName(), productlog::error), c.writeSucceeds ? 0 : 1);
+        if (c.writeSucceeds)
+        {
+            EXPECT_EQ (Metadata::readCachedLastModification (details), manager->getProduct (padsId).info.lastModification);
+        }
+    }
+}
+
+// A details reply for a product that left the table meanwhile is neither written nor applied.
+TEST_F (MetadataTest, AReplyForAProductThatLeftTheTableIsDropped)
+{
+    std::atomic<int> writes { 0 };
+    metadata->setFileWriter ([&] (const juce::File& target, const void* data, size_t size)
+                             {
+                                 ++writes;
+                                 return Tazu::writeDataInPlace (target, data, size); });
+    TazuService::Fault slow;
+    slow.path = detailsPath (padsId);
+    slow.delayMs = 300;
+    service->addFault (slow);
+
+    metadata->requestProductJson (padsId);
+    pump (30); // starts the request thread
+    manager->reset();
+    ASSERT_FALSE (manager->hasProduct (padsId));
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return ! service->requestsTo (detailsPath (padsId)).empty(); }));
+    pump (500);
+    EXPECT_EQ (writes.load(), 0);
+    EXPECT_FALSE (ProductManager::getCachedFileList (padsId).exists());
+    EXPECT_EQ (recorder.count ("filelist:" + juce::String (padsId)), 0);
 }

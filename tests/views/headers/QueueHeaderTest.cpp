@@ -6,6 +6,7 @@
 #include "views/common/GUI_ProgressBar.h"
 #include "views/headers/GUI_ExpHeader.h"
 #include "views/headers/GUI_QueueHeader.h"
+#include "views/headers/HeaderQueueStatus.h"
 
 #include "AppSettings.h"
 #include "MainComponent.h"
@@ -288,4 +289,62 @@ TEST_P (StopAllTest, WithConfirmationsOffTheStopIsImmediate)
         service->clearFaults();
     }
     MainComponent::setDialogHandlerForTesting ({});
+}
+
+namespace
+{
+/** The lowest row holding ink of the channel (red or green) that dominates there. */
+int lowestInkRow (const juce::Image& image, bool red)
+{
+    for (int y = image.getHeight() - 1; y >= 0; --y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            const int mine = red ? c.getRed() : c.getGreen();
+            const int other = red ? c.getGreen() : c.getRed();
+            if (c.getAlpha() > 128 && mine > 128 && other < 64)
+                return y;
+        }
+    return -1;
+}
+} // namespace
+
+TEST (HeaderStatusLine, RunsOfDifferentSizesShareTheirBaseline)
+{
+    GUI_LookAndFeel lookAndFeel;
+    const auto large = lookAndFeel.getFont (500, 14.0f);
+    const auto small = lookAndFeel.getFont (400, 10.0f);
+
+    struct Case
+    {
+        const char* name;
+        bool largeFirst;
+    };
+    for (const auto& c : { Case { "large run first", true }, Case { "small run first", false } })
+    {
+        SCOPED_TRACE (c.name);
+        // Letters without descenders, so each run's lowest ink is its baseline.
+        juce::AttributedString text;
+        text.setJustification (juce::Justification::bottomLeft);
+        text.setWordWrap (juce::AttributedString::byWord);
+        if (c.largeFirst)
+            text.append ("HEH  ", large, juce::Colours::red);
+        text.append ("0.00 - 8.43 MB", small, juce::Colours::lime);
+        if (! c.largeFirst)
+            text.append ("  HEH", large, juce::Colours::red);
+
+        juce::Image image (juce::Image::ARGB, 400, 26, true);
+        {
+            juce::Graphics g (image);
+            HeaderQueueStatus::drawOnCommonBaseline (g, text, { 0.0f, 0.0f, 400.0f, 26.0f });
+        }
+
+        const int largeBottom = lowestInkRow (image, true);
+        const int smallBottom = lowestInkRow (image, false);
+        ASSERT_GE (largeBottom, 0);
+        ASSERT_GE (smallBottom, 0);
+        EXPECT_LE (std::abs (largeBottom - smallBottom), 1) << "large " << largeBottom << ", small " << smallBottom;
+        // Bottom-left: the line ends near the foot of the area.
+        EXPECT_GE (largeBottom, 26 - 8);
+    }
 }

@@ -123,7 +123,7 @@ bool JourneyFixture::launch (const juce::StringArray& arguments, std::map<juce::
 
 bool JourneyFixture::launchSignedIn (std::map<juce::String, juce::String> environment)
 {
-    return launch ({ "--username", demoUser, "--password", demoPassword }, std::move (environment))
+    return launch ({ "--username", juce::String (service().username()), "--password", juce::String (service().password()) }, std::move (environment))
            && acceptLicence() && waitForCatalogue();
 }
 

@@ -264,14 +264,15 @@ TEST_F (Journey, CancelsADownloadFromTheQueueHeaderAndFromTheCard)
     for (const auto& c : { Case { "queue header", { 954, 342 } }, Case { "card", card } })
     {
         SCOPED_TRACE (c.how);
+        service()->clearRequests();
         const auto attempts = program.logText().length();
         click (card);
         ASSERT_TRUE (waitUntil ([&]
                                 { return program.logText().substring (attempts).contains ("Farnholt Tape Kits: Download Attempt 1"); }))
             << program.logText();
-        // Some files are under way.
+        // Transfers are under way (the bodies trickle, so files stay partial for a while).
         ASSERT_TRUE (waitUntil ([&]
-                                { return libraryOf ("Farnholt").findChildFiles (juce::File::findFiles, true).size() > 0; },
+                                { return ! service()->requestsTo ("/files/" + std::to_string (farnholtTapeKits) + "/").empty(); },
                                 30000));
         juce::Thread::sleep (1000);
         click (c.button);
