@@ -138,7 +138,11 @@ bool ProductManager::MoveContentFolderJob::moveChild (const juce::File& child, c
 {
     if (! child.isSymbolicLink() && contentfiles::renameToFreePath (child, destination))
         return true;
-    return copyTree (child, destination);
+    if (copyTree (child, destination))
+        return true;
+    // An entry that went while the folder moved (another program's temporary file, a
+    // write probe) has nothing left to move; it fails no move.
+    return ! shouldExit() && ! child.exists() && ! child.isSymbolicLink();
 }
 
 // Nothing already in the new folder is replaced: a folder of the same name is merged

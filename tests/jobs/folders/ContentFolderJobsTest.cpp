@@ -4,6 +4,7 @@
 
 #include <jobs/MoveContentFolderJob.h>
 
+#include <atomic>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -140,6 +141,36 @@ TEST_F (ContentMoveTest, AcrossFileSystemsEverythingIsCopiedThenTheOldFolderGoes
     EXPECT_EQ (ProductManager::getFileCount (target.getChildFile ("Bulk")), 400);
     EXPECT_TRUE (target.getChildFile ("Link to presets").isSymbolicLink());
     EXPECT_EQ (target.getChildFile ("Link to presets").getNativeLinkedTarget(), "Presets");
+}
+
+// Entries that come and go in the old folder while it moves (write probes, other
+// programs' temporary files) fail no move: what stays arrives.
+TEST_F (ContentMoveTest, EntriesThatGoWhileTheFolderMovesFailNoMove)
+{
+    for (int i = 0; i < 300; ++i)
+        write (library.getChildFile ("Item " + juce::String (i) + ".txt"), "item");
+
+    std::atomic<bool> stop { false };
+    std::thread churn ([&]
+                       {
+                           for (int n = 0; ! stop; ++n)
+                           {
+                               const auto probe = library.getChildFile ("folderTest-" + juce::String (n % 8));
+                               if (library.isDirectory() && probe.createDirectory().wasOk())
+                                   probe.deleteRecursively();
+                           } });
+
+    const auto target = driveC.getChildFile ("New library");
+    const bool ended = moveAndWait (target);
+    stop = true;
+    churn.join();
+
+    ASSERT_TRUE (ended);
+    EXPECT_EQ (recorder.count ("error:"), 0);
+    EXPECT_EQ (manager->getLibraryFolderOf ("welko"), target);
+    EXPECT_EQ (target.getChildFile ("Presets/Bass/One.wks").loadFileAsString(), "one");
+    for (int i = 0; i < 300; ++i)
+        EXPECT_EQ (target.getChildFile ("Item " + juce::String (i) + ".txt").loadFileAsString(), "item") << i;
 }
 
 // A target that is the source, lies inside it or holds it would copy the folder into
