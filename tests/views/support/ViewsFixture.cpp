@@ -9,8 +9,8 @@ namespace ViewsTest
 
 void ViewsFixture::SetUp()
 {
-    ASSERT_TRUE (usePrivateDisplay()) << "view tests need Xvfb (tools/install-deps.sh installs it)";
-    ignoreXErrors();
+    ASSERT_TRUE (AppTest::usePrivateXServer()) << "view tests need Xvfb (tools/install-deps.sh installs it)";
+    AppTest::ignoreXErrors();
 
     AppInfo::applicationDataFolder().deleteRecursively();
     Tazu::Logging::deleteInstance();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PrivateDisplay.h"
+#include "AppTestSupport.h"
 
 #include <AppInfo.h>
 #include <JsonFile.h>
