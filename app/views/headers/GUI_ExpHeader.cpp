@@ -160,13 +160,7 @@ void GUI_ExpHeader::runBulkItem (int itemId)
 
 void GUI_ExpHeader::formatterChanged()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
-    const bool downloading = productManager.hasQueuedDownloads();
-    cancelButton.setVisible (downloading);
-    progressBar.setVisible (downloading);
-    progressBar.progress = progressFormatter.progress;
-    progressBar.repaint();
-    repaint();
+    HeaderQueueStatus::updateQueueControls (*this, cancelButton, progressBar, productManager, progressFormatter);
 }
 
 void GUI_ExpHeader::resized()

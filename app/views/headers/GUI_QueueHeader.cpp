@@ -38,13 +38,7 @@ GUI_QueueHeader::~GUI_QueueHeader()
 
 void GUI_QueueHeader::formatterChanged()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
-    const bool downloading = productManager.hasQueuedDownloads();
-    cancelButton.setVisible (downloading);
-    progressBar.setVisible (downloading);
-    progressBar.progress = progressFormatter.progress;
-    progressBar.repaint();
-    repaint();
+    HeaderQueueStatus::updateQueueControls (*this, cancelButton, progressBar, productManager, progressFormatter);
 }
 
 void GUI_QueueHeader::resized()

@@ -1,6 +1,7 @@
 #include "views/headers/HeaderQueueStatus.h"
 
 #include "controller/DialogRoute.h"
+#include "views/common/GUI_ProgressBar.h"
 #include "views/common/LookAndFeelFonts.h"
 #include "views/progress/ProgressFormatter.h"
 #include "views/style/GuiPalette.h"
@@ -71,4 +72,15 @@ void stopAllClicked (juce::Component& origin, ProductManager& productManager, bo
     };
     DialogRoute::confirmDestructive (origin, "Cancel", "Stop all downloads?", " Continue | Stop ", onAnswer, "/confirmDestructive");
 }
+void updateQueueControls (juce::Component& header, juce::Component& cancelButton, GUI_ProgressBar& progressBar, const ProductManager& productManager, const ProgressFormatter& formatter)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const bool downloading = productManager.hasQueuedDownloads();
+    cancelButton.setVisible (downloading);
+    progressBar.setVisible (downloading);
+    progressBar.progress = formatter.progress;
+    progressBar.repaint();
+    header.repaint();
+}
+
 } // namespace HeaderQueueStatus

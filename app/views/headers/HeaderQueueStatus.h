@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class GUI_ProgressBar;
 class ProductManager;
 class ProgressFormatter;
 
@@ -21,5 +22,9 @@ void drawOnCommonBaseline (juce::Graphics& g, const juce::AttributedString& text
     queue, asks "Stop all downloads?" and on the answer resumes it, stopping every item
     with its partial files on "Stop". */
 void stopAllClicked (juce::Component& origin, ProductManager& productManager, bool shiftDown);
+
+/** Shows the stop-all button and the bar while downloads are queued, the bar at the
+    formatter's overall progress, and repaints the header. */
+void updateQueueControls (juce::Component& header, juce::Component& cancelButton, GUI_ProgressBar& progressBar, const ProductManager& productManager, const ProgressFormatter& formatter);
 
 } // namespace HeaderQueueStatus
