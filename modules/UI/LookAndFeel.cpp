@@ -1,6 +1,7 @@
 #include "LookAndFeel.h"
 
 #include "FocusHighlighter.h"
+#include "FontFileTypeface.h"
 #include "IOSToggle.h"
 #include "PathButton.h"
 
@@ -73,22 +74,23 @@ void LookAndFeel::loadTypefaces (const ResourceLookup& lookup)
 
         if (data != nullptr && size >= 1)
         {
-            addTypeface (row.weight, data, (size_t) size);
+            addTypeface (row.weight, data, (size_t) size, true);
         }
         else
         {
             const auto block = emptyMemoryBlockForName (row.resourceName);
             if (! block.isEmpty())
-                addTypeface (row.weight, block.getData(), block.getSize());
+                addTypeface (row.weight, block.getData(), block.getSize(), false);
         }
 
         fontScalingByWeight[row.weight] = row.scaling;
     }
 }
 
-void LookAndFeel::addTypeface (int weight, const void* data, size_t size)
+void LookAndFeel::addTypeface (int weight, const void* data, size_t size, bool bytesLiveForTheProcess)
 {
-    auto typeface = juce::Typeface::createSystemTypefaceFor (data, size);
+    // Read without the system's font list, which the embedded faces never need.
+    auto typeface = createTypefaceFromFontData (data, size, bytesLiveForTheProcess);
     if (typeface == nullptr)
         return;
 

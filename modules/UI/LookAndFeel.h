@@ -33,7 +33,8 @@ public:
         float extraKerning = 0.0f;
     };
 
-    /** Finds an embedded resource by name (BinaryData::getNamedResource by default). */
+    /** Finds an embedded resource by name (BinaryData::getNamedResource by default); the
+        bytes it returns stay valid as long as the process runs, as embedded ones do. */
     using ResourceLookup = std::function<const char*(const char* name, int& size)>;
 
     LookAndFeel();
@@ -116,7 +117,7 @@ protected:
 
 private:
     void loadTypefaces (const ResourceLookup& lookup);
-    void addTypeface (int weight, const void* data, size_t size);
+    void addTypeface (int weight, const void* data, size_t size, bool bytesLiveForTheProcess);
     void installColours();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LookAndFeel)
