@@ -5,15 +5,29 @@
 #include <Logging.h>
 #include <LoggingWindow.h>
 
-void AppLog::start (juce::Component& owner)
+void AppLog::start()
 {
     auto* log = Tazu::Logging::getInstance();
     log->creator = AppInfo::nameAndVersion();
     juce::Logger::setCurrentLogger (log); // the framework's own log lines join ours at INFO
 
-    Tazu::getLogWindow (owner).setName ("Tazu Dorvo logging window");
+    // The window costs a native window and a look and feel of its own: it is made when
+    // first asked for (account menu, the sign-in form's support file), not at start.
+    Tazu::setLogWindowName (windowName);
 
     log->setLogFolder (AppInfo::applicationDataFolder().getChildFile ("log"));
+}
+
+Tazu::LoggingWindow& AppLog::logWindow (juce::Component& owner)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const bool made = Tazu::Logging::getInstance()->getExistingWindow() == nullptr;
+    auto& window = Tazu::getLogWindow (owner);
+    // The native window can come up mapped on X11 although the window is hidden.
+    if (made)
+        if (auto* peer = window.getPeer())
+            peer->setVisible (window.isVisible());
+    return window;
 }
 
 void AppLog::stop()

@@ -48,11 +48,7 @@ MainComponent::MainComponent (Tazu::JsonFile& settingsIn)
     addActionListener (this);
     productManager.addActionListener (this);
 
-    AppLog::start (*this); // creator text, log window, the run's log file
-    // The log window's native window can come up mapped on X11 although the window is
-    // hidden; it opens only from the account menu.
-    if (auto* peer = Tazu::getLogWindow (*this).getPeer())
-        peer->setVisible (Tazu::getLogWindow (*this).isVisible());
+    AppLog::start(); // creator text, the log window's name, the run's log file
 
     setOpaque (true);
     setSize (initialSize, initialSize);
@@ -71,7 +67,6 @@ MainComponent::MainComponent (Tazu::JsonFile& settingsIn)
 
     addAndMakeVisible (*avatar);
     avatar->setSize (avatarSize, avatarSize);
-    accountMenu = std::make_unique<AccountMenu> (*this, *this, dialog, eulaViewer, Tazu::getLogWindow (*this));
     avatar->onClick = [this]
     { showAccountMenu(); };
 
@@ -236,8 +231,17 @@ void MainComponent::takeProgressBarBack()
     dialog.removeComponent (&progressBar);
 }
 
+AccountMenu& MainComponent::getAccountMenu()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    // Made on first use, with the log window, which is not needed before.
+    if (accountMenu == nullptr)
+        accountMenu = std::make_unique<AccountMenu> (*this, *this, dialog, eulaViewer, AppLog::logWindow (*this));
+    return *accountMenu;
+}
+
 void MainComponent::showAccountMenu()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    accountMenu->show (*avatar);
+    getAccountMenu().show (*avatar);
 }

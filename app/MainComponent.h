@@ -170,7 +170,8 @@ public:
     GUI_ContentArea* getQueueView() noexcept { return queueView.get(); }
     const juce::OwnedArray<GUI_ContentArea>& getContentViews() const noexcept { return contentViews; }
     bool isUnattended() const noexcept { return unattended; }
-    AccountMenu& getAccountMenu() noexcept { return *accountMenu; }
+    /** The account menu, made (with the log window) on the first call. */
+    AccountMenu& getAccountMenu();
 
     /** The account menu (the avatar's click). */
     void showAccountMenu();
@@ -245,7 +246,7 @@ private:
     std::unique_ptr<GUI_ContentArea> queueView;
     std::unique_ptr<GUI_SettingsFrame> settingsFrame;
     std::unique_ptr<GUI_LoadingScreen> loadingScreen;
-    std::unique_ptr<AccountMenu> accountMenu; // made once the log window exists
+    std::unique_ptr<AccountMenu> accountMenu; // made on first use
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainComponent)
     JUCE_DECLARE_NON_COPYABLE (MainComponent)

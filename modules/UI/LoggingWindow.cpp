@@ -390,6 +390,25 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    juce::String& logWindowName()
+    {
+        static juce::String name;
+        return name;
+    }
+} // namespace
+
+void setLogWindowName (const juce::String& name)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    logWindowName() = name;
+    if (auto* log = Logging::getInstanceWithoutCreating())
+        if (auto* window = dynamic_cast<LoggingWindow*> (log->getExistingWindow()))
+            if (name.isNotEmpty())
+                window->setName (name);
+}
+
 LoggingWindow& getLogWindow (juce::Component& owner)
 {
     auto* log = Logging::getInstance();
@@ -408,7 +427,10 @@ LoggingWindow& getLogWindow (juce::Component& owner)
         else
             options.font = juce::Font (0.8f * 22.0f);
         options.lookAndFeel = [] { return std::make_unique<LookAndFeel>(); };
-        return std::make_unique<LoggingWindow> (logging, options); });
+        auto made = std::make_unique<LoggingWindow> (logging, options);
+        if (logWindowName().isNotEmpty())
+            made->setName (logWindowName());
+        return made; });
 
     auto* loggingWindow = dynamic_cast<LoggingWindow*> (window);
     jassert (loggingWindow != nullptr);

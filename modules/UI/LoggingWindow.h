@@ -106,4 +106,9 @@ private:
     log describe the displays in its support information. Message thread. */
 LoggingWindow& getLogWindow (juce::Component& owner);
 
+/** The name the process's log window carries (its support file is named after it):
+    given to the window when getLogWindow makes it, and to the window that exists now.
+    Empty keeps the window's own name. Message thread. */
+void setLogWindowName (const juce::String& name);
+
 } // namespace Tazu

@@ -2,8 +2,10 @@
 
 #include <AppLog.h>
 #include <AppSettings.h>
+#include <LoggingWindow.h>
 #include <MainComponent.h>
 #include <MainWindow.h>
+#include <controller/AccountMenu.h>
 
 #include <cmath>
 
@@ -158,4 +160,28 @@ TEST_F (MainWindowTest, SupportTextDescribesTheDisplaysInPhysicalPixels)
     const auto info = Tazu::Logging::getInstance()->getSupportInfo();
     Tazu::Logging::setDisplayDescriber (nullptr);
     EXPECT_TRUE (info.contains ("\r\nDisplay:   1920 x 1080 @ 100%\r\n")) << info;
+}
+
+TEST_F (MainWindowTest, TheLogWindowIsMadeByTheAccountMenuWithEveryEarlierLine)
+{
+    auto window = open();
+    auto* main = dynamic_cast<MainComponent*> (window->getContentComponent());
+    ASSERT_NE (main, nullptr);
+    auto* log = Tazu::Logging::getInstance();
+    EXPECT_EQ (log->getExistingWindow(), nullptr) << "no log window before it is asked for";
+    const auto earlier = log->getEntries();
+    ASSERT_FALSE (earlier.isEmpty()) << "the start-up logs";
+
+    auto& menu = main->getAccountMenu();
+    auto* logWindow = dynamic_cast<Tazu::LoggingWindow*> (log->getExistingWindow());
+    ASSERT_NE (logWindow, nullptr);
+    EXPECT_EQ (logWindow->getName(), "Tazu Dorvo logging window");
+    EXPECT_FALSE (logWindow->isVisible());
+    ASSERT_GE (logWindow->getShownEntries().size(), earlier.size());
+    for (int i = 0; i < earlier.size(); ++i)
+        EXPECT_EQ (logWindow->getShownEntries()[i].text, earlier[i].text);
+
+    menu.perform (AccountMenu::showLogWindow);
+    EXPECT_TRUE (logWindow->isVisible());
+    EXPECT_EQ (&main->getAccountMenu(), &menu);
 }

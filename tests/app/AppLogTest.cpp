@@ -1,0 +1,86 @@
+#include "AppTestSupport.h"
+
+#include <AppLog.h>
+#include <AppLookAndFeel.h>
+#include <LoggingWindow.h>
+#include <ModalLogin.h>
+#include <platform/KnownFolders.h>
+
+namespace
+{
+class AppLogTest : public AppTest::Fixture
+{
+protected:
+    void SetUp() override
+    {
+        AppTest::Fixture::SetUp();
+        Tazu::LoggingWindow::getStateFile().deleteFile();
+        Tazu::KnownFolders::desktop().deleteRecursively();
+        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    }
+
+    void TearDown() override
+    {
+        Tazu::setLogWindowName ({});
+        Tazu::LoggingWindow::getStateFile().deleteFile();
+        Tazu::KnownFolders::desktop().deleteRecursively();
+        AppTest::Fixture::TearDown();
+    }
+
+    static bool logWindowExists()
+    {
+        auto* log = Tazu::Logging::getInstanceWithoutCreating();
+        return log != nullptr && log->getExistingWindow() != nullptr;
+    }
+
+    static bool listed (const Tazu::LoggingWindow& window, const juce::String& text)
+    {
+        for (const auto& entry : window.getShownEntries())
+            if (entry.text == text)
+                return true;
+        return false;
+    }
+
+    AppLookAndFeel lookAndFeel;
+};
+} // namespace
+
+TEST_F (AppLogTest, TheWindowIsMadeOnFirstUseAndListsTheLinesLoggedBeforeIt)
+{
+    AppLog::start();
+    Tazu::Logging::logMessage ("a line from before the window", Tazu::LogLevel::INFO);
+    Tazu::Logging::logMessage ("an error from before the window", Tazu::LogLevel::ERR);
+    TazuTest::pump();
+    EXPECT_FALSE (logWindowExists()) << "the log window is not made at start";
+    EXPECT_TRUE (Tazu::Logging::getInstance()->getLogFile().existsAsFile()) << "the run's file is open all the same";
+
+    juce::Component owner;
+    auto& window = AppLog::logWindow (owner);
+    EXPECT_TRUE (logWindowExists());
+    EXPECT_EQ (window.getName(), "Tazu Dorvo logging window");
+    EXPECT_FALSE (window.isVisible());
+    EXPECT_TRUE (listed (window, "a line from before the window"));
+    EXPECT_TRUE (listed (window, "an error from before the window"));
+
+    Tazu::Logging::logMessage ("a line from after", Tazu::LogLevel::INFO);
+    EXPECT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return listed (window, "a line from after"); },
+                                      5000));
+    EXPECT_EQ (&AppLog::logWindow (owner), &window) << "one window for the run";
+
+    AppLog::stop();
+    EXPECT_FALSE (logWindowExists());
+}
+
+TEST_F (AppLogTest, TheSignInFormNamesItsSupportFileAfterTheApplicationsLogWindow)
+{
+    // The form may be the first to ask for the window: it gets the application's name.
+    AppLog::start();
+    Tazu::Logging::logMessage ("line for the support file", Tazu::LogLevel::INFO);
+    Tazu::ModalLogin form (1013);
+    const auto file = form.saveLogToDesktop();
+    EXPECT_EQ (file.getFileName(), "Tazu Dorvo Support Info.txt");
+    EXPECT_TRUE (file.loadFileAsString().contains ("line for the support file"));
+    ASSERT_TRUE (logWindowExists());
+    EXPECT_FALSE (dynamic_cast<Tazu::LoggingWindow*> (Tazu::Logging::getInstance()->getExistingWindow())->isVisible());
+}
