@@ -57,10 +57,14 @@ void DorvoApplication::initialise (const juce::String& commandLine)
     quitSignals = std::make_unique<Tazu::QuitSignals> ([this]
                                                        { systemRequestedQuit(); });
 
+    // curl and OpenSSL set themselves up while the display is first asked about.
+    StartupHooks::HttpLibraryWarmUp httpLibrary;
+
     AppLog::installDisplayDescriber();
 
     mainWindow.reset();
     mainWindow = std::make_unique<MainWindow> (getApplicationName() + " " + AppInfo::version, lookAndFeel);
+    httpLibrary.wait(); // the main content holds its own share now
 
     for (auto& line : startupLogLines())
         Tazu::Logging::logMessage (line, Tazu::LogLevel::INFO);

@@ -3,6 +3,7 @@
 #include <ElevatedFileOperations.h>
 #include <ElevatedSession.h>
 
+#include <CurlManager.h>
 #include <CurlSetup.h>
 
 bool StartupHooks::runElevatedFileCopy (const juce::String& commandLine)
@@ -24,4 +25,23 @@ void StartupHooks::registerImageFormats()
 juce::String StartupHooks::httpLibraryVersion()
 {
     return Tazu::getCurlVersion();
+}
+
+StartupHooks::HttpLibraryWarmUp::HttpLibraryWarmUp()
+    : thread ([this]
+              { share = Tazu::CurlManager::getInstance(); })
+{
+}
+
+StartupHooks::HttpLibraryWarmUp::~HttpLibraryWarmUp()
+{
+    if (thread.joinable())
+        thread.join();
+}
+
+std::shared_ptr<void> StartupHooks::HttpLibraryWarmUp::wait()
+{
+    if (thread.joinable())
+        thread.join();
+    return share;
 }

@@ -2,6 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+#include <thread>
+
 /** The points where start-up reaches parts of the program that other layers provide.
     Each is one call here so that the application object stays the same when they arrive.
     Message thread. */
@@ -20,4 +23,24 @@ struct StartupHooks
 
     /** "curl " + the HTTP library's version. */
     static juce::String httpLibraryVersion();
+
+    /** Sets up the HTTP library's process-wide state (curl, OpenSSL) on a thread of its
+        own, so that it overlaps the first contact with the display; whoever takes a share
+        of the library meanwhile waits for it to be ready. The set-up stays as long as the
+        returned object, or any later share, lives; its destructor waits for the thread. */
+    class HttpLibraryWarmUp
+    {
+    public:
+        HttpLibraryWarmUp();
+        ~HttpLibraryWarmUp();
+
+        /** Waits for the set-up and returns the share it took (never null). */
+        std::shared_ptr<void> wait();
+
+    private:
+        std::shared_ptr<void> share; // written by the thread, read after joining it
+        std::thread thread;
+
+        JUCE_DECLARE_NON_COPYABLE (HttpLibraryWarmUp)
+    };
 };
