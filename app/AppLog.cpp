@@ -21,13 +21,7 @@ void AppLog::start()
 Tazu::LoggingWindow& AppLog::logWindow (juce::Component& owner)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    const bool made = Tazu::Logging::getInstance()->getExistingWindow() == nullptr;
-    auto& window = Tazu::getLogWindow (owner);
-    // The native window can come up mapped on X11 although the window is hidden.
-    if (made)
-        if (auto* peer = window.getPeer())
-            peer->setVisible (window.isVisible());
-    return window;
+    return Tazu::getLogWindow (owner);
 }
 
 void AppLog::stop()

@@ -430,6 +430,9 @@ LoggingWindow& getLogWindow (juce::Component& owner)
         auto made = std::make_unique<LoggingWindow> (logging, options);
         if (logWindowName().isNotEmpty())
             made->setName (logWindowName());
+        // The native window can come up mapped on X11 although the window is hidden.
+        if (auto* peer = made->getPeer())
+            peer->setVisible (made->isVisible());
         return made; });
 
     auto* loggingWindow = dynamic_cast<LoggingWindow*> (window);

@@ -84,3 +84,36 @@ TEST_F (AppLogTest, TheSignInFormNamesItsSupportFileAfterTheApplicationsLogWindo
     ASSERT_TRUE (logWindowExists());
     EXPECT_FALSE (dynamic_cast<Tazu::LoggingWindow*> (Tazu::Logging::getInstance()->getExistingWindow())->isVisible());
 }
+
+namespace
+{
+/** The X server's map state of a component's native window ("IsUnMapped", "IsViewable"...). */
+juce::String mapStateOf (juce::Component& component)
+{
+    auto* peer = component.getPeer();
+    if (peer == nullptr)
+        return "no native window";
+    juce::ChildProcess xwininfo;
+    if (! xwininfo.start (juce::StringArray { "xwininfo", "-id", juce::String ((juce::pointer_sized_uint) peer->getNativeHandle()) }))
+        return "xwininfo did not start";
+    const auto output = xwininfo.readAllProcessOutput();
+    return output.fromFirstOccurrenceOf ("Map State: ", false, false).upToFirstOccurrenceOf ("\n", false, false).trim();
+}
+} // namespace
+
+TEST_F (AppLogTest, AWindowMadeHiddenIsNotMappedWhoeverMakesIt)
+{
+    AppLog::start();
+    Tazu::ModalLogin form (1013);
+    form.saveLogToDesktop();
+    auto* window = dynamic_cast<Tazu::LoggingWindow*> (Tazu::Logging::getInstance()->getExistingWindow());
+    ASSERT_NE (window, nullptr);
+    TazuTest::pump (200);
+    EXPECT_EQ (mapStateOf (*window), "IsUnMapped");
+
+    window->setVisible (true);
+    EXPECT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return mapStateOf (*window) == "IsViewable"; },
+                                      5000))
+        << "the check sees a mapped window: " << mapStateOf (*window);
+}
