@@ -27,7 +27,7 @@ namespace
 } // namespace
 
 LoggingWindow::LoggingWindow (Logging& log, const Options& opts)
-    : juce::DocumentWindow ("Tazu logging window", juce::Colour (0xffff7f50), juce::DocumentWindow::closeButton, true),
+    : juce::DocumentWindow ("Tazu logging window", juce::Colour (0xffff7f50), juce::DocumentWindow::closeButton, false),
       logging (log),
       options (opts)
 {
@@ -122,6 +122,10 @@ void LoggingWindow::refresh()
 
 void LoggingWindow::visibilityChanged()
 {
+    // The native window is made when the window is first shown: made earlier, a hidden
+    // window's native one can come up mapped on X11 and take the focus.
+    if (isVisible() && ! isOnDesktop())
+        addToDesktop();
     juce::DocumentWindow::visibilityChanged();
     shownOnce = true;
 }
@@ -430,9 +434,6 @@ LoggingWindow& getLogWindow (juce::Component& owner)
         auto made = std::make_unique<LoggingWindow> (logging, options);
         if (logWindowName().isNotEmpty())
             made->setName (logWindowName());
-        // The native window can come up mapped on X11 although the window is hidden.
-        if (auto* peer = made->getPeer())
-            peer->setVisible (made->isVisible());
         return made; });
 
     auto* loggingWindow = dynamic_cast<LoggingWindow*> (window);

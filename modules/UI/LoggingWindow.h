@@ -9,7 +9,8 @@ namespace Tazu
 
 /** The log window: lists the log's lines with time and level, offers "Clear" and
     "Save to Desktop", and keeps its position in a small state file of its own. The log
-    owns it (through Logging::Window) and refreshes it on the message thread.
+    owns it (through Logging::Window) and refreshes it on the message thread. Its native
+    window is made when it is first shown.
     Message thread only. */
 class LoggingWindow : public juce::DocumentWindow, public Logging::Window
 {

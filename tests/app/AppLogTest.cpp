@@ -109,7 +109,8 @@ TEST_F (AppLogTest, AWindowMadeHiddenIsNotMappedWhoeverMakesIt)
     auto* window = dynamic_cast<Tazu::LoggingWindow*> (Tazu::Logging::getInstance()->getExistingWindow());
     ASSERT_NE (window, nullptr);
     TazuTest::pump (200);
-    EXPECT_EQ (mapStateOf (*window), "IsUnMapped");
+    const auto hidden = mapStateOf (*window);
+    EXPECT_TRUE (hidden == "no native window" || hidden == "IsUnMapped") << hidden;
 
     window->setVisible (true);
     EXPECT_TRUE (TazuTest::pumpUntil ([&]
