@@ -103,3 +103,33 @@ TEST (FontFileTypeface, KeepsItsOwnCopyOfTheBytes)
     EXPECT_FALSE (after.isEmpty());
     EXPECT_FALSE (before == after);
 }
+
+// TrueType outlines (quadratic segments) and a kerning table: the embedded faces have
+// neither, so a system face that has both stands in for them.
+TEST (FontFileTypeface, ReadsTrueTypeOutlinesAndKerningAsTheFrameworkDoes)
+{
+    const juce::File file ("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    if (! file.existsAsFile())
+        GTEST_SKIP() << "no DejaVu Sans (Debian's fonts-dejavu-core) on this machine";
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    auto ours = Tazu::createTypefaceFromFontData (bytes.getData(), bytes.getSize());
+    auto framework = juce::Typeface::createSystemTypefaceFor (bytes.getData(), bytes.getSize());
+    ASSERT_NE (ours, nullptr);
+    ASSERT_NE (framework, nullptr);
+    EXPECT_EQ (ours->getName(), "DejaVu Sans");
+
+    // The pair is kerned: its width differs from its letters' widths added up.
+    ASSERT_NE (framework->getStringWidth ("AV"), framework->getStringWidth ("A") + framework->getStringWidth ("V"));
+
+    for (auto c : sampleCharacters())
+    {
+        juce::Path ourShape, frameworkShape;
+        ours->getOutlineForGlyph ((int) c, ourShape);
+        framework->getOutlineForGlyph ((int) c, frameworkShape);
+        EXPECT_TRUE (ourShape == frameworkShape) << "outline of " << (int) c;
+    }
+    for (const auto* text : { "AV", "To", "Wa", "LT", "AVATAR Yo", "Sign in to Tazu" })
+        EXPECT_FLOAT_EQ (ours->getStringWidth (text), framework->getStringWidth (text)) << text;
+}
