@@ -26,8 +26,8 @@ struct StartupHooks
 
     /** Sets up the HTTP library's process-wide state (curl, OpenSSL) on a thread of its
         own, so that it overlaps the first contact with the display; whoever takes a share
-        of the library meanwhile waits for it to be ready. The set-up stays as long as the
-        returned object, or any later share, lives; its destructor waits for the thread. */
+        of the library meanwhile waits for it to be ready. The set-up lasts while this object
+        or any other share of the library lives; the destructor waits for the thread. */
     class HttpLibraryWarmUp
     {
     public:
