@@ -5,6 +5,7 @@
 #include "MainComponent.h"
 #include "MainWindow.h"
 #include "StartupHooks.h"
+#include "diagnostics/MessageThreadStallMonitor.h"
 
 #include <Logging.h>
 
@@ -12,6 +13,7 @@ DorvoApplication::DorvoApplication() = default;
 
 DorvoApplication::~DorvoApplication()
 {
+    stallMonitor.reset();
     mainWindow.reset();
     if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
@@ -58,6 +60,7 @@ void DorvoApplication::initialise (const juce::String& commandLine)
                                                        { systemRequestedQuit(); });
 
     AppLog::installDisplayDescriber();
+    stallMonitor = MessageThreadStallMonitor::startIfAsked();
 
     mainWindow.reset();
     mainWindow = std::make_unique<MainWindow> (getApplicationName() + " " + AppInfo::version, lookAndFeel);
@@ -77,6 +80,7 @@ juce::StringArray DorvoApplication::startupLogLines()
 void DorvoApplication::shutdown()
 {
     quitSignals.reset();
+    stallMonitor.reset();
     mainWindow.reset();
     if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
