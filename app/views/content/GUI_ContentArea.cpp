@@ -173,8 +173,7 @@ void GUI_ContentArea::visibilityChanged()
 {
     // A hidden view's icons may be released; its cards ask again when drawn.
     iconLoader.setShown (isVisible());
-    hiddenByOwner = ! isVisible();
-    if (! hiddenByOwner && rebuildWhenShown)
+    if (isVisible() && rebuildWhenShown)
         rebuild();
 }
 
@@ -346,7 +345,7 @@ void GUI_ContentArea::queueSizeChanged (int)
 
 void GUI_ContentArea::requestRebuild()
 {
-    if (hiddenByOwner)
+    if (getParentComponent() != nullptr && ! isVisible())
         rebuildWhenShown = true;
     else
         pendingRebuild.triggerAsyncUpdate();

@@ -62,7 +62,7 @@ public:
 
     // ProductManager::Listener: what changes the shown lists rebuilds them on the next
     // message, once for a burst of notifications (queueing a family's products sends
-    // hundreds); a view its owner hid rebuilds when it is shown again.
+    // hundreds); a view hidden in its parent rebuilds when it is shown again.
     void productStateChanged (int productId) override;
     void queueSizeChanged (int size) override;
 
@@ -97,7 +97,6 @@ private:
     bool rebuilding = false;
     juce::WeakReference<juce::Component> pluginHeader;
     juce::WeakReference<juce::Component> stickyHeader;
-    bool hiddenByOwner = false; // setVisible (false) was called
     bool rebuildWhenShown = false;
     PendingRebuild pendingRebuild { *this };
 

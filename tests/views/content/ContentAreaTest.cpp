@@ -184,7 +184,7 @@ TEST_F (ContentAreaTest, OnlyAFilteredViewRebuildsOnAStateChange)
     EXPECT_EQ (shownCards (area), (std::vector<int> { nightDrive, starterPack, analogBass })) << "filter 3 rebuilds";
 }
 
-TEST_F (ContentAreaTest, StateChangesRebuildOnceOnTheNextMessageAndAHiddenViewWhenShownAgain)
+TEST_F (ContentAreaTest, StateChangesRebuildOnceOnTheNextMessageAndAHiddenViewWhenShown)
 {
     auto& area = makeArea ("Welko");
     area.filter = 3;
@@ -200,9 +200,10 @@ TEST_F (ContentAreaTest, StateChangesRebuildOnceOnTheNextMessageAndAHiddenViewWh
     pump (50);
     EXPECT_EQ (shownCards (area), (std::vector<int> { analogBass, nightDrive, starterPack }));
 
-    // Hidden by its owner, the view leaves the table alone until it shows again.
-    area.setVisible (true);
-    area.setVisible (false);
+    // Hidden in its parent (as the views the window does not show), the view leaves the
+    // table alone until it shows again.
+    juce::Component owner;
+    owner.addChildComponent (area);
     setState (nightDrive, product::Instance::installed);
     manager->sendStateUpdate (nightDrive);
     pump (50);
