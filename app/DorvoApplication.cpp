@@ -5,6 +5,7 @@
 #include "MainComponent.h"
 #include "MainWindow.h"
 #include "StartupHooks.h"
+#include "diagnostics/MessageThreadStallMonitor.h"
 
 #include <Logging.h>
 
@@ -12,6 +13,7 @@ DorvoApplication::DorvoApplication() = default;
 
 DorvoApplication::~DorvoApplication()
 {
+    stallMonitor.reset();
     mainWindow.reset();
     if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
@@ -61,6 +63,7 @@ void DorvoApplication::initialise (const juce::String& commandLine)
     StartupHooks::HttpLibraryWarmUp httpLibrary;
 
     AppLog::installDisplayDescriber();
+    stallMonitor = MessageThreadStallMonitor::startIfAsked();
 
     mainWindow.reset();
     mainWindow = std::make_unique<MainWindow> (getApplicationName() + " " + AppInfo::version, lookAndFeel);
@@ -81,6 +84,7 @@ juce::StringArray DorvoApplication::startupLogLines()
 void DorvoApplication::shutdown()
 {
     quitSignals.reset();
+    stallMonitor.reset();
     mainWindow.reset();
     if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+class MessageThreadStallMonitor;
+
 /** The application object: the elevated roles, the single-instance lock, the named
     mutex, the main window and the start-up lines of the log. Message thread. */
 class DorvoApplication : public juce::JUCEApplication
@@ -38,6 +40,7 @@ private:
     bool instanceLockHeld = false;
     std::unique_ptr<Tazu::NamedMutex> runningMutex;
     std::unique_ptr<Tazu::QuitSignals> quitSignals;
+    std::unique_ptr<MessageThreadStallMonitor> stallMonitor; // only when the environment asks
 
     JUCE_DECLARE_NON_COPYABLE (DorvoApplication)
 };

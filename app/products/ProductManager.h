@@ -224,6 +224,9 @@ public:
     bool isPrimaryProduct (int productId) const;
     bool canUninstall (int productId) const;
     juce::int64 getFamilySize (const juce::String& family) const;
+    /** Every family's size as getFamilySize gives it, by lower-case family key, in one pass
+        over the table. */
+    std::map<juce::String, juce::int64> getFamilySizes() const;
     void verifyProduct (int productId, bool deep, bool autoRepair);
 
     //==============================================================================

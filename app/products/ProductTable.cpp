@@ -174,6 +174,17 @@ juce::int64 ProductManager::getFamilySize (const juce::String& family) const
     return total;
 }
 
+std::map<juce::String, juce::int64> ProductManager::getFamilySizes() const
+{
+    std::map<juce::String, juce::int64> sizes;
+    for (const auto& [id, product] : products)
+    {
+        const auto list = getFileList (product);
+        sizes[product.info.familyKey().toLowerCase()] += (juce::int64) ((double) list->totalLength * product.progress.completion.load());
+    }
+    return sizes;
+}
+
 void ProductManager::verifyProduct (int productId, bool deep, bool autoRepair)
 {
     if (! isMessageThread())

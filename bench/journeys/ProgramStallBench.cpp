@@ -1,78 +1,63 @@
-// The real program on the generated catalogue of 5,000 products, downloading with the grid
-// visible: how long its message thread leaves an X request unanswered. The program owns the
-// clipboard (text copied from its search box); the bench asks for the clipboard every 10 ms
-// and times each answer, which the program gives from its message loop. Prints the figures;
-// asserts nothing about time. Run: xvfb-run -a build/bench/journeys/tazu_bench_program_stalls
+// The real program on the generated catalogue of 5,000 products: how long its message thread
+// keeps messages (and so the user's input) waiting, idle with the grid visible, while the
+// family's plug-in and all its expansions download with the grid visible, and while the grid
+// scrolls during the downloads. The program's own stall monitor (TAZU_STALL_REPORT=1) logs the
+// longest wait of every second; the bench reads those lines per phase and prints their median,
+// p99 and longest, and the longest while downloading against the goal of 50 ms. Asserts only
+// that it could measure. Run:
+//   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/journeys/tazu_bench_program_stalls
 
 #include "JourneyDriver.h"
-
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <poll.h>
 #include <vector>
 
 namespace
 {
 using namespace Journeys;
 
-/** Asks the clipboard's owner for its text and times the answer. */
-class ClipboardProbe
+constexpr double goalMs = 50.0;
+constexpr int trickleBytesPerSecond = 40000;
+
+/** One second's report of the program's stall monitor. */
+struct Report
 {
-public:
-    ClipboardProbe() : display (XOpenDisplay (nullptr))
-    {
-        if (display == nullptr)
-            return;
-        window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1, 1, 0, 0, 0);
-        clipboard = XInternAtom (display, "CLIPBOARD", False);
-        utf8 = XInternAtom (display, "UTF8_STRING", False);
-        property = XInternAtom (display, "TAZU_BENCH_PROBE", False);
-    }
-
-    ~ClipboardProbe()
-    {
-        if (display != nullptr)
-            XCloseDisplay (display);
-    }
-
-    bool opened() const { return display != nullptr; }
-    bool ownerIsSomeone() { return display != nullptr && XGetSelectionOwner (display, clipboard) != None; }
-
-    /** Milliseconds until the answer, or -1 after a time-out of a second. */
-    double roundTrip()
-    {
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        XConvertSelection (display, clipboard, utf8, property, window, CurrentTime);
-        XFlush (display);
-        for (;;)
-        {
-            while (XPending (display) > 0)
-            {
-                XEvent event;
-                XNextEvent (display, &event);
-                if (event.type == SelectionNotify)
-                {
-                    XDeleteProperty (display, window, property);
-                    return juce::Time::getMillisecondCounterHiRes() - start;
-                }
-            }
-            const auto left = 1000.0 - (juce::Time::getMillisecondCounterHiRes() - start);
-            if (left <= 0)
-                return -1.0;
-            pollfd fd { ConnectionNumber (display), POLLIN, 0 };
-            ::poll (&fd, 1, (int) left + 1);
-        }
-    }
-
-private:
-    Display* display = nullptr;
-    Window window = 0;
-    Atom clipboard = 0, utf8 = 0, property = 0;
+    juce::String clock; // the log line's time of day
+    double ms = 0;
 };
+
+/** The monitor's per-second reports in the program's log, oldest first. */
+std::vector<Report> reportsIn (const juce::String& logText)
+{
+    static const juce::String marker = "INFO - Message thread: longest stall ";
+    std::vector<Report> reports;
+    for (const auto& line : juce::StringArray::fromLines (logText))
+    {
+        const auto at = line.indexOf (marker);
+        if (at < 0)
+            continue;
+        const auto figure = line.substring (at + marker.length()).upToFirstOccurrenceOf (" ms", false, false);
+        if (figure.isNotEmpty() && figure.containsOnly ("0123456789."))
+            reports.push_back ({ line.upToFirstOccurrenceOf (": ", false, false), figure.getDoubleValue() });
+    }
+    return reports;
+}
+
+juce::String loadAverage()
+{
+    return juce::File ("/proc/loadavg").loadFileAsString().upToFirstOccurrenceOf (" ", false, false)
+           + " " + juce::File ("/proc/loadavg").loadFileAsString().fromFirstOccurrenceOf (" ", false, false).upToFirstOccurrenceOf (" ", false, false);
+}
+
+int countOf (const juce::String& text, const juce::String& fragment)
+{
+    int n = 0;
+    for (int at = text.indexOf (fragment); at >= 0; at = text.indexOf (at + 1, fragment))
+        ++n;
+    return n;
+}
 
 class ProgramStalls : public JourneyFixture
 {
@@ -87,58 +72,131 @@ protected:
         options.catalogue = TazuService::Catalogue::generate (generate);
         return options;
     }
+
+    void TearDown() override
+    {
+        // The program's log beside the screenshots, to find the moments of the stalls.
+        juce::File (TAZU_JOURNEY_SCREENSHOTS).getChildFile ("11-program-log.txt").replaceWithText (program.logText());
+        JourneyFixture::TearDown();
+    }
+
+    /** Runs the action (or waits) for the time and prints the figures of the reports that
+        arrived meanwhile; returns them. */
+    std::vector<Report> phase (const char* what, int milliseconds, std::function<void()> action = {})
+    {
+        const auto logBefore = program.logText();
+        const auto first = reportsIn (logBefore).size();
+        const auto completedBefore = countOf (logBefore, "Download completed successfully");
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+        while (juce::Time::getMillisecondCounter() < end)
+        {
+            if (action)
+                action();
+            else
+                juce::Thread::sleep (100);
+        }
+        juce::Thread::sleep (1100); // the report of the last second
+        const auto logAfter = program.logText();
+        const auto all = reportsIn (logAfter);
+        std::vector<Report> reports (all.begin() + (long) std::min (first, all.size()), all.end());
+        if (reports.empty())
+        {
+            std::printf ("%-34s no reports\n", what);
+            return reports;
+        }
+
+        std::vector<double> ms;
+        for (const auto& r : reports)
+            ms.push_back (r.ms);
+        std::sort (ms.begin(), ms.end());
+        const auto longest = std::max_element (reports.begin(), reports.end(), [] (const Report& a, const Report& b)
+                                               { return a.ms < b.ms; });
+        std::printf ("%-34s %3zu s  median %6.1f ms  p99 %6.1f ms  longest %7.1f ms (at %s)  downloads completed %d  [load %s]\n",
+                     what,
+                     ms.size(),
+                     ms[ms.size() / 2],
+                     ms[std::min (ms.size() - 1, ms.size() * 99 / 100)],
+                     longest->ms,
+                     longest->clock.toRawUTF8(),
+                     countOf (logAfter, "Download completed successfully") - completedBefore,
+                     loadAverage().toRawUTF8());
+        std::fflush (stdout);
+        return reports;
+    }
 };
 
 TEST_F (ProgramStalls, LongestMessageThreadStallWhileDownloadingWithTheGridVisible)
 {
-    ASSERT_TRUE (launchSignedIn()) << program.logText();
+    std::printf ("load at start: %s\n", loadAverage().toRawUTF8());
+    ASSERT_TRUE (launchSignedIn ({ { "TAZU_STALL_REPORT", "1" } })) << program.logText();
+    ASSERT_TRUE (program.waitForLog ("Message thread: longest stall ", 10000)) << "the program's stall monitor wrote nothing";
+    screenshot ("11-generated-catalogue");
 
-    // The search box takes a letter, copies it (the program now owns the clipboard) and is
-    // emptied again, so the whole grid shows.
-    click ({ 470, 403 });
-    juce::Thread::sleep (1000);
-    click ({ 470, 403 });
-    typeText ("x");
-    pressKey ("ctrl+a");
-    pressKey ("ctrl+c");
-    screenshot ("11-search-copied");
-    pressKey ("BackSpace");
-    ClipboardProbe probe;
-    ASSERT_TRUE (probe.opened()) << "no X display " << juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
-    // The start-up checks of 5,000 products may still hold the keys back for a while.
-    for (int i = 0; i < 300 && ! probe.ownerIsSomeone(); ++i)
-        juce::Thread::sleep (100);
-    screenshot ("11-search-later");
-    ASSERT_TRUE (probe.ownerIsSomeone()) << "the program does not own the clipboard";
-
-    const auto measure = [&] (const char* what, int milliseconds)
+    // The start-up checks of 5,000 products run first (they log each product missing its
+    // files); the idle phase starts once the log has stayed still for three seconds.
+    const auto stillLines = [this]
     {
-        std::vector<double> trips;
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-        while (juce::Time::getMillisecondCounter() < end)
-        {
-            trips.push_back (probe.roundTrip());
-            juce::Thread::sleep (10);
-        }
-        std::sort (trips.begin(), trips.end());
-        const auto lost = std::count (trips.begin(), trips.end(), -1.0);
-        std::printf ("%-40s %5zu probes  median %6.2f ms  p99 %6.2f ms  longest %7.2f ms  unanswered %ld\n", what, trips.size(), trips[trips.size() / 2], trips[trips.size() * 99 / 100], trips.back(), (long) lost);
-        std::fflush (stdout);
+        juce::StringArray lines;
+        for (const auto& line : juce::StringArray::fromLines (program.logText()))
+            if (! line.contains ("Message thread:"))
+                lines.add (line);
+        return lines.size();
     };
+    auto lastCount = stillLines();
+    auto stillSince = juce::Time::getMillisecondCounter();
+    const auto settleEnd = stillSince + 120000;
+    while (juce::Time::getMillisecondCounter() < settleEnd && juce::Time::getMillisecondCounter() - stillSince < 3000)
+    {
+        juce::Thread::sleep (250);
+        if (const auto count = stillLines(); count != lastCount)
+        {
+            lastCount = count;
+            stillSince = juce::Time::getMillisecondCounter();
+        }
+    }
 
-    measure ("idle, grid visible", 5000);
+    const auto idle = phase ("idle, grid visible", 10000);
 
-    // The family's plug-in with all its expansions ("Install all"), then the next families'
-    // plug-ins: downloads and installers run while the grid stays on screen.
+    // The family's plug-in with all its expansions ("Install all"). The bodies arrive at a
+    // pace (per file) that keeps the downloads going through both phases; on the local
+    // service at full speed they end within a second or two.
+    TazuService::Fault paced;
+    paced.path = "/files/*";
+    paced.body = TazuService::Fault::Body::trickle;
+    paced.trickleBytesPerSecond = trickleBytesPerSecond;
+    service()->addFault (paced);
     click (Spot::pluginButton);
-    answerDialog (true, 10000);
-    measure ("downloading, grid visible", 20000);
+    ASSERT_TRUE (answerDialog (true, 10000)) << "no dialog after the plug-in's button";
+    ASSERT_TRUE (program.waitForLog ("Download Attempt", 30000)) << program.logText();
+    const auto downloading = phase ("downloading, grid visible", 20000);
     screenshot ("11-generated-catalogue-downloading");
 
-    // Scrolling the grid while downloading.
-    for (int i = 0; i < 20; ++i)
-        ViewsTest::ProgramDriver::run ({ "xdotool", "click", "5" });
-    measure ("downloading, after scrolling", 10000);
+    // Scrolling the grid while downloading: the wheel over the cards, down and up again.
+    ViewsTest::ProgramDriver::run ({ "xdotool", "mousemove", "--window", window, juce::String (Spot::card[0].x), juce::String (Spot::card[0].y) });
+    int step = 0;
+    const auto scrolling = phase ("downloading, scrolling the grid", 10000, [&]
+                                  {
+                                      ViewsTest::ProgramDriver::run ({ "xdotool", "click", (step++ / 10) % 2 == 0 ? "5" : "4" });
+                                      juce::Thread::sleep (50); });
+    screenshot ("11-generated-catalogue-scrolled");
+
+    const auto stillQueued = ! program.logText().contains ("Download completed successfully")
+                             || countOf (program.logText(), "Download Attempt") > countOf (program.logText(), "Download completed successfully");
+    double longestDownloading = 0;
+    for (const auto* reports : { &downloading, &scrolling })
+        for (const auto& r : *reports)
+            longestDownloading = std::max (longestDownloading, r.ms);
+    std::printf ("  RATIO longest message-thread stall while downloading with the grid visible: longest / %.0f ms = %.2fx (goal <= 1.0)%s  [load %s]\n",
+                 goalMs,
+                 longestDownloading / goalMs,
+                 stillQueued ? "" : " (the downloads ended before the phases did)",
+                 loadAverage().toRawUTF8());
+    std::fflush (stdout);
+
+    EXPECT_FALSE (idle.empty());
+    EXPECT_FALSE (downloading.empty());
+    EXPECT_FALSE (scrolling.empty());
     stop();
+    EXPECT_TRUE (program.logText().contains ("Message thread: longest stall of the run ")) << "the monitor did not stop with the program";
 }
 } // namespace

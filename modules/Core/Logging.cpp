@@ -179,6 +179,17 @@ juce::Array<LogEntry> Logging::getEntries() const
     return entries;
 }
 
+juce::Array<LogEntry> Logging::getEntriesFrom (int first) const
+{
+    const juce::ScopedLock sl (lock);
+    juce::Array<LogEntry> result;
+    if (first < 0)
+        first = 0;
+    if (first < entries.size())
+        result.addArray (entries, first, entries.size() - first);
+    return result;
+}
+
 //==============================================================================
 juce::Array<juce::File> Logging::filesByCreationTime (const juce::File& folder, bool recursive)
 {

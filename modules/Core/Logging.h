@@ -78,6 +78,9 @@ public:
 
     /** A copy of every line of the run, oldest first, taken under the lock. */
     juce::Array<LogEntry> getEntries() const;
+    /** A copy of the lines from index first on (none when first is past the end), taken
+        under the lock. Lines are only ever added while the log lives. */
+    juce::Array<LogEntry> getEntriesFrom (int first) const;
 
     /** The log window, made by the factory on the first call; later calls return the
         same window and ignore the factory. Message thread. */

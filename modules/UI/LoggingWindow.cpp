@@ -109,9 +109,18 @@ juce::Rectangle<int> LoggingWindow::boundsFromState (const juce::String& windowP
 
 void LoggingWindow::refresh()
 {
-    shown.clearQuick();
-    for (const auto& entry : logging.getEntries())
-        if (entry.time >= clearedAt && (int) entry.level >= logging.windowLevel)
+    // A long run holds many thousands of lines and refreshes after every burst of them.
+    if (logging.windowLevel != readLevel || clearedAt != readClearedAt)
+    {
+        shown.clearQuick();
+        entriesRead = 0;
+        readLevel = logging.windowLevel;
+        readClearedAt = clearedAt;
+    }
+    const auto added = logging.getEntriesFrom (entriesRead);
+    entriesRead += added.size();
+    for (const auto& entry : added)
+        if (entry.time >= readClearedAt && (int) entry.level >= readLevel)
             shown.add (entry);
 
     content->list.updateContent();

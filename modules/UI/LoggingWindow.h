@@ -30,7 +30,9 @@ public:
     LoggingWindow (Logging& logging, const Options& options);
     ~LoggingWindow() override;
 
-    /** Rebuilds the shown list from the log and scrolls to its end. */
+    /** Brings the shown list up to date with the log and scrolls to its end: the lines
+        added since the last refresh, or every line again once the level or "Clear"
+        changed what is shown. */
     void refresh() override;
 
     void visibilityChanged() override;
@@ -94,6 +96,9 @@ private:
     std::unique_ptr<juce::LookAndFeel> ownLookAndFeel;
     juce::Array<LogEntry> shown;
     juce::int64 clearedAt = 0;
+    int entriesRead = 0; // the log's lines looked at for shown, with this level and time
+    int readLevel = -1;
+    juce::int64 readClearedAt = -1;
     bool shownOnce = false;
     Options options;
     std::unique_ptr<Content> content;

@@ -311,3 +311,24 @@ TEST_F (LoggingTest, TheLogFolderAndItsFilesAreTheUsersAlone)
     EXPECT_EQ (modeOf (fresh), 0700);
     EXPECT_EQ (modeOf (log().getLogFile()), 0600);
 }
+
+TEST_F (LoggingTest, EntriesFromAnIndexAreTheLinesFromThereOn)
+{
+    for (auto text : { "a", "b", "c" })
+        Logging::logMessage (text, LogLevel::INFO);
+    const auto texts = [] (int first)
+    {
+        juce::StringArray result;
+        for (const auto& e : Logging::getInstance()->getEntriesFrom (first))
+            result.add (e.text);
+        return result;
+    };
+    const auto all = texts (0);
+    ASSERT_GE (all.size(), 3);
+    const auto start = all.size() - 3; // after any line of the log's own
+    EXPECT_EQ (texts (start), juce::StringArray ({ "a", "b", "c" }));
+    EXPECT_EQ (texts (start + 2), juce::StringArray ({ "c" }));
+    EXPECT_EQ (texts (-1), all);
+    EXPECT_TRUE (texts (all.size()).isEmpty());
+    EXPECT_TRUE (texts (all.size() + 5).isEmpty());
+}

@@ -223,6 +223,23 @@ TEST_F (ManagerTest, FamilySizeSumsPresentBytesIgnoringCase)
     manager->getProduct (1).progress.completion = 0.5;
     manager->getProduct (2).progress.completion = 0.3333; // 99.99 bytes, truncated
     EXPECT_EQ (manager->getFamilySize ("Welko"), 500 + 99);
+    EXPECT_EQ (manager->getFamilySizes(), (std::map<juce::String, juce::int64> { { "welko", 500 + 99 } }));
+}
+
+TEST_F (ManagerTest, FamilySizesSumEachFamilyApart)
+{
+    manager->handleCatalogueReply (welkoCatalogue (R"({"PRODUCT_ID":1,"FAMILY":"Welko","CATEGORY":"main"})",
+                                                   R"({"PRODUCT_ID":2,"FAMILY":"KORA"},{"PRODUCT_ID":3,"FAMILY":"kora"})"));
+    manager->parseFileList (1, R"({"files":[],"total_length":1000})");
+    manager->parseFileList (2, R"({"files":[],"total_length":300})");
+    manager->parseFileList (3, R"({"files":[],"total_length":40})");
+    manager->getProduct (1).progress.completion = 1.0;
+    manager->getProduct (2).progress.completion = 0.5;
+    manager->getProduct (3).progress.completion = 1.0;
+    const std::map<juce::String, juce::int64> expected { { "kora", 150 + 40 }, { "welko", 1000 } };
+    EXPECT_EQ (manager->getFamilySizes(), expected);
+    for (const auto& [family, size] : expected)
+        EXPECT_EQ (manager->getFamilySize (family), size) << family;
 }
 
 TEST_F (ManagerTest, UpdateProductFromAPoolThreadRunsOnTheMessageThread)

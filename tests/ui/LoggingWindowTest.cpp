@@ -241,3 +241,37 @@ TEST_F (LoggingWindowTest, RowsAreColouredByLevel)
 }
 
 } // namespace
+
+TEST_F (LoggingWindowTest, RefreshesAddEachNewLineOnceAndALevelChangeReadsAllAgain)
+{
+    auto& w = window();
+    const auto texts = [&w]
+    {
+        juce::StringArray result;
+        for (const auto& e : w.getShownEntries())
+            result.add (e.text);
+        return result;
+    };
+
+    Tazu::Logging::logMessage ("one", 1);
+    Tazu::Logging::logMessage ("two", 3);
+    w.refresh();
+    Tazu::Logging::logMessage ("three", 1);
+    w.refresh();
+    w.refresh(); // nothing new
+    Tazu::Logging::logMessage ("four", 4);
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return texts().contains ("four"); },
+                                      3000));
+    TazuTest::pump (50);
+    EXPECT_EQ (texts(), juce::StringArray ({ "one", "two", "three", "four" }));
+    EXPECT_EQ (w.getContent().getNumRows(), 4);
+
+    // A higher level shows only the lines at or above it, read again from the start.
+    Tazu::Logging::getInstance()->windowLevel = 3;
+    w.refresh();
+    EXPECT_EQ (texts(), juce::StringArray ({ "two", "four" }));
+    Tazu::Logging::getInstance()->windowLevel = 0;
+    w.refresh();
+    EXPECT_EQ (texts(), juce::StringArray ({ "one", "two", "three", "four" }));
+}

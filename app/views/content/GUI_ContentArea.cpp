@@ -84,6 +84,8 @@ juce::String GUI_ContentArea::getSearchText() const
 void GUI_ContentArea::rebuild()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    pendingRebuild.cancelPendingUpdate();
+    rebuildWhenShown = false;
     productManager.applyFilter (getSearchText(), filter);
 
     pluginIds.clearQuick();
@@ -171,6 +173,8 @@ void GUI_ContentArea::visibilityChanged()
 {
     // A hidden view's icons may be released; its cards ask again when drawn.
     iconLoader.setShown (isVisible());
+    if (isVisible() && rebuildWhenShown)
+        rebuild();
 }
 
 //==============================================================================
@@ -330,11 +334,19 @@ void GUI_ContentArea::productStateChanged (int)
 {
     // With filter 0 no state change can change what is shown; the cards update themselves.
     if (filter != 0)
-        rebuild();
+        requestRebuild();
 }
 
 void GUI_ContentArea::queueSizeChanged (int)
 {
     if (queueMode)
-        rebuild();
+        requestRebuild();
+}
+
+void GUI_ContentArea::requestRebuild()
+{
+    if (getParentComponent() != nullptr && ! isVisible())
+        rebuildWhenShown = true;
+    else
+        pendingRebuild.triggerAsyncUpdate();
 }

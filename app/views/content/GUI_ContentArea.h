@@ -60,11 +60,24 @@ public:
     bool layoutItems() override;
     std::optional<juce::Point<int>> getContentSize() override;
 
-    // ProductManager::Listener
+    // ProductManager::Listener: what changes the shown lists rebuilds them on the next
+    // message, once for a burst of notifications (queueing a family's products sends
+    // hundreds); a view hidden in its parent rebuilds when it is shown again.
     void productStateChanged (int productId) override;
     void queueSizeChanged (int size) override;
 
 private:
+    void requestRebuild();
+
+    /** Rebuilds on the next message. */
+    struct PendingRebuild : juce::AsyncUpdater
+    {
+        explicit PendingRebuild (GUI_ContentArea& a) : area (a) {}
+        ~PendingRebuild() override { cancelPendingUpdate(); }
+        void handleAsyncUpdate() override { area.rebuild(); }
+        GUI_ContentArea& area;
+    };
+
     juce::String getSearchText() const;
     void sortExpansions();
     void pinStickyHeader();
@@ -84,6 +97,8 @@ private:
     bool rebuilding = false;
     juce::WeakReference<juce::Component> pluginHeader;
     juce::WeakReference<juce::Component> stickyHeader;
+    bool rebuildWhenShown = false;
+    PendingRebuild pendingRebuild { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GUI_ContentArea)
 };

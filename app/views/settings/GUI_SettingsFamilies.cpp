@@ -221,12 +221,12 @@ GUI_SettingsFamilies::GUI_Drive::GUI_Drive (GUI_SettingsFamilies* ownerIn) : own
     addAndMakeVisible (diskSpace);
 }
 
-void GUI_SettingsFamilies::GUI_Drive::addFamily (const juce::String& family)
+void GUI_SettingsFamilies::GUI_Drive::addFamily (const juce::String& family, juce::int64 bytes)
 {
     auto& manager = owner->productManager;
     if (families.isEmpty())
         diskSpace.setFolder (asFile (manager.getFamilyFolder (family)));
-    diskSpace.setSegment (family, manager.getFamilySize (family));
+    diskSpace.setSegment (family, bytes);
     families.add (family);
 }
 
@@ -368,8 +368,11 @@ void GUI_SettingsFamilies::rebuild()
         driveRows.removeLast();
 
     std::map<juce::String, GUI_Drive*> drivesByKey;
+    const auto sizes = productManager.getFamilySizes();
     for (const auto& family : productManager.getFamilies())
     {
+        const auto size = sizes.find (family.toLowerCase());
+        const auto bytes = size != sizes.end() ? size->second : 0;
         if (! productManager.hasContentFolder (family))
             continue;
 
@@ -379,11 +382,11 @@ void GUI_SettingsFamilies::rebuild()
         const auto key = driveKeyOf (productManager.getLibraryFolderOf (family));
         if (auto found = drivesByKey.find (key); found != drivesByKey.end())
         {
-            found->second->addFamily (family);
+            found->second->addFamily (family, bytes);
             continue;
         }
         auto* drive = driveRows.add (new GUI_Drive (this));
-        drive->addFamily (family);
+        drive->addFamily (family, bytes);
         drivesByKey[key] = drive;
         addAndMakeVisible (drive);
     }
@@ -458,22 +461,42 @@ void GUI_SettingsFamilies::productsChanged()
 
 void GUI_SettingsFamilies::refreshSegments()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+    segmentRefresh.cancelPendingUpdate();
+    segmentsStale = false;
+    const auto sizes = productManager.getFamilySizes();
     for (auto* drive : driveRows)
         for (const auto& family : drive->families)
-            drive->diskSpace.setSegment (family, productManager.getFamilySize (family));
+        {
+            const auto found = sizes.find (family.toLowerCase());
+            drive->diskSpace.setSegment (family, found != sizes.end() ? found->second : 0);
+        }
+}
+
+void GUI_SettingsFamilies::segmentsChanged()
+{
+    segmentsStale = true;
+    if (isShowing())
+        segmentRefresh.triggerAsyncUpdate();
+}
+
+void GUI_SettingsFamilies::showingChanged()
+{
+    if (segmentsStale && isShowing())
+        segmentRefresh.triggerAsyncUpdate();
 }
 
 void GUI_SettingsFamilies::productStateChanged (int)
 {
-    refreshSegments();
+    segmentsChanged();
 }
 
 void GUI_SettingsFamilies::fileListChanged (int)
 {
-    refreshSegments();
+    segmentsChanged();
 }
 
 void GUI_SettingsFamilies::progressChanged (int)
 {
-    refreshSegments();
+    segmentsChanged();
 }

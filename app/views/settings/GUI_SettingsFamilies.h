@@ -14,7 +14,10 @@ class Controller;
     and "Move", and below them one disk-space bar per volume that holds content folders.
     Moves and re-pointings are checked here and carried out through Controller. Folder
     and family notifications rebuild the rows on the next message, so a row is never
-    deleted while its own button action runs. Message thread only. */
+    deleted while its own button action runs. Product notifications refresh the bars'
+    segments once per message-loop turn and only while the page shows (a hidden page
+    catches up when it shows again), since each refresh reads the whole product table.
+    Message thread only. */
 class GUI_SettingsFamilies : public juce::Component,
                              private ProductManager::Listener,
                              private juce::AsyncUpdater
@@ -92,7 +95,7 @@ public:
     public:
         explicit GUI_Drive (GUI_SettingsFamilies* owner);
 
-        void addFamily (const juce::String& family);
+        void addFamily (const juce::String& family, juce::int64 bytes);
         void resized() override;
 
         GUI_SettingsFamilies* owner;
@@ -152,11 +155,37 @@ private:
     void fileListChanged (int productId) override;
     void progressChanged (int productId) override;
     void handleAsyncUpdate() override;
+    void segmentsChanged();
     void refreshSegments();
     void clearRows();
 
+    /** Refreshes the segments on the next message. */
+    struct SegmentRefresh : juce::AsyncUpdater
+    {
+        explicit SegmentRefresh (GUI_SettingsFamilies& p) : page (p) {}
+        ~SegmentRefresh() override { cancelPendingUpdate(); }
+        void handleAsyncUpdate() override { page.refreshSegments(); }
+        GUI_SettingsFamilies& page;
+    };
+
+    /** Tells the page when it (or a parent) is shown or hidden. */
+    struct ShowWatcher : juce::ComponentMovementWatcher
+    {
+        explicit ShowWatcher (GUI_SettingsFamilies& p) : juce::ComponentMovementWatcher (&p), page (p) {}
+        void componentMovedOrResized (bool, bool) override {}
+        void componentPeerChanged() override { page.showingChanged(); }
+        void componentVisibilityChanged() override { page.showingChanged(); }
+        using juce::ComponentMovementWatcher::componentVisibilityChanged;
+        GUI_SettingsFamilies& page;
+    };
+
+    void showingChanged();
+
     juce::OwnedArray<GUI_Family> familyRows;
     juce::OwnedArray<GUI_Drive> driveRows;
+    bool segmentsStale = false;
+    SegmentRefresh segmentRefresh { *this };
+    ShowWatcher showWatcher { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GUI_SettingsFamilies)
 };

@@ -184,6 +184,34 @@ TEST_F (ContentAreaTest, OnlyAFilteredViewRebuildsOnAStateChange)
     EXPECT_EQ (shownCards (area), (std::vector<int> { nightDrive, starterPack, analogBass })) << "filter 3 rebuilds";
 }
 
+TEST_F (ContentAreaTest, StateChangesRebuildOnceOnTheNextMessageAndAHiddenViewWhenShown)
+{
+    auto& area = makeArea ("Welko");
+    area.filter = 3;
+    area.rebuild();
+    ASSERT_EQ (shownCards (area), (std::vector<int> { analogBass }));
+
+    // A burst of notifications: nothing within them, all of it on the next message.
+    setState (starterPack, product::Instance::update);
+    manager->sendStateUpdate (starterPack);
+    setState (nightDrive, product::Instance::update);
+    manager->sendStateUpdate (nightDrive);
+    EXPECT_EQ (shownCards (area), (std::vector<int> { analogBass })) << "rebuilt within a notification";
+    pump (50);
+    EXPECT_EQ (shownCards (area), (std::vector<int> { analogBass, nightDrive, starterPack }));
+
+    // Hidden in its parent (as the views the window does not show), the view leaves the
+    // table alone until it shows again.
+    juce::Component owner;
+    owner.addChildComponent (area);
+    setState (nightDrive, product::Instance::installed);
+    manager->sendStateUpdate (nightDrive);
+    pump (50);
+    EXPECT_EQ (shownCards (area), (std::vector<int> { analogBass, nightDrive, starterPack })) << "a hidden view rebuilt";
+    area.setVisible (true);
+    EXPECT_EQ (shownCards (area), (std::vector<int> { analogBass, starterPack })) << "not rebuilt when shown";
+}
+
 TEST_F (ContentAreaTest, TheQueueViewListsQueuedPluginsFirstThenExpansionsInQueueOrder)
 {
     auto faultId = service->addFault ({ "/files/*", 0, 0, TazuService::Fault::Body::trickle });

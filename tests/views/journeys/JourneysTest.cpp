@@ -104,7 +104,9 @@ protected:
 
 TEST_F (Journey, FirstStartAcceptsTheLicenceSignsInThroughTheFormAndShowsTheFamilies)
 {
-    ASSERT_TRUE (launch());
+    // With the message thread's stall monitor asked for: it reports while the program runs
+    // and once more when it ends.
+    ASSERT_TRUE (launch ({}, { { "TAZU_STALL_REPORT", "1" } }));
     ASSERT_TRUE (acceptLicence()) << program.logText();
     screenshot ("01-sign-in-form");
     ASSERT_TRUE (signInThroughForm (demoUser, demoPassword)) << program.logText();
@@ -130,7 +132,9 @@ TEST_F (Journey, FirstStartAcceptsTheLicenceSignsInThroughTheFormAndShowsTheFami
     const auto settingsText = program.dataFolder().getChildFile ("settings.json").loadFileAsString();
     EXPECT_TRUE (settingsText.contains ("eula_version")) << settingsText;
     EXPECT_TRUE (program.dataFolder().getChildFile ("cookies_dorvo.json").loadFileAsString().contains ("tazu_session"));
+    EXPECT_TRUE (program.logText().contains ("Message thread: longest stall ")) << program.logText();
     EXPECT_TRUE (stop());
+    EXPECT_TRUE (program.logText().contains ("Message thread: longest stall of the run ")) << program.logText();
     for (const auto& f : program.home().findChildFiles (juce::File::findFiles, true))
     {
         if (f.getSize() < 4 * 1024 * 1024)
@@ -190,6 +194,7 @@ TEST_F (Journey, InstallsAnExpansionFromItsCardWithProgressAndAToast)
     EXPECT_EQ (wrongFiles (farnholtFreeHats), juce::StringArray()) << program.logText();
     ASSERT_TRUE (stop());
     EXPECT_EQ (storedStatus (farnholtFreeHats), 3);
+    EXPECT_FALSE (program.logText().contains ("Message thread:")) << "the stall monitor runs unasked";
 }
 
 TEST_F (Journey, InstallsThePluginFromItsHeaderWithTheChosenFormats)

@@ -2,6 +2,7 @@
 
 #include "views/settings/GUI_SettingsFamilies.h"
 
+#include <AppTestSupport.h>
 #include <GlobalNotifications.h>
 #include <SystemProbes.h>
 
@@ -431,5 +432,49 @@ TEST_F (SettingsFamiliesTest, FreeSpaceCountsOnlyOnAnotherVolume)
     const auto other = GUI_SettingsFamilies::decidePathChange ("KORA", current, true, otherVolume.getChildFile ("KORA library"));
     EXPECT_FALSE (other.accepted);
     EXPECT_EQ (other.refusal, "The destination drive does not have enough free space for the content folder.");
+}
+} // namespace
+
+namespace
+{
+TEST_F (SettingsFamiliesTest, SegmentsFollowTheProductsOnTheNextMessageAndOnlyWhileThePageShows)
+{
+    addFamily ("ARDEN", driveC.getChildFile ("Tazu/ARDEN library"));
+    auto& p = makePage();
+    ASSERT_EQ (p.getDriveRows().size(), 1);
+    auto& bar = p.getDriveRows()[0]->diskSpace;
+    const auto arden = [&bar]
+    { return bar.getSegments().at ("ARDEN"); };
+    ASSERT_EQ (arden(), 0); // no product of the family holds content
+
+    // The bar holds a figure a refresh replaces with the family's size (0).
+    constexpr juce::int64 stale = 12345;
+    ASSERT_TRUE (AppTest::usePrivateXServer());
+    AppTest::ignoreXErrors();
+    juce::Component window;
+    window.setSize (700, 600);
+    window.addAndMakeVisible (p);
+    window.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+    window.setVisible (true);
+    ASSERT_TRUE (p.isShowing());
+
+    bar.setSegment ("ARDEN", stale);
+    manager->sendStateUpdate (1);
+    manager->sendProgressUpdate (1);
+    EXPECT_EQ (arden(), stale) << "refreshed within the notification";
+    pump();
+    EXPECT_EQ (arden(), 0) << "not refreshed on the next message";
+
+    // Hidden (its parent is), the page leaves the product table alone ...
+    window.setVisible (false);
+    bar.setSegment ("ARDEN", stale);
+    manager->sendStateUpdate (1);
+    pump();
+    EXPECT_EQ (arden(), stale) << "a hidden page refreshed";
+    // ... and catches up once it shows again.
+    window.setVisible (true);
+    pump();
+    EXPECT_EQ (arden(), 0) << "no refresh when shown again";
+    window.removeFromDesktop();
 }
 } // namespace
