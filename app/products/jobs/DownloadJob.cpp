@@ -29,6 +29,7 @@ constexpr const char* platformKey = Tazu::AppIdentity::platformKey;
 constexpr int fileListTimeoutMs = 5000;
 constexpr int maxAttemptRounds = 5;
 constexpr int transferTries = 5;
+constexpr juce::int64 progressIntervalMs = 50;
 
 juce::String withoutQuery (const juce::URL& url)
 {
@@ -105,6 +106,7 @@ bool ProductManager::DownloadJob::allContentVerified() const
 juce::ThreadPoolJob::JobStatus ProductManager::DownloadJob::runJob()
 {
     auto& product = owner->getProduct (productId);
+    const ResolvedListedPaths::Scope resolvedNames (listedPaths);
 
     const auto reply = loadFileList();
     if (reply.isEmpty())
@@ -133,7 +135,9 @@ juce::ThreadPoolJob::JobStatus ProductManager::DownloadJob::runJob()
     {
         productlog::write (name + juce::String::formatted (": Download Attempt %d", attempt + 1), productlog::info);
 
-        if (! downloadFiles())
+        const bool transferred = downloadFiles();
+        resolveListedPaths(); // the disk may have changed while the transfers ran
+        if (! transferred)
         {
             productlog::write (name + ": Failed to download", productlog::error);
             break;
@@ -196,7 +200,8 @@ juce::String ProductManager::DownloadJob::loadFileList()
     if (reply.isNotEmpty() && ! cancelled)
     {
         listWasKnown = owner->getFileList (owner->getProduct (productId))->loaded;
-        fileList = owner->parseFileList (productId, reply);
+        listDocument = Tazu::parseJson (reply);
+        fileList = owner->parseFileListDocument (productId, listDocument);
         if (fileList != nullptr)
             return reply;
     }
@@ -207,7 +212,8 @@ juce::String ProductManager::DownloadJob::loadFileList()
 
 void ProductManager::DownloadJob::processFileList (const juce::String& reply)
 {
-    auto document = Tazu::parseJson (reply);
+    auto document = listDocument.isObject() ? listDocument : Tazu::parseJson (reply);
+    listDocument = juce::var();
     if (auto* object = document.getDynamicObject())
     {
         object->removeProperty ("urls");
@@ -217,11 +223,13 @@ void ProductManager::DownloadJob::processFileList (const juce::String& reply)
             productlog::write ("Write failed: " + cache.getFullPathName(), productlog::error);
     }
 
+    resolveListedPaths();
+
     // Only one download runs at a time: a temporary file beside a listed target is left
     // from a download that was killed.
     {
         std::vector<juce::File> targets;
-        const Tazu::OwnFiles::Batch batch;
+        targets.reserve (fileList->files.size());
         for (const auto& file : fileList->files)
             targets.push_back (owner->resolveListedPath (juce::String::fromUTF8 (file.name.c_str())));
         downloadtemps::removeStale (targets, 0);
@@ -300,13 +308,14 @@ bool ProductManager::DownloadJob::downloadFiles()
 
     sinks.clear();
     madeFolders.clear();
-    {
-        const Tazu::OwnFiles::Batch batch;
-        for (auto& [file, url] : pairs)
-            addUrl (curl, *file, url);
-    }
+    for (auto& [file, url] : pairs)
+        addUrl (curl, *file, url);
 
     curl.run();
+
+    auto& product = owner->getProduct (productId);
+    product.progress.lastUpdateMs = juce::Time::currentTimeMillis();
+    owner->updateDownloadProgress (product);
 
     for (auto& sink : sinks)
         sink->discard();
@@ -366,9 +375,11 @@ void ProductManager::DownloadJob::report (Tazu::MultiplexedCurl::Transfer& t, co
 
     file.downloadedBytes = t.bytesReceived;
 
+    // The sum runs over the whole list: reports are coalesced to one per interval, also
+    // when many small files end in it; downloadFiles reports the final figure.
     auto& product = owner->getProduct (productId);
     const auto now = juce::Time::currentTimeMillis();
-    if (t.finished || now - product.progress.lastUpdateMs.load() >= 50)
+    if (now - product.progress.lastUpdateMs.load() >= progressIntervalMs)
     {
         product.progress.lastUpdateMs = now;
         owner->updateDownloadProgress (product);
@@ -513,6 +524,15 @@ void ProductManager::DownloadJob::failDownload (bool stopAll, bool permissionErr
             for (int i = ids.size(); --i >= 0;)
                 m.cancel (ids[i], false);
         });
+}
+
+void ProductManager::DownloadJob::resolveListedPaths()
+{
+    std::vector<juce::String> names;
+    names.reserve (fileList->files.size());
+    for (const auto& file : fileList->files)
+        names.push_back (juce::String::fromUTF8 (file.name.c_str()));
+    listedPaths.resolve (owner->placeholders, names);
 }
 
 bool ProductManager::DownloadJob::cancel (bool shouldRemoveFiles)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../Placeholders.h"
 #include "../ProductManager.h"
 
 #include <CurlInputStream.h>
@@ -43,6 +44,7 @@ private:
     void checkFile (const product::File& file, const juce::URL& url, juce::int64 received, DownloadJobSink& sink);
     void verifyDownload();
     void failDownload (bool stopAll, bool permissionError, bool outOfSpace = false);
+    void resolveListedPaths();
     bool shouldStop() const;
     bool allContentVerified() const;
 
@@ -54,6 +56,8 @@ private:
     std::atomic<bool> cancelledByUser { false };
     std::atomic<bool> ranToEnd { false }; // runJob ended without being stopped from outside
     std::shared_ptr<product::FileList> fileList;
+    juce::var listDocument; // the reply parsed once, while the list is processed
+    ResolvedListedPaths listedPaths; // the list's names, answered on the job's thread
     juce::WeakReference<ProductManager> weakOwner;
     juce::String name;
     bool permanentFailure = false;
