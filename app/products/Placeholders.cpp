@@ -96,9 +96,10 @@ juce::File resolveListedPath (const PlaceholderMap& placeholders, const juce::St
         path = juce::File::addTrailingSeparator (path) + component; // no "~" or ".." parsing
     }
 
-    const juce::File result (path);
+    // The folder's path is normalised and every component is plain: the path needs no parsing.
+    const auto result = juce::File::createFileWithoutCheckingPath (path);
 
-    if (! result.isAChildOf (folder))
+    if (! Tazu::OwnFiles::isInside (result, folder))
         return refuse (name, "outside its folder");
     if (Tazu::OwnFiles::touches (result))
         return refuse (name, "the application's own files");
