@@ -5,6 +5,7 @@
 #include "../ProductFolders.h"
 #include "../ProductLog.h"
 #include "../ProductManagerInternal.h"
+#include "DownloadCommits.h"
 #include "DownloadJobSink.h"
 #include "DownloadTemporaries.h"
 #include "PluginLocations.h"
@@ -281,7 +282,10 @@ bool ProductManager::DownloadJob::downloadFiles()
         return false;
     };
     curl.shouldAbort = [this]
-    { return shouldStop() || permanentFailure || writeFailure; };
+    {
+        takeCommitResults();
+        return shouldStop() || permanentFailure || writeFailure;
+    };
     curl.maxAttempts = transferTries;
     curl.callbacksTakeData = true; // every piece goes to its sink at once
     curl.setMaxParallel (owner->connections);
@@ -307,11 +311,18 @@ bool ProductManager::DownloadJob::downloadFiles()
         std::swap (pairs[i], pairs[std::uniform_int_distribution<size_t> (0, i) (random)]);
 
     sinks.clear();
-    madeFolders.clear();
+    {
+        const std::lock_guard<std::mutex> held (madeFolders.lock);
+        madeFolders.paths.clear();
+    }
+    commits = std::make_unique<DownloadCommits>();
     for (auto& [file, url] : pairs)
         addUrl (curl, *file, url);
 
     curl.run();
+    commits->finish();
+    takeCommitResults();
+    commits.reset();
 
     auto& product = owner->getProduct (productId);
     product.progress.lastUpdateMs = juce::Time::currentTimeMillis();
@@ -368,9 +379,9 @@ void ProductManager::DownloadJob::report (Tazu::MultiplexedCurl::Transfer& t, co
     {
         if (t.errorText.isNotEmpty())
             productlog::write (t.errorText + ": " + juce::String::fromUTF8 (file.name.c_str()), productlog::error);
-        if (t.ok && ! writeFailure)
-            checkFile (file, t.url, t.bytesReceived, sink);
-        sink.discard();
+        const bool handedOver = t.ok && ! writeFailure && checkFile (file, t.url, t.bytesReceived, sink);
+        if (! handedOver)
+            sink.discard();
     }
 
     file.downloadedBytes = t.bytesReceived;
@@ -386,21 +397,21 @@ void ProductManager::DownloadJob::report (Tazu::MultiplexedCurl::Transfer& t, co
     }
 }
 
-void ProductManager::DownloadJob::checkFile (const product::File& file, const juce::URL& url, juce::int64 received, DownloadJobSink& sink)
+bool ProductManager::DownloadJob::checkFile (const product::File& file, const juce::URL& url, juce::int64 received, DownloadJobSink& sink)
 {
     if (received != file.size)
     {
         productlog::write ("wrong size: " + withoutQuery (url) + " (expected: " + juce::String (file.size)
                                + " / actual: " + juce::String (received) + ")",
                            productlog::error);
-        return;
+        return false;
     }
 
     file.verified = false;
     const auto fileName = juce::String::fromUTF8 (file.name.c_str());
     const auto targetPath = sink.getTarget().getFullPathName();
     if (sink.isInvalid())
-        return; // the listed name was refused (and logged) when it was resolved
+        return false; // the listed name was refused (and logged) when it was resolved
 
     auto& product = owner->getProduct (productId);
 
@@ -412,40 +423,55 @@ void ProductManager::DownloadJob::checkFile (const product::File& file, const ju
             productlog::write ("wrong crc: " + withoutQuery (url) + " (expected: " + juce::String (file.crc32c)
                                    + " / actual: " + juce::String (crc) + ")",
                                productlog::error);
-            return;
+            return false;
         }
 
-        const auto written = sink.commit (file.mtime);
-        if (written == DownloadJobSink::Commit::failed)
-        {
-            writeFailure = true;
-            productlog::write ("Write failed: " + targetPath, productlog::error);
-            failDownload (true, true, sink.wasOutOfSpace());
-            return;
-        }
-
-        if (written == DownloadJobSink::Commit::writtenWithoutDate)
-            productlog::write ("Set date failed: " + targetPath, productlog::error);
-        return;
+        // Written on the writer thread; takeCommitResults reports how it went.
+        commits->add (sink, file.mtime, sink.heldBytes());
+        return true;
     }
 
     const auto formats = owner->getPluginFormats();
     const auto record = withSwitchedOnFormats (PluginInstallRecord (product.info, owner->getVst2Folder()), formats.vst2, formats.vst3, formats.aax);
     if (isPluginUpToDate (record, product.info.version))
-        return; // that version is installed: nothing is written, no installer runs
+        return false; // that version is installed: nothing is written, no installer runs
 
     if (sink.commit (0) == DownloadJobSink::Commit::failed)
     {
         writeFailure = true;
         productlog::write ("Write failed: " + targetPath, productlog::error);
         failDownload (true, false, sink.wasOutOfSpace());
-        return;
+        return false;
     }
 
     file.verified = true;
     file.sizeOnDisk = file.size;
     installerStarted = true;
     owner->startInstaller (targetPath, productId);
+    return false;
+}
+
+void ProductManager::DownloadJob::takeCommitResults()
+{
+    if (commits == nullptr)
+        return;
+    for (const auto& r : commits->takeResults())
+    {
+        const auto targetPath = r.sink->getTarget().getFullPathName();
+        if (r.commit == DownloadJobSink::Commit::failed)
+        {
+            productlog::write ("Write failed: " + targetPath, productlog::error);
+            if (! writeFailure)
+            {
+                writeFailure = true;
+                failDownload (true, true, r.sink->wasOutOfSpace());
+            }
+        }
+        else if (r.commit == DownloadJobSink::Commit::writtenWithoutDate)
+        {
+            productlog::write ("Set date failed: " + targetPath, productlog::error);
+        }
+    }
 }
 
 void ProductManager::DownloadJob::verifyDownload()

@@ -6,9 +6,11 @@
 #include <CurlInputStream.h>
 #include <MultiplexedCurl.h>
 
+#include "DownloadJobSink.h"
+
 #include <set>
 
-class DownloadJobSink;
+class DownloadCommits;
 
 /** Downloads or updates one product: fetches its file list, caches it without the
     download URLs, fetches every missing or changed file over the manager's shared
@@ -41,7 +43,9 @@ private:
     bool downloadFiles();
     void addUrl (Tazu::MultiplexedCurl& curl, const product::File& file, juce::String url);
     void report (Tazu::MultiplexedCurl::Transfer& transfer, const product::File& file, DownloadJobSink& sink);
-    void checkFile (const product::File& file, const juce::URL& url, juce::int64 received, DownloadJobSink& sink);
+    /** True when the sink went to the writer thread (the job leaves it alone until then). */
+    bool checkFile (const product::File& file, const juce::URL& url, juce::int64 received, DownloadJobSink& sink);
+    void takeCommitResults();
     void verifyDownload();
     void failDownload (bool stopAll, bool permissionError, bool outOfSpace = false);
     void resolveListedPaths();
@@ -65,7 +69,8 @@ private:
     bool listWasKnown = true; // a list was loaded before this job fetched one
     bool installerStarted = false; // the installer job verifies the product once it ran
     std::vector<std::unique_ptr<DownloadJobSink>> sinks;
-    std::set<juce::String> madeFolders; // folders made by the current downloadFiles call
+    DownloadJobSink::Folders madeFolders; // folders made by the current downloadFiles call
+    std::unique_ptr<DownloadCommits> commits; // puts the checked files in place meanwhile
     juce::CriticalSection listRequestLock;
     Tazu::CurlInputStream* listRequest = nullptr; // the file-list request while it runs
 

@@ -49,7 +49,7 @@ bool setModifiedTime (int fd, juce::int64 ms)
 }
 } // namespace
 
-DownloadJobSink::DownloadJobSink (const juce::File& targetIn, juce::int64 listedSize, std::set<juce::String>* folders)
+DownloadJobSink::DownloadJobSink (const juce::File& targetIn, juce::int64 listedSize, Folders* folders)
     : target (targetIn), limit (juce::jmax ((juce::int64) 0, listedSize)), madeFolders (folders)
 {
 }
@@ -63,12 +63,19 @@ bool DownloadJobSink::makeFolder()
 {
     const auto folder = target.getParentDirectory();
     const auto path = folder.getFullPathName();
-    if (madeFolders != nullptr && madeFolders->count (path) != 0)
-        return true;
+    if (madeFolders != nullptr)
+    {
+        const std::lock_guard<std::mutex> held (madeFolders->lock);
+        if (madeFolders->paths.count (path) != 0)
+            return true;
+    }
     if (! folder.createDirectory())
         return false;
     if (madeFolders != nullptr)
-        madeFolders->insert (path);
+    {
+        const std::lock_guard<std::mutex> held (madeFolders->lock);
+        madeFolders->paths.insert (path);
+    }
     return true;
 }
 
