@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -69,7 +70,11 @@ bool DownloadJobSink::makeFolder()
         if (madeFolders->paths.count (path) != 0)
             return true;
     }
-    if (! folder.createDirectory())
+    // Another thread (the writer, or another program) may make the same folders meanwhile,
+    // on which juce::File::createDirectory fails: a folder found there is no failure.
+    std::error_code error;
+    std::filesystem::create_directories (std::filesystem::u8path (path.toRawUTF8()), error);
+    if (! folder.isDirectory())
         return false;
     if (madeFolders != nullptr)
     {
@@ -118,7 +123,7 @@ bool DownloadJobSink::writeAll (int to, const char* data, size_t length)
 {
     while (length > 0)
     {
-        const auto n = ::write (to, data, length);
+        const auto n = ::write (to, data, juce::jmin (length, streamBufferBytes));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)

@@ -19,7 +19,10 @@ class DownloadJobSink
 {
 public:
     static constexpr juce::int64 inMemoryBytes = (juce::int64) 1 << 20;
-    static constexpr size_t streamBufferBytes = (size_t) 1 << 18;
+    /** The largest single write. Larger writes make the page cache take larger folios,
+        whose allocation and clearing cost several times the kernel time per byte
+        (4 GiB in 512 MiB files: 12 s of system time with 256 KiB writes, 4-5 s with these). */
+    static constexpr size_t streamBufferBytes = (size_t) 1 << 16;
 
     /** The folders already made by one download, shared by its sinks (any thread). */
     struct Folders

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -225,5 +227,34 @@ TEST (DownloadCommits, MoreThanMayWaitAtOnceStillArrivesWholeAndInOrder)
     {
         EXPECT_EQ (results[(size_t) i].commit, DownloadJobSink::Commit::written) << i;
         EXPECT_EQ ((temp / ("F/" + juce::String (i) + ".wav")).getSize(), size) << i;
+    }
+}
+
+TEST (DownloadJobSink, AFolderMadeByAnotherThreadMeanwhileIsNoFailure)
+{
+    // Two sinks that make the same new folder at once, as the writer thread and the
+    // download's thread do: both files arrive, in every round.
+    TazuTest::TempFolder temp;
+    const auto bytes = randomBytes (100, 5);
+    for (int round = 0; round < 200; ++round)
+    {
+        const auto folder = temp / ("R" + juce::String (round) + "/Sub");
+        std::atomic<int> ready { 0 };
+        DownloadJobSink::Commit results[2] {};
+        auto commitOne = [&] (int which)
+        {
+            DownloadJobSink::Folders made; // each thread its own: neither knows of the other's folder
+            DownloadJobSink sink (folder.getChildFile (juce::String (which) + ".wav"), 100, &made);
+            sink.write (static_cast<const char*> (bytes.getData()), bytes.getSize());
+            ++ready;
+            while (ready.load() < 2)
+                std::this_thread::yield();
+            results[which] = sink.commit (0);
+        };
+        std::thread other (commitOne, 1);
+        commitOne (0);
+        other.join();
+        ASSERT_EQ (results[0], DownloadJobSink::Commit::written) << round;
+        ASSERT_EQ (results[1], DownloadJobSink::Commit::written) << round;
     }
 }
