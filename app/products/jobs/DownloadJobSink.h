@@ -19,9 +19,8 @@ class DownloadJobSink
 {
 public:
     static constexpr juce::int64 inMemoryBytes = (juce::int64) 1 << 20;
-    /** The largest single write. Larger writes make the page cache take larger folios,
-        whose allocation and clearing cost several times the kernel time per byte
-        (4 GiB in 512 MiB files: 12 s of system time with 256 KiB writes, 4-5 s with these). */
+    /** The largest single write, about the size of the pieces a transfer delivers: a
+        piece goes to the file in one call, and the page cache is filled in small folios. */
     static constexpr size_t streamBufferBytes = (size_t) 1 << 16;
 
     /** The folders already made by one download, shared by its sinks (any thread). */
