@@ -8,11 +8,14 @@
 
 std::shared_ptr<product::FileList> ProductManager::parseFileList (int productId, const juce::String& json)
 {
-    auto& product = getProduct (productId);
     if (json.isEmpty())
         return nullptr;
+    return parseFileListDocument (productId, Tazu::parseJson (json));
+}
 
-    const auto document = Tazu::parseJson (json);
+std::shared_ptr<product::FileList> ProductManager::parseFileListDocument (int productId, const juce::var& document)
+{
+    auto& product = getProduct (productId);
     if (! product::isFileListDocument (document))
         return nullptr;
 

@@ -75,25 +75,27 @@ product::VerifyResult ProductManager::verifyFiles (const product::Instance& prod
         // Unlisted files directly in the folder of the first listed ".wks" file go. The
         // folder must lie strictly inside a registered content folder, and a file that
         // any product of the table lists is never taken.
-        std::set<juce::String> listed;
         juce::File root;
-        for (size_t i = 0; i < list->files.size(); ++i)
-        {
-            const auto& path = resolved[i];
-            if (path == juce::File())
-                continue;
-            listed.insert (pathKey (path));
-            if (root == juce::File() && path.hasFileExtension (".wks"))
+        for (const auto& path : resolved)
+            if (path != juce::File() && path.hasFileExtension (".wks"))
+            {
                 root = path.getParentDirectory();
-        }
+                break;
+            }
 
         bool insideContent = false;
-        for (const auto& [key, folder] : placeholders)
-            if (isFamilyPlaceholder (key) && juce::File::isAbsolutePath (folder) && root.isAChildOf (juce::File (folder)))
-                insideContent = true;
+        if (root != juce::File())
+            for (const auto& [key, folder] : placeholders)
+                if (isFamilyPlaceholder (key) && juce::File::isAbsolutePath (folder) && root.isAChildOf (juce::File (folder)))
+                    insideContent = true;
 
         if (root != juce::File() && insideContent && root.isDirectory())
         {
+            std::set<juce::String> listed;
+            for (const auto& path : resolved)
+                if (path != juce::File())
+                    listed.insert (pathKey (path));
+
             juce::Array<juce::File> unlisted;
             const auto now = juce::Time::currentTimeMillis();
             for (const auto& f : root.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no))

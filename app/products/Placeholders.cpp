@@ -44,6 +44,8 @@ bool isPlainComponent (const juce::String& component)
     return true;
 }
 
+thread_local const ResolvedListedPaths* currentListedPaths = nullptr;
+
 juce::File refuse (const juce::String& name, const char* reason)
 {
     juce::String shown;
@@ -57,6 +59,10 @@ juce::File refuse (const juce::String& name, const char* reason)
 
 juce::File resolveListedPath (const PlaceholderMap& placeholders, const juce::String& name)
 {
+    if (currentListedPaths != nullptr)
+        if (const auto* known = currentListedPaths->find (placeholders, name))
+            return *known;
+
     if (! name.startsWithChar ('$'))
         return refuse (name, "no placeholder");
 
@@ -90,11 +96,52 @@ juce::File resolveListedPath (const PlaceholderMap& placeholders, const juce::St
         path = juce::File::addTrailingSeparator (path) + component; // no "~" or ".." parsing
     }
 
-    const juce::File result (path);
+    // The folder's path is normalised and every component is plain: the path needs no parsing.
+    const auto result = juce::File::createFileWithoutCheckingPath (path);
 
-    if (! result.isAChildOf (folder))
+    if (! Tazu::OwnFiles::isInside (result, folder))
         return refuse (name, "outside its folder");
     if (Tazu::OwnFiles::touches (result))
         return refuse (name, "the application's own files");
     return result;
+}
+
+//==============================================================================
+void ResolvedListedPaths::resolve (const PlaceholderMap& placeholders, const std::vector<juce::String>& names)
+{
+    clear(); // a current scope of this object must not answer while it is resolved again
+    std::unordered_map<juce::String, juce::File> resolved;
+    resolved.reserve (names.size());
+    {
+        const Tazu::OwnFiles::Batch batch;
+        for (const auto& name : names)
+            if (resolved.count (name) == 0)
+                resolved.emplace (name, resolveListedPath (placeholders, name));
+    }
+    files = std::move (resolved);
+    map = &placeholders;
+}
+
+void ResolvedListedPaths::clear()
+{
+    map = nullptr;
+    files.clear();
+}
+
+const juce::File* ResolvedListedPaths::find (const PlaceholderMap& placeholders, const juce::String& name) const
+{
+    if (map != &placeholders)
+        return nullptr;
+    const auto found = files.find (name);
+    return found != files.end() ? &found->second : nullptr;
+}
+
+ResolvedListedPaths::Scope::Scope (const ResolvedListedPaths& paths) : previous (currentListedPaths)
+{
+    currentListedPaths = &paths;
+}
+
+ResolvedListedPaths::Scope::~Scope()
+{
+    currentListedPaths = previous;
 }

@@ -232,6 +232,8 @@ public:
     //==============================================================================
     // File lists
     std::shared_ptr<product::FileList> parseFileList (int productId, const juce::String& json);
+    /** The same for a document already parsed. */
+    std::shared_ptr<product::FileList> parseFileListDocument (int productId, const juce::var& document);
     void updateFileList (const product::Instance& product);
     juce::String replacePlaceholders (const juce::String& path) const;
     /** The containment-checked expansion of a name from outside (see resolveListedPath). */

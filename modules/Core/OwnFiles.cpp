@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace Tazu
@@ -39,7 +40,7 @@ namespace
 
     bool overlaps (const juce::File& a, const juce::File& b)
     {
-        return a == b || a.isAChildOf (b) || b.isAChildOf (a);
+        return a == b || OwnFiles::isInside (a, b) || OwnFiles::isInside (b, a);
     }
 } // namespace
 
@@ -75,7 +76,31 @@ juce::File OwnFiles::resolvedFile (const juce::File& file)
     const auto parent = file.getParentDirectory();
     if (parent == file || (::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISLNK (info.st_mode)))
         return resolvedPath (file);
-    return juce::File (juce::File::addTrailingSeparator (resolvedFolder (parent).getFullPathName()) + file.getFileName());
+    // A resolved folder's path is normalised, and a file name holds no separator.
+    return juce::File::createFileWithoutCheckingPath (juce::File::addTrailingSeparator (resolvedFolder (parent).getFullPathName())
+                                                      + file.getFileName());
+}
+
+bool OwnFiles::isInside (const juce::File& file, const juce::File& folder)
+{
+    const auto& path = file.getFullPathName();
+    const auto& parent = folder.getFullPathName();
+    const auto* p = path.toRawUTF8();
+    const auto* f = parent.toRawUTF8();
+    const auto pathBytes = std::strlen (p), parentBytes = std::strlen (f);
+    if (parentBytes == 0 || pathBytes < parentBytes)
+        return false;
+
+    const auto separator = (char) juce::File::getSeparatorChar();
+    const bool sameStart = juce::File::areFileNamesCaseSensitive()
+                               ? std::memcmp (p, f, parentBytes) == 0
+                               : juce::String::fromUTF8 (p, (int) parentBytes).equalsIgnoreCase (parent);
+    if (! sameStart)
+        return false;
+    // Only a root's path ends in its separator; as for JUCE, a root lies inside itself.
+    if (f[parentBytes - 1] == separator && (parentBytes == 1 || f[parentBytes - 2] == ':'))
+        return true;
+    return pathBytes > parentBytes && p[parentBytes] == separator;
 }
 
 bool OwnFiles::touches (const juce::File& file)

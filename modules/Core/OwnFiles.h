@@ -22,6 +22,11 @@ struct OwnFiles
     /** The same against a given folder (for tests and for other private folders). */
     static bool touches (const juce::File& file, const juce::File& ownFolder);
 
+    /** juce::File::isAChildOf by the paths' text alone (both are JUCE's normalised full
+        paths, compared as the platform compares file names), without the walk up the
+        parents. */
+    static bool isInside (const juce::File& file, const juce::File& folder);
+
     /** While one lives on a thread, the checks on that thread resolve each folder once
         (a file that is no link is judged by its folder's resolved path plus its name), so
         that checking the many files of one list costs one look at each file. Make one

@@ -386,3 +386,18 @@ TEST (OwnFiles, TheDataFolderItsContentAndItsParentsAreOwnFilesAlsoThroughLinks)
     }
     EXPECT_FALSE (Tazu::OwnFiles::touches (juce::File(), own));
 }
+
+TEST (OwnFiles, InsideAnswersAsJuceDoesByWalkingUpTheParents)
+{
+    const char* const paths[] = { "/", "/a", "/ab", "/a/b", "/a/b/c", "/a/bc", "/ab/c", "/A/b", "/a/b/c/d.wks", "/x/a/b" };
+    for (const auto* file : paths)
+        for (const auto* folder : paths)
+        {
+            const juce::File f (file), d (folder);
+            EXPECT_EQ (Tazu::OwnFiles::isInside (f, d), f.isAChildOf (d)) << file << " in " << folder;
+        }
+    EXPECT_TRUE (Tazu::OwnFiles::isInside (juce::File ("/a/b"), juce::File ("/a")));
+    EXPECT_FALSE (Tazu::OwnFiles::isInside (juce::File ("/ab"), juce::File ("/a")));
+    EXPECT_FALSE (Tazu::OwnFiles::isInside (juce::File ("/a"), juce::File()));
+    EXPECT_FALSE (Tazu::OwnFiles::isInside (juce::File(), juce::File ("/a")));
+}

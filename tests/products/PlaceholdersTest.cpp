@@ -107,6 +107,52 @@ TEST (Placeholders, ListedPathsNeverReachTheProgramsOwnFiles)
     EXPECT_EQ (resolveListedPath (linked, "$welko$/other/settings.json"), temp / "other/settings.json");
 }
 
+TEST (Placeholders, ResolvedNamesAnswerWhileInScopeAndAreResolvedAfreshOnRequest)
+{
+    const auto own = Tazu::KnownFolders::applicationDataFolder();
+    ASSERT_TRUE (own.createDirectory());
+    TazuTest::TempFolder temp;
+    const PlaceholderMap map { { "$welko$", temp.get().getFullPathName() } };
+    const PlaceholderMap otherMap { { "$welko$", (temp / "elsewhere").getFullPathName() } };
+    const juce::String plain = "$welko$/link/a.wks", refused = "$welko$/../x";
+
+    ResolvedListedPaths paths;
+    {
+        LogWatch log;
+        paths.resolve (map, { plain, refused, plain });
+        EXPECT_EQ (log.countContaining ("Refusing listed path", Tazu::ERR), 1); // once, when resolved
+    }
+    ASSERT_NE (paths.find (map, plain), nullptr);
+    EXPECT_EQ (*paths.find (map, plain), temp / "link/a.wks");
+    ASSERT_NE (paths.find (map, refused), nullptr);
+    EXPECT_EQ (*paths.find (map, refused), juce::File());
+    EXPECT_EQ (paths.find (otherMap, plain), nullptr); // another map is never answered
+    EXPECT_EQ (paths.find (map, "$welko$/unknown"), nullptr);
+
+    // "link" now leads into the data folder.
+    ASSERT_EQ (::symlink (own.getFullPathName().toRawUTF8(), (temp / "link").getFullPathName().toRawUTF8()), 0);
+    {
+        const ResolvedListedPaths::Scope scope (paths);
+        LogWatch log;
+        EXPECT_EQ (resolveListedPath (map, plain), temp / "link/a.wks"); // as resolved before
+        EXPECT_EQ (resolveListedPath (map, refused), juce::File());
+        EXPECT_EQ (resolveListedPath (otherMap, plain), temp / "elsewhere/link/a.wks");
+        EXPECT_EQ (resolveListedPath (map, "$welko$/link/b.wks"), juce::File()); // not held: resolved now
+        EXPECT_EQ (log.countContaining ("Refusing listed path", Tazu::ERR), 1);
+
+        paths.resolve (map, { plain });
+        EXPECT_EQ (resolveListedPath (map, plain), juce::File()); // resolved afresh, the link is seen
+        ASSERT_NE (paths.find (map, plain), nullptr);
+        EXPECT_EQ (*paths.find (map, plain), juce::File());
+    }
+
+    // Outside the scope every name is resolved on the spot.
+    ASSERT_TRUE ((temp / "link").deleteFile());
+    EXPECT_EQ (resolveListedPath (map, plain), temp / "link/a.wks");
+    paths.clear();
+    EXPECT_EQ (paths.find (map, plain), nullptr);
+}
+
 TEST (FileListReader, ReadsFilesUrlsAndTotals)
 {
     const auto list = product::readFileList (juce::JSON::parse (R"({

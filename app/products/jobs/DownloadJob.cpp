@@ -5,6 +5,7 @@
 #include "../ProductFolders.h"
 #include "../ProductLog.h"
 #include "../ProductManagerInternal.h"
+#include "DownloadCommits.h"
 #include "DownloadJobSink.h"
 #include "DownloadTemporaries.h"
 #include "PluginLocations.h"
@@ -29,6 +30,7 @@ constexpr const char* platformKey = Tazu::AppIdentity::platformKey;
 constexpr int fileListTimeoutMs = 5000;
 constexpr int maxAttemptRounds = 5;
 constexpr int transferTries = 5;
+constexpr juce::int64 progressIntervalMs = 50;
 
 juce::String withoutQuery (const juce::URL& url)
 {
@@ -105,6 +107,7 @@ bool ProductManager::DownloadJob::allContentVerified() const
 juce::ThreadPoolJob::JobStatus ProductManager::DownloadJob::runJob()
 {
     auto& product = owner->getProduct (productId);
+    const ResolvedListedPaths::Scope resolvedNames (listedPaths);
 
     const auto reply = loadFileList();
     if (reply.isEmpty())
@@ -133,7 +136,9 @@ juce::ThreadPoolJob::JobStatus ProductManager::DownloadJob::runJob()
     {
         productlog::write (name + juce::String::formatted (": Download Attempt %d", attempt + 1), productlog::info);
 
-        if (! downloadFiles())
+        const bool transferred = downloadFiles();
+        resolveListedPaths(); // the disk may have changed while the transfers ran
+        if (! transferred)
         {
             productlog::write (name + ": Failed to download", productlog::error);
             break;
@@ -196,7 +201,8 @@ juce::String ProductManager::DownloadJob::loadFileList()
     if (reply.isNotEmpty() && ! cancelled)
     {
         listWasKnown = owner->getFileList (owner->getProduct (productId))->loaded;
-        fileList = owner->parseFileList (productId, reply);
+        listDocument = Tazu::parseJson (reply);
+        fileList = owner->parseFileListDocument (productId, listDocument);
         if (fileList != nullptr)
             return reply;
     }
@@ -207,7 +213,8 @@ juce::String ProductManager::DownloadJob::loadFileList()
 
 void ProductManager::DownloadJob::processFileList (const juce::String& reply)
 {
-    auto document = Tazu::parseJson (reply);
+    auto document = listDocument.isObject() ? listDocument : Tazu::parseJson (reply);
+    listDocument = juce::var();
     if (auto* object = document.getDynamicObject())
     {
         object->removeProperty ("urls");
@@ -217,11 +224,13 @@ void ProductManager::DownloadJob::processFileList (const juce::String& reply)
             productlog::write ("Write failed: " + cache.getFullPathName(), productlog::error);
     }
 
+    resolveListedPaths();
+
     // Only one download runs at a time: a temporary file beside a listed target is left
     // from a download that was killed.
     {
         std::vector<juce::File> targets;
-        const Tazu::OwnFiles::Batch batch;
+        targets.reserve (fileList->files.size());
         for (const auto& file : fileList->files)
             targets.push_back (owner->resolveListedPath (juce::String::fromUTF8 (file.name.c_str())));
         downloadtemps::removeStale (targets, 0);
@@ -273,7 +282,10 @@ bool ProductManager::DownloadJob::downloadFiles()
         return false;
     };
     curl.shouldAbort = [this]
-    { return shouldStop() || permanentFailure || writeFailure; };
+    {
+        takeCommitResults();
+        return shouldStop() || permanentFailure || writeFailure;
+    };
     curl.maxAttempts = transferTries;
     curl.callbacksTakeData = true; // every piece goes to its sink at once
     curl.setMaxParallel (owner->connections);
@@ -299,14 +311,22 @@ bool ProductManager::DownloadJob::downloadFiles()
         std::swap (pairs[i], pairs[std::uniform_int_distribution<size_t> (0, i) (random)]);
 
     sinks.clear();
-    madeFolders.clear();
     {
-        const Tazu::OwnFiles::Batch batch;
-        for (auto& [file, url] : pairs)
-            addUrl (curl, *file, url);
+        const std::lock_guard<std::mutex> held (madeFolders.lock);
+        madeFolders.paths.clear();
     }
+    commits = std::make_unique<DownloadCommits>();
+    for (auto& [file, url] : pairs)
+        addUrl (curl, *file, url);
 
     curl.run();
+    commits->finish();
+    takeCommitResults();
+    commits.reset();
+
+    auto& product = owner->getProduct (productId);
+    product.progress.lastUpdateMs = juce::Time::currentTimeMillis();
+    owner->updateDownloadProgress (product);
 
     for (auto& sink : sinks)
         sink->discard();
@@ -359,37 +379,39 @@ void ProductManager::DownloadJob::report (Tazu::MultiplexedCurl::Transfer& t, co
     {
         if (t.errorText.isNotEmpty())
             productlog::write (t.errorText + ": " + juce::String::fromUTF8 (file.name.c_str()), productlog::error);
-        if (t.ok && ! writeFailure)
-            checkFile (file, t.url, t.bytesReceived, sink);
-        sink.discard();
+        const bool handedOver = t.ok && ! writeFailure && checkFile (file, t.url, t.bytesReceived, sink);
+        if (! handedOver)
+            sink.discard();
     }
 
     file.downloadedBytes = t.bytesReceived;
 
+    // The sum runs over the whole list: reports are coalesced to one per interval, also
+    // when many small files end in it; downloadFiles reports the final figure.
     auto& product = owner->getProduct (productId);
     const auto now = juce::Time::currentTimeMillis();
-    if (t.finished || now - product.progress.lastUpdateMs.load() >= 50)
+    if (now - product.progress.lastUpdateMs.load() >= progressIntervalMs)
     {
         product.progress.lastUpdateMs = now;
         owner->updateDownloadProgress (product);
     }
 }
 
-void ProductManager::DownloadJob::checkFile (const product::File& file, const juce::URL& url, juce::int64 received, DownloadJobSink& sink)
+bool ProductManager::DownloadJob::checkFile (const product::File& file, const juce::URL& url, juce::int64 received, DownloadJobSink& sink)
 {
     if (received != file.size)
     {
         productlog::write ("wrong size: " + withoutQuery (url) + " (expected: " + juce::String (file.size)
                                + " / actual: " + juce::String (received) + ")",
                            productlog::error);
-        return;
+        return false;
     }
 
     file.verified = false;
     const auto fileName = juce::String::fromUTF8 (file.name.c_str());
     const auto targetPath = sink.getTarget().getFullPathName();
     if (sink.isInvalid())
-        return; // the listed name was refused (and logged) when it was resolved
+        return false; // the listed name was refused (and logged) when it was resolved
 
     auto& product = owner->getProduct (productId);
 
@@ -401,40 +423,55 @@ void ProductManager::DownloadJob::checkFile (const product::File& file, const ju
             productlog::write ("wrong crc: " + withoutQuery (url) + " (expected: " + juce::String (file.crc32c)
                                    + " / actual: " + juce::String (crc) + ")",
                                productlog::error);
-            return;
+            return false;
         }
 
-        const auto written = sink.commit (file.mtime);
-        if (written == DownloadJobSink::Commit::failed)
-        {
-            writeFailure = true;
-            productlog::write ("Write failed: " + targetPath, productlog::error);
-            failDownload (true, true, sink.wasOutOfSpace());
-            return;
-        }
-
-        if (written == DownloadJobSink::Commit::writtenWithoutDate)
-            productlog::write ("Set date failed: " + targetPath, productlog::error);
-        return;
+        // Written on the writer thread; takeCommitResults reports how it went.
+        commits->add (sink, file.mtime, sink.heldBytes());
+        return true;
     }
 
     const auto formats = owner->getPluginFormats();
     const auto record = withSwitchedOnFormats (PluginInstallRecord (product.info, owner->getVst2Folder()), formats.vst2, formats.vst3, formats.aax);
     if (isPluginUpToDate (record, product.info.version))
-        return; // that version is installed: nothing is written, no installer runs
+        return false; // that version is installed: nothing is written, no installer runs
 
     if (sink.commit (0) == DownloadJobSink::Commit::failed)
     {
         writeFailure = true;
         productlog::write ("Write failed: " + targetPath, productlog::error);
         failDownload (true, false, sink.wasOutOfSpace());
-        return;
+        return false;
     }
 
     file.verified = true;
     file.sizeOnDisk = file.size;
     installerStarted = true;
     owner->startInstaller (targetPath, productId);
+    return false;
+}
+
+void ProductManager::DownloadJob::takeCommitResults()
+{
+    if (commits == nullptr)
+        return;
+    for (const auto& r : commits->takeResults())
+    {
+        const auto targetPath = r.sink->getTarget().getFullPathName();
+        if (r.commit == DownloadJobSink::Commit::failed)
+        {
+            productlog::write ("Write failed: " + targetPath, productlog::error);
+            if (! writeFailure)
+            {
+                writeFailure = true;
+                failDownload (true, true, r.sink->wasOutOfSpace());
+            }
+        }
+        else if (r.commit == DownloadJobSink::Commit::writtenWithoutDate)
+        {
+            productlog::write ("Set date failed: " + targetPath, productlog::error);
+        }
+    }
 }
 
 void ProductManager::DownloadJob::verifyDownload()
@@ -513,6 +550,15 @@ void ProductManager::DownloadJob::failDownload (bool stopAll, bool permissionErr
             for (int i = ids.size(); --i >= 0;)
                 m.cancel (ids[i], false);
         });
+}
+
+void ProductManager::DownloadJob::resolveListedPaths()
+{
+    std::vector<juce::String> names;
+    names.reserve (fileList->files.size());
+    for (const auto& file : fileList->files)
+        names.push_back (juce::String::fromUTF8 (file.name.c_str()));
+    listedPaths.resolve (owner->placeholders, names);
 }
 
 bool ProductManager::DownloadJob::cancel (bool shouldRemoveFiles)

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "../Placeholders.h"
 #include "../ProductManager.h"
 
 #include <CurlInputStream.h>
 #include <MultiplexedCurl.h>
 
+#include "DownloadJobSink.h"
+
 #include <set>
 
-class DownloadJobSink;
+class DownloadCommits;
 
 /** Downloads or updates one product: fetches its file list, caches it without the
     download URLs, fetches every missing or changed file over the manager's shared
@@ -40,9 +43,12 @@ private:
     bool downloadFiles();
     void addUrl (Tazu::MultiplexedCurl& curl, const product::File& file, juce::String url);
     void report (Tazu::MultiplexedCurl::Transfer& transfer, const product::File& file, DownloadJobSink& sink);
-    void checkFile (const product::File& file, const juce::URL& url, juce::int64 received, DownloadJobSink& sink);
+    /** True when the sink went to the writer thread (the job leaves it alone until then). */
+    bool checkFile (const product::File& file, const juce::URL& url, juce::int64 received, DownloadJobSink& sink);
+    void takeCommitResults();
     void verifyDownload();
     void failDownload (bool stopAll, bool permissionError, bool outOfSpace = false);
+    void resolveListedPaths();
     bool shouldStop() const;
     bool allContentVerified() const;
 
@@ -54,6 +60,8 @@ private:
     std::atomic<bool> cancelledByUser { false };
     std::atomic<bool> ranToEnd { false }; // runJob ended without being stopped from outside
     std::shared_ptr<product::FileList> fileList;
+    juce::var listDocument; // the reply parsed once, while the list is processed
+    ResolvedListedPaths listedPaths; // the list's names, answered on the job's thread
     juce::WeakReference<ProductManager> weakOwner;
     juce::String name;
     bool permanentFailure = false;
@@ -61,7 +69,8 @@ private:
     bool listWasKnown = true; // a list was loaded before this job fetched one
     bool installerStarted = false; // the installer job verifies the product once it ran
     std::vector<std::unique_ptr<DownloadJobSink>> sinks;
-    std::set<juce::String> madeFolders; // folders made by the current downloadFiles call
+    DownloadJobSink::Folders madeFolders; // folders made by the current downloadFiles call
+    std::unique_ptr<DownloadCommits> commits; // puts the checked files in place meanwhile
     juce::CriticalSection listRequestLock;
     Tazu::CurlInputStream* listRequest = nullptr; // the file-list request while it runs
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -49,7 +50,7 @@ bool setModifiedTime (int fd, juce::int64 ms)
 }
 } // namespace
 
-DownloadJobSink::DownloadJobSink (const juce::File& targetIn, juce::int64 listedSize, std::set<juce::String>* folders)
+DownloadJobSink::DownloadJobSink (const juce::File& targetIn, juce::int64 listedSize, Folders* folders)
     : target (targetIn), limit (juce::jmax ((juce::int64) 0, listedSize)), madeFolders (folders)
 {
 }
@@ -63,12 +64,23 @@ bool DownloadJobSink::makeFolder()
 {
     const auto folder = target.getParentDirectory();
     const auto path = folder.getFullPathName();
-    if (madeFolders != nullptr && madeFolders->count (path) != 0)
-        return true;
-    if (! folder.createDirectory())
+    if (madeFolders != nullptr)
+    {
+        const std::lock_guard<std::mutex> held (madeFolders->lock);
+        if (madeFolders->paths.count (path) != 0)
+            return true;
+    }
+    // Another thread (the writer, or another program) may make the same folders meanwhile,
+    // on which juce::File::createDirectory fails: a folder found there is no failure.
+    std::error_code error;
+    std::filesystem::create_directories (std::filesystem::u8path (path.toRawUTF8()), error);
+    if (! folder.isDirectory())
         return false;
     if (madeFolders != nullptr)
-        madeFolders->insert (path);
+    {
+        const std::lock_guard<std::mutex> held (madeFolders->lock);
+        madeFolders->paths.insert (path);
+    }
     return true;
 }
 
@@ -111,7 +123,7 @@ bool DownloadJobSink::writeAll (int to, const char* data, size_t length)
 {
     while (length > 0)
     {
-        const auto n = ::write (to, data, length);
+        const auto n = ::write (to, data, juce::jmin (length, streamBufferBytes));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)

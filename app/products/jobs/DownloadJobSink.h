@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -12,15 +13,25 @@
     a larger one is streamed to a temporary file beside its target and renamed over it.
     Only a file of the whole listed size ever appears under the target's name, and the
     previous file stays until then. Nothing is synced: a file cut short by a crash fails
-    its next verification. A local object of the download thread. */
+    its next verification. Used by one thread at a time: the download's thread, which
+    may hand a finished one to the thread that puts files in place. */
 class DownloadJobSink
 {
 public:
     static constexpr juce::int64 inMemoryBytes = (juce::int64) 1 << 20;
-    static constexpr size_t streamBufferBytes = (size_t) 1 << 18;
+    /** The largest single write, about the size of the pieces a transfer delivers: a
+        piece goes to the file in one call, and the page cache is filled in small folios. */
+    static constexpr size_t streamBufferBytes = (size_t) 1 << 16;
 
-    /** madeFolders remembers the folders already made by this download (shared by its sinks). */
-    DownloadJobSink (const juce::File& target, juce::int64 listedSize, std::set<juce::String>* madeFolders);
+    /** The folders already made by one download, shared by its sinks (any thread). */
+    struct Folders
+    {
+        std::mutex lock;
+        std::set<juce::String> paths;
+    };
+
+    /** madeFolders remembers the folders already made by this download. */
+    DownloadJobSink (const juce::File& target, juce::int64 listedSize, Folders* madeFolders);
     ~DownloadJobSink();
 
     /** False when the bytes cannot be kept (the folder or file cannot be made, or a write
@@ -45,6 +56,8 @@ public:
     void discard();
 
     juce::uint32 crc() const { return checksum.value(); }
+    /** Bytes held in memory for the file. */
+    size_t heldBytes() const { return staged.capacity(); }
     juce::int64 received() const { return (juce::int64) checksum.length(); }
     const juce::File& getTarget() const { return target; }
     bool isInvalid() const { return target == juce::File(); }
@@ -62,7 +75,7 @@ private:
     juce::File target;
     juce::File temp;
     juce::int64 limit = 0;
-    std::set<juce::String>* madeFolders = nullptr;
+    Folders* madeFolders = nullptr;
     Tazu::Crc32cStream checksum;
     std::vector<char> staged; // the whole file (in memory) or the next piece to write (streamed)
     juce::int64 kept = 0; // bytes accepted so far, at most limit

@@ -1,10 +1,13 @@
 #include <Crc32c.h>
 #include <FileTimes.h>
 #include <TestEnvironment.h>
+#include <jobs/DownloadCommits.h>
 #include <jobs/DownloadJobSink.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -60,7 +63,7 @@ TEST (DownloadJobSink, FilesAppearWholeWithTheirDateWhetherHeldInMemoryOrStreame
         }
         const auto bytes = randomBytes (c.size, (int) c.size);
 
-        std::set<juce::String> made;
+        DownloadJobSink::Folders made;
         DownloadJobSink sink (target, c.size, &made);
         // All but the last piece: the old file (or none) is what is under the name so far.
         const auto most = juce::jmax ((juce::int64) 0, c.size - 1000);
@@ -143,4 +146,115 @@ TEST (DownloadJobSink, OnlyTheListedSizeIsKeptAndAnIncompleteFileNeverAppears)
     DownloadJobSink sink (temp / "blocker/File.wav", DownloadJobSink::inMemoryBytes + 1, nullptr);
     const auto bytes = randomBytes (DownloadJobSink::inMemoryBytes + 1, 4);
     EXPECT_FALSE (feed (sink, bytes, DownloadJobSink::streamBufferBytes));
+}
+
+TEST (DownloadCommits, FilesAreWrittenInTheOrderHandedOverAndAfterAFailureNoneIs)
+{
+    TazuTest::TempFolder temp;
+    ASSERT_TRUE ((temp / "blocker").replaceWithText ("a file where a folder should be"));
+    DownloadJobSink::Folders made;
+
+    struct Planned
+    {
+        juce::File target;
+        juce::int64 size;
+        int seed;
+    };
+    const Planned planned[] = {
+        { temp / "A/one.wav", 3000, 1 },
+        { temp / "A/twice.wav", 4000, 2 },
+        { temp / "B/large.wav", DownloadJobSink::inMemoryBytes + 5000, 3 },
+        { temp / "A/twice.wav", 4000, 4 }, // the same name again: the later one stays
+        { temp / "blocker/bad.wav", 100, 5 }, // its folder cannot be made
+        { temp / "A/after.wav", 100, 6 }, // handed over after the failure
+    };
+
+    std::vector<std::unique_ptr<DownloadJobSink>> sinks;
+    std::vector<juce::MemoryBlock> bodies;
+    {
+        DownloadCommits commits;
+        for (const auto& p : planned)
+        {
+            bodies.push_back (randomBytes (p.size, p.seed));
+            sinks.push_back (std::make_unique<DownloadJobSink> (p.target, p.size, &made));
+            ASSERT_TRUE (feed (*sinks.back(), bodies.back(), 16384)) << p.target.getFullPathName();
+            commits.add (*sinks.back(), listedTime, sinks.back()->heldBytes());
+        }
+        commits.finish();
+
+        const auto results = commits.takeResults();
+        ASSERT_EQ (results.size(), 5u); // the one after the failure is dropped, not reported
+        for (size_t i = 0; i < results.size(); ++i)
+        {
+            EXPECT_EQ (results[i].sink, sinks[i].get()) << i;
+            EXPECT_EQ (results[i].commit, i == 4 ? DownloadJobSink::Commit::failed : DownloadJobSink::Commit::written) << i;
+        }
+        EXPECT_TRUE (commits.takeResults().empty());
+    }
+
+    for (const size_t i : { 0, 2, 3 })
+    {
+        juce::MemoryBlock onDisk;
+        ASSERT_TRUE (planned[i].target.loadFileAsData (onDisk)) << i;
+        EXPECT_TRUE (onDisk == bodies[i]) << i;
+        EXPECT_EQ (FileTimes::read (planned[i].target)->modifiedMs, listedTime) << i;
+    }
+    EXPECT_FALSE ((temp / "A/after.wav").exists());
+    EXPECT_EQ (partFilesIn (temp / "B"), 0);
+}
+
+TEST (DownloadCommits, MoreThanMayWaitAtOnceStillArrivesWholeAndInOrder)
+{
+    // More held in memory than may wait at once: add waits for the writer, and the
+    // files all arrive whole.
+    TazuTest::TempFolder temp;
+    DownloadJobSink::Folders made;
+    const auto size = DownloadJobSink::inMemoryBytes;
+    const int count = (int) (2 * DownloadCommits::maxWaitingBytes / (size_t) size) + 3;
+    std::vector<std::unique_ptr<DownloadJobSink>> sinks;
+    DownloadCommits commits;
+    const auto bytes = randomBytes (size, 9);
+    for (int i = 0; i < count; ++i)
+    {
+        sinks.push_back (std::make_unique<DownloadJobSink> (temp / ("F/" + juce::String (i) + ".wav"), size, &made));
+        ASSERT_TRUE (feed (*sinks.back(), bytes, 65536));
+        commits.add (*sinks.back(), 0, sinks.back()->heldBytes());
+    }
+    commits.finish();
+    const auto results = commits.takeResults();
+    ASSERT_EQ ((int) results.size(), count);
+    for (int i = 0; i < count; ++i)
+    {
+        EXPECT_EQ (results[(size_t) i].commit, DownloadJobSink::Commit::written) << i;
+        EXPECT_EQ ((temp / ("F/" + juce::String (i) + ".wav")).getSize(), size) << i;
+    }
+}
+
+TEST (DownloadJobSink, AFolderMadeByAnotherThreadMeanwhileIsNoFailure)
+{
+    // Two sinks that make the same new folder at once, as the writer thread and the
+    // download's thread do: both files arrive, in every round.
+    TazuTest::TempFolder temp;
+    const auto bytes = randomBytes (100, 5);
+    for (int round = 0; round < 200; ++round)
+    {
+        const auto folder = temp / ("R" + juce::String (round) + "/Sub");
+        std::atomic<int> ready { 0 };
+        DownloadJobSink::Commit results[2] {};
+        auto commitOne = [&] (int which)
+        {
+            DownloadJobSink::Folders made; // each thread its own: neither knows of the other's folder
+            DownloadJobSink sink (folder.getChildFile (juce::String (which) + ".wav"), 100, &made);
+            sink.write (static_cast<const char*> (bytes.getData()), bytes.getSize());
+            ++ready;
+            while (ready.load() < 2)
+                std::this_thread::yield();
+            results[which] = sink.commit (0);
+        };
+        std::thread other (commitOne, 1);
+        commitOne (0);
+        other.join();
+        ASSERT_EQ (results[0], DownloadJobSink::Commit::written) << round;
+        ASSERT_EQ (results[1], DownloadJobSink::Commit::written) << round;
+    }
 }

@@ -429,3 +429,43 @@ TEST_F (DownloadJobTest, TemporaryFilesOfAKilledDownloadGoAtItsNextDownload)
         EXPECT_TRUE (f.existsAsFile()) << f.getFileName();
     EXPECT_TRUE (fileMatches (leadsId, service->fileList (leadsId)[0]));
 }
+
+TEST_F (DownloadJobTest, ProgressOfManySmallFilesRisesAndEndsAtTheWholeList)
+{
+    // Reports of files that end close together are coalesced; the last figure still
+    // comes, and no figure seen by the views ever goes back.
+    struct Watch : ProductManager::Listener
+    {
+        ProductManager* manager = nullptr;
+        std::vector<double> completions, fractions;
+        void progressChanged (int id) override
+        {
+            if (id != padsId)
+                return;
+            const auto& progress = manager->getProduct (id).progress;
+            completions.push_back (progress.completion.load());
+            fractions.push_back (progress.fileFraction.load());
+        }
+    } watch;
+    watch.manager = manager.get();
+    manager->addListener (&watch);
+
+    const auto listed = service->fileList (padsId);
+    juce::int64 total = 0;
+    for (const auto& f : listed)
+        total += (juce::int64) f.size;
+
+    const bool done = downloadAndWait (padsId);
+    pump (100); // progress notices still posted
+    manager->removeListener (&watch);
+    ASSERT_TRUE (done);
+
+    const auto& progress = manager->getProduct (padsId).progress;
+    EXPECT_EQ (progress.downloadedBytes.load(), total);
+    EXPECT_EQ (progress.fileFraction.load(), 1.0);
+    ASSERT_FALSE (watch.completions.empty());
+    EXPECT_EQ (watch.completions.back(), 1.0);
+    EXPECT_EQ (watch.fractions.back(), 1.0);
+    EXPECT_TRUE (std::is_sorted (watch.completions.begin(), watch.completions.end()));
+    EXPECT_TRUE (std::is_sorted (watch.fractions.begin(), watch.fractions.end()));
+}
