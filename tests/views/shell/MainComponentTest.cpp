@@ -318,6 +318,8 @@ TEST_F (MainComponentTest, QuittingWhileIdleDownloadingOrInstalling)
                             { return manager.isInstallerRunning(); },
                             20000));
     EXPECT_TRUE (m.isBusy());
+    // The installer's own notice opens first; asked before it, the question would be replaced.
+    ASSERT_TRUE (dialogShows ("Install"));
     m.askUserToQuit();
     ASSERT_TRUE (dialogShows ("Quit"));
     EXPECT_EQ (dialog().getMessage(), "An installer is currently running. Please wait for it to finish before quitting.");
