@@ -199,8 +199,8 @@ bool DownloadJobSink::write (const char* data, size_t length)
     if (writer != nullptr)
     {
         // The writer appends the pieces in order; a failed write comes back as its result.
-        const auto room = streamBufferBytes - juce::jmin (streamBufferBytes, staged.size());
-        const auto first = juce::jmin (room, keep);
+        const auto space = streamBufferBytes - juce::jmin (streamBufferBytes, staged.size());
+        const auto first = juce::jmin (space, keep);
         staged.insert (staged.end(), data, data + first);
         if (staged.size() >= streamBufferBytes)
         {
