@@ -3,6 +3,7 @@
 DownloadCommits::DownloadCommits() : writer ([this]
                                              { run(); })
 {
+    writerId = writer.get_id(); // read by the writer only after an item came under the lock
 }
 
 DownloadCommits::~DownloadCommits()
@@ -15,14 +16,71 @@ DownloadCommits::~DownloadCommits()
     writer.join();
 }
 
-void DownloadCommits::add (DownloadJobSink& sink, juce::int64 modifiedMs, size_t bytes)
+void DownloadCommits::push (Item&& item)
 {
+    jassert (! isWriterThread());
     std::unique_lock<std::mutex> held (lock);
+    const auto bytes = item.bytes;
     changed.wait (held, [this, bytes]
                   { return waitingBytes == 0 || waitingBytes + bytes <= maxWaitingBytes; });
-    items.push_back ({ &sink, modifiedMs, bytes });
     waitingBytes += bytes;
+    items.push_back (std::move (item));
     held.unlock();
+    changed.notify_all();
+}
+
+void DownloadCommits::add (DownloadJobSink& sink, juce::int64 modifiedMs, size_t bytes)
+{
+    push ({ Kind::commit, &sink, modifiedMs, bytes, {} });
+}
+
+void DownloadCommits::addPiece (DownloadJobSink& sink, std::vector<char>&& piece)
+{
+    const auto bytes = piece.capacity();
+    push ({ Kind::piece, &sink, 0, bytes, std::move (piece) });
+}
+
+void DownloadCommits::addDrop (DownloadJobSink& sink)
+{
+    jassert (! isWriterThread());
+    {
+        const std::lock_guard<std::mutex> held (lock);
+        for (auto i = items.begin(); i != items.end();)
+        {
+            if (i->sink == &sink && i->kind == Kind::piece)
+            {
+                waitingBytes -= i->bytes;
+                i = items.erase (i);
+            }
+            else
+            {
+                ++i;
+            }
+        }
+        items.push_back ({ Kind::drop, &sink, 0, 0, {} });
+    }
+    changed.notify_all();
+}
+
+void DownloadCommits::dropWaiting()
+{
+    jassert (! isWriterThread());
+    {
+        const std::lock_guard<std::mutex> held (lock);
+        failed = true;
+        for (auto i = items.begin(); i != items.end();)
+        {
+            if (i->kind != Kind::drop)
+            {
+                waitingBytes -= i->bytes;
+                i = items.erase (i);
+            }
+            else
+            {
+                ++i;
+            }
+        }
+    }
     changed.notify_all();
 }
 
@@ -36,6 +94,7 @@ std::vector<DownloadCommits::Result> DownloadCommits::takeResults()
 
 void DownloadCommits::finish()
 {
+    jassert (! isWriterThread());
     std::unique_lock<std::mutex> held (lock);
     changed.wait (held, [this]
                   { return items.empty() && ! busy; });
@@ -51,23 +110,42 @@ void DownloadCommits::run()
         if (items.empty())
             return; // stopping, with nothing left
 
-        const auto item = items.front();
+        auto item = std::move (items.front());
         items.pop_front();
-        const bool drop = failed;
+        const bool drop = failed && item.kind != Kind::drop;
         busy = true;
         held.unlock();
 
-        const auto commit = drop ? DownloadJobSink::Commit::failed : item.sink->commit (item.modifiedMs);
+        auto commit = DownloadJobSink::Commit::failed;
+        bool ok = true;
         if (! drop)
-            item.sink->discard(); // its memory goes now, not when the download ends
+        {
+            switch (item.kind)
+            {
+                case Kind::commit:
+                    commit = item.sink->commit (item.modifiedMs);
+                    item.sink->dropWritten(); // its memory goes now, not when the download ends
+                    ok = commit != DownloadJobSink::Commit::failed;
+                    break;
+                case Kind::piece:
+                    ok = item.sink->writePiece (item.piece);
+                    if (! ok)
+                        item.sink->dropTemporary();
+                    break;
+                case Kind::drop:
+                    item.sink->dropTemporary();
+                    break;
+            }
+        }
+        std::vector<char>().swap (item.piece); // freed before the receiving side may add more
 
         held.lock();
         busy = false;
         waitingBytes -= item.bytes;
-        if (! drop)
+        if (! drop && (item.kind == Kind::commit || ! ok))
         {
             results.push_back ({ item.sink, commit });
-            failed = failed || commit == DownloadJobSink::Commit::failed;
+            failed = failed || ! ok;
         }
         changed.notify_all();
     }

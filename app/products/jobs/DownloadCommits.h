@@ -10,10 +10,13 @@
 
 /** Puts checked files in place (DownloadJobSink::commit) on a thread of its own, in the
     order they were handed over, so that the download's thread goes on receiving while
-    files are created and written. After a commit that failed, the files still waiting
-    are dropped unwritten, as a download stops writing at its first failed write.
-    Threads: add, takeResults and finish on the download's thread, which hands a sink over
-    with add and touches it again only after finish; the commits run on the writer. */
+    files are created and written. Streamed files send their pieces here as they arrive
+    (addPiece): they are appended in order, and a file's commit comes after its pieces.
+    After a write or commit that failed, everything still waiting is dropped unwritten,
+    as a download stops writing at its first failed write; only drops still run.
+    Threads: add, addPiece, addDrop, dropWaiting, takeResults and finish on the download's
+    thread, which touches a sink handed over with add again only after finish; the
+    writes, drops and commits run on the writer. */
 class DownloadCommits
 {
 public:
@@ -32,6 +35,20 @@ public:
     /** Hands the sink over; bytes is what it holds in memory. */
     void add (DownloadJobSink& sink, juce::int64 modifiedMs, size_t bytes);
 
+    /** Appends the piece to the sink's temporary file in turn. Waits while more than
+        maxWaitingBytes wait, so a slow disk slows the receiving side. */
+    void addPiece (DownloadJobSink& sink, std::vector<char>&& piece);
+
+    /** Takes back the sink's pieces still waiting and has its temporary file removed. */
+    void addDrop (DownloadJobSink& sink);
+
+    /** Drops everything still waiting and whatever is handed over later (a stop); drops
+        still run. */
+    void dropWaiting();
+
+    /** True on the writer's own thread. */
+    bool isWriterThread() const { return std::this_thread::get_id() == writerId; }
+
     /** The results of the commits done since the last call, in their order. */
     std::vector<Result> takeResults();
 
@@ -39,13 +56,23 @@ public:
     void finish();
 
 private:
+    enum class Kind
+    {
+        commit,
+        piece,
+        drop
+    };
+
     struct Item
     {
+        Kind kind;
         DownloadJobSink* sink;
         juce::int64 modifiedMs;
         size_t bytes;
+        std::vector<char> piece;
     };
 
+    void push (Item&& item);
     void run();
 
     std::mutex lock;
@@ -56,6 +83,7 @@ private:
     bool busy = false;
     bool failed = false;
     bool stopping = false;
+    std::thread::id writerId;
     std::thread writer;
 
     JUCE_DECLARE_NON_COPYABLE (DownloadCommits)

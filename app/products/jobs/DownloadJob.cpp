@@ -320,17 +320,21 @@ bool ProductManager::DownloadJob::downloadFiles()
         addUrl (curl, *file, url);
 
     curl.run();
+    if (shouldStop() || writeFailure)
+        commits->dropWaiting(); // nothing more is written for a stopped or failed round
     commits->finish();
     takeCommitResults();
+    for (auto& sink : sinks)
+    {
+        sink->writeThrough (nullptr); // the writer is idle: what is left goes here
+        sink->discard();
+    }
+    sinks.clear();
     commits.reset();
 
     auto& product = owner->getProduct (productId);
     product.progress.lastUpdateMs = juce::Time::currentTimeMillis();
     owner->updateDownloadProgress (product);
-
-    for (auto& sink : sinks)
-        sink->discard();
-    sinks.clear();
 
     curl.shouldAbort = nullptr;
     curl.onDownloadSpeed = nullptr;
@@ -350,6 +354,8 @@ void ProductManager::DownloadJob::addUrl (Tazu::MultiplexedCurl& curl, const pro
                                                    &madeFolders);
     auto* s = sink.get();
     sinks.push_back (std::move (sink));
+    if (! isInstallerPath (juce::String::fromUTF8 (file.name.c_str())))
+        s->writeThrough (commits.get()); // an installer is written in line: it is started at once
 
     curl.addTransfer (juce::URL::createWithoutParsing (url),
                       [this, &file, s] (Tazu::MultiplexedCurl::Transfer& t)
@@ -360,7 +366,8 @@ void ProductManager::DownloadJob::report (Tazu::MultiplexedCurl::Transfer& t, co
 {
     if (! t.data.empty())
     {
-        // Bytes go to the disk as they arrive; nothing of a file waits in memory.
+        // Bytes go to the disk as they arrive (a large content file's through the writer
+        // thread, at most DownloadCommits::maxWaitingBytes waiting).
         if (! writeFailure && ! sink.isInvalid() && ! sink.write (t.data.data(), t.data.size()))
         {
             writeFailure = true;

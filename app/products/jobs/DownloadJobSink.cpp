@@ -1,5 +1,7 @@
 #include "DownloadJobSink.h"
 
+#include "DownloadCommits.h"
+
 #include "DownloadTemporaries.h"
 
 #include <atomic>
@@ -58,6 +60,22 @@ DownloadJobSink::DownloadJobSink (const juce::File& targetIn, juce::int64 listed
 DownloadJobSink::~DownloadJobSink()
 {
     discard();
+}
+
+bool DownloadJobSink::onReceivingThread() const
+{
+    return writer == nullptr || ! writer->isWriterThread();
+}
+
+bool DownloadJobSink::onWritingThread() const
+{
+    return writer == nullptr || writer->isWriterThread();
+}
+
+void DownloadJobSink::writeThrough (DownloadCommits* w)
+{
+    jassert (onReceivingThread());
+    writer = limit > inMemoryBytes ? w : nullptr;
 }
 
 bool DownloadJobSink::makeFolder()
@@ -128,9 +146,10 @@ bool DownloadJobSink::writeAll (int to, const char* data, size_t length)
             continue;
         if (n <= 0)
         {
-            noteFailure (n < 0 ? errno : ENOSPC, limit - kept + (juce::int64) length);
+            noteFailure (n < 0 ? errno : ENOSPC, limit - bytesWritten);
             return false;
         }
+        bytesWritten += (juce::int64) n;
         data += n;
         length -= (size_t) n;
     }
@@ -148,8 +167,15 @@ bool DownloadJobSink::flushStaged()
     return ok;
 }
 
+bool DownloadJobSink::writePiece (const std::vector<char>& piece)
+{
+    jassert (writer != nullptr && writer->isWriterThread());
+    return openTemporary() && writeAll (fd, piece.data(), piece.size());
+}
+
 bool DownloadJobSink::write (const char* data, size_t length)
 {
+    jassert (onReceivingThread());
     if (isInvalid())
         return false;
 
@@ -170,6 +196,22 @@ bool DownloadJobSink::write (const char* data, size_t length)
 
     if (staged.capacity() < streamBufferBytes)
         staged.reserve (streamBufferBytes);
+    if (writer != nullptr)
+    {
+        // The writer appends the pieces in order; a failed write comes back as its result.
+        const auto space = streamBufferBytes - juce::jmin (streamBufferBytes, staged.size());
+        const auto first = juce::jmin (space, keep);
+        staged.insert (staged.end(), data, data + first);
+        if (staged.size() >= streamBufferBytes)
+        {
+            writer->addPiece (*this, std::move (staged));
+            piecesHanded = true;
+            staged = std::vector<char>();
+            staged.reserve (juce::jmax (streamBufferBytes, keep - first));
+            staged.insert (staged.end(), data + first, data + keep);
+        }
+        return true;
+    }
     if (staged.size() + keep > streamBufferBytes && ! flushStaged())
         return false;
     if (keep >= streamBufferBytes)
@@ -180,6 +222,7 @@ bool DownloadJobSink::write (const char* data, size_t length)
 
 void DownloadJobSink::restart()
 {
+    jassert (onReceivingThread());
     discard();
     checksum.reset();
     kept = 0;
@@ -187,6 +230,7 @@ void DownloadJobSink::restart()
 
 DownloadJobSink::Commit DownloadJobSink::commit (juce::int64 modifiedMs)
 {
+    jassert (onWritingThread());
     if (isInvalid() || kept != limit)
         return Commit::failed;
 
@@ -210,7 +254,7 @@ DownloadJobSink::Commit DownloadJobSink::commit (juce::int64 modifiedMs)
         closeFd();
         if (direct)
             ::unlink (target.getFullPathName().toRawUTF8());
-        discard();
+        dropWritten();
         return Commit::failed;
     };
 
@@ -256,9 +300,32 @@ DownloadJobSink::Commit DownloadJobSink::commit (juce::int64 modifiedMs)
 
 void DownloadJobSink::discard()
 {
+    jassert (onReceivingThread());
+    if (writer == nullptr)
+    {
+        dropWritten();
+        return;
+    }
+    // The temporary file belongs to the writer's thread: it goes there, after the piece
+    // being written (if any), and the pieces still waiting are never written.
+    if (piecesHanded)
+        writer->addDrop (*this);
+    piecesHanded = false;
+    std::vector<char>().swap (staged);
+}
+
+void DownloadJobSink::dropTemporary()
+{
+    jassert (onWritingThread());
     closeFd();
     if (temp != juce::File())
         ::unlink (temp.getFullPathName().toRawUTF8());
     temp = juce::File();
+    bytesWritten = 0;
+}
+
+void DownloadJobSink::dropWritten()
+{
+    dropTemporary();
     std::vector<char>().swap (staged); // a finished file's memory goes with it (clear() keeps it)
 }

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
+#include <iterator>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -257,4 +260,141 @@ TEST (DownloadJobSink, AFolderMadeByAnotherThreadMeanwhileIsNoFailure)
         ASSERT_EQ (results[0], DownloadJobSink::Commit::written) << round;
         ASSERT_EQ (results[1], DownloadJobSink::Commit::written) << round;
     }
+}
+
+namespace
+{
+/** Feeds the bytes in pieces whose sizes vary around the writer's piece size. */
+void feedUneven (DownloadJobSink& sink, const juce::MemoryBlock& bytes)
+{
+    const size_t sizes[] = { 7777, DownloadJobSink::streamBufferBytes, 100001, 1, 65535, 300000 };
+    size_t at = 0;
+    for (int i = 0; at < bytes.getSize(); ++i)
+    {
+        const auto n = juce::jmin (sizes[(size_t) i % std::size (sizes)], bytes.getSize() - at);
+        ASSERT_TRUE (sink.write (static_cast<const char*> (bytes.getData()) + at, n));
+        at += n;
+    }
+}
+
+bool holds (const juce::File& file, const juce::MemoryBlock& bytes)
+{
+    juce::MemoryBlock onDisk;
+    return file.loadFileAsData (onDisk) && onDisk == bytes;
+}
+} // namespace
+
+TEST (DownloadCommits, AStreamedFileLargerThanMayWaitArrivesWholeAndInOrder)
+{
+    TazuTest::TempFolder temp;
+    DownloadJobSink::Folders made;
+    const auto size = (juce::int64) (2 * DownloadCommits::maxWaitingBytes) + 12345;
+    const auto bytes = randomBytes (size, 11);
+    const auto target = temp / "S/large.wav";
+    DownloadCommits commits;
+    DownloadJobSink sink (target, size, &made);
+    sink.writeThrough (&commits);
+    feedUneven (sink, bytes);
+    EXPECT_EQ (sink.crc(), Tazu::Crc32c::compute (bytes.getData(), bytes.getSize()));
+    commits.add (sink, listedTime, sink.heldBytes());
+    commits.finish();
+
+    const auto results = commits.takeResults();
+    ASSERT_EQ (results.size(), 1u);
+    EXPECT_EQ (results[0].commit, DownloadJobSink::Commit::written);
+    EXPECT_TRUE (holds (target, bytes));
+    EXPECT_EQ (FileTimes::read (target)->modifiedMs, listedTime);
+    EXPECT_EQ (partFilesIn (target.getParentDirectory()), 0);
+}
+
+TEST (DownloadCommits, AStreamedAttemptThatFailedOrWasDroppedLeavesNothingOfIt)
+{
+    const auto size = DownloadJobSink::inMemoryBytes * 3 + 999;
+    const auto good = randomBytes (size, 12);
+    const auto bad = randomBytes (size, 13);
+    const juce::MemoryBlock badHalf (bad.getData(), (size_t) size / 2);
+
+    {
+        // A failed attempt (half of other bytes), then a good one: only the good file.
+        TazuTest::TempFolder temp;
+        const auto target = temp / "R/file.wav";
+        DownloadCommits commits;
+        DownloadJobSink sink (target, size, nullptr);
+        sink.writeThrough (&commits);
+        feedUneven (sink, badHalf);
+        sink.restart();
+        feedUneven (sink, good);
+        EXPECT_EQ (sink.crc(), Tazu::Crc32c::compute (good.getData(), good.getSize()));
+        commits.add (sink, 0, sink.heldBytes());
+        commits.finish();
+        ASSERT_EQ (commits.takeResults().size(), 1u);
+        EXPECT_TRUE (holds (target, good));
+        EXPECT_EQ (target.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
+    }
+
+    for (const bool stopAll : { false, true })
+    {
+        // Dropped mid-file (the transfer failed for good, or the download stopped): no
+        // temporary file, and nothing under the target's name, once the writer is done.
+        TazuTest::TempFolder temp;
+        const auto target = temp / "C/file.wav";
+        DownloadCommits commits;
+        DownloadJobSink sink (target, size, nullptr);
+        sink.writeThrough (&commits);
+        feedUneven (sink, badHalf);
+        if (stopAll)
+            commits.dropWaiting();
+        sink.discard();
+        commits.finish();
+        EXPECT_TRUE (commits.takeResults().empty()) << stopAll;
+        EXPECT_FALSE (target.exists()) << stopAll;
+        EXPECT_EQ (partFilesIn (target.getParentDirectory()), 0) << stopAll;
+    }
+}
+
+TEST (DownloadCommits, AFailedWriteOfAStreamedFileIsReportedAndLeavesNoTemporaryFile)
+{
+    // Writes beyond the process's file size limit fail (EFBIG), for root too.
+    TazuTest::TempFolder temp;
+    const auto size = DownloadJobSink::inMemoryBytes * 4;
+    const auto bytes = randomBytes (size, 14);
+    const auto target = temp / "W/file.wav";
+    const auto after = temp / "W/after.wav";
+
+    struct rlimit saved
+    {
+    };
+    ASSERT_EQ (::getrlimit (RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal (SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = (rlim_t) DownloadJobSink::inMemoryBytes * 2;
+    ASSERT_EQ (::setrlimit (RLIMIT_FSIZE, &small), 0);
+
+    std::vector<DownloadJobSink::Commit> commitsMade;
+    {
+        DownloadCommits commits;
+        DownloadJobSink sink (target, size, nullptr);
+        DownloadJobSink later (after, 100, nullptr);
+        sink.writeThrough (&commits);
+        feedUneven (sink, bytes);
+        commits.add (sink, 0, sink.heldBytes());
+        later.write (static_cast<const char*> (bytes.getData()), 100);
+        commits.add (later, 0, later.heldBytes()); // handed over after the failure: dropped
+        commits.finish();
+        for (const auto& r : commits.takeResults())
+        {
+            EXPECT_EQ (r.sink, &sink);
+            commitsMade.push_back (r.commit);
+        }
+        sink.writeThrough (nullptr);
+        sink.discard();
+    }
+    ::setrlimit (RLIMIT_FSIZE, &saved);
+    std::signal (SIGXFSZ, oldHandler);
+
+    ASSERT_FALSE (commitsMade.empty());
+    EXPECT_EQ (commitsMade.front(), DownloadJobSink::Commit::failed);
+    EXPECT_FALSE (target.exists());
+    EXPECT_FALSE (after.exists());
+    EXPECT_EQ (partFilesIn (target.getParentDirectory()), 0);
 }

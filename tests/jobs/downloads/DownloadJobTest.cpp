@@ -311,6 +311,39 @@ TEST_F (DownloadJobTest, DownloadsStoppedByStopAllAreNeitherSuccessfulNorAnnounc
     EXPECT_FALSE (target (service->fileList (leadsId)[0].name).exists());
 }
 
+TEST_F (DownloadJobTest, StoppedMidWayThroughALargeFileLeavesNeitherItNorItsTemporaryFile)
+{
+    // The large file trickles, so its temporary file is being written by the writer
+    // thread when everything is stopped.
+    const auto listed = service->fileList (padsId);
+    const auto big = firstLargeFile (listed);
+    ASSERT_NE (big, listed.end());
+    TazuService::Fault fault;
+    fault.path = big->urlPath;
+    fault.body = TazuService::Fault::Body::trickle;
+    fault.trickleBytesPerSecond = 400000;
+    service->addFault (fault);
+
+    auto& pads = manager->getProduct (padsId);
+    pads.status = product::Instance::download;
+    manager->queueDownload (padsId, false);
+
+    LogWatch log;
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return partFilesLeft() > 0; },
+                                      20000));
+    manager->stopAll();
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return manager->getQueueSize() == 0 && pads.isIdle(); },
+                                      20000));
+    pump (300);
+
+    EXPECT_EQ (partFilesLeft(), 0);
+    EXPECT_FALSE (target (big->name).exists());
+    EXPECT_EQ (log.count ("Pads: Download completed successfully"), 0);
+    EXPECT_FALSE (log.contains ("Write failed"));
+}
+
 TEST_F (DownloadJobTest, AFileCutShortByAFullDiskNeverReplacesThePreviousOne)
 {
     // The disk fills up inside the last buffered write of a small file: the write comes
