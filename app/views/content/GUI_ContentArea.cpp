@@ -84,7 +84,7 @@ juce::String GUI_ContentArea::getSearchText() const
 void GUI_ContentArea::rebuild()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    pendingRebuild.cancelPendingUpdate();
+    pendingRebuild.cancel();
     rebuildWhenShown = false;
     productManager.applyFilter (getSearchText(), filter);
 
@@ -348,5 +348,5 @@ void GUI_ContentArea::requestRebuild()
     if (getParentComponent() != nullptr && ! isVisible())
         rebuildWhenShown = true;
     else
-        pendingRebuild.triggerAsyncUpdate();
+        pendingRebuild.trigger();
 }

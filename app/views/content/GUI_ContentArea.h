@@ -4,6 +4,7 @@
 
 #include "products/ProductManager.h"
 
+#include <DeferredCall.h>
 #include <GridView.h>
 
 class ProgressFormatter;
@@ -69,15 +70,6 @@ public:
 private:
     void requestRebuild();
 
-    /** Rebuilds on the next message. */
-    struct PendingRebuild : juce::AsyncUpdater
-    {
-        explicit PendingRebuild (GUI_ContentArea& a) : area (a) {}
-        ~PendingRebuild() override { cancelPendingUpdate(); }
-        void handleAsyncUpdate() override { area.rebuild(); }
-        GUI_ContentArea& area;
-    };
-
     juce::String getSearchText() const;
     void sortExpansions();
     void pinStickyHeader();
@@ -98,7 +90,8 @@ private:
     juce::WeakReference<juce::Component> pluginHeader;
     juce::WeakReference<juce::Component> stickyHeader;
     bool rebuildWhenShown = false;
-    PendingRebuild pendingRebuild { *this };
+    Tazu::DeferredCall pendingRebuild { [this]
+                                        { rebuild(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GUI_ContentArea)
 };

@@ -462,7 +462,7 @@ void GUI_SettingsFamilies::productsChanged()
 void GUI_SettingsFamilies::refreshSegments()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    segmentRefresh.cancelPendingUpdate();
+    segmentRefresh.cancel();
     segmentsStale = false;
     const auto sizes = productManager.getFamilySizes();
     for (auto* drive : driveRows)
@@ -477,13 +477,13 @@ void GUI_SettingsFamilies::segmentsChanged()
 {
     segmentsStale = true;
     if (isShowing())
-        segmentRefresh.triggerAsyncUpdate();
+        segmentRefresh.trigger();
 }
 
 void GUI_SettingsFamilies::showingChanged()
 {
     if (segmentsStale && isShowing())
-        segmentRefresh.triggerAsyncUpdate();
+        segmentRefresh.trigger();
 }
 
 void GUI_SettingsFamilies::productStateChanged (int)

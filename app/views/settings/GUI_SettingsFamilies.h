@@ -5,6 +5,8 @@
 
 #include "products/ProductManager.h"
 
+#include <DeferredCall.h>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class Controller;
@@ -159,15 +161,6 @@ private:
     void refreshSegments();
     void clearRows();
 
-    /** Refreshes the segments on the next message. */
-    struct SegmentRefresh : juce::AsyncUpdater
-    {
-        explicit SegmentRefresh (GUI_SettingsFamilies& p) : page (p) {}
-        ~SegmentRefresh() override { cancelPendingUpdate(); }
-        void handleAsyncUpdate() override { page.refreshSegments(); }
-        GUI_SettingsFamilies& page;
-    };
-
     /** Tells the page when it (or a parent) is shown or hidden. */
     struct ShowWatcher : juce::ComponentMovementWatcher
     {
@@ -184,7 +177,8 @@ private:
     juce::OwnedArray<GUI_Family> familyRows;
     juce::OwnedArray<GUI_Drive> driveRows;
     bool segmentsStale = false;
-    SegmentRefresh segmentRefresh { *this };
+    Tazu::DeferredCall segmentRefresh { [this]
+                                        { refreshSegments(); } };
     ShowWatcher showWatcher { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GUI_SettingsFamilies)
