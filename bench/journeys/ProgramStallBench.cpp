@@ -65,9 +65,7 @@ protected:
     TazuService::TestService::Options serviceOptions() override
     {
         TazuService::TestService::Options options;
-        TazuService::Catalogue::GenerateOptions generate;
-        generate.families = 50;
-        generate.products = 5000;
+        TazuService::Catalogue::GenerateOptions generate; // 5,000 products in 50 families
         generate.files = 20000;
         options.catalogue = TazuService::Catalogue::generate (generate);
         return options;
