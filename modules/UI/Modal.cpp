@@ -13,6 +13,36 @@ namespace
         static juce::Array<Modal*> modals;
         return modals;
     }
+
+    /** Tab order inside a shown panel: from the panel itself into its first control, and
+        round from the last control to the first, never out to the components it covers. */
+    class PanelFocusTraverser : public juce::KeyboardFocusTraverser
+    {
+    public:
+        explicit PanelFocusTraverser (juce::Component& p) : panel (p) {}
+
+        juce::Component* getNextComponent (juce::Component* current) override { return step (current, true); }
+        juce::Component* getPreviousComponent (juce::Component* current) override { return step (current, false); }
+
+    private:
+        juce::Component* step (juce::Component* current, bool forwards)
+        {
+            if (current != nullptr && panel.isParentOf (current))
+            {
+                auto* next = forwards ? KeyboardFocusTraverser::getNextComponent (current)
+                                      : KeyboardFocusTraverser::getPreviousComponent (current);
+                if (next != nullptr && panel.isParentOf (next))
+                    return next;
+            }
+
+            const auto all = getAllComponents (&panel);
+            if (all.empty())
+                return &panel;
+            return forwards ? all.front() : all.back();
+        }
+
+        juce::Component& panel;
+    };
 } // namespace
 
 //==============================================================================
@@ -93,6 +123,7 @@ Modal::~Modal()
     openModalList().removeFirstMatchingValue (this);
     if (parentComponent != nullptr)
         parentComponent->removeComponentListener (this);
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     previousFocus = nullptr;
     footerButtons.clear();
 }
@@ -123,6 +154,7 @@ void Modal::show (juce::Component& parent)
     parent.addAndMakeVisible (wrapper);
     wrapper.toFront (false);
     parent.addComponentListener (this);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
 
     setVisible (true);
     grabKeyboardFocus();
@@ -140,6 +172,7 @@ void Modal::hide()
 
         previousFocus = nullptr;
         parentComponent->removeComponentListener (this);
+        juce::Desktop::getInstance().removeFocusChangeListener (this);
         parentComponent->removeChildComponent (&wrapper);
         parentComponent = nullptr;
         wrapper.backdrop = juce::Image();
@@ -221,6 +254,50 @@ void Modal::resized()
 std::unique_ptr<juce::AccessibilityHandler> Modal::createAccessibilityHandler()
 {
     return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::dialogWindow);
+}
+
+std::unique_ptr<juce::ComponentTraverser> Modal::createKeyboardFocusTraverser()
+{
+    return std::make_unique<PanelFocusTraverser> (*this);
+}
+
+bool Modal::isTopmostOverParent() const
+{
+    const auto& modals = openModalList();
+    for (int i = modals.size(); --i >= 0;)
+        if (modals[i]->parentComponent == parentComponent)
+            return modals[i] == this;
+    return false;
+}
+
+void Modal::componentChildrenChanged (juce::Component& component)
+{
+    if (&component != parentComponent)
+        return;
+
+    // A view added or brought to the front while a modal is shown would be drawn over the
+    // overlay and take its clicks: the overlays go back on top, in the order shown.
+    static bool raising = false;
+    if (raising)
+        return;
+    const juce::ScopedValueSetter<bool> guard (raising, true);
+    for (auto* modal : openModalList())
+        if (modal->parentComponent == &component)
+            modal->wrapper.toFront (false);
+}
+
+void Modal::globalFocusChanged (juce::Component* focusedComponent)
+{
+    // Focus given to a covered component (a view that takes it when rebuilt) or left to
+    // the parent or its window (a focused component went) comes back into the panel:
+    // keys never reach what is hidden and never get lost while a modal is shown.
+    if (focusedComponent == nullptr || parentComponent == nullptr || ! isVisible() || ! isTopmostOverParent())
+        return;
+    if (wrapper.isParentOf (focusedComponent))
+        return;
+    if (focusedComponent == parentComponent || focusedComponent->isParentOf (parentComponent)
+        || parentComponent->isParentOf (focusedComponent))
+        focusDefaultComponent();
 }
 
 void Modal::componentMovedOrResized (juce::Component&, bool, bool wasResized)

@@ -10,10 +10,13 @@ namespace Tazu
 /** The base of every dialog: a panel shown over a parent component inside an overlay
     that shows a blurred, tinted still of the parent and a drop shadow under the panel.
     Keyboard focus moves into the panel when the first modal opens and returns when it
-    closes. The look and feel draws the panel through LookAndFeelMethods.
-    Message thread only. */
+    closes; while shown, Tab cycles within the panel and focus taken by a covered
+    component goes back to the panel. Components the parent adds or raises while a modal
+    is shown stay below the open overlays. The look and feel draws the panel through
+    LookAndFeelMethods. Message thread only. */
 class Modal : public juce::Component,
-              private juce::ComponentListener
+              private juce::ComponentListener,
+              private juce::FocusChangeListener
 {
 public:
     /** Drawing of the panel and its buttons; implemented by the look and feel. */
@@ -80,6 +83,7 @@ public:
     bool keyPressed (const juce::KeyPress&) override;
     void resized() override;
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
 
     juce::Colour backgroundColour { 0xff202730 };
     juce::Colour outlineColour { 0x0dffffff };
@@ -95,6 +99,11 @@ protected:
     void centreInWrapper();
 
 private:
+    void componentChildrenChanged (juce::Component& component) override;
+    void globalFocusChanged (juce::Component* focusedComponent) override;
+    /** The last shown of the open modals over the same parent. */
+    bool isTopmostOverParent() const;
+
     ModalWrapper wrapper;
     juce::Component* parentComponent = nullptr;
     juce::WeakReference<juce::Component> previousFocus;

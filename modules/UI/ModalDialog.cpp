@@ -225,8 +225,12 @@ void ModalDialog::layout()
     const int titleWidth = (int) std::ceil (getTitleFont().getStringWidthFloat (title)) + 50;
     const int contentWidth = juce::jmax (titleWidth, widest, (int) messageLayout.getWidth());
 
+    const auto sizeBefore = getLocalBounds();
     setSize (contentWidth + margins.getLeft() + margins.getRight(),
              margins.getTop() + (int) messageLayout.getHeight() + stacked + b + margins.getBottom() + 60);
+    // The buttons and components changed even when the size did not: place them now.
+    if (getLocalBounds() == sizeBefore)
+        resized();
 }
 
 void ModalDialog::resized()

@@ -379,6 +379,135 @@ TEST_F (DialogFixture, DeletedFocusOwnerGetsNoFocus)
     EXPECT_EQ (Modal::getOpenModals().size(), 0);
 }
 
+/** Counts the presses that reach a component (or its children). */
+struct PressCounter : juce::MouseListener
+{
+    int presses = 0;
+    void mouseDown (const juce::MouseEvent&) override { ++presses; }
+};
+
+TEST_F (DialogFixture, ViewsAddedOrRaisedWhileShownStayBelowTheOverlays)
+{
+    ModalDialog first, second;
+    first.setup ("First", "one", { "OK" }, {});
+    second.setup ("Second", "two", { "OK" }, {});
+    first.show (parent);
+    second.show (parent);
+    pump();
+
+    // A view the parent adds (and brings to the front) while the modals are shown.
+    juce::TextButton late ("late");
+    int lateClicks = 0;
+    late.onClick = [&lateClicks]
+    { ++lateClicks; };
+    parent.addAndMakeVisible (late);
+    late.setBounds (parent.getLocalBounds());
+    late.toFront (false);
+
+    const auto& children = parent.getChildren();
+    ASSERT_GE (children.size(), 3);
+    EXPECT_EQ (children.getLast(), &second.getWrapper()) << "the last shown stays on top";
+    EXPECT_EQ (children[children.size() - 2], &first.getWrapper());
+    EXPECT_EQ (parent.getComponentAt (10, 10), &second.getWrapper());
+
+    // A real click beside the panel reaches the overlay, not the view below it.
+    PressCounter overlayPresses;
+    second.getWrapper().addMouseListener (&overlayPresses, true);
+    late.addMouseListener (&overlayPresses, false);
+    TazuUiTest::realClick (parent.localPointToGlobal (juce::Point<int> (10, 10)));
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return overlayPresses.presses > 0; },
+                                      3000));
+    pump();
+    EXPECT_EQ (lateClicks, 0) << "a click went through the overlay";
+    second.getWrapper().removeMouseListener (&overlayPresses);
+    late.removeMouseListener (&overlayPresses);
+
+    second.hide();
+    EXPECT_EQ (parent.getChildren().getLast(), &first.getWrapper());
+    first.hide();
+    EXPECT_EQ (parent.getComponentAt (10, 10), &late) << "once closed, the view takes clicks again";
+    parent.removeChildComponent (&late);
+}
+
+TEST_F (DialogFixture, TabReturnAndFocusTakenBehindStayInsideTheShownModal)
+{
+    juce::TextButton behind ("behind");
+    int behindClicks = 0;
+    behind.onClick = [&behindClicks]
+    { ++behindClicks; };
+    behind.setWantsKeyboardFocus (true);
+    parent.addAndMakeVisible (behind);
+    behind.setBounds (20, 80, 100, 30);
+
+    ModalDialog dialog;
+    dialog.setup ("Question", "Go on?", { "No", "Yes" }, {});
+    int result = -1;
+    dialog.show (parent, [&result] (int index)
+                 { result = index; });
+    pump();
+
+    const auto inside = [&]
+    {
+        auto* f = juce::Component::getCurrentlyFocusedComponent();
+        return f == &dialog || dialog.isParentOf (f);
+    };
+
+    // As after a click on an empty spot of the panel: the panel itself has the focus.
+    dialog.grabKeyboardFocus();
+    for (int i = 0; i < 5; ++i)
+    {
+        auto* before = juce::Component::getCurrentlyFocusedComponent();
+        TazuUiTest::realKey ("Tab");
+        TazuTest::pumpUntil ([&]
+                             { return juce::Component::getCurrentlyFocusedComponent() != before; },
+                             2000);
+        ASSERT_TRUE (inside()) << "Tab " << i + 1 << " left the dialog for "
+                               << (juce::Component::getCurrentlyFocusedComponent() != nullptr
+                                       ? juce::Component::getCurrentlyFocusedComponent()->getName()
+                                       : juce::String ("nothing"));
+    }
+
+    // A covered component that takes the focus (a view rebuilt meanwhile) gives it back.
+    behind.grabKeyboardFocus();
+    EXPECT_TRUE (TazuTest::pumpUntil (inside, 3000)) << "the covered button kept the focus";
+
+    TazuUiTest::realKey ("Return");
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return result >= 0 || behindClicks > 0; },
+                                      3000));
+    EXPECT_EQ (behindClicks, 0) << "Return pressed a button behind the dialog";
+    EXPECT_GE (result, 0);
+    parent.removeChildComponent (&behind);
+}
+
+TEST_F (DialogFixture, AReusedDialogOfTheSameSizeLaysOutItsNewButtons)
+{
+    ModalDialog dialog;
+    dialog.setup ("Title", "The same message", { "OK" }, {});
+    dialog.show (parent);
+    const auto size = dialog.getLocalBounds();
+    dialog.hide();
+
+    dialog.setup ("Title", "The same message", { "No", "Yes" }, {});
+    dialog.show (parent);
+    pump();
+    ASSERT_EQ (dialog.getLocalBounds(), size) << "the case needs a dialog of the same size";
+    // The row of two is clipped to the footer area and shared between them.
+    const auto row = Modal::footerRowFor (dialog.margins.subtractedFrom (dialog.getLocalBounds()), 2, 29);
+    EXPECT_EQ (dialog.getButton (0).getX(), row.getX());
+    EXPECT_EQ (dialog.getButton (1).getRight(), row.getRight());
+    for (int i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ (dialog.getButton (i).getWidth(), (row.getWidth() - 11) / 2) << i;
+        EXPECT_EQ (dialog.getButton (i).getHeight(), 29) << i;
+    }
+    EXPECT_FALSE (dialog.getButton (0).getBounds().intersects (dialog.getButton (1).getBounds()));
+    EXPECT_TRUE ((bool) dialog.getButton (1).getProperties()["defaultButton"]);
+    EXPECT_FALSE ((bool) dialog.getButton (0).getProperties()["defaultButton"]);
+    dialog.hide();
+}
+
 TEST (ModalDialogLook, LicenceDialogWithTheToolkitLookAndFeel)
 {
     Tazu::LookAndFeel toolkit;
