@@ -124,7 +124,7 @@ void MainComponent::resized()
 {
     const auto w = getWidth(), h = getHeight();
 
-    avatar->setTopLeftPosition (w - 56, 21);
+    avatar->setTopRightPosition (w - 56, 21);
     focusHighlighter.setBounds (getLocalBounds());
 
     const auto strip = juce::jmin (sidebarWidth, w);

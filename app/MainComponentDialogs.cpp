@@ -58,6 +58,15 @@ void MainComponent::showDialog (const juce::String& title,
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
+    // A dialog that replaces another one shows none of its components: what was lent to
+    // it (the licence viewer, the tick box, the progress bar) is taken back at once, so a
+    // caller adds its own components after this call.
+    if (! skip)
+    {
+        dialog.onLayout = nullptr;
+        clearDialogComponents();
+    }
+
     // The geometry is set at once, so a caller can change it before the dialog opens.
     dialog.margins = { 120, 80, 36, 80 };
     dialog.setButtonHeight (35);

@@ -28,7 +28,7 @@ namespace Spot
     // Sidebar: the families in their order, the queue button, settings.
     constexpr Point family[] = { { 87, 194 }, { 87, 238 }, { 87, 282 } };
     constexpr Point queue { 85, 858 }, settings { 80, 930 };
-    constexpr Point avatar { 1077, 75 };
+    constexpr Point avatar { 1032, 75 };
 
     // A family's view: the plug-in header's download button and menu, the cards.
     constexpr Point pluginButton { 948, 211 }, pluginMenu { 842, 211 };

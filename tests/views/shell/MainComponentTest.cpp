@@ -118,7 +118,7 @@ TEST_F (MainComponentTest, LaysOutTheSidebarAndTheContentRectangle)
     EXPECT_EQ (m.getQueueView()->getBounds(), content);
     EXPECT_EQ (m.getSettingsFrame().getBounds(), content);
     EXPECT_EQ (m.getLoadingScreen().getBounds(), content);
-    EXPECT_EQ (m.getAvatar().getBounds(), juce::Rectangle<int> (1057, 21, 49, 49));
+    EXPECT_EQ (m.getAvatar().getBounds(), juce::Rectangle<int> (1008, 21, 49, 49)) << "placed by its top-right corner";
     EXPECT_EQ (m.getChildren().getLast(), &m.getAvatar()) << "the avatar stays on top of the views";
 
     m.setSize (100, 30); // narrower than the sidebar: nothing below zero
