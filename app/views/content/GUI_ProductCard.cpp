@@ -405,12 +405,7 @@ void GUI_ProductCard::paintContent (juce::Graphics& g)
     const float busyAmount = busy.current;
     if (busyAmount >= 0.01f)
     {
-        const auto action = product.action.load();
-        double p = product.progress.completion.load();
-        if (action == product::Instance::downloading)
-            p = product.progress.fileFraction.load();
-        else if (action == product::Instance::verifying || action == product::Instance::uninstalling)
-            p = product.progress.actionProgress.load();
+        const double p = ringProgress (product);
 
         if (p < fullProgress)
         {
@@ -450,6 +445,15 @@ void GUI_ProductCard::paintContent (juce::Graphics& g)
         g.setFont (fontFor (*this, 500, 13.0f));
         g.drawText (style.action.toUpperCase(), pill, juce::Justification::centred, false);
     }
+}
+
+double GUI_ProductCard::ringProgress (const product::Instance& product)
+{
+    const auto action = product.action.load();
+    if (action == product::Instance::verifying || action == product::Instance::uninstalling)
+        return product.progress.actionProgress.load();
+    // While downloading, completion holds the downloaded share of the download's bytes.
+    return product.progress.completion.load();
 }
 
 void GUI_ProductCard::drawIcon (juce::Graphics& g, juce::Rectangle<float> area, float hoverAmount, float completion) const

@@ -91,6 +91,11 @@ public:
         purchase date is read as year-month-day at local midnight. */
     static bool isNewProduct (const product::Info& info, juce::Time now = juce::Time::getCurrentTime());
 
+    /** The share the progress ring shows: while downloading the bytes of the download
+        (the figure the queue's bytes and bar show too), while verifying or uninstalling the
+        action's progress, otherwise the share of the files present. */
+    static double ringProgress (const product::Instance& product);
+
     /** The clock the badge reads; tests fix it. Message thread. */
     static void setClockForTesting (std::function<juce::Time()> clock);
 

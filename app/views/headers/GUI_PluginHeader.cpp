@@ -10,6 +10,8 @@
 #include <Metadata.h>
 #include <effects/SvgRasteriser.h>
 #include <effects/WebpImage.h>
+
+#include <algorithm>
 #include <jobs/PluginLocations.h>
 
 namespace
@@ -116,6 +118,10 @@ void GUI_PluginHeader::update (juce::Array<int> newIds)
     downloadButton.iconColour.reset();
     if (status == product::Instance::installed)
         downloadButton.iconColour = GuiPalette::headerInstalled;
+    // A download that ended leaves no fill behind.
+    if (std::none_of (productIds.begin(), productIds.end(), [this] (int id)
+                      { return productManager.hasProduct (id) && productManager.getProduct (id).action.load() == product::Instance::downloading; }))
+        downloadButton.progress = 0.0;
     downloadButton.setButtonText (status == product::Instance::update      ? "Update"
                                   : status == product::Instance::installed ? "Latest Version"
                                                                            : "Install");
@@ -167,7 +173,10 @@ void GUI_PluginHeader::progressChanged (int productId)
 {
     if (! productIds.contains (productId))
         return;
-    downloadButton.progress = productManager.getProduct (productId).progress.completion.load();
+    // Only a download fills the button: the share of files present that a verification
+    // reports (most of an outdated plug-in's) is no progress of anything under way.
+    const auto& product = productManager.getProduct (productId);
+    downloadButton.progress = product.action.load() == product::Instance::downloading ? product.progress.completion.load() : 0.0;
     downloadButton.repaint();
 }
 

@@ -17,10 +17,16 @@ juce::AttributedString makeStatusLine (juce::Component& header, const ProgressFo
     text.setWordWrap (juce::AttributedString::byWord);
     const auto small = fontFor (header, 400, 10.0f);
     text.append ("Downloading  ", fontFor (header, 500, 14.0f), GuiPalette::primaryText);
+    // Only figures that mean something: no sizes before a file list, no "-" for a speed
+    // not measured yet.
+    if (formatter.totalText.isEmpty())
+        return text;
     text.append (formatter.downloadedText, small, GuiPalette::primaryText);
-    text.append (" - " + formatter.totalText + " // ", small, detailColour);
-    text.append (formatter.remainingText, small, detailColour);
-    text.append (" // " + formatter.speedText, small, detailColour);
+    text.append (" - " + formatter.totalText, small, detailColour);
+    if (formatter.remainingText.isNotEmpty())
+        text.append (" // " + formatter.remainingText, small, detailColour);
+    if (formatter.speedText.isNotEmpty() && formatter.speedText != "-")
+        text.append (" // " + formatter.speedText, small, detailColour);
     return text;
 }
 

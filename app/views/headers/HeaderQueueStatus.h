@@ -10,7 +10,9 @@ class ProgressFormatter;
     the stop-all button's click. Message thread. */
 namespace HeaderQueueStatus
 {
-/** "Downloading  " + downloaded + " - " + total + " // " + remaining + " // " + speed. */
+/** "Downloading  " + downloaded + " - " + total + " // " + remaining + " // " + speed;
+    "Downloading  " alone while there are no sizes yet, and without the speed part while
+    no speed has been measured ("-"). */
 juce::AttributedString makeStatusLine (juce::Component& header, const ProgressFormatter& formatter, juce::Colour detailColour);
 
 /** Draws the text as juce::AttributedString::draw does, but with the runs of each line on

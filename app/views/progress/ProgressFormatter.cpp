@@ -5,6 +5,16 @@
 #include <cmath>
 #include <vector>
 
+namespace
+{
+/** A byte count with its unit: formatSize leaves the unit of plain bytes blank. */
+juce::String sizeText (juce::int64 bytes)
+{
+    const auto text = formatSize (bytes, 1000, 2, false);
+    return text.endsWithChar (' ') ? text + "B" : text;
+}
+} // namespace
+
 ProgressFormatter::ProgressFormatter (ProductManager& managerIn) : manager (managerIn)
 {
     manager.addListener (this);
@@ -28,10 +38,7 @@ ProgressFormatter::Readings ProgressFormatter::read() const
     r.bytesPerSecond = manager.getDownloadSpeed();
     r.batchStartMs = manager.batchStartMs;
     if (r.queueSize > 0)
-    {
         r.totals = manager.getDownloadTotals();
-        r.hasQueuedInstaller = manager.hasQueuedInstaller();
-    }
     return r;
 }
 
@@ -54,16 +61,31 @@ void ProgressFormatter::update()
         return;
     }
 
+    if (r.batchStartMs != batchStartSeenMs)
+    {
+        // A new batch: nothing of the last one's speed or estimate carries over.
+        if (batchStartSeenMs != 0)
+        {
+            smoothedSpeed = 0.0;
+            speedText = "-";
+            smoothedRemaining = 0.0;
+        }
+        batchStartSeenMs = r.batchStartMs;
+    }
+
+    // One queued product follows its bytes, the figure shown beside the percentage and
+    // on its card; a longer queue follows its completed files.
     const auto& totals = r.totals;
     double fraction = 0.0;
-    if (n == 1 && r.hasQueuedInstaller)
+    if (n == 1)
         fraction = totals.totalBytes > 0 ? (double) totals.downloadedBytes / (double) totals.totalBytes : 0.0;
     else
         fraction = totals.files > 0 ? (double) totals.completedFiles / (double) totals.files : 0.0;
     fraction = juce::jlimit (0.0, 1.0, fraction);
 
+    // A total that arrives (a file list read) is news even when nothing was downloaded.
     if (fraction - progress < minProgressStep && n <= lastQueueSize
-        && totals.downloadedBytes <= downloadedBytes + minByteStep)
+        && totals.downloadedBytes <= downloadedBytes + minByteStep && totals.totalBytes == totalBytes)
     {
         if (n == lastQueueSize)
             return;
@@ -78,8 +100,9 @@ void ProgressFormatter::update()
     progress = fraction;
 
     percentText = formatPercent (fraction);
-    downloadedText = formatSize (downloadedBytes, 1000, 2, false);
-    totalText = formatSize (totalBytes, 1000, 2, false);
+    // Before a file list arrived there is nothing to count: no sizes rather than zeros.
+    downloadedText = totalBytes > 0 ? sizeText (downloadedBytes) : juce::String();
+    totalText = totalBytes > 0 ? sizeText (totalBytes) : juce::String();
     updateRemaining (r);
     callListeners();
 }

@@ -10,7 +10,9 @@
 /** Turns the download queue into the texts of every progress display: speed, percentage,
     bytes downloaded, bytes in total and remaining time. It listens to the ProductManager,
     recomputes on progress and queue changes, smooths speed and remaining time and calls
-    the views that subscribed.
+    the views that subscribed. A queue of one product shows the share of its bytes (what
+    its card shows too), a longer queue the share of its completed files. Each batch starts
+    without speed or estimate; sizes appear once a file list has given a total.
 
     Subscribers (the sidebar's queue button, the queue header, the expansions header) hold
     a Subscription, keyed by their own address; when called back they read the public text
@@ -28,7 +30,6 @@ public:
     {
         int queueSize = 0;
         ProductManager::DownloadTotals totals;
-        bool hasQueuedInstaller = false;
         juce::int64 batchStartMs = 0;
         bool queuePaused = false;
         double bytesPerSecond = 0.0;
@@ -133,6 +134,7 @@ private:
     Reader reader;
     Clock clock;
     std::map<void*, std::function<void()>> listeners;
+    juce::int64 batchStartSeenMs = 0; // the batch the smoothed values belong to
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ProgressFormatter)
     JUCE_DECLARE_NON_COPYABLE (ProgressFormatter)

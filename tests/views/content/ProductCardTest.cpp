@@ -194,7 +194,7 @@ TEST_F (ProductCardTest, PillAndRingPixelsFollowTheStatusAndTheJob)
         SCOPED_TRACE (c.what);
         setState (padsId, c.status, c.action);
         auto& progress = manager->getProduct (padsId).progress;
-        progress.fileFraction = c.action == Action::downloading ? c.progress : 0.0;
+        progress.completion = c.action == Action::downloading ? c.progress : 0.0;
         progress.actionProgress = c.action == Action::verifying ? c.progress : 0.0;
 
         auto card = makeCard (padsId); // a card made for a busy product shows its ring at once

@@ -208,6 +208,7 @@ TEST_F (PluginHeaderTest, ShowsTheFirstIdAndFollowsEveryOne)
     manager->sendStateUpdate (litePluginId);
     EXPECT_EQ (button (*header).getButtonText(), "Update");
 
+    manager->getProduct (litePluginId).action = product::Instance::downloading;
     manager->getProduct (litePluginId).progress.completion = 0.25;
     manager->sendProgressUpdate (litePluginId);
     EXPECT_DOUBLE_EQ (button (*header).progress, 0.25);
@@ -246,6 +247,33 @@ TEST_F (PluginHeaderTest, TheProgressFillShowsOnlyBetweenNoneAndAll)
             EXPECT_GT (right.getGreen(), plain.getPixelAt (120, 5).getGreen()) << "the rest is tinted";
         }
     }
+}
+
+TEST_F (PluginHeaderTest, OnlyADownloadFillsTheButton)
+{
+    auto header = makeHeader();
+    setStatus (pluginId, product::Instance::update);
+    header->update ({ pluginId });
+    auto& b = button (*header);
+    auto& product = manager->getProduct (pluginId);
+    const auto plain = render (b);
+
+    // A verification reports the share of files present of the outdated plug-in.
+    product.progress.completion = 0.7;
+    manager->sendProgressUpdate (pluginId);
+    EXPECT_EQ (b.progress, 0.0);
+    EXPECT_EQ (render (b).getPixelAt (5, 19), plain.getPixelAt (5, 19)) << "drawn filled while nothing downloads";
+
+    // Its update downloads: the fill follows; when the download ends, it goes.
+    product.action = product::Instance::downloading;
+    product.progress.completion = 0.4;
+    manager->sendProgressUpdate (pluginId);
+    EXPECT_DOUBLE_EQ (b.progress, 0.4);
+    product.action = product::Instance::none;
+    product.progress.completion = 0.7;
+    manager->sendStateUpdate (pluginId);
+    EXPECT_EQ (b.progress, 0.0);
+    EXPECT_EQ (render (b).getPixelAt (5, 19), plain.getPixelAt (5, 19));
 }
 
 TEST_F (PluginHeaderTest, ArtworkIsRequestedOncePerProduct)

@@ -348,3 +348,25 @@ TEST (HeaderStatusLine, RunsOfDifferentSizesShareTheirBaseline)
         EXPECT_GE (largeBottom, 26 - 8);
     }
 }
+
+TEST_F (QueueHeaderTest, TheStatusLineShowsOnlyFiguresWithTheirUnits)
+{
+    GUI_QueueHeader header (*manager, *formatter);
+    const auto line = [&]
+    { return HeaderQueueStatus::makeStatusLine (header, *formatter, juce::Colours::grey).getText(); };
+
+    // Queued, before the file list came: no sizes and no speed yet.
+    formatter->downloadedText = {};
+    formatter->totalText = {};
+    formatter->remainingText = "...";
+    formatter->speedText = "-";
+    EXPECT_EQ (line(), "Downloading  ");
+
+    formatter->downloadedText = "512.00 B";
+    formatter->totalText = "611.40 MB";
+    EXPECT_EQ (line(), "Downloading  512.00 B - 611.40 MB // ...");
+
+    formatter->speedText = "4.2 MB/s";
+    formatter->remainingText = "3 minutes";
+    EXPECT_EQ (line(), "Downloading  512.00 B - 611.40 MB // 3 minutes // 4.2 MB/s");
+}

@@ -1,5 +1,6 @@
 #include "../controller/ControllerFixture.h"
 
+#include "views/content/GUI_ProductCard.h"
 #include "views/progress/ProgressFormatter.h"
 
 #include <SystemProbes.h>
@@ -56,7 +57,7 @@ TEST_F (ProgressDownloadTest, ARealDownloadGoesFromTheFirstTextsToEmptyOnes)
 
     // Once the file list was in, the total is the product's listed bytes.
     const auto withTotal = std::find_if (seen.begin(), seen.end(), [] (const Seen& s)
-                                         { return s.queueSize > 0 && s.total != "0.00 "; });
+                                         { return s.queueSize > 0 && s.total.isNotEmpty(); });
     ASSERT_NE (withTotal, seen.end());
     EXPECT_EQ (withTotal->total, formatSize (listed, 1000, 2, false));
 
@@ -71,7 +72,7 @@ TEST_F (ProgressDownloadTest, ARealDownloadGoesFromTheFirstTextsToEmptyOnes)
 
     // Progress reports during the download recomputed the texts on the timer's ticks.
     EXPECT_TRUE (std::any_of (seen.begin(), seen.end(), [] (const Seen& s)
-                              { return s.queueSize > 0 && s.progress > 0.0 && s.progress < 1.0 && s.downloaded != "0.00 "; }));
+                              { return s.queueSize > 0 && s.progress > 0.0 && s.progress < 1.0 && s.downloaded.isNotEmpty() && s.downloaded != "0.00 B"; }));
 
     // An empty queue empties the texts.
     const auto& end = seen.back();
@@ -80,4 +81,52 @@ TEST_F (ProgressDownloadTest, ARealDownloadGoesFromTheFirstTextsToEmptyOnes)
     EXPECT_TRUE (end.total.isEmpty());
     EXPECT_EQ (formatter.progress, 0.0);
     EXPECT_FALSE (formatter.isTicking());
+}
+
+TEST_F (ProgressDownloadTest, OneExpansionDownloadingAloneShowsTheSameShareOnItsCardTheBarAndInBytes)
+{
+    ProgressFormatter formatter (*manager);
+    constexpr int tapeKits = 120101; // 8 small kits and 30 large samples
+    auto& product = manager->getProduct (tapeKits);
+
+    struct Sample
+    {
+        double bar, card, bytes, files;
+    };
+    std::vector<Sample> samples;
+    auto subscription = formatter.subscribe (this, [&]
+                                             {
+                                                 if (formatter.lastQueueSize != 1 || formatter.totalBytes <= 0)
+                                                     return;
+                                                 const auto totals = manager->getDownloadTotals();
+                                                 samples.push_back ({ formatter.progress,
+                                                                      GUI_ProductCard::ringProgress (product),
+                                                                      (double) formatter.downloadedBytes / (double) formatter.totalBytes,
+                                                                      totals.files > 0 ? (double) totals.completedFiles / (double) totals.files : 0.0 }); });
+
+    // The bodies trickle, so the large samples are seen half done while the kits are in.
+    TazuService::Fault trickle;
+    trickle.path = "/files/" + std::to_string (tapeKits) + "/*";
+    trickle.body = TazuService::Fault::Body::trickle;
+    trickle.trickleBytesPerSecond = 400'000;
+    service->addFault (trickle);
+
+    product.status = product::Instance::download;
+    manager->queueDownload (tapeKits, false);
+    ASSERT_EQ (manager->getQueueSize(), 1) << "the expansion downloads alone";
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return manager->getQueueSize() == 0 && product.isIdle(); },
+                                      120000));
+
+    ASSERT_GE (samples.size(), 3u);
+    bool filesAndBytesParted = false;
+    for (const auto& s : samples)
+    {
+        // The bar and the bytes are read at the same moment; the card's share is the last
+        // report of the download (at most 50 ms or one thousandth behind).
+        EXPECT_NEAR (s.bar, s.bytes, 0.001);
+        EXPECT_NEAR (s.card, s.bytes, 0.05);
+        filesAndBytesParted = filesAndBytesParted || std::abs (s.files - s.bytes) > 0.1;
+    }
+    EXPECT_TRUE (filesAndBytesParted) << "the download never showed files and bytes apart, so this shows nothing";
 }

@@ -45,14 +45,13 @@ protected:
     }
 
     /** Queue of n items, files done of files, bytes done of total. */
-    void setQueue (int n, int completedFiles, int files, juce::int64 downloaded, juce::int64 total, bool installer = false)
+    void setQueue (int n, int completedFiles, int files, juce::int64 downloaded, juce::int64 total)
     {
         readings.queueSize = n;
         readings.totals.completedFiles = completedFiles;
         readings.totals.files = files;
         readings.totals.downloadedBytes = downloaded;
         readings.totals.totalBytes = total;
-        readings.hasQueuedInstaller = installer;
     }
 
     void secondsIntoBatch (double s) { now = batchStart + (juce::int64) (s * 1000.0); }
@@ -140,43 +139,75 @@ TEST (ProgressTexts, PercentIsCutToTenths)
 }
 
 //==============================================================================
-TEST_F (ProgressFormatterTest, FractionFollowsBytesOnlyForASingleInstallerDownload)
+TEST_F (ProgressFormatterTest, FractionFollowsTheBytesOfASingleQueuedProductAndTheFilesOfALongerQueue)
 {
     const struct
     {
         int queueSize;
-        bool installer;
         const char* percent;
     } cases[] = {
-        { 1, true, "25.0%" }, // bytes: 250 of 1000
-        { 1, false, "75.0%" }, // files: 3 of 4
-        { 2, true, "75.0%" },
-        { 3, false, "75.0%" },
+        { 1, "25.0%" }, // bytes: 250 of 1000, as the bytes shown beside it
+        { 2, "75.0%" }, // files: 3 of 4
+        { 3, "75.0%" },
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.queueSize) + (c.installer ? " with installer" : ""));
+        SCOPED_TRACE (c.queueSize);
         formatter->progress = 0.0;
         formatter->lastQueueSize = 0;
-        setQueue (c.queueSize, 3, 4, 250, 1000, c.installer);
+        setQueue (c.queueSize, 3, 4, 250, 1000);
         formatter->update();
         EXPECT_EQ (formatter->percentText, juce::String (c.percent));
         EXPECT_EQ (formatter->lastQueueSize, c.queueSize);
-        EXPECT_EQ (formatter->downloadedText, "250.00 ");
+        EXPECT_EQ (formatter->downloadedText, "250.00 B") << "every figure with its unit";
         EXPECT_EQ (formatter->totalText, "1.00 kB");
     }
 }
 
+TEST_F (ProgressFormatterTest, BeforeAFileListThereAreNoSizesAndANewBatchHasNoSpeed)
+{
+    // A batch downloads and ends with a measured speed and a remaining-time estimate.
+    setQueue (1, 1, 4, 400'000'000, 1'000'000'000);
+    readings.bytesPerSecond = 12'600'000;
+    secondsIntoBatch (100);
+    formatter->update();
+    formatter->tick();
+    ASSERT_EQ (formatter->speedText, "13 MB/s");
+    ASSERT_GT (formatter->smoothedRemaining, 0.0);
+    setQueue (0, 0, 0, 0, 0);
+    formatter->update();
+
+    // The next batch: queued, its file list not read yet.
+    readings.batchStartMs = now;
+    setQueue (1, 0, 0, 0, 0);
+    formatter->update();
+    EXPECT_EQ (formatter->speedText, "-") << "the last batch's speed";
+    EXPECT_EQ (formatter->smoothedSpeed, 0.0);
+    EXPECT_EQ (formatter->smoothedRemaining, 0.0) << "the last batch's estimate";
+    EXPECT_TRUE (formatter->downloadedText.isEmpty()) << formatter->downloadedText;
+    EXPECT_TRUE (formatter->totalText.isEmpty()) << formatter->totalText;
+
+    // Its first measured speed is taken as it is, not smoothed from the last batch's.
+    readings.bytesPerSecond = 500'000;
+    formatter->tick();
+    EXPECT_EQ (formatter->speedText, "500 KB/s");
+
+    setQueue (1, 0, 3, 0, 3000);
+    formatter->update();
+    EXPECT_EQ (formatter->downloadedText, "0.00 B");
+    EXPECT_EQ (formatter->totalText, "3.00 kB");
+}
+
 TEST_F (ProgressFormatterTest, EmptyTotalsGiveZeroAndFractionsAreClamped)
 {
-    setQueue (1, 0, 0, 0, 0, true);
+    setQueue (1, 0, 0, 0, 0);
     formatter->lastQueueSize = 0;
     formatter->update();
     EXPECT_EQ (formatter->percentText, "0.0%");
     EXPECT_EQ (formatter->progress, 0.0);
 
     // More bytes than listed (a file replaced while it downloads) never shows over 100 %.
-    setQueue (1, 1, 1, 3000, 1000, true);
+    setQueue (1, 1, 1, 3000, 1000);
     formatter->update();
     EXPECT_EQ (formatter->percentText, "100.0%");
     EXPECT_EQ (formatter->progress, 1.0);
@@ -184,7 +215,7 @@ TEST_F (ProgressFormatterTest, EmptyTotalsGiveZeroAndFractionsAreClamped)
 
 TEST_F (ProgressFormatterTest, SmallChangesKeepTheTextsAndCallNobody)
 {
-    setQueue (2, 100, 1000, 5'000'000, 50'000'000);
+    setQueue (3, 100, 1000, 5'000'000, 50'000'000);
     formatter->update();
     ASSERT_EQ (formatter->percentText, "10.0%");
     calls = 0;
@@ -196,12 +227,12 @@ TEST_F (ProgressFormatterTest, SmallChangesKeepTheTextsAndCallNobody)
         juce::int64 downloaded;
         bool textsChange, called;
     } cases[] = {
-        { "fraction +0.0009, 100000 bytes more", 2, 100, 5'100'000, false, false },
-        { "queue shrank, nothing else", 1, 100, 5'100'000, false, true },
-        { "fraction +0.001", 1, 101, 5'100'000, true, true },
-        { "100001 bytes more", 1, 101, 5'200'001, true, true },
-        { "queue grew, fraction went down", 2, 50, 5'200'001, true, true },
-        { "fraction went down", 2, 40, 5'200'001, false, false },
+        { "fraction +0.0009, 100000 bytes more", 3, 100, 5'100'000, false, false },
+        { "queue shrank, nothing else", 2, 100, 5'100'000, false, true },
+        { "fraction +0.001", 2, 101, 5'100'000, true, true },
+        { "100001 bytes more", 2, 101, 5'200'001, true, true },
+        { "queue grew, fraction went down", 3, 50, 5'200'001, true, true },
+        { "fraction went down", 3, 40, 5'200'001, false, false },
     };
     for (const auto& c : cases)
     {

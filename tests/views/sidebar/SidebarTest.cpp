@@ -253,7 +253,7 @@ TEST_F (SidebarTest, TheQueueButtonCountsTheRealQueueAndShowsItsProgress)
     for (int id : { 120101, 120103, 130101 })
         manager->queueDownload (id, false);
     ASSERT_TRUE (TazuTest::pumpUntil ([&]
-                                      { return formatter->lastQueueSize >= 3; }));
+                                      { return formatter->lastQueueSize >= 3 && formatter->totalBytes > 0; }));
     EXPECT_EQ (formatter->lastQueueSize, manager->getQueueSize());
     ViewTest::pump (100);
 
