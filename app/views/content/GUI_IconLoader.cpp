@@ -48,6 +48,60 @@ void forget (GUI_IconLoader* loader)
     loaders.erase (std::remove (loaders.begin(), loaders.end(), loader), loaders.end());
 }
 
+GUI_IconLoader::LogoReader& logoReaderForTesting()
+{
+    static GUI_IconLoader::LogoReader reader;
+    return reader;
+}
+
+/** Workers whose job outlived its loader. Each gets a last job that posts its release to
+    the message thread, so a worker is deleted only once idle; what is left at shutdown is
+    waited for there (the jobs give up at their next check). Message thread. */
+class RetiredWorkers : private juce::DeletedAtShutdown
+{
+public:
+    static RetiredWorkers& get()
+    {
+        if (instance == nullptr)
+            instance = new RetiredWorkers();
+        return *instance;
+    }
+
+    static int count() { return instance != nullptr ? (int) instance->workers.size() : 0; }
+
+    void retire (std::unique_ptr<juce::ThreadPool> worker)
+    {
+        JUCE_ASSERT_MESSAGE_THREAD
+        auto* raw = worker.get();
+        workers.push_back (std::move (worker));
+        raw->addJob ([raw]
+                     { juce::MessageManager::callAsync ([raw]
+                                                        {
+                                                            if (instance != nullptr)
+                                                                instance->release (raw); }); });
+    }
+
+private:
+    ~RetiredWorkers() override
+    {
+        for (auto& worker : workers)
+            worker->removeAllJobs (true, -1);
+        workers.clear();
+        instance = nullptr;
+    }
+
+    void release (juce::ThreadPool* worker)
+    {
+        JUCE_ASSERT_MESSAGE_THREAD
+        workers.erase (std::remove_if (workers.begin(), workers.end(), [worker] (const auto& w)
+                                       { return w.get() == worker; }),
+                       workers.end());
+    }
+
+    static inline RetiredWorkers* instance = nullptr;
+    std::vector<std::unique_ptr<juce::ThreadPool>> workers;
+};
+
 void multiplyAlpha (juce::Image& image, float factor)
 {
     if (! image.hasAlphaChannel())
@@ -78,7 +132,9 @@ public:
         if (shouldExit())
             return jobHasFinished;
 
-        const auto image = file.has_value() ? readLogo (*file, this) : juce::Image();
+        const auto& testReader = logoReaderForTesting();
+        const auto image = ! file.has_value() ? juce::Image() : testReader ? testReader (*file, this)
+                                                                           : readLogo (*file, this);
         if (shouldExit())
             return jobHasFinished;
 
@@ -103,7 +159,7 @@ private:
 
 //==============================================================================
 GUI_IconLoader::GUI_IconLoader (ProductManager& productManagerIn, Metadata& metadataIn)
-    : productManager (productManagerIn), metadata (metadataIn), pool (1, 0, juce::Thread::Priority::low)
+    : productManager (productManagerIn), metadata (metadataIn), pool (std::make_unique<juce::ThreadPool> (1, 0, juce::Thread::Priority::low))
 {
 }
 
@@ -114,10 +170,11 @@ GUI_IconLoader::~GUI_IconLoader()
     cancelPendingUpdate();
     removeAllJobs();
 
-    // A job that did not stop within the short wait is at most reading a file or rendering
-    // and stops at its next check (its lock wait gives up at once); wait for it rather than
-    // let the pool kill its thread.
-    pool.removeAllJobs (true, -1);
+    // A job that did not stop within the short wait is decoding or rendering and stops at
+    // its next check: it keeps the worker, which is released once it ended, rather than
+    // hold the message thread (or have its thread killed).
+    if (pool->getNumJobs() > 0)
+        RetiredWorkers::get().retire (std::move (pool));
 
     listeners.clear();
     icons.clear();
@@ -194,7 +251,7 @@ void GUI_IconLoader::releaseImages()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     ++releases;
-    pool.removeAllJobs (true, 0); // a job told to stop posts nothing
+    pool->removeAllJobs (true, 0); // a job told to stop posts nothing
     pendingRequests.clear();
     cancelPendingUpdate();
     juce::Array<int> dropped;
@@ -218,7 +275,7 @@ void GUI_IconLoader::queueLoadJob (int productId)
         return;
 
     auto file = getCacheFile (productManager.getProduct (productId).info.logo);
-    pool.addJob (new LoadJob (productId, std::move (file), juce::WeakReference<GUI_IconLoader> (this), releases), true);
+    pool->addJob (new LoadJob (productId, std::move (file), juce::WeakReference<GUI_IconLoader> (this), releases), true);
 }
 
 void GUI_IconLoader::deliver (int productId, Icon rendered)
@@ -255,13 +312,17 @@ void GUI_IconLoader::removeListener (Listener* listener)
 void GUI_IconLoader::removeAllJobs()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    pool.removeAllJobs (true, shutdownWaitMs);
+    pool->removeAllJobs (true, shutdownWaitMs);
 }
 
 int GUI_IconLoader::getNumPendingJobs() const
 {
-    return pool.getNumJobs();
+    return pool->getNumJobs();
 }
+
+int GUI_IconLoader::getNumRetiredWorkers() { return RetiredWorkers::count(); }
+
+void GUI_IconLoader::setLogoReaderForTesting (LogoReader reader) { logoReaderForTesting() = std::move (reader); }
 
 //==============================================================================
 std::optional<juce::File> GUI_IconLoader::getCacheFile (const std::string& logoLink)

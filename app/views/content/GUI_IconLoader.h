@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -15,6 +17,10 @@ class Metadata;
     One worker thread (a single-thread pool at low priority) reads the cached logo and
     renders the variants; the results reach the message thread through callAsync behind a
     weak reference, where the entry is stored and the listeners are told.
+
+    Destruction never waits longer than shutdownWaitMs on the message thread: a job still
+    running then (a decode cannot be interrupted) keeps the worker, which is released once
+    the job has ended; the job reaches nothing of the loader but its weak reference.
 
     Memory: a catalogue holds thousands of products in dozens of views, and every view has
     a card for each of its products. So cards ask for their icons when they are first drawn
@@ -105,6 +111,15 @@ public:
     /** Jobs queued or running on the worker (tests). Message thread. */
     int getNumPendingJobs() const;
 
+    /** Workers of destroyed loaders whose job was still running (a long decode): each is
+        released on the message thread once its job ended, or at shutdown. Message thread. */
+    static int getNumRetiredWorkers();
+
+    using LogoReader = std::function<juce::Image (const juce::File&, juce::ThreadPoolJob*)>;
+    /** Tests: the load jobs read logos through reader (readLogo when empty). Set it while
+        no job runs. */
+    static void setLogoReaderForTesting (LogoReader reader);
+
 private:
     class LoadJob;
 
@@ -114,7 +129,7 @@ private:
 
     ProductManager& productManager;
     Metadata& metadata;
-    juce::ThreadPool pool;
+    std::unique_ptr<juce::ThreadPool> pool;
     juce::ListenerList<Listener> listeners;
     std::unordered_map<int, Icon> icons;
     std::vector<int> pendingRequests;

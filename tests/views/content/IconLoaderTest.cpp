@@ -2,6 +2,7 @@
 
 #include <ProductFolders.h>
 
+#include <atomic>
 #include <thread>
 #include <webp/encode.h>
 
@@ -271,6 +272,38 @@ TEST_F (IconLoaderTest, ALoaderDestroyedWithJobsQueuedDeliversNothing)
 
     pump (400);
     EXPECT_EQ (listener.total(), 0);
+}
+
+TEST_F (IconLoaderTest, DestroyingTheLoaderDuringASlowDecodeNeitherWaitsForItNorLetsItDeliver)
+{
+    // A decode that takes long (a picture of the largest size allowed) and cannot be
+    // interrupted: it runs until the test lets it go, or gives up after five seconds.
+    juce::WaitableEvent decoding, release;
+    std::atomic<bool> decodeEnded { false }, releasedByTest { false };
+    GUI_IconLoader::setLogoReaderForTesting ([&] (const juce::File&, juce::ThreadPoolJob*)
+                                             {
+                                                 decoding.signal();
+                                                 releasedByTest = release.wait (5000);
+                                                 auto picture = testPicture (64, 32);
+                                                 decodeEnded = true;
+                                                 return picture; });
+
+    loader->loadIconAsync (pngId);
+    ASSERT_TRUE (decoding.wait (10000)) << "the job never started its decode";
+
+    loader.reset(); // on the message thread, at every products change
+    const bool returnedDuringTheDecode = ! decodeEnded;
+    release.signal();
+
+    EXPECT_TRUE (returnedDuringTheDecode) << "the destructor waited for the running decode";
+    EXPECT_TRUE (TazuTest::pumpUntil ([]
+                                      { return GUI_IconLoader::getNumRetiredWorkers() == 0; },
+                                      10000))
+        << "the worker of the destroyed loader is never released";
+    EXPECT_TRUE (releasedByTest.load());
+    pump (200);
+    EXPECT_EQ (listener.total(), 0) << "a job of a destroyed loader delivered";
+    GUI_IconLoader::setLogoReaderForTesting ({});
 }
 
 TEST_F (IconLoaderTest, ACardShowsItsLogoAfterTheDelivery)
