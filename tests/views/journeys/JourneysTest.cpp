@@ -100,6 +100,16 @@ protected:
 
     /** A dialog's cover dims the sidebar's family names. */
     bool dialogCoversTheWindow() { return brightPixels (capture(), { 25, Spot::family[0].y - 8, 110, 16 }) == 0; }
+
+    /** Opens the account menu with a click on the avatar and picks its n-th item (from 1). */
+    void chooseFromAccountMenu (int item)
+    {
+        click (Spot::avatar);
+        juce::Thread::sleep (600); // the menu takes the keyboard once it shows
+        for (int i = 0; i < item; ++i)
+            pressKey ("Down");
+        pressKey ("Return");
+    }
 };
 
 TEST_F (Journey, FirstStartAcceptsTheLicenceSignsInThroughTheFormAndShowsTheFamilies)
@@ -576,3 +586,50 @@ TEST_F (Journey, MovesAFamilysContentThroughTheSettingsPageToAnotherFolderAndFil
 }
 
 } // namespace
+
+TEST_F (Journey, ACatalogueArrivingWhileADialogIsOpenStaysBelowItAndTakesNoClicks)
+{
+    ASSERT_TRUE (launchSignedIn()) << program.logText();
+
+    // "Check for updates", answered slowly; meanwhile the licensing information opens.
+    TazuService::Fault slow;
+    slow.path = "/products/owned/";
+    slow.delayMs = 5000;
+    slow.times = 1;
+    const auto fault = service()->addFault (slow);
+    const auto catalogueRequests = service()->requestsTo ("/products/owned/").size();
+    chooseFromAccountMenu (1);
+    ASSERT_TRUE (waitUntil ([&]
+                            { return service()->requestsTo ("/products/owned/").size() > catalogueRequests; },
+                            15000))
+        << "no catalogue request";
+    chooseFromAccountMenu (5);
+    ASSERT_TRUE (waitUntil ([this]
+                            { return dialogCoversTheWindow(); },
+                            10000))
+        << "the licensing information did not open";
+
+    // The catalogue arrives: the views are built anew and a family is shown, behind it.
+    ASSERT_TRUE (program.waitForLog ("Start up time:", 30000, 2)) << program.logText();
+    screenshot ("11-dialog-over-the-new-catalogue");
+    EXPECT_TRUE (dialogCoversTheWindow());
+    const auto image = capture();
+    // The avatar lies beside the panel: under the overlay it is blurred into the backdrop,
+    // with no sharp ring left.
+    EXPECT_LT (brightPixels (image, { 1008, 51, 49, 49 }), 20) << "the avatar is drawn over the dialog's overlay";
+
+    // A click on the avatar and the keys that would choose "Check for updates" reach the
+    // dialog: Return closes it, and no catalogue is asked for.
+    const auto requestsNow = service()->requestsTo ("/products/owned/").size();
+    click (Spot::avatar);
+    pressKey ("Down");
+    pressKey ("Return");
+    EXPECT_TRUE (waitUntil ([this]
+                            { return ! dialogCoversTheWindow(); },
+                            10000))
+        << "Return did not reach the dialog";
+    screenshot ("11-dialog-closed");
+    EXPECT_EQ (service()->requestsTo ("/products/owned/").size(), requestsNow) << "the account menu opened through the dialog";
+    service()->removeFault (fault);
+    EXPECT_TRUE (stop());
+}
