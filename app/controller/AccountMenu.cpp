@@ -56,7 +56,9 @@ void AccountMenu::show (juce::Button& avatar)
     JUCE_ASSERT_MESSAGE_THREAD
     juce::Component::SafePointer<juce::Button> button (&avatar);
     juce::WeakReference<AccountMenu> self (this);
-    createMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&avatar),
+    // Opened inside the avatar's parent (the main component), so the menu stays within the
+    // window beside the avatar at the top right rather than run past the window's edge.
+    createMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&avatar).withParentComponent (avatar.getParentComponent()),
                                 [self, button] (int result)
                                 {
                                     if (auto* b = button.getComponent())

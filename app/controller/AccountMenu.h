@@ -47,8 +47,8 @@ public:
                  juce::Component& logWindow);
     ~AccountMenu();
 
-    /** Opens the menu asynchronously below the avatar; when it closes, chosen or not, the
-        avatar button returns to its normal state. */
+    /** Opens the menu asynchronously below the avatar, inside the avatar's parent; when it
+        closes, chosen or not, the avatar button returns to its normal state. */
     void show (juce::Button& avatar);
 
     /** The menu as it is shown: six items, "Show log window" ticked while the window is

@@ -329,11 +329,11 @@ TEST_F (AccountMenuTest, TheMenuOpensAtTheAvatarAndLeavesItNormal)
     pump (100);
 
     avatar.setState (juce::Button::buttonDown);
-    const int windowsBefore = juce::Desktop::getInstance().getNumComponents();
     menu->show (avatar);
     EXPECT_TRUE (TazuTest::pumpUntil ([&]
-                                      { return juce::Desktop::getInstance().getNumComponents() > windowsBefore; },
-                                      5000)); // the menu's window opened
+                                      { return juce::Component::getCurrentlyModalComponent() != nullptr; },
+                                      5000)); // the menu opened
+    EXPECT_TRUE (host.isParentOf (juce::Component::getCurrentlyModalComponent())) << "inside the avatar's parent";
     juce::PopupMenu::dismissAllActiveMenus();
     ASSERT_TRUE (TazuTest::pumpUntil ([&]
                                       { return avatar.getState() == juce::Button::buttonNormal; },

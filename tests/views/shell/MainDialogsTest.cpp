@@ -174,4 +174,25 @@ TEST_F (MainDialogs, TabAndReturnBehindTheSignInFormNeverReachTheAvatar)
                             3000))
         << "Return submits the form";
 }
+
+TEST_F (MainDialogs, TheAccountMenuOpensWithinTheWindowBesideTheAvatar)
+{
+    ASSERT_TRUE (signInThroughForm());
+    auto& m = *main;
+    m.showAccountMenu();
+    ASSERT_TRUE (pumpUntil ([]
+                            { return juce::Component::getCurrentlyModalComponent() != nullptr; },
+                            3000));
+    auto* menu = juce::Component::getCurrentlyModalComponent();
+    pump (100);
+    const auto menuArea = menu->getScreenBounds();
+    const auto windowArea = m.getScreenBounds();
+    EXPECT_TRUE (windowArea.contains (menuArea)) << menuArea.toString() << " is not within " << windowArea.toString();
+    EXPECT_GE (menuArea.getY(), m.getAvatar().getScreenBounds().getBottom() - 1) << "below the avatar";
+    juce::PopupMenu::dismissAllActiveMenus();
+    ASSERT_TRUE (pumpUntil ([]
+                            { return juce::Component::getCurrentlyModalComponent() == nullptr; },
+                            3000));
+    EXPECT_EQ (m.getAvatar().getState(), juce::Button::buttonNormal);
+}
 } // namespace
