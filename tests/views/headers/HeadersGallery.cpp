@@ -1,4 +1,5 @@
-// Writes each header in its main states to build/screenshots/headers/ for looking at.
+// A tool, not a test: writes each header in its main states to build/screenshots/headers/
+// for looking at (it checks nothing of what it draws).
 
 #include "HeadersFixture.h"
 
@@ -59,10 +60,12 @@ TEST_F (HeadersGallery, EveryHeaderInItsMainStates)
     manager->sendStateUpdate (pluginId);
     saveScreenshot (render (plugin), "gallery-plugin-update");
 
+    manager->getProduct (pluginId).action = product::Instance::downloading;
     manager->getProduct (pluginId).progress.completion = 0.4;
     manager->sendProgressUpdate (pluginId);
     saveScreenshot (render (plugin), "gallery-plugin-update-downloading");
 
+    manager->getProduct (pluginId).action = product::Instance::none;
     manager->getProduct (pluginId).progress.completion = 1.0;
     manager->sendProgressUpdate (pluginId);
     ASSERT_TRUE (service->writeInstalledPlugins (pluginId, vst2.getFullPathName().toStdString(), TazuService::currentRevision));

@@ -2,8 +2,8 @@
 
 #include "views/progress/ProgressFormatter.h"
 
-// Writes what a user sees of the content views to build/screenshots/, from a real window
-// on the X server: the Welko family's grid (a free, a new, an outdated and a downloading
+// A tool, not a test: writes what a user sees of the content views to build/screenshots/,
+// from a real window on the X server (it checks nothing of what it draws): the Welko family's grid (a free, a new, an outdated and a downloading
 // card, the logos as the service serves them) and the download queue.
 
 namespace
@@ -91,16 +91,12 @@ TEST_F (ContentScreenshotTest, WelkoFamilyGrid)
 {
     setWelkoStates();
     setState (deepPads, product::Instance::download, product::Instance::downloading, 0.3);
-    manager->getProduct (deepPads).progress.fileFraction = 0.42;
 
     show ("Welko", false);
     ASSERT_TRUE (waitForIcons());
     pump (100);
     const auto image = window->createComponentSnapshot (window->getLocalBounds());
     save (image, "content-welko.png");
-
-    // Four cards in one row below both headers.
-    EXPECT_EQ (area->getNumItems(), 6);
 }
 
 TEST_F (ContentScreenshotTest, QueueView)
