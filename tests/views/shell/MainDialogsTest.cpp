@@ -83,6 +83,16 @@ protected:
 
     Tazu::ModalDialog& dialog() { return main->getDialog(); }
 
+    /** The window's content as shown, to the shell's screenshot folder. */
+    void saveSnapshot (const juce::String& name)
+    {
+        const auto file = juce::File (TAZU_SCREENSHOT_DIR).getChildFile (name + ".png");
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (main->createComponentSnapshot (main->getLocalBounds()), out);
+    }
+
     std::unique_ptr<juce::DocumentWindow> window;
     MainComponent* main = nullptr;
 };
@@ -131,6 +141,8 @@ TEST_F (MainDialogs, ADialogThatReplacesTheLicensingInformationGetsNeitherItsVie
     EXPECT_EQ (m.getEulaViewer().getParentComponent(), nullptr) << "the viewer stays lent to the next dialog";
     m.showDialog ("Question", "Go on?", "No|Yes");
     ASSERT_TRUE (dialogShows ("Question"));
+    pump (100);
+    saveSnapshot ("shell-question-after-licensing");
     EXPECT_EQ (m.getEulaViewer().getParentComponent(), nullptr);
     EXPECT_LT (dialog().getHeight(), m.getHeight() - 400) << "sized without the licence text";
     EXPECT_GT (dialog().getButton (1).getWidth(), 50) << "the confirming button has no size";
