@@ -57,7 +57,7 @@ TEST_F (SessionProgram, LicenceSignInSignOutAndTheStoredSessionNextTime)
     shoot ("program-catalogue");
 
     // Sign out through the account menu behind the avatar (its last item).
-    ProgramDriver::click (window, 1081, 71);
+    ProgramDriver::click (window, 1032, 71);
     juce::Thread::sleep (500);
     shoot ("program-account-menu");
     ProgramDriver::key (window, "Up");
