@@ -60,6 +60,11 @@ TEST_F (HeadersGallery, EveryHeaderInItsMainStates)
     manager->sendStateUpdate (pluginId);
     saveScreenshot (render (plugin), "gallery-plugin-update");
 
+    // A verification reports the share of the outdated plug-in's files that are present.
+    manager->getProduct (pluginId).progress.completion = 0.7;
+    manager->sendProgressUpdate (pluginId);
+    saveScreenshot (render (plugin), "gallery-plugin-update-after-a-verification");
+
     manager->getProduct (pluginId).action = product::Instance::downloading;
     manager->getProduct (pluginId).progress.completion = 0.4;
     manager->sendProgressUpdate (pluginId);
