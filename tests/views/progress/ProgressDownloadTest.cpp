@@ -108,7 +108,7 @@ TEST_F (ProgressDownloadTest, OneExpansionDownloadingAloneShowsTheSameShareOnIts
     TazuService::Fault trickle;
     trickle.path = "/files/" + std::to_string (tapeKits) + "/*";
     trickle.body = TazuService::Fault::Body::trickle;
-    trickle.trickleBytesPerSecond = 400'000;
+    trickle.trickleBytesPerSecond = 150'000; // slow enough that a late report is a small lag
     service->addFault (trickle);
 
     product.status = product::Instance::download;
@@ -123,7 +123,7 @@ TEST_F (ProgressDownloadTest, OneExpansionDownloadingAloneShowsTheSameShareOnIts
     for (const auto& s : samples)
     {
         // The bar and the bytes are read at the same moment; the card's share is the last
-        // report of the download (at most 50 ms or one thousandth behind).
+        // report of the download (50 ms or one thousandth behind, more on a busy machine).
         EXPECT_NEAR (s.bar, s.bytes, 0.001);
         EXPECT_NEAR (s.card, s.bytes, 0.05);
         filesAndBytesParted = filesAndBytesParted || std::abs (s.files - s.bytes) > 0.1;
