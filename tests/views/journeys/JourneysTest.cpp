@@ -525,7 +525,7 @@ TEST_F (Journey, AFailingCatalogueOffersToTryAgainAndAnExpiredSessionAsksToSignI
     service()->expireSessions();
     checkForUpdates();
     ASSERT_TRUE (program.waitForLog ("ERR  - Product catalog request failed: the session has expired (HTTP 403)", 30000)) << program.logText();
-    juce::Thread::sleep (500);
+    ASSERT_TRUE (waitForColour (Spot::signIn, primaryGreen)) << "no sign-in form";
     screenshot ("11-session-expired");
     ASSERT_TRUE (signInThroughForm (demoUser, demoPassword)) << program.logText();
     ASSERT_TRUE (program.waitForLog ("Family: Farnholt @", 30000, 3)) << program.logText();
