@@ -490,6 +490,38 @@ TEST_F (Journey, QuitWhileDownloadingAsksAndQuitWhileAnInstallerRunsWaits)
     EXPECT_FALSE (secondRun.contains ("Farnholt Tape Kits: Download Attempt")) << secondRun;
 }
 
+TEST_F (Journey, ADownloadThatGetsNoFileListSaysWhyAndShowsTheFailure)
+{
+    // The service never answers the file-list request of an expansion that requires
+    // nothing (an installer's end would close any dialog).
+    TazuService::Fault silent;
+    silent.path = "/products/urls/3.1.8/windows/" + std::to_string (farnholtFreeHats) + "/";
+    silent.delayMs = 120000;
+    service()->addFault (silent);
+    ASSERT_TRUE (launchSignedIn()) << program.logText();
+    const auto card = Spot::card[1];
+    const auto pill = Point { card.x - 40, card.y + 48 };
+    juce::Thread::sleep (800);
+    const auto idlePill = capture().getPixelAt (pill.x, pill.y);
+
+    click (card);
+    ASSERT_TRUE (program.waitForLog ("ERR  - Farnholt Free Hats: Failed to download: the file list could not be loaded (", 60000))
+        << program.logText();
+    ASSERT_TRUE (program.waitForLog ("ERR  - Error shown: Failed to download \"Farnholt Free Hats\".", 10000)) << program.logText();
+    const bool shown = waitUntil ([this]
+                                  { return findPrimaryButton (capture()).has_value(); },
+                                  10000);
+    screenshot ("12-download-without-list");
+    ASSERT_TRUE (shown) << "no dialog";
+    ASSERT_TRUE (answerDialog (true));
+    ASSERT_TRUE (waitUntil ([&]
+                            { return isNear (capture().getPixelAt (pill.x, pill.y), idlePill, 8); },
+                            20000))
+        << "the card is not back to its download pill";
+    ASSERT_TRUE (stop());
+    EXPECT_EQ (storedStatus (farnholtFreeHats), 2);
+}
+
 TEST_F (Journey, AFailingCatalogueOffersToTryAgainAndAnExpiredSessionAsksToSignInAgain)
 {
     ASSERT_TRUE (launchSignedIn()) << program.logText();
