@@ -77,7 +77,7 @@ struct FolderCheckResult
     Message thread only: listeners, noFamilies, catalogueRead, lastKnownState,
     userFolderRoot, completedDownloads, deferredAutoDownloads, pendingTasks,
     catalogueLoad, queuePaused, showNotifications, batchStartMs, downloadsEnded,
-    elevatedRunner, freeSpaceProbe. Never changed after construction:
+    elevatedRunner, freeSpaceProbe, queueRequiredPlugins. Never changed after construction:
     silentInstallers, connections, serverLogin, appSettings (which only the message thread
     writes; the migrations that write it are posted there). */
 class ProductManager : public juce::ActionBroadcaster,
