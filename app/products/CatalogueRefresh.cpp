@@ -60,12 +60,13 @@ void ProductManager::refreshProducts()
         [weak = juce::WeakReference<ProductManager> (this), load = catalogueLoad] (Tazu::DownloadManager::DownloadResult result)
         {
             auto* manager = weak.get();
-            if (manager == nullptr || manager->catalogueLoad != load)
-                return;
-            if (! result.ok)
+            if (manager != nullptr && manager->catalogueLoad != load)
+                return; // the reply of an earlier load
+            if (manager != nullptr && ! result.ok)
                 manager->catalogueRequestFailed (result);
-            else
-                manager->handleCatalogueReply (result.data.toString());
+            if (manager == nullptr || ! result.ok)
+                return;
+            manager->handleCatalogueReply (result.data.toString());
         },
         Tazu::ReplyLimits::catalogue);
 }
