@@ -12,6 +12,7 @@
 #include "views/sidebar/GUI_Sidebar.h"
 #include "views/style/GUI_Background.h"
 
+#include <Logging.h>
 #include <LoggingWindow.h>
 #include <LoginIcons.h>
 
@@ -194,6 +195,8 @@ void MainComponent::productsChanged()
 
 void MainComponent::errorReported (const juce::String& message)
 {
+    // Support reads in the log what the user was told.
+    Tazu::Logging::logMessage ("Error shown: " + message, Tazu::LogLevel::ERR);
     showDialog ("Error", message, "OK");
 }
 

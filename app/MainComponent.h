@@ -69,6 +69,9 @@ public:
 
     void productsChanged() override;
     void errorReported (const juce::String& message) override;
+    /** An expired session opens the sign-in form, another failure an error dialog that
+        tries again; in unattended mode the run ends with 1. (MainComponentSession.cpp) */
+    void catalogueFailed (const juce::String& reason, bool sessionExpired) override;
     void taskStateChanged (Task task, State state, float progressValue) override;
 
     //==============================================================================
@@ -198,6 +201,7 @@ private:
     void pollUnattended();
     void setUpCrashReporter();
     void quitWhenIdle();
+    void passwordRead (juce::String password);
     void commandLineSignInAnswered (const Tazu::DownloadManager::DownloadResult& result);
     void formSignInAnswered (const Tazu::DownloadManager::DownloadResult& result);
 
@@ -231,6 +235,8 @@ private:
     juce::ProgressBar progressBar { progress };
     bool eulaPending = false;
     juce::String commandLineUsername, commandLinePassword;
+    bool passwordPending = false; // "--password -" whose line has not arrived yet
+    bool signInWaitsForPassword = false;
     bool unattended = false;
     bool batchStarted = false;
     Tazu::LambdaTimer pollTimer;

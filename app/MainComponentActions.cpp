@@ -106,8 +106,6 @@ void MainComponent::askUserToQuit()
 
     showDialog ("Quit", "Downloads are currently in progress. Would you like to cancel and exit?", " Continue | Exit ", [this] (int index)
                 {
-                    if (index != 1)
-                        return;
-                    productManager.cancelAll (false);
-                    productManager.quit(); });
+                    if (index == 1)
+                        productManager.cancelAllAndQuit(); });
 }

@@ -4,6 +4,7 @@
 #include "AppSettings.h"
 #include "CommandLineOptions.h"
 #include "SessionTexts.h"
+#include "StandardInputPassword.h"
 #include "views/settings/GUI_SettingsFrame.h"
 
 #include <BinaryData.h>
@@ -13,6 +14,7 @@
 #include <platform/KnownFolders.h>
 
 #include <iostream>
+#include <utility>
 
 namespace
 {
@@ -99,7 +101,15 @@ void MainComponent::parseCommandLine()
                                               juce::SystemStats::getEnvironmentVariable (CommandLineOptions::passwordVariable, {}));
 
     if (options.passwordSource == CommandLineOptions::PasswordSource::standardInput)
-        options.password = CommandLineOptions::readPasswordLine (std::cin);
+    {
+        // Read off the message thread: the window shows while the input is still open.
+        passwordPending = true;
+        StandardInputPassword::read (std::cin, [weak = juce::WeakReference<MainComponent> (this)] (juce::String password)
+                                     {
+                                         if (auto* self = weak.get())
+                                             self->passwordRead (password);
+                                         password.clear(); });
+    }
 
     commandLineUsername = options.username;
     commandLinePassword = options.password;
@@ -110,7 +120,17 @@ void MainComponent::parseCommandLine()
     {
         logInfo ("Unattended install: installing and updating everything this account owns");
         productManager.skipSelfUpdate = true;
+        productManager.queueRequiredPlugins = false; // their installers are skipped
     }
+}
+
+void MainComponent::passwordRead (juce::String password)
+{
+    commandLinePassword = password;
+    password.clear();
+    passwordPending = false;
+    if (std::exchange (signInWaitsForPassword, false))
+        loginUser();
 }
 
 bool MainComponent::checkWriteAccess()
@@ -280,6 +300,13 @@ void MainComponent::loginUser()
 {
     auto safeThis = juce::Component::SafePointer<MainComponent> (this);
 
+    if (passwordPending && commandLineUsername.isNotEmpty())
+    {
+        logInfo ("Waiting for the password on standard input");
+        signInWaitsForPassword = true;
+        return;
+    }
+
     if (commandLineUsername.isNotEmpty() && commandLinePassword.isNotEmpty())
     {
         logInfo ("Signing in as " + commandLineUsername + " from the command line");
@@ -342,6 +369,37 @@ void MainComponent::formSignInAnswered (const Tazu::DownloadManager::DownloadRes
     loginDialog.passwordField.editor.setText ({}, true);
     loginDialog.setError (reason);
     loginDialog.setEnabled (true);
+}
+
+void MainComponent::catalogueFailed (const juce::String& reason, bool sessionExpired)
+{
+    if (unattended)
+    {
+        // Nobody is there to sign in again or to try again.
+        logError ("Unattended install: stopped, the product catalog could not be loaded: " + reason);
+        quitApplication (1);
+        return;
+    }
+
+    if (sessionExpired)
+    {
+        logInfo ("The session has expired: signing in again");
+        sendActionMessage ("show_login");
+        return;
+    }
+
+    showDialog ("Error",
+                "Tazu Dorvo could not load your products: *{reason}*.\n\nCheck your internet connection and try again.",
+                " Exit | Try again ",
+                [this] (int index)
+                {
+                    if (index == 1)
+                        sendActionMessage ("load_data");
+                    else if (index == 0)
+                        quitApplication();
+                },
+                false,
+                { { "reason", reason } });
 }
 
 void MainComponent::checkPaths()

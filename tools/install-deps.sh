@@ -14,6 +14,7 @@ packages=(
     fonts-inter
     xvfb xauth x11-apps xdotool imagemagick
     util-linux
+    pkexec
     libglib2.0-bin dbus-daemon
     rhash
     aria2

@@ -57,14 +57,38 @@ void ProductManager::refreshProducts()
 
     serverLogin.serverGet (
         url,
-        [weak = juce::WeakReference<ProductManager> (this)] (Tazu::DownloadManager::DownloadResult result)
+        [weak = juce::WeakReference<ProductManager> (this), load = catalogueLoad] (Tazu::DownloadManager::DownloadResult result)
         {
             auto* manager = weak.get();
+            if (manager != nullptr && manager->catalogueLoad != load)
+                return; // the reply of an earlier load
+            if (manager != nullptr && ! result.ok)
+                manager->catalogueRequestFailed (result);
             if (manager == nullptr || ! result.ok)
                 return;
             manager->handleCatalogueReply (result.data.toString());
         },
         Tazu::ReplyLimits::catalogue);
+}
+
+void ProductManager::catalogueRequestFailed (const Tazu::DownloadManager::DownloadResult& result)
+{
+    checkMessageThread ("catalogueRequestFailed");
+    // The service answers a request with a session it no longer knows with 403 (401 elsewhere).
+    const bool sessionExpired = result.httpCode == 401 || result.httpCode == 403;
+    juce::String reason;
+    if (sessionExpired)
+        reason = "the session has expired (HTTP " + juce::String (result.httpCode) + ")";
+    else if (result.lastError.isNotEmpty())
+        reason = result.lastError;
+    else if (result.httpCode > 0)
+        reason = "HTTP Error " + juce::String (result.httpCode);
+    else
+        reason = "no reply from the service";
+
+    productlog::write ("Product catalog request failed: " + reason, productlog::error);
+    callListeners ([&] (Listener& l)
+                   { l.catalogueFailed (reason, sessionExpired); });
 }
 
 void ProductManager::handleCatalogueReply (const juce::String& replyText)

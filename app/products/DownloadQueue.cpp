@@ -80,7 +80,7 @@ void ProductManager::queueDownload (int productId, bool allExpansions)
     if (! allExpansions)
     {
         for (const auto id : product.info.requirements)
-            if (hasProduct (id) && ! isQueued (id))
+            if (hasProduct (id) && ! isQueued (id) && (queueRequiredPlugins || getProduct (id).info.category != "main"))
                 queueDownload (id, false);
         return;
     }
@@ -247,6 +247,33 @@ void ProductManager::startInstaller (juce::String installerPath, int productId)
 void ProductManager::quit()
 {
     generalPool.addJob (new QuitJob(), true);
+}
+
+void ProductManager::cancelAllAndQuit()
+{
+    checkMessageThread ("cancelAllAndQuit");
+    cancelAll (true);
+    downloadPool.removeAllJobs (true, 0); // the application-update step of the batch too
+    quitOnceDownloadsEnded (juce::Time::getMillisecondCounter() + (juce::uint32) quitWaitLimitMs);
+}
+
+void ProductManager::quitOnceDownloadsEnded (juce::uint32 deadline)
+{
+    // A quit before a stopped job has ended would leave a first download's partial files:
+    // its end is posted when it is deleted and queues their removal on the general pool.
+    if (downloadPool.getNumJobs() > 0 && juce::Time::getMillisecondCounter() < deadline)
+    {
+        juce::Timer::callAfterDelay (20, [weak = juce::WeakReference<ProductManager> (this), deadline]
+                                     {
+                                         if (auto* manager = weak.get())
+                                             manager->quitOnceDownloadsEnded (deadline); });
+        return;
+    }
+    if (downloadPool.getNumJobs() > 0)
+        productlog::write ("Quitting while a download job still runs", productlog::warn);
+    // Behind the ends the jobs have posted, so the quit job queues behind their clean-up.
+    post ([] (ProductManager& m)
+          { m.quit(); });
 }
 
 bool ProductManager::hasQueuedDownloads() const

@@ -95,8 +95,9 @@ void ProductManager::registerFamily (juce::String family, bool hasContent)
         setLibraryFolder (family, library, false);
     }
 
+    // A new default folder is made with the content folders after the catalogue is read.
     productlog::write ("Family: " + family + " @ \"" + library.getFullPathName() + "\" : "
-                           + accessRightsText (getAccessRights (library)),
+                           + (library.exists() ? juce::String (accessRightsText (getAccessRights (library))) : juce::String ("does not exist yet")),
                        productlog::info);
 
     if (fromSettings)

@@ -77,7 +77,7 @@ struct FolderCheckResult
     Message thread only: listeners, noFamilies, catalogueRead, lastKnownState,
     userFolderRoot, completedDownloads, deferredAutoDownloads, pendingTasks,
     catalogueLoad, queuePaused, showNotifications, batchStartMs, downloadsEnded,
-    elevatedRunner, freeSpaceProbe. Never changed after construction:
+    elevatedRunner, freeSpaceProbe, queueRequiredPlugins. Never changed after construction:
     silentInstallers, connections, serverLogin, appSettings (which only the message thread
     writes; the migrations that write it are posted there). */
 class ProductManager : public juce::ActionBroadcaster,
@@ -97,6 +97,9 @@ public:
         virtual void progressChanged (int productId) {}
         virtual void queueSizeChanged (int size) {}
         virtual void errorReported (const juce::String& message) {}
+        /** The catalogue request of the current load failed (already logged); the
+            table stays empty. sessionExpired: the service refused the session. */
+        virtual void catalogueFailed (const juce::String& reason, bool sessionExpired) {}
         virtual void taskStateChanged (Task task, State state, float progress) {}
     };
 
@@ -210,6 +213,8 @@ public:
     void refreshProducts();
     /** Reads one owned-products reply into families, products and the start-up actions. */
     void handleCatalogueReply (const juce::String& replyText);
+    /** Logs a failed catalogue request and tells the listeners. */
+    void catalogueRequestFailed (const Tazu::DownloadManager::DownloadResult& result);
     void applyFilter (juce::String search, int filter);
 
     //==============================================================================
@@ -354,6 +359,12 @@ public:
     /** Download thread. */
     void startInstaller (juce::String installerPath, int productId);
     void quit();
+    /** "Exit" while downloading: cancels everything as the queue's stop does (the files of
+        a first download go, an update keeps the installed ones) and quits once the stopped
+        download jobs have ended and their clean-up runs ahead of the quit (at most
+        quitWaitLimitMs). Message thread. */
+    void cancelAllAndQuit();
+    static constexpr int quitWaitLimitMs = 10000;
     bool hasQueuedDownloads() const;
     bool hasQueuedInstaller() const;
     bool isInstallerRunning() const;
@@ -418,6 +429,9 @@ public:
 
     /** Set to true in unattended mode; the application-update job (download pool) then goes on. */
     std::atomic<bool> skipSelfUpdate { false };
+    /** False in unattended mode: queueing a product leaves out the plug-ins it requires
+        (category "main", products with their own installer). Message thread. */
+    bool queueRequiredPlugins = true;
     /** Start of the current download batch, ms since 1970. */
     juce::int64 batchStartMs = 0;
 
@@ -451,6 +465,7 @@ private:
         gone by then; the one way jobs and other threads reach the manager. Any thread. */
     template <typename Callback>
     void post (Callback&& callback);
+    void quitOnceDownloadsEnded (juce::uint32 deadline);
 
     juce::ListenerList<Listener> listeners;
     std::unique_ptr<ProgressNotifier> progressNotifier;

@@ -27,7 +27,8 @@ TEST_F (ManagerTest, FirstFamilyGoesToTheLargestDriveAndTheNextOneBesideIt)
     EXPECT_EQ (FamilySettings::getLibraryFolderText ("WELKO"), library.getFullPathName());
     EXPECT_EQ (manager->getFamilyFolder ("welko"), library.getFullPathName());
     EXPECT_EQ (manager->getFamilyFolder ("Welko"), library.getFullPathName());
-    EXPECT_EQ (log.count ("Family: WELKO @ " + quoted (library) + " : no access at all", Tazu::INFO), 1);
+    EXPECT_EQ (log.count ("Family: WELKO @ " + quoted (library) + " : does not exist yet", Tazu::INFO), 1);
+    EXPECT_FALSE (log.contains ("no access at all"));
     EXPECT_EQ (recorder.count ("family:WELKO"), 1);
     EXPECT_EQ (recorder.count ("folders"), 1);
     EXPECT_EQ (manager->getFamilyFolder ("miravel"), "");

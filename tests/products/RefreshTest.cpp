@@ -67,22 +67,37 @@ TEST_F (RefreshTest, SignInAndRefreshFillTheTableFamiliesAndSettings)
     EXPECT_EQ (recorder.events.front(), "queue:0");
 }
 
-TEST_F (RefreshTest, AFailedReplyLeavesNoTableAndCallsNoListener)
+TEST_F (RefreshTest, AFailedReplyLeavesNoTableAndTellsOnlyOfTheFailure)
 {
-    TazuService::Fault fault;
-    fault.path = "/products/owned/*";
-    fault.status = 500;
-    service->addFault (fault);
+    struct Case
+    {
+        int status;
+        const char* event; // the one listener call
+    };
+    for (const auto& c : { Case { 500, "catalogue-failed:HTTP Error 500" },
+                           Case { 403, "catalogue-expired:the session has expired (HTTP 403)" } })
+    {
+        SCOPED_TRACE (c.status);
+        service->clearFaults();
+        TazuService::Fault fault;
+        fault.path = "/products/owned/*";
+        fault.status = c.status;
+        service->addFault (fault);
 
-    manager->reset();
-    recorder.events.clear();
-    manager->refreshProducts();
-    ASSERT_TRUE (TazuTest::pumpUntil ([&]
-                                      { return ! service->requestsTo ("/products/owned/").empty(); }));
-    pump (500);
-    EXPECT_TRUE (recorder.events.empty());
-    EXPECT_TRUE (manager->getProductIds().empty());
-    EXPECT_TRUE (manager->getFamilies().empty());
+        manager->reset();
+        recorder.events.clear();
+        LogWatch log;
+        manager->refreshProducts();
+        ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                          { return ! recorder.events.empty(); }));
+        pump (200);
+        EXPECT_EQ (recorder.events, std::vector<juce::String> { c.event });
+        EXPECT_EQ (log.count ("Product catalog request failed: " + juce::String (c.event).fromFirstOccurrenceOf (":", false, false), Tazu::ERR), 1)
+            << log.allText();
+        EXPECT_TRUE (manager->getProductIds().empty());
+        EXPECT_TRUE (manager->getFamilies().empty());
+    }
+    service->clearFaults();
 }
 
 TEST_F (RefreshTest, AReplyAfterTheManagerWentDoesNothing)

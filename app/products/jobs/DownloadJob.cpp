@@ -112,9 +112,14 @@ juce::ThreadPoolJob::JobStatus ProductManager::DownloadJob::runJob()
     const auto reply = loadFileList();
     if (reply.isEmpty())
     {
-        // No list: a failed download (not named as completed), unless it was stopped.
+        // No list: a failed download (not named as completed), unless it was stopped; it
+        // says why and shows the message of every other failed download.
         if (! shouldStop())
+        {
             failed = true;
+            productlog::write (name + ": Failed to download: " + listFailure, productlog::error);
+            owner->sendError ("Failed to download \"" + name + "\".");
+        }
         ranToEnd = ! shouldExit();
         return jobHasFinished;
     }
@@ -186,12 +191,22 @@ juce::String ProductManager::DownloadJob::loadFileList()
             stream.cancel();
 
         // Only a complete 200 reply is a file list: an error page never replaces the list.
-        if (stream.connect (nullptr) && stream.getStatusCode() == 200)
+        const bool connected = stream.connect (nullptr);
+        const auto status = connected ? stream.getStatusCode() : 0;
+        if (connected && status == 200)
         {
             juce::MemoryBlock body;
             if (Tazu::ReplyLimits::readWhole (stream, body, Tazu::ReplyLimits::fileList, name + ": file list")
                 && ! stream.isError())
                 reply = body.toString();
+        }
+        if (reply.isEmpty())
+        {
+            const auto error = stream.getErrorText();
+            listFailure = "the file list could not be loaded ("
+                          + (error.isNotEmpty() ? error : status > 0 && status != 200 ? "HTTP Error " + juce::String (status)
+                                                                                      : juce::String ("empty reply"))
+                          + ")";
         }
 
         const juce::ScopedLock lock (listRequestLock);
@@ -205,6 +220,7 @@ juce::String ProductManager::DownloadJob::loadFileList()
         fileList = owner->parseFileListDocument (productId, listDocument);
         if (fileList != nullptr)
             return reply;
+        listFailure = "the file list could not be read";
     }
 
     owner->verifyProduct (productId, true, false);

@@ -67,6 +67,7 @@ private:
     bool permanentFailure = false;
     bool writeFailure = false;
     bool listWasKnown = true; // a list was loaded before this job fetched one
+    juce::String listFailure; // why loadFileList returned no list
     bool installerStarted = false; // the installer job verifies the product once it ran
     std::vector<std::unique_ptr<DownloadJobSink>> sinks;
     DownloadJobSink::Folders madeFolders; // folders made by the current downloadFiles call

@@ -16,7 +16,7 @@ namespace Tazu
     | application data folder    | user application data + "Tazu/dorvo"                 |
     | maker's app-data ("$app$") | common application data + "Tazu"                     |
     | common documents           | $XDG_DOCUMENTS_DIR, else user-dirs.dirs, else $HOME/Documents |
-    | maker's documents folder   | common documents + "Tazu"                             |
+    | maker's documents folder   | common documents + "Tazu" (the families' settings)    |
     | Program Files              | $ProgramFiles, else common application data + "Program Files" |
     | Common Files (x86)         | $CommonProgramFiles(x86), else ... + "Common Files (x86)" |
     | Common Files               | $CommonProgramFiles, else ... + "Common Files"        |
@@ -25,6 +25,8 @@ namespace Tazu
     | user configuration         | $XDG_CONFIG_HOME (default $HOME/.config) + "Tazu"     |
     | runtime folder             | $XDG_RUNTIME_DIR when writable, else the temporary folder |
 
+    The families' content is not in a known folder: a library defaults to "Tazu/<Family>
+    library" on the drive with the most free space, which is $HOME on the home's drive.
     user-dirs.dirs is the user's folder list in $XDG_CONFIG_HOME (as xdg-user-dirs writes
     it). A relative XDG value is ignored, as the XDG base-directory rules say. Nothing is
     created except the temporary folder. With the default variables the application data

@@ -441,6 +441,37 @@ TEST_F (DownloadJobTest, AFailedFileListRequestIsNotNamedAsCompletedButAnnounces
     EXPECT_EQ (log.count ("Leads: Download completed successfully"), 0);
 }
 
+TEST_F (DownloadJobTest, ADownloadWithoutItsFileListSaysWhyAndShowsTheFailure)
+{
+    struct Case
+    {
+        const char* what;
+        TazuService::Fault fault;
+        const char* cause;
+    };
+    TazuService::Fault serverError, forbidden, noAnswer;
+    serverError.path = forbidden.path = noAnswer.path = "/products/urls/*";
+    serverError.status = 500;
+    forbidden.status = 403;
+    noAnswer.delayMs = 60000; // the request's own time-out ends it
+    for (const auto& c : { Case { "server error", serverError, "HTTP Error 500" },
+                           Case { "forbidden", forbidden, "HTTP Error 403" },
+                           Case { "no answer", noAnswer, "" } })
+    {
+        SCOPED_TRACE (c.what);
+        service->clearFaults();
+        service->addFault (c.fault);
+        LogWatch log;
+        recorder.events.clear();
+        ASSERT_TRUE (downloadAndWait (leadsId, 60000));
+        EXPECT_TRUE (log.contains (juce::String ("Leads: Failed to download: the file list could not be loaded (") + c.cause, Tazu::ERR))
+            << log.lines (Tazu::ERR).joinIntoString ("\n");
+        EXPECT_EQ (recorder.count ("error:Failed to download \"Leads\"."), 1);
+        EXPECT_EQ (log.count ("Leads: Download completed successfully"), 0);
+    }
+    service->clearFaults();
+}
+
 TEST_F (DownloadJobTest, TemporaryFilesOfAKilledDownloadGoAtItsNextDownload)
 {
     const auto lead = target ("$welko$/Leads/Lead.wks");

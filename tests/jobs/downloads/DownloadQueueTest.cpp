@@ -62,6 +62,26 @@ TEST_F (DownloadQueueTest, RequiredProductsComeAlongInOrder)
     EXPECT_EQ (queuedIds(), juce::Array<int> ({ bassId, leadsId }));
 }
 
+TEST_F (DownloadQueueTest, RequiredPluginsStayOutWhenTheyAreNotToBeQueued)
+{
+    struct Case
+    {
+        bool queuePlugins;
+        juce::Array<int> queued;
+    };
+    for (const auto& c : { Case { true, { bassId, pluginId, leadsId } }, Case { false, { bassId, leadsId } } })
+    {
+        SCOPED_TRACE (c.queuePlugins);
+        manager->queueRequiredPlugins = c.queuePlugins;
+        manager->queueDownload (bassId, false); // requires the plug-in (not installed) and Leads
+        EXPECT_EQ (queuedIds(), c.queued);
+        manager->cancelAll (false);
+        ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                          { return manager->getProduct (bassId).isIdle() && manager->getProduct (pluginId).isIdle()
+                                                   && manager->getProduct (leadsId).isIdle(); }));
+    }
+}
+
 TEST_F (DownloadQueueTest, InstallAllQueuesTheMissingReleasedExpansionsOfTheFamily)
 {
     ASSERT_NE (manager->parseFileList (bassId, R"({"files":[],"total_length":5000})"), nullptr);
@@ -175,6 +195,87 @@ TEST_F (DownloadQueueTest, CancelWithRemoveFilesDeletesAFirstDownloadOnly)
     LogWatch log;
     manager->cancel (4242, false);
     EXPECT_EQ (log.count ("Invalid product id: 4242", Tazu::ERR), 1);
+}
+
+namespace
+{
+/** Stands in for the running application and counts the quit requests. */
+struct QuitCounter : juce::JUCEApplicationBase
+{
+    std::function<void()> onQuitRequest;
+    int quitRequests = 0;
+
+    const juce::String getApplicationName() override { return "test"; }
+    const juce::String getApplicationVersion() override { return "0"; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+    void initialise (const juce::String&) override {}
+    void shutdown() override {}
+    void anotherInstanceStarted (const juce::String&) override {}
+    void systemRequestedQuit() override
+    {
+        if (quitRequests++ == 0 && onQuitRequest)
+            onQuitRequest();
+    }
+    void suspended() override {}
+    void resumed() override {}
+    void unhandledException (const std::exception*, const juce::String&, int) override {}
+};
+} // namespace
+
+TEST_F (DownloadQueueTest, ExitCancelsAsStopDoesBeforeItQuits)
+{
+    const auto listed = service->fileList (padsId);
+    const auto big = std::find_if (listed.begin(), listed.end(), [] (auto& f)
+                                   { return f.size > 1000000; });
+    ASSERT_NE (big, listed.end());
+
+    struct Case
+    {
+        int status;
+        bool filesStay;
+    };
+    for (const auto& c : { Case { product::Instance::download, false }, Case { product::Instance::update, true } })
+    {
+        SCOPED_TRACE (c.status);
+        // A file of the product is on disk: left by the download (a first download) or
+        // installed before (an update).
+        const auto file = target (big->name);
+        file.getParentDirectory().createDirectory();
+        ASSERT_TRUE (file.replaceWithText ("on disk before the quit"));
+
+        // Its new body trickles in, so the download is under way with a partial file.
+        TazuService::Fault slow;
+        slow.path = big->urlPath;
+        slow.body = TazuService::Fault::Body::trickle;
+        slow.trickleBytesPerSecond = 400000;
+        const auto fault = service->addFault (slow);
+        manager->getProduct (padsId).status = c.status;
+        manager->queueDownload (padsId, false);
+        ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                          { return partFilesLeft() > 0; },
+                                          20000));
+
+        QuitCounter app;
+        bool existedAtQuit = true;
+        int partsAtQuit = -1;
+        app.onQuitRequest = [&]
+        {
+            existedAtQuit = file.existsAsFile();
+            partsAtQuit = partFilesLeft();
+        };
+        manager->cancelAllAndQuit();
+        EXPECT_EQ (manager->getQueueSize(), 0) << "the queue empties at once";
+        ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                          { return app.quitRequests == 1; },
+                                          15000));
+        EXPECT_EQ (existedAtQuit, c.filesStay);
+        EXPECT_EQ (partsAtQuit, 0);
+        if (c.filesStay)
+            EXPECT_EQ (fileText (file), "on disk before the quit");
+        service->removeFault (fault);
+        library.deleteRecursively();
+        library.createDirectory();
+    }
 }
 
 TEST_F (DownloadQueueTest, ProgressAndTotalsCountTheFilesOfThisPass)

@@ -43,6 +43,10 @@ struct RecordingListener : ProductManager::Listener
     void progressChanged (int id) override { note ("progress:" + juce::String (id)); }
     void queueSizeChanged (int size) override { note ("queue:" + juce::String (size)); }
     void errorReported (const juce::String& message) override { note ("error:" + message); }
+    void catalogueFailed (const juce::String& reason, bool expired) override
+    {
+        note (juce::String (expired ? "catalogue-expired:" : "catalogue-failed:") + reason);
+    }
     void taskStateChanged (Task task, State state, float value) override
     {
         note ("task:" + juce::String ((int) task) + ":" + juce::String ((int) state) + ":" + juce::String (value));

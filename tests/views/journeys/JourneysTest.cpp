@@ -452,13 +452,26 @@ TEST_F (Journey, QuitWhileDownloadingAsksAndQuitWhileAnInstallerRunsWaits)
         ASSERT_TRUE (waitForNoDialog());
         EXPECT_FALSE (program.waitForExit (2000)) << "\"Continue\" quit the program";
 
+        // Partial files are there before "Exit".
+        ASSERT_TRUE (waitUntil ([this]
+                                { return ! libraryOf ("Farnholt").getChildFile ("Samples/Tape").findChildFiles (juce::File::findFiles, true).isEmpty()
+                                         || ! libraryOf ("Farnholt").getChildFile ("Kits/Tape").findChildFiles (juce::File::findFiles, true).isEmpty(); },
+                                30000))
+            << "no partial files";
         click (closeButton);
         ASSERT_TRUE (answerDialog (true));
         ASSERT_TRUE (program.waitForExit (30000)) << "\"Exit\" did not quit";
         EXPECT_EQ (program.exitCode(), 0);
         EXPECT_FALSE (program.logText().contains ("Farnholt Tape Kits: Download completed successfully"));
         service()->removeFault (fault);
+
+        // "Exit" cancelled as "Stop" does: nothing is left of the expansion, which was not
+        // installed before, so the next start does not fetch it on its own.
+        for (auto sub : { "Kits/Tape", "Samples/Tape" })
+            EXPECT_TRUE (libraryOf ("Farnholt").getChildFile (sub).findChildFiles (juce::File::findFiles, true).isEmpty()) << sub;
+        EXPECT_EQ (storedStatus (farnholtTapeKits), 2);
     }
+    const auto firstRun = program.logText().length();
 
     // An installer runs: only told to wait; once it ended, the program quits at once.
     {
@@ -482,6 +495,84 @@ TEST_F (Journey, QuitWhileDownloadingAsksAndQuitWhileAnInstallerRunsWaits)
         ASSERT_TRUE (program.waitForExit (30000)) << "an idle program did not quit";
         EXPECT_EQ (program.exitCode(), 0);
     }
+    const auto secondRun = program.logText().substring (firstRun);
+    EXPECT_FALSE (secondRun.contains ("Auto updating: Farnholt Tape Kits")) << secondRun;
+    EXPECT_FALSE (secondRun.contains ("Farnholt Tape Kits: Download Attempt")) << secondRun;
+}
+
+TEST_F (Journey, ADownloadThatGetsNoFileListSaysWhyAndShowsTheFailure)
+{
+    // The service never answers the file-list request of an expansion that requires
+    // nothing (an installer's end would close any dialog).
+    TazuService::Fault silent;
+    silent.path = "/products/urls/3.1.8/windows/" + std::to_string (farnholtFreeHats) + "/";
+    silent.delayMs = 120000;
+    service()->addFault (silent);
+    ASSERT_TRUE (launchSignedIn()) << program.logText();
+    const auto card = Spot::card[1];
+    const auto pill = Point { card.x - 40, card.y + 48 };
+    juce::Thread::sleep (800);
+    const auto idlePill = capture().getPixelAt (pill.x, pill.y);
+
+    click (card);
+    ASSERT_TRUE (program.waitForLog ("ERR  - Farnholt Free Hats: Failed to download: the file list could not be loaded (", 60000))
+        << program.logText();
+    ASSERT_TRUE (program.waitForLog ("ERR  - Error shown: Failed to download \"Farnholt Free Hats\".", 10000)) << program.logText();
+    const bool shown = waitUntil ([this]
+                                  { return findPrimaryButton (capture()).has_value(); },
+                                  10000);
+    screenshot ("12-download-without-list");
+    ASSERT_TRUE (shown) << "no dialog";
+    ASSERT_TRUE (answerDialog (true));
+    ASSERT_TRUE (waitUntil ([&]
+                            { return isNear (capture().getPixelAt (pill.x, pill.y), idlePill, 8); },
+                            20000))
+        << "the card is not back to its download pill";
+    ASSERT_TRUE (stop());
+    EXPECT_EQ (storedStatus (farnholtFreeHats), 2);
+}
+
+TEST_F (Journey, AFailingCatalogueOffersToTryAgainAndAnExpiredSessionAsksToSignInAgain)
+{
+    ASSERT_TRUE (launchSignedIn()) << program.logText();
+    // "Check for updates", the account menu's first item.
+    const auto checkForUpdates = [this]
+    {
+        click (Spot::avatar);
+        juce::Thread::sleep (600);
+        ViewsTest::ProgramDriver::run ({ "xdotool", "key", "Down" });
+        juce::Thread::sleep (120);
+        ViewsTest::ProgramDriver::run ({ "xdotool", "key", "Return" });
+    };
+
+    // A server error: the error dialog, and "Try again" once the service is back.
+    TazuService::Fault serverError;
+    serverError.path = "/products/owned/";
+    serverError.status = 500;
+    const auto fault = service()->addFault (serverError);
+    checkForUpdates();
+    ASSERT_TRUE (program.waitForLog ("ERR  - Product catalog request failed: HTTP Error 500", 30000)) << program.logText();
+    ASSERT_TRUE (waitUntil ([this]
+                            { return findPrimaryButton (capture()).has_value(); },
+                            10000))
+        << "no dialog";
+    screenshot ("11-catalogue-failed");
+    service()->removeFault (fault);
+    ASSERT_TRUE (answerDialog (true)) << "no \"Try again\"";
+    ASSERT_TRUE (program.waitForLog ("Family: Farnholt @", 30000, 2)) << program.logText();
+    ASSERT_TRUE (waitForColour (Spot::family[0], juce::Colour (0xff252f3a)));
+    EXPECT_TRUE (program.isRunning());
+
+    // The session expired meanwhile: the sign-in form, then the catalogue again.
+    service()->expireSessions();
+    checkForUpdates();
+    ASSERT_TRUE (program.waitForLog ("ERR  - Product catalog request failed: the session has expired (HTTP 403)", 30000)) << program.logText();
+    ASSERT_TRUE (waitForColour (Spot::signIn, primaryGreen)) << "no sign-in form";
+    screenshot ("11-session-expired");
+    ASSERT_TRUE (signInThroughForm (demoUser, demoPassword)) << program.logText();
+    ASSERT_TRUE (program.waitForLog ("Family: Farnholt @", 30000, 3)) << program.logText();
+    ASSERT_TRUE (waitForColour (Spot::family[0], juce::Colour (0xff252f3a)));
+    ASSERT_TRUE (stop());
 }
 
 TEST_F (Journey, AnOutdatedInstallationIsOfferedItsUpdateAndUpdated)

@@ -110,22 +110,36 @@ TEST_F (DialogHelpers, ShowErrorFromIsAnErrorWithOk)
 
 TEST (DialogHelpersWithoutSeam, NothingHappensWithoutAMainComponentAbove)
 {
+    MainComponent::setDialogHandlerForTesting ({});
     juce::Component parent, child;
     parent.addChildComponent (child);
+    const auto desktopComponents = juce::Desktop::getInstance().getNumComponents();
 
-    bool called = false;
-    MainComponent::showDialogFrom (&child, "T", "M", "A|B", [&] (int)
-                                   { called = true; });
-    MainComponent::confirmDestructiveFrom (
-        &child, "T", "M", "A|B", [&] (int)
-        { called = true; },
-        juce::String ("/confirmDestructive"));
+    // Each request would answer at once through a found MainComponent (skip, or the
+    // confirmation switched off by default nowhere): nothing may answer without one.
+    int answers = 0;
+    const auto count = [&] (int)
+    { ++answers; };
+    MainComponent::showDialogFrom (&child, "T", "M", "A|B", count, true);
+    MainComponent::showDialogFrom (nullptr, "T", "M", "A|B", count, true);
+    MainComponent::confirmDestructiveFrom (&child, "T", "M", "A|B", count, juce::String ("/confirmDestructive"));
+    MainComponent::confirmDestructiveFrom (&child, "T", "M", "A|B", count, std::nullopt);
     MainComponent::showErrorFrom (&child, "M");
     MainComponent::showErrorFrom (nullptr, "M");
-    TazuTest::pumpUntil ([&]
-                         { return called; },
-                         100);
-    EXPECT_FALSE (called);
+
+    // Whatever the calls posted runs before this marker.
+    bool markerRan = false;
+    juce::MessageManager::callAsync ([&]
+                                     { markerRan = true; });
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return markerRan; },
+                                      5000));
+    EXPECT_EQ (answers, 0);
+    EXPECT_EQ (parent.getNumChildComponents(), 1) << "a dialog was added";
+    EXPECT_EQ (child.getNumChildComponents(), 0) << "a dialog was added";
+    EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), desktopComponents) << "a window was opened";
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
     EXPECT_EQ (MainComponent::findFrom (&child), nullptr);
+    EXPECT_EQ (MainComponent::findFrom (nullptr), nullptr);
 }
 } // namespace

@@ -275,6 +275,99 @@ TEST_F (MainComponentTest, LoadDataRereadsTheCatalogueAndNamesTheAccountInTheAva
 }
 
 //==============================================================================
+TEST_F (MainComponentTest, DialogHelpersReachOnlyTheMainComponentAboveTheirOrigin)
+{
+    MainComponent::setDialogHandlerForTesting ({});
+    auto& m = open();
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return m.getLoginDialog().isShown(); }));
+    m.getLoginDialog().hide();
+
+    juce::Component inside, elsewhere; // elsewhere: a window of its own
+    m.addChildComponent (inside);
+    elsewhere.setBounds (0, 0, 50, 50);
+    elsewhere.addToDesktop (0);
+
+    int answersInside = 0, answersElsewhere = 0;
+    MainComponent::showDialogFrom (
+        &inside, "T", "M", "A|B", [&] (int i)
+        { answersInside += i; },
+        true);
+    MainComponent::showDialogFrom (
+        &elsewhere, "T", "M", "A|B", [&] (int i)
+        { answersElsewhere += i; },
+        true);
+    MainComponent::showErrorFrom (&elsewhere, "from elsewhere");
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return answersInside == 1; }));
+    pump (100);
+    EXPECT_EQ (answersElsewhere, 0);
+    EXPECT_FALSE (dialog().isShown());
+
+    MainComponent::showErrorFrom (&inside, "from inside");
+    EXPECT_TRUE (dialogShows ("Error"));
+    EXPECT_EQ (dialog().getMessage(), "from inside");
+    m.removeChildComponent (&inside);
+}
+
+//==============================================================================
+TEST_F (MainComponentTest, AFailedCatalogueRequestAsksToSignInAgainOrToTryAgain)
+{
+    auto& m = open();
+    ASSERT_TRUE (signInThroughForm());
+    const auto logText = []
+    { return Tazu::Logging::getInstance()->getLogText(); };
+
+    // The session expired while the program ran: "Check for updates" meets a 403.
+    service()->expireSessions();
+    m.actionListenerCallback ("load_data");
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return m.getLoginDialog().isShown(); },
+                            15000))
+        << "no sign-in form\n"
+        << logText();
+    EXPECT_TRUE (logText().contains ("ERR  - Product catalog request failed: the session has expired (HTTP 403)")) << logText();
+    EXPECT_FALSE (dialog().isShown());
+    ASSERT_TRUE (signInThroughForm()) << "signing in again loads the catalogue";
+
+    struct Case
+    {
+        const char* what;
+        TazuService::Fault fault;
+        const char* reason; // part of the logged and shown reason
+    };
+    TazuService::Fault serverError, noAnswer;
+    serverError.path = noAnswer.path = "/products/owned/";
+    serverError.status = 500;
+    noAnswer.delayMs = 30000; // longer than the request's time-out
+    for (const auto& c : { Case { "server error", serverError, "500" }, Case { "no answer", noAnswer, "" } })
+    {
+        SCOPED_TRACE (c.what);
+        const auto fault = service()->addFault (c.fault);
+        m.actionListenerCallback ("load_data");
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return dialog().isShown() && dialog().getTitle() == "Error"; },
+                                25000))
+            << logText();
+        EXPECT_TRUE (dialog().getMessage().contains (c.reason)) << dialog().getMessage();
+        EXPECT_TRUE (logText().contains ("ERR  - Product catalog request failed: ")) << logText();
+        EXPECT_EQ (dialog().getButtonNames(), juce::StringArray ({ "Exit", "Try again" }));
+        EXPECT_FALSE (m.getLoginDialog().isShown());
+        EXPECT_TRUE (m.getContentViews().isEmpty());
+
+        // The service is back: "Try again" loads the catalogue.
+        service()->removeFault (fault);
+        press (1);
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return m.getContentViews().size() == 3; },
+                                15000))
+            << logText();
+        EXPECT_FALSE (dialog().isShown());
+    }
+    EXPECT_TRUE (quitCodes.empty());
+}
+
+//==============================================================================
 TEST_F (MainComponentTest, QuittingWhileIdleDownloadingOrInstalling)
 {
     auto& m = open();

@@ -152,7 +152,11 @@ TEST_F (UpdateProgram, AnUnsignedInstallerIsNeverStartedAndTheFailureIsShown)
     const auto window = startAndContinue ("program-update-offered-unsigned");
     ASSERT_TRUE (window.isNotEmpty());
 
-    ASSERT_TRUE (program.waitForLog ("ERR", 20000)) << program.logText();
+    // The user is told, in the "Error" dialog that replaces "Updating to version 3.2.0...".
+    ASSERT_TRUE (program.waitForLog ("ERR  - Error shown: Update has failed to download", 20000)) << program.logText();
+    const auto log = program.logText();
+    EXPECT_TRUE (log.contains ("ERR  - Installer not started: no valid code signature: ")) << "the cause is logged\n"
+                                                                                           << log;
     juce::Thread::sleep (1000);
     shoot ("program-update-failed");
     EXPECT_TRUE (program.isRunning()) << "the failure dialog stays until the user answers";

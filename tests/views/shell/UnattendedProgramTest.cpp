@@ -64,7 +64,14 @@ protected:
 
 TEST_F (UnattendedProgram, InstallsEveryOwnedExpansionWithThePasswordFromStandardInput)
 {
-    ASSERT_TRUE (program.start ({ "--install_all", "--username", account, "--password", "-" }, juce::String (password) + "\n"));
+    // The input stays open at first: the window shows and the sign-in waits for the line.
+    program.keepInputOpen (true);
+    ASSERT_TRUE (program.start ({ "--install_all", "--username", account, "--password", "-" }));
+    ASSERT_TRUE (program.waitForWindow().isNotEmpty()) << "no window while the input is open";
+    ASSERT_TRUE (program.waitForLog ("Waiting for the password on standard input", 30000)) << program.logText();
+    EXPECT_FALSE (program.logText().contains ("Signing in as"));
+    ASSERT_TRUE (program.writeInput (juce::String (password) + "\n"));
+    program.closeInput();
     ASSERT_TRUE (program.waitForExit (240000)) << program.logText();
     EXPECT_EQ (program.exitCode(), 0) << program.logText();
 
@@ -121,5 +128,83 @@ TEST_F (UnattendedProgram, APasswordOnTheCommandLineStillWorksAndIsNeverLogged)
     EXPECT_TRUE (log.contains ("Unattended install: queued 0 product(s)")) << log;
     EXPECT_TRUE (log.contains ("Unattended install: everything is already up to date")) << log;
     EXPECT_FALSE (everythingWritten().contains (password));
+}
+
+TEST_F (UnattendedProgram, AFailingCatalogueEndsTheRunWithOneAndNamesTheFailure)
+{
+    struct Case
+    {
+        const char* what;
+        TazuService::Fault fault;
+        const char* reason;
+    };
+    TazuService::Fault serverError, noAnswer, expired;
+    serverError.path = noAnswer.path = expired.path = "/products/owned/";
+    serverError.status = 500;
+    noAnswer.delayMs = 120000; // the request's own time-out ends it
+    expired.status = 403;
+    for (const auto& c : { Case { "server error", serverError, "Product catalog request failed: " },
+                           Case { "no answer", noAnswer, "Product catalog request failed: " },
+                           Case { "expired session", expired, "Product catalog request failed: the session has expired (HTTP 403)" } })
+    {
+        SCOPED_TRACE (c.what);
+        service()->clearFaults();
+        service()->addFault (c.fault);
+        const auto before = program.logText().length();
+        ASSERT_TRUE (program.start ({ "--install_all", "--username", account, "--password", password }));
+        ASSERT_TRUE (program.waitForExit (60000)) << "still running\n"
+                                                  << program.logText();
+        EXPECT_EQ (program.exitCode(), 1);
+        const auto log = program.logText().substring (before);
+        EXPECT_TRUE (log.contains (juce::String ("ERR  - ") + c.reason)) << log;
+        EXPECT_TRUE (log.contains ("ERR  - Unattended install: stopped, the product catalog could not be loaded: ")) << log;
+        EXPECT_FALSE (log.contains ("Unattended install: queued"));
+    }
+    service()->clearFaults();
+}
+
+/** An account whose expansions require their family's plug-in, which has an installer. */
+class UnattendedProgramWithRequiredPlugin : public UnattendedProgram
+{
+protected:
+    static constexpr const char* farnholtAccount = "farnholt-only@dorvo.example";
+
+    TazuService::TestService::Options serviceOptions() override
+    {
+        TazuService::Catalogue catalogue;
+        std::string error;
+        EXPECT_TRUE (TazuService::Catalogue::load (TazuService::TestService::demoCatalogueFolder(), catalogue, error)) << error;
+        TazuService::User user;
+        user.username = farnholtAccount;
+        user.password = password;
+        user.firstname = "Fenna";
+        user.ownsAll = false;
+        user.owned = { 120001, 120101, 120102 }; // the plug-in and two expansions that require it
+        catalogue.users.push_back (user);
+        catalogue.finish();
+        TazuService::TestService::Options options;
+        options.catalogue = catalogue;
+        return options;
+    }
+};
+
+TEST_F (UnattendedProgramWithRequiredPlugin, QueuesTheExpansionsButNotThePluginTheyRequire)
+{
+    const auto& catalogue = service()->catalogue();
+    for (const auto id : { 120101, 120102 })
+        ASSERT_EQ (catalogue.products.at (id).record["DORVO_REQUIREMENTS"], TazuService::Json::array ({ 120001 })) << id;
+
+    ASSERT_TRUE (program.start ({ "--install_all", "--username", farnholtAccount, "--password", password }));
+    ASSERT_TRUE (program.waitForExit (240000)) << program.logText();
+    EXPECT_EQ (program.exitCode(), 0) << program.logText();
+
+    const auto log = program.logText();
+    EXPECT_TRUE (log.contains ("Unattended install: skipping Farnholt (installer)")) << log;
+    EXPECT_TRUE (log.contains ("Unattended install: queued 2 product(s)")) << log;
+    EXPECT_TRUE (log.contains ("Farnholt Tape Kits: Download completed successfully")) << log;
+    EXPECT_TRUE (log.contains ("Vol" + juce::String::charToString (0x00a0) + "2: Download completed successfully")) << log; // Breaks_Vol_2
+    EXPECT_FALSE (log.contains ("Farnholt: Download Attempt")) << log;
+    EXPECT_FALSE (log.contains ("Running installer:")) << log;
+    EXPECT_FALSE (program.installerLog().exists()) << program.installerLog().loadFileAsString();
 }
 } // namespace

@@ -26,6 +26,7 @@ ProgramDriver::ProgramDriver (const juce::File& folder) : homeFolder (folder)
 
 ProgramDriver::~ProgramDriver()
 {
+    closeInput();
     if (pid > 0 && isRunning())
     {
         kill();
@@ -106,8 +107,10 @@ bool ProgramDriver::start (const juce::StringArray& arguments,
         argv.push_back (s.data());
     argv.push_back (nullptr);
 
+    closeInput();
+    const bool withInput = standardInput.has_value() || keepInput;
     int inputPipe[2] = { -1, -1 };
-    if (standardInput.has_value() && ::pipe2 (inputPipe, O_CLOEXEC) != 0)
+    if (withInput && ::pipe2 (inputPipe, O_CLOEXEC) != 0)
         return false;
 
     const auto out = ::open (outputFile().getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
@@ -115,7 +118,7 @@ bool ProgramDriver::start (const juce::StringArray& arguments,
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_adddup2 (&actions, standardInput.has_value() ? inputPipe[0] : devNull, 0);
+    posix_spawn_file_actions_adddup2 (&actions, withInput ? inputPipe[0] : devNull, 0);
     posix_spawn_file_actions_adddup2 (&actions, out, 1);
     posix_spawn_file_actions_adddup2 (&actions, out, 2);
 
@@ -124,22 +127,14 @@ bool ProgramDriver::start (const juce::StringArray& arguments,
     ::close (out);
     ::close (devNull);
 
-    if (standardInput.has_value())
+    if (withInput)
     {
         ::close (inputPipe[0]);
-        if (spawned == 0)
-        {
-            const auto text = standardInput->toStdString();
-            ssize_t written = 0;
-            while (written < (ssize_t) text.size())
-            {
-                const auto n = ::write (inputPipe[1], text.data() + written, text.size() - (size_t) written);
-                if (n <= 0)
-                    break;
-                written += n;
-            }
-        }
-        ::close (inputPipe[1]);
+        inputFd = inputPipe[1];
+        if (spawned == 0 && standardInput.has_value())
+            writeInput (*standardInput);
+        if (spawned != 0 || ! keepInput)
+            closeInput();
     }
 
     if (spawned != 0)
@@ -148,6 +143,27 @@ bool ProgramDriver::start (const juce::StringArray& arguments,
         return false;
     }
     return true;
+}
+
+bool ProgramDriver::writeInput (const juce::String& text)
+{
+    const auto bytes = text.toStdString();
+    ssize_t written = 0;
+    while (inputFd >= 0 && written < (ssize_t) bytes.size())
+    {
+        const auto n = ::write (inputFd, bytes.data() + written, bytes.size() - (size_t) written);
+        if (n <= 0)
+            return false;
+        written += n;
+    }
+    return inputFd >= 0;
+}
+
+void ProgramDriver::closeInput()
+{
+    if (inputFd >= 0)
+        ::close (inputFd);
+    inputFd = -1;
 }
 
 bool ProgramDriver::isRunning()

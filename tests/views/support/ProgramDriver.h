@@ -33,6 +33,12 @@ public:
                 const std::optional<juce::String>& standardInput = std::nullopt,
                 const std::map<juce::String, juce::String>& environment = {});
 
+    /** With true, the next start leaves the program's standard input open (a pipe) after
+        writing standardInput; writeInput adds to it and closeInput closes it. */
+    void keepInputOpen (bool keep) noexcept { keepInput = keep; }
+    bool writeInput (const juce::String& text);
+    void closeInput();
+
     bool isRunning();
     /** Waits for the program to end; false when it still runs after the time-out. */
     bool waitForExit (int timeoutMs);
@@ -82,6 +88,8 @@ private:
     juce::File homeFolder;
     pid_t pid = -1;
     int status = -1;
+    bool keepInput = false;
+    int inputFd = -1;
 
     JUCE_DECLARE_NON_COPYABLE (ProgramDriver)
 };
