@@ -176,8 +176,10 @@ TEST_F (Journey, InstallsAnExpansionFromItsCardWithProgressAndAToast)
     EXPECT_LT (busy, idle - 0.02f) << "no progress ring over the card";
     screenshot ("02-card-downloading");
 
+    const auto grid = capture();
     click (Spot::queue);
-    juce::Thread::sleep (800);
+    // The first card (not the one with the moving ring) gives way to the queue.
+    ASSERT_TRUE (waitForChange ({ Spot::card[0].x - 58, Spot::card[0].y - 60, 116, 116 }, grid)) << "the queue did not show";
     screenshot ("02-queue-downloading");
     click (Spot::family[0]);
 
