@@ -33,7 +33,8 @@ target_compile_definitions(tazu_juce
     INTERFACE
         $<TARGET_PROPERTY:tazu_juce,COMPILE_DEFINITIONS>)
 
-target_include_directories(tazu_juce
+# SYSTEM: warnings inside JUCE's headers are not the project's to fix.
+target_include_directories(tazu_juce SYSTEM
     INTERFACE
         $<TARGET_PROPERTY:tazu_juce,INCLUDE_DIRECTORIES>)
 

@@ -206,11 +206,12 @@ product::VerifyResult ProductManager::verifyFiles (const product::Instance& prod
             }
             else
             {
-                file.sizeOnDisk = attributes->size;
+                const FileTimes::Attributes onDisk = *attributes;
+                file.sizeOnDisk = onDisk.size;
                 const bool datesDiffer = file.mtime != 0
-                                         && std::abs (attributes->modifiedMs - file.mtime) >= dateTolerance;
+                                         && std::abs (onDisk.modifiedMs - file.mtime) >= dateTolerance;
 
-                if (attributes->size != file.size)
+                if (onDisk.size != file.size)
                 {
                     ++result.brokenFiles;
                     ++reasons[sizeMismatch];
@@ -231,7 +232,7 @@ product::VerifyResult ProductManager::verifyFiles (const product::Instance& prod
                 {
                     const auto read = reader->get (index);
                     const auto crc = read.crc;
-                    if (read.bytesRead != attributes->size)
+                    if (read.bytesRead != onDisk.size)
                     {
                         ++result.brokenFiles;
                         ++reasons[contentReadFailed];
@@ -251,7 +252,7 @@ product::VerifyResult ProductManager::verifyFiles (const product::Instance& prod
 
                 if (ok)
                 {
-                    result.presentBytes += attributes->size;
+                    result.presentBytes += onDisk.size;
                     ++result.presentFiles;
                 }
             }

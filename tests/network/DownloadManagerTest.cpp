@@ -75,7 +75,9 @@ TEST_F (DownloadManagerTest, SuccessOnlyForStatus200WithTheWholeBody)
         EXPECT_EQ (result->downloadId, 1);
         EXPECT_EQ (result->lastError, juce::String (c.error));
         if (! c.body.empty())
+        {
             EXPECT_EQ (toStd (result->data), c.body);
+        }
         EXPECT_EQ (log.countContaining ("Failed to download: "), c.logged ? 1 : 0) << log.allText();
     }
 }

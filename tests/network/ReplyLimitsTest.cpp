@@ -60,7 +60,9 @@ protected:
                   if (! result.has_value())
                       return std::make_pair (false, (juce::int64) -1);
                   if (! result->ok)
+                  {
                       EXPECT_TRUE (result->lastError.startsWith ("Reply too large")) << result->lastError;
+                  }
                   EXPECT_EQ (result->attempts, 1);
                   return std::make_pair (result->ok, (juce::int64) result->data.getSize());
               } },
@@ -79,7 +81,9 @@ protected:
                   if (! result.has_value())
                       return std::make_pair (false, (juce::int64) -1);
                   if (! result->ok)
+                  {
                       EXPECT_EQ (login.errorMessage, result->lastError.toStdString());
+                  }
                   return std::make_pair (result->ok, (juce::int64) result->data.getSize());
               } },
             { "readEntireBinaryStream", [] (const std::string& u)
@@ -121,7 +125,9 @@ protected:
                                          kept = (juce::int64) t.data.size();
                                          attempts = t.attempts;
                                          if (! ok)
-                                             EXPECT_TRUE (t.errorText.startsWith ("Reply too large")) << t.errorText; });
+                                         {
+                                             EXPECT_TRUE (t.errorText.startsWith ("Reply too large")) << t.errorText;
+                                         } });
                   multi.run();
                   EXPECT_LE (attempts, 1); // a reply over its cap is not fetched again
                   return std::make_pair (ok, kept);

@@ -128,6 +128,8 @@ TEST_F (RefreshTest, AReplyAfterTheManagerWentDoesNothing)
         pump (1500);
         EXPECT_EQ (recorder.count ("products"), managerGoes ? 0 : 1);
         if (managerGoes)
+        {
             EXPECT_TRUE (recorder.events.empty());
+        }
     }
 }

@@ -316,7 +316,9 @@ TEST (FileVerificationReader, ChecksumsMatchTheWholeFileAcrossPiecesAndFailuresA
             const auto r = reader.get (i);
             EXPECT_EQ (r.bytesRead, cases[i].bytesRead) << i << " with " << threads;
             if (cases[i].bytesRead >= 0)
+            {
                 EXPECT_EQ (r.crc, cases[i].crc) << i << " with " << threads;
+            }
         }
     }
 }

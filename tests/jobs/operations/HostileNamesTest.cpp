@@ -139,7 +139,9 @@ protected:
         {
             const auto file = data.getChildFile (own);
             if (! file.existsAsFile())
+            {
                 ASSERT_TRUE (file.getParentDirectory().createDirectory() && file.replaceWithText (juce::String ("own ") + own));
+            }
             juce::MemoryBlock bytes;
             file.loadFileAsData (bytes);
             before[own] = bytes;

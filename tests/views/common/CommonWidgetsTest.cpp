@@ -124,9 +124,13 @@ TEST_F (CommonWidgetsTest, AButtonIconFitsASquareOfAtMostTwentyPixels)
         EXPECT_EQ (image.getPixelAt (inside.getX(), inside.getY()), button.foregroundColour);
         EXPECT_EQ (image.getPixelAt (inside.getRight() - 1, inside.getBottom() - 1), button.foregroundColour);
         if (row.icon.getX() > 2)
+        {
             EXPECT_EQ (image.getPixelAt (row.icon.getX() - 2, row.icon.getCentreY()), button.backgroundColour);
+        }
         if (row.icon.getY() > 2)
+        {
             EXPECT_EQ (image.getPixelAt (row.icon.getCentreX(), row.icon.getY() - 2), button.backgroundColour);
+        }
         EXPECT_FALSE (ViewTest::areaContains (image, image.getBounds(), juce::Colour (0xff94aac2), 20)) << "no text with an icon";
     }
 }

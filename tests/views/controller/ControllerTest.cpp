@@ -197,7 +197,9 @@ TEST_F (ControllerTest, DecisionTable)
         else if (c.before == Before::queuedVerify)
             manager->verifyProduct (c.id, true, false);
         if (c.before != Before::idle)
+        {
             ASSERT_TRUE (isQueued (c.id));
+        }
 
         switch (c.op)
         {
@@ -229,7 +231,9 @@ TEST_F (ControllerTest, DecisionTable)
             EXPECT_EQ (request.buttons, juce::String (c.buttons));
             EXPECT_EQ (request.kind == DialogRoute::Request::Kind::confirmDestructive, c.throughConfirmDestructive);
             if (c.throughConfirmDestructive)
+            {
                 EXPECT_EQ (request.settingKey, "/confirmDestructive");
+            }
             EXPECT_EQ (manager->isQueuePaused(), c.op == Op::cancel);
             EXPECT_FALSE (isQueued (c.id) && c.before == Before::idle); // nothing before the answer
             recorder->answer (c.answer);
@@ -237,25 +241,39 @@ TEST_F (ControllerTest, DecisionTable)
         }
 
         if ((c.effects & queuesIt) != 0)
+        {
             EXPECT_TRUE (isQueued (c.id) && ! manager->isQueuedForVerify (c.id));
+        }
         if ((c.effects & verifiesIt) != 0)
+        {
             EXPECT_TRUE (manager->isQueuedForVerify (c.id));
+        }
         if ((c.effects & (queuesIt | verifiesIt | dequeuesIt)) == 0 && c.before == Before::idle)
+        {
             EXPECT_FALSE (isQueued (c.id));
+        }
         for (const int id : missingExpansions)
             if (c.id == welko)
+            {
                 EXPECT_EQ (isQueued (id), (c.effects & queuesExpansions) != 0) << id;
+            }
 
         if ((c.effects & dequeuesIt) != 0)
+        {
             EXPECT_TRUE (TazuTest::pumpUntil ([&]
                                               { return ! isQueued (c.id); },
                                               5000));
+        }
         if ((c.effects & uninstallsIt) != 0)
+        {
             EXPECT_TRUE (TazuTest::pumpUntil ([&]
                                               { return watch->uninstalling.count (c.id) == 1; },
                                               5000));
+        }
         else
+        {
             EXPECT_EQ (watch->uninstalling.count (c.id), 0u);
+        }
     }
     resetProducts();
 }

@@ -100,7 +100,9 @@ TEST_F (ShellAccountMenuTest, TheLogWindowItemFollowsTheRealLogWindow)
     auto popup = menu->createMenu();
     for (juce::PopupMenu::MenuItemIterator it (popup); it.next();)
         if (it.getItem().itemID == AccountMenu::showLogWindow)
+        {
             EXPECT_EQ (it.getItem().isTicked, logWindow.isVisible());
+        }
     menu->perform (AccountMenu::showLogWindow);
     EXPECT_EQ (logWindow.isVisible(), before);
 }

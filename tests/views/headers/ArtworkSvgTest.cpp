@@ -33,6 +33,8 @@ TEST (ArtworkSvg, ParsesWithTheChecksOfTheRasteriser)
         const auto drawable = Tazu::parseSvg (c.text);
         ASSERT_EQ (drawable != nullptr, c.parses);
         if (drawable != nullptr)
+        {
             EXPECT_EQ (drawable->getDrawableBounds(), juce::Rectangle<float> (0, 0, 60, 30));
+        }
     }
 }

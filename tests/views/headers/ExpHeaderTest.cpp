@@ -154,7 +154,9 @@ TEST_F (ExpHeaderTest, FilterAndSortChoicesReachTheCallback)
 
         for (const auto& e : entriesOf (header->makeFilterMenu()))
             if (e.text.isNotEmpty())
+            {
                 EXPECT_EQ (e.ticked, e.text == c.item || (e.id > 100 ? e.id - 100 == c.sort : e.id - 1 == c.filter)) << e.text;
+            }
     }
 
     reported.clear();

@@ -143,7 +143,9 @@ TEST_F (PluginHeaderTest, TheButtonAndTheVersionLineFollowTheStatus)
     {
         SCOPED_TRACE (juce::String (c.status) + " " + c.version);
         if (c.installedFiles != none)
+        {
             ASSERT_TRUE (service->writeInstalledPlugins (pluginId, vst2.getFullPathName().toStdString(), c.installedFiles == current ? TazuService::currentRevision : TazuService::previousRevision));
+        }
         // The header follows the manager's state report by itself.
         setStatus (pluginId, c.status);
         manager->sendStateUpdate (pluginId);
@@ -154,7 +156,9 @@ TEST_F (PluginHeaderTest, TheButtonAndTheVersionLineFollowTheStatus)
         EXPECT_TRUE (b.icon == (c.check ? AppIcons::get().checkIcon : AppIcons::get().downloadIcon));
         EXPECT_EQ (b.iconColour.has_value(), c.check);
         if (c.check)
+        {
             EXPECT_EQ (*b.iconColour, juce::Colour (0xff01e789u));
+        }
         EXPECT_EQ (versionLine (*header).getText(), juce::String::fromUTF8 (c.version));
     }
 }
@@ -397,7 +401,9 @@ TEST_F (PluginHeaderTest, ScreenshotsUpToTwiceAsWideAreFittedWiderOnesFilledWith
         EXPECT_TRUE (isRed (picture.getPixelAt ((left + right) / 2, 219)));
         EXPECT_FALSE (isRed (picture.getPixelAt (right + 2, 150)));
         if (c.faded)
+        {
             EXPECT_LT (picture.getPixelAt (left + 6, 150).getRed(), picture.getPixelAt (left + 18, 150).getRed());
+        }
         saveScreenshot (picture, "plugin-screenshot-" + juce::String (c.width) + "x" + juce::String (c.height));
     }
 }

@@ -2,6 +2,8 @@
 
 #include <Crc32c.h>
 
+#include <gtest/gtest.h>
+
 #include <csignal>
 
 namespace Journeys
@@ -224,14 +226,14 @@ void JourneyFixture::chooseFromCardMenu (Point card, int item)
     click (card, 3);
     // The menu takes the keyboard once it shows; the first Down highlights its first
     // enabled item.
-    juce::Thread::sleep (600);
+    ASSERT_TRUE (waitForMenu()) << "the card's menu did not open";
     for (int i = 0; i < item; ++i)
     {
         ViewsTest::ProgramDriver::run ({ "xdotool", "key", "Down" });
         juce::Thread::sleep (120);
     }
     ViewsTest::ProgramDriver::run ({ "xdotool", "key", "Return" });
-    juce::Thread::sleep (300);
+    ASSERT_TRUE (waitForMenu (false)) << "the card's menu did not close";
 }
 
 juce::Image JourneyFixture::capture()
@@ -320,6 +322,58 @@ bool JourneyFixture::answerDialog (bool primary, int timeoutMs)
             return false;
         juce::Thread::sleep (100);
     }
+}
+
+bool JourneyFixture::waitUntil (std::function<bool()> predicate, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! predicate())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        juce::Thread::sleep (100);
+    }
+    return true;
+}
+
+bool JourneyFixture::waitForDialog (int timeoutMs)
+{
+    return waitUntil ([this]
+                      {
+                          const auto image = capture();
+                          return image.isValid() && findPrimaryButton (image).has_value(); },
+                      timeoutMs);
+}
+
+bool JourneyFixture::waitForMenu (bool shown, int timeoutMs)
+{
+    return waitUntil ([&]
+                      { return (program.visibleWindows().size() > 1) == shown; },
+                      timeoutMs);
+}
+
+bool JourneyFixture::waitForChange (juce::Rectangle<int> area, const juce::Image& before, int timeoutMs)
+{
+    return waitUntil ([&]
+                      {
+                          const auto image = capture();
+                          if (! image.isValid() || ! image.getBounds().contains (area) || ! before.getBounds().contains (area))
+                              return false;
+                          for (int y = area.getY(); y < area.getBottom(); ++y)
+                              for (int x = area.getX(); x < area.getRight(); ++x)
+                                  if (! isNear (image.getPixelAt (x, y), before.getPixelAt (x, y), 8))
+                                      return true;
+                          return false; },
+                      timeoutMs);
+}
+
+bool JourneyFixture::openAccountMenu()
+{
+    // The menu opens inside the window, below the avatar, and takes the keyboard once it
+    // shows.
+    const auto before = capture();
+    click (Spot::avatar);
+    return waitForChange ({ Spot::avatar.x - 120, Spot::avatar.y + 40, 150, 60 }, before);
 }
 
 bool JourneyFixture::waitForNoDialog (int timeoutMs)

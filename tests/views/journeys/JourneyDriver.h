@@ -109,6 +109,18 @@ protected:
     /** Waits for a dialog with a primary button and presses it (its last button) or,
         with primary false, the first button, which mirrors it about the window's middle. */
     bool answerDialog (bool primary = true, int timeoutMs = 30000);
+    /** Waits until a dialog with a primary button shows. */
+    bool waitForDialog (int timeoutMs = 30000);
+    /** Waits until a pop-up menu (a second window of the program) shows or, with shown
+        false, until none does. */
+    bool waitForMenu (bool shown = true, int timeoutMs = 15000);
+    /** Waits until the window's area differs from the earlier picture (a menu that the
+        program draws inside its window, such as the account menu, has shown). */
+    bool waitForChange (juce::Rectangle<int> area, const juce::Image& before, int timeoutMs = 15000);
+    /** Opens the account menu with a click on the avatar, once it shows. */
+    bool openAccountMenu();
+    /** Waits until the condition holds, checking every 100 ms. */
+    static bool waitUntil (std::function<bool()> predicate, int timeoutMs = 60000);
     /** Waits until no dialog with a primary button shows. */
     bool waitForNoDialog (int timeoutMs = 30000);
 

@@ -86,26 +86,13 @@ protected:
         EXPECT_EQ (wrongFiles (productId), juce::StringArray());
     }
 
-    static bool waitUntil (std::function<bool()> predicate, int timeoutMs = 60000)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-        while (! predicate())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-            juce::Thread::sleep (100);
-        }
-        return true;
-    }
-
     /** A dialog's cover dims the sidebar's family names. */
     bool dialogCoversTheWindow() { return brightPixels (capture(), { 25, Spot::family[0].y - 8, 110, 16 }) == 0; }
 
     /** Opens the account menu with a click on the avatar and picks its n-th item (from 1). */
     void chooseFromAccountMenu (int item)
     {
-        click (Spot::avatar);
-        juce::Thread::sleep (600); // the menu takes the keyboard once it shows
+        ASSERT_TRUE (openAccountMenu()) << "the account menu did not open";
         for (int i = 0; i < item; ++i)
             pressKey ("Down");
         pressKey ("Return");
@@ -122,7 +109,12 @@ TEST_F (Journey, FirstStartAcceptsTheLicenceSignsInThroughTheFormAndShowsTheFami
     ASSERT_TRUE (signInThroughForm (demoUser, demoPassword)) << program.logText();
     ASSERT_TRUE (waitForCatalogue()) << program.logText();
     ASSERT_TRUE (waitForColour (Spot::family[0], juce::Colour (0xff252f3a))) << "the first family is selected";
-    juce::Thread::sleep (1500); // icons and the avatar arrive on their own threads
+    // Icons and the avatar arrive on their own threads: the account's picture (a violet
+    // disc) in the avatar.
+    ASSERT_TRUE (waitUntil ([this]
+                            { return capture().getPixelAt (Spot::avatar.x, Spot::avatar.y).getSaturation() > 0.2f; },
+                            30000))
+        << "the account's picture did not arrive";
     ASSERT_TRUE (screenshot ("01-first-start"));
 
     const auto image = capture();
@@ -184,8 +176,10 @@ TEST_F (Journey, InstallsAnExpansionFromItsCardWithProgressAndAToast)
     EXPECT_LT (busy, idle - 0.02f) << "no progress ring over the card";
     screenshot ("02-card-downloading");
 
+    const auto grid = capture();
     click (Spot::queue);
-    juce::Thread::sleep (800);
+    // The first card (not the one with the moving ring) gives way to the queue.
+    ASSERT_TRUE (waitForChange ({ Spot::card[0].x - 58, Spot::card[0].y - 60, 116, 116 }, grid)) << "the queue did not show";
     screenshot ("02-queue-downloading");
     click (Spot::family[0]);
 
@@ -197,9 +191,12 @@ TEST_F (Journey, InstallsAnExpansionFromItsCardWithProgressAndAToast)
     EXPECT_TRUE (toast.contains ("Farnholt Free Hats")) << toast;
 
     // The icon turns from grey to its colours once the files are there.
-    juce::Thread::sleep (800);
-    const auto icon = capture().getPixelAt (card.x, card.y);
-    EXPECT_GT (icon.getRed(), icon.getBlue() + 40) << icon.toDisplayString (false);
+    EXPECT_TRUE (waitUntil ([&]
+                            {
+                                const auto icon = capture().getPixelAt (card.x, card.y);
+                                return icon.getRed() > icon.getBlue() + 40; },
+                            20000))
+        << capture().getPixelAt (card.x, card.y).toDisplayString (false);
     screenshot ("02-card-installed");
     EXPECT_EQ (wrongFiles (farnholtFreeHats), juce::StringArray()) << program.logText();
     ASSERT_TRUE (stop());
@@ -218,7 +215,7 @@ TEST_F (Journey, InstallsThePluginFromItsHeaderWithTheChosenFormats)
 
     click (Spot::pluginButton);
     // Three expansions are missing: "Install required" takes only the plug-in.
-    juce::Thread::sleep (500);
+    ASSERT_TRUE (waitForDialog()) << "no \"Install All?\" question";
     screenshot ("03-install-all-question");
     ASSERT_TRUE (answerDialog (false)) << program.logText();
 
@@ -289,14 +286,6 @@ TEST_F (Journey, CancelsADownloadFromTheQueueHeaderAndFromTheCard)
         ASSERT_TRUE (waitUntil ([&]
                                 { return ! service()->requestsTo ("/files/" + std::to_string (farnholtTapeKits) + "/").empty(); },
                                 30000));
-        juce::Thread::sleep (1000);
-        click (c.button);
-        juce::Thread::sleep (400);
-        screenshot (juce::String ("05-cancel-question-") + (c.button.x == card.x ? "card" : "queue"));
-        ASSERT_TRUE (answerDialog (true)) << "no \"Cancel\" question";
-
-        // Nothing of the expansion is left, not even a partial file (the plug-in it needs
-        // may go on downloading after a cancel from the card).
         const auto expansionFiles = [this]
         {
             juce::Array<juce::File> files;
@@ -304,6 +293,17 @@ TEST_F (Journey, CancelsADownloadFromTheQueueHeaderAndFromTheCard)
                 files.addArray (libraryOf ("Farnholt").getChildFile (sub).findChildFiles (juce::File::findFiles, true));
             return files;
         };
+        ASSERT_TRUE (waitUntil ([&]
+                                { return ! expansionFiles().isEmpty(); },
+                                30000))
+            << "no partial file of the expansion";
+        click (c.button);
+        ASSERT_TRUE (waitForDialog()) << "no \"Cancel\" question";
+        screenshot (juce::String ("05-cancel-question-") + (c.button.x == card.x ? "card" : "queue"));
+        ASSERT_TRUE (answerDialog (true)) << "no \"Cancel\" question";
+
+        // Nothing of the expansion is left, not even a partial file (the plug-in it needs
+        // may go on downloading after a cancel from the card).
         ASSERT_TRUE (waitUntil ([&]
                                 { return expansionFiles().isEmpty(); },
                                 30000))
@@ -365,7 +365,7 @@ TEST_F (Journey, UninstallsWithTheConfirmationAndWithoutItWhenSwitchedOff)
         chooseFromCardMenu (Spot::card[1], 2); // "Uninstall", after "Verify"
         if (confirm)
         {
-            juce::Thread::sleep (400);
+            ASSERT_TRUE (waitForDialog()) << "no \"Uninstall\" question";
             screenshot ("07-uninstall-question");
             ASSERT_TRUE (answerDialog (true)) << "no \"Uninstall\" question";
         }
@@ -385,8 +385,7 @@ TEST_F (Journey, SignsOutAndInAgainAndARestartSignsInSilentlyWithTheStatesRestor
     installFromCard (Spot::card[1], farnholtFreeHats, "Farnholt Free Hats");
 
     // Account menu, last item: "Log out"; then "Login again" in the "Logout" dialog.
-    click (Spot::avatar);
-    juce::Thread::sleep (600);
+    ASSERT_TRUE (openAccountMenu()) << "the account menu did not open";
     for (int i = 0; i < 6; ++i)
     {
         ViewsTest::ProgramDriver::run ({ "xdotool", "key", "Down" });
@@ -397,7 +396,7 @@ TEST_F (Journey, SignsOutAndInAgainAndARestartSignsInSilentlyWithTheStatesRestor
                             { return ! service()->requestsTo ("/logout/").empty(); },
                             30000))
         << "no sign-out request";
-    juce::Thread::sleep (400);
+    ASSERT_TRUE (waitForDialog()) << "no \"Logout\" dialog";
     screenshot ("09-logged-out");
     ASSERT_TRUE (answerDialog (false)) << "no \"Logout\" dialog";
     const auto catalogueRequests = service()->requestsTo ("/products/owned/").size();
@@ -419,11 +418,16 @@ TEST_F (Journey, SignsOutAndInAgainAndARestartSignsInSilentlyWithTheStatesRestor
     ASSERT_TRUE (waitForCatalogue (2)) << program.logText();
     EXPECT_EQ (service()->requestsTo ("/login/dorvo/").size(), logins + 1);
     EXPECT_FALSE (service()->requestsTo ("/login/dorvo/").back().params.count ("password"));
-    juce::Thread::sleep (1500);
+    // The icons arrive on their own threads.
+    const auto coloured = [] (juce::Colour icon)
+    { return icon.getRed() > icon.getBlue() + 40; };
+    EXPECT_TRUE (waitUntil ([&]
+                            { return coloured (capture().getPixelAt (Spot::card[1].x, Spot::card[1].y)); },
+                            20000))
+        << "the installed expansion's icon is grey";
     const auto image = capture();
     EXPECT_FALSE (findPrimaryButton (image).has_value()) << "a licence or sign-in form shows";
-    const auto icon = image.getPixelAt (Spot::card[1].x, Spot::card[1].y);
-    EXPECT_GT (icon.getRed(), icon.getBlue() + 40) << "the installed expansion's icon is grey";
+    EXPECT_TRUE (coloured (image.getPixelAt (Spot::card[1].x, Spot::card[1].y)));
     screenshot ("09-restarted");
     // The restored state needs no new check of the installed expansion.
     EXPECT_EQ (program.logText().fromLastOccurrenceOf ("Start up time:", false, false).indexOf ("Farnholt Free Hats:"), -1)
@@ -446,7 +450,7 @@ TEST_F (Journey, QuitWhileDownloadingAsksAndQuitWhileAnInstallerRunsWaits)
         ASSERT_TRUE (program.waitForLog ("Farnholt Tape Kits: Download Attempt 1", 30000)) << program.logText();
 
         click (closeButton);
-        juce::Thread::sleep (400);
+        ASSERT_TRUE (waitForDialog()) << "no \"Quit\" question";
         screenshot ("10-quit-while-downloading");
         ASSERT_TRUE (answerDialog (false)) << "no \"Quit\" question";
         ASSERT_TRUE (waitForNoDialog());
@@ -586,10 +590,12 @@ TEST_F (Journey, AnOutdatedInstallationIsOfferedItsUpdateAndUpdated)
     ASSERT_TRUE (launchSignedIn()) << program.logText();
     click (Spot::family[2]); // Welko
     ASSERT_TRUE (waitForColour (Spot::family[2], juce::Colour (0xff252f3a), true, 10000));
-    juce::Thread::sleep (1000);
     const auto card = Spot::card[0]; // "Welko Analog Bass", first by name
     const auto pillArea = juce::Rectangle<int> (card.x - 60, card.y + 40, 120, 16);
-    EXPECT_GT (greenPixels (capture(), pillArea), 50) << "no \"UPDATE\" pill";
+    EXPECT_TRUE (waitUntil ([&]
+                            { return greenPixels (capture(), pillArea) > 50; },
+                            20000))
+        << "no \"UPDATE\" pill";
     screenshot ("04-update-offered");
     EXPECT_EQ (program.logText().indexOf ("Welko Analog Bass: Download Attempt"), -1) << "updated without being asked";
 

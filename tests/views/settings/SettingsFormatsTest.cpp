@@ -43,7 +43,9 @@ TEST_P (SettingsFormatsRule, AtLeastOneFormatStaysOn)
     EXPECT_EQ ((bool) storedValue ("/formats/vst2"), c.vst2);
     EXPECT_EQ ((bool) storedValue ("/formats/aax"), c.aax);
     if (! (c.vst3 && std::find (c.flips.begin(), c.flips.end(), 1) == c.flips.end()))
+    {
         EXPECT_EQ ((bool) storedValue ("/formats/vst3"), c.vst3);
+    }
 
     const auto formats = manager->getPluginFormats();
     EXPECT_EQ (formats.vst2, c.vst2);

@@ -267,6 +267,15 @@ juce::String ProgramDriver::waitForWindow (const juce::String& namePattern, int 
     return {};
 }
 
+juce::StringArray ProgramDriver::visibleWindows() const
+{
+    if (pid <= 0)
+        return {};
+    auto ids = juce::StringArray::fromLines (run ({ "xdotool", "search", "--all", "--onlyvisible", "--pid", juce::String (pid) }));
+    ids.removeEmptyStrings();
+    return ids;
+}
+
 ProgramDriver::Geometry ProgramDriver::geometryOf (const juce::String& window)
 {
     Geometry g;

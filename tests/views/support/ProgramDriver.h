@@ -59,6 +59,8 @@ public:
         expression as xdotool takes it); empty when none showed up in time. */
     juce::String waitForWindow (const juce::String& namePattern = "^Tazu Dorvo 3\\.1\\.8$", int timeoutMs = 20000) const;
     static Geometry geometryOf (const juce::String& window);
+    /** The ids of all the program's visible windows (its main window, a pop-up menu). */
+    juce::StringArray visibleWindows() const;
 
     /** Mouse click at a position inside the window; text typed into the focused window;
         a key such as "Return" or "ctrl+a". */
