@@ -12,9 +12,17 @@ target_link_libraries(tazu_juce
         juce::juce_gui_extra
     PUBLIC
         juce::juce_recommended_config_flags
-        juce::juce_recommended_lto_flags
-        # Debian's JUCE decodes PNG and JPEG with the system libraries.
-        juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+        juce::juce_recommended_lto_flags)
+# Debian's JUCE decodes PNG and JPEG with the system libraries (on Windows, the static
+# ones tools/windows-deps.sh builds).
+if(WIN32)
+    find_package(ZLIB REQUIRED)
+    find_package(PNG REQUIRED)
+    find_package(JPEG REQUIRED)
+    target_link_libraries(tazu_juce PUBLIC PNG::PNG JPEG::JPEG ZLIB::ZLIB)
+else()
+    target_link_libraries(tazu_juce PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+endif()
 
 target_compile_definitions(tazu_juce
     PUBLIC

@@ -163,14 +163,10 @@ void Logging::addLine (const juce::String& text, LogLevel level)
 //==============================================================================
 juce::String Logging::formatEntry (const LogEntry& entry)
 {
-    const auto seconds = (std::time_t) entry.time;
-    std::tm local {};
-    localtime_r (&seconds, &local);
+    const auto seconds = (juce::int64) (std::time_t) entry.time;
+    const auto clock = juce::Time (seconds * 1000).formatted ("%H:%M:%S"); // local time
 
-    char clock[16] = {};
-    std::strftime (clock, sizeof (clock), "%T", &local);
-
-    return juce::String (clock) + ": " + tagOf (entry.level) + " - " + entry.text;
+    return clock + ": " + tagOf (entry.level) + " - " + entry.text;
 }
 
 juce::Array<LogEntry> Logging::getEntries() const

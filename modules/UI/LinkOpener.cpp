@@ -1,41 +1,13 @@
 #include "LinkOpener.h"
 
 #include "Logging.h"
-#include "platform/Spawn.h"
-
-#include <cerrno>
-#include <sys/wait.h>
+#include "platform/UrlOpener.h"
 
 namespace Tazu::LinkOpener
 {
 
 namespace
 {
-    bool spawnDetached (const juce::StringArray& arguments)
-    {
-        if (arguments.isEmpty())
-            return false;
-
-        // The browser that xdg-open starts may outlive us: it must not inherit our
-        // files and sockets (the single-instance lock among them).
-        SpawnOptions options;
-        options.searchPath = true;
-        options.nullOutput = false;
-        options.nullErrors = false;
-        const auto pid = spawnProgram (arguments, options);
-        if (pid < 0)
-            return false;
-
-        // Reap the child without blocking the caller.
-        juce::Thread::launch ([pid]
-                              {
-                                  int status = 0;
-                                  while (waitpid (pid, &status, 0) < 0 && errno == EINTR)
-                                  {
-                                  } });
-        return true;
-    }
-
     juce::CriticalSection& launcherLock()
     {
         static juce::CriticalSection lock;
@@ -117,10 +89,10 @@ bool openUrl (const juce::String& url)
         launcher = launcherSlot();
     }
 
-    const juce::StringArray arguments { "xdg-open", url };
-    const bool started = launcher ? launcher (arguments) : spawnDetached (arguments);
+    const auto arguments = UrlOpener::commandFor (url);
+    const bool started = launcher ? launcher (arguments) : UrlOpener::run (arguments);
     if (! started)
-        Logging::logMessage ("Could not start xdg-open to open a link", LogLevel::WARN);
+        Logging::logMessage ("Could not start " + arguments[0] + " to open a link", LogLevel::WARN);
     return started;
 }
 

@@ -13,7 +13,8 @@ using Launcher = std::function<bool (const juce::StringArray& arguments)>;
 /** True for an http or https URL with a host and no white space or control characters. */
 bool isOpenableUrl (const juce::String& url);
 
-/** Opens the URL in the default web browser with "xdg-open" when it is openable;
+/** Opens the URL in the default web browser (Linux "xdg-open", Windows the shell's "open")
+    when it is openable;
     anything else is refused and logged (false). Any thread. */
 bool openUrl (const juce::String& url);
 

@@ -4,6 +4,7 @@
 // files into the plug-in folders.
 
 #include "PluginFiles.h"
+#include "SelfPath.h"
 
 #include <nlohmann/json.hpp>
 
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -30,7 +32,7 @@ constexpr const char* signatureMagic = "TAZUSIG1";
 
 std::string readSelf()
 {
-    std::ifstream in ("/proc/self/exe", std::ios::binary);
+    std::ifstream in (std::filesystem::u8path (ownProgramPath()), std::ios::binary);
     std::ostringstream ss;
     ss << in.rdbuf();
     return ss.str();

@@ -3,17 +3,14 @@
 #include "Crc32c.h"
 #include "Png.h"
 #include "ServiceDefaults.h"
+#include "ServiceHost.h"
 #include "installer/PluginFiles.h"
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <netinet/in.h>
 #include <sstream>
-#include <sys/socket.h>
-#include <sys/stat.h>
 
 namespace TazuService
 {
@@ -38,39 +35,6 @@ namespace
     {
         auto t = parseIsoTime (iso);
         return t > 0 ? isoTime (t - 30 * 86400) : iso;
-    }
-
-    bool setModificationTime (const std::string& path, int64_t seconds)
-    {
-        struct timespec times[2];
-        times[0].tv_sec = times[1].tv_sec = (time_t) seconds;
-        times[0].tv_nsec = times[1].tv_nsec = 0;
-        return utimensat (AT_FDCWD, path.c_str(), times, 0) == 0;
-    }
-
-    /** Shuts down the accepted connections of the service's port, so that idle keep-alive
-    connections end at once instead of after their time-out (the server waits for them). */
-    void shutDownConnections (int port)
-    {
-        std::error_code ec;
-        for (auto& entry : fs::directory_iterator ("/proc/self/fd", ec))
-        {
-            const int fd = std::atoi (entry.path().filename().c_str());
-            sockaddr_storage local {};
-            socklen_t len = sizeof (local);
-            int type = 0;
-            socklen_t typeLen = sizeof (type);
-            if (getsockopt (fd, SOL_SOCKET, SO_TYPE, &type, &typeLen) != 0 || type != SOCK_STREAM
-                || getsockname (fd, (sockaddr*) &local, &len) != 0)
-                continue;
-            int localPort = 0;
-            if (local.ss_family == AF_INET)
-                localPort = ntohs (((sockaddr_in*) &local)->sin_port);
-            else if (local.ss_family == AF_INET6)
-                localPort = ntohs (((sockaddr_in6*) &local)->sin6_port);
-            if (localPort == port)
-                ::shutdown (fd, SHUT_RDWR);
-        }
     }
 
     /** Replaces a leading placeholder; empty when the path keeps an unknown one. */
@@ -439,7 +403,7 @@ void ContentService::stop()
     stopListener (impl->server4.get(), impl->thread4, impl->listened4);
     stopListener (impl->server6.get(), impl->thread6, impl->listened6);
     if (impl->port > 0 && (impl->thread4.joinable() || impl->thread6.joinable()))
-        shutDownConnections (impl->port);
+        Host::shutDownConnections (impl->port);
     if (impl->thread4.joinable())
         impl->thread4.join();
     if (impl->thread6.joinable())
@@ -634,7 +598,7 @@ bool ContentService::writeInstalledFiles (int productId, const std::map<std::str
             continue;
         std::string bytes (f.size, '\0');
         impl->body (*p, (size_t) f.index, revision)->read (0, reinterpret_cast<uint8_t*> (bytes.data()), bytes.size());
-        if (! PluginFiles::writeFile (path, bytes) || ! setModificationTime (path, parseIsoTime (f.mtime)))
+        if (! PluginFiles::writeFile (path, bytes) || ! Host::setModificationTime (path, parseIsoTime (f.mtime)))
         {
             if (error != nullptr)
                 *error = "cannot write " + path;

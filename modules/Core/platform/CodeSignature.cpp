@@ -1,7 +1,5 @@
 #include "CodeSignature.h"
 
-#include "../BuildSettings.h"
-
 #include <openssl/evp.h>
 
 #include <cstring>
@@ -75,11 +73,6 @@ Result checkFile (const juce::File& file, const juce::String& publicKeyHex)
     return checkData (mapped.getData(), mapped.getSize(), publicKeyHex);
 }
 
-Result checkFile (const juce::File& file)
-{
-    return checkFile (file, BuildSettings::signingPublicKeyHex());
-}
-
 juce::String describe (Result result)
 {
     switch (result)
@@ -94,6 +87,8 @@ juce::String describe (Result result)
             return "file cannot be read";
         case Result::noKey:
             return "no signing key to check against";
+        case Result::untrusted:
+            return "signer not trusted";
     }
     return {};
 }

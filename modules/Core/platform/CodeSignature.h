@@ -16,7 +16,8 @@ namespace CodeSignature
         notSigned, // no trailer
         invalid, // a trailer whose signature does not match (altered, or another key)
         unreadable, // missing, not a file, or cannot be read
-        noKey // no usable public key to check against
+        noKey, // no usable public key to check against
+        untrusted // signed and unchanged, but by a signer this system does not trust (Windows)
     };
 
     constexpr const char* trailerMagic = "TAZUSIG1";
@@ -26,7 +27,9 @@ namespace CodeSignature
     /** Checks the file against the raw Ed25519 public key given as 64 hex digits. */
     Result checkFile (const juce::File& file, const juce::String& publicKeyHex);
 
-    /** Checks the file against the maker's key of the build (BuildSettings). */
+    /** The check of a downloaded installer before it runs. Linux: the trailer against the
+        maker's key of the build (BuildSettings). Windows: the file's Authenticode
+        signature through WinVerifyTrust (no revocation look-up, no user interface). */
     Result checkFile (const juce::File& file);
 
     /** The same for bytes in memory. */

@@ -5,8 +5,10 @@
 namespace Tazu
 {
 
-/** Writes a minidump in the Windows format (header, stream directory, a module list that
-    carries the program's version, an exception stream) when the process crashes.
+/** Writes a minidump when the process crashes: on Windows MiniDumpWriteDump (dbghelp,
+    looked up ahead) with the exception JUCE's crash hook passes; on Linux a dump in the
+    same format (header, stream directory, a module list that carries the program's
+    version, an exception stream).
     prepare() and install() run on the message thread before any crash; writeDump() is the
     crash handler: it runs on the crashing thread, uses only a static buffer prepared ahead
     and async-signal-safe system calls. */
@@ -20,7 +22,8 @@ struct CrashDumpWriter
     static void install();
 
     /** Writes the prepared dump; the argument is what JUCE's crash hook passes (the signal
-        number here). Does nothing when nothing was prepared. */
+        number on Linux, the exception's pointers on Windows). Does nothing when nothing
+        was prepared. */
     static void writeDump (void* crashInfo);
 };
 

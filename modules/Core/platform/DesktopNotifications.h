@@ -33,9 +33,11 @@ public:
     virtual void clear() = 0;
 };
 
-/** The freedesktop notification service on the session bus (org.freedesktop.Notifications:
-    Notify, CloseNotification, NotificationClosed), spoken to through gdbus started with
-    an argument vector. */
+/** Linux: the freedesktop notification service on the session bus
+    (org.freedesktop.Notifications: Notify, CloseNotification, NotificationClosed), spoken to
+    through gdbus started with an argument vector. Windows: the balloon of an icon in the
+    shell's notification area (Shell_NotifyIconW), which Windows 10 and 11 show as a toast;
+    supported where the taskbar runs. */
 std::unique_ptr<ToastBackend> createDesktopToastBackend();
 
 /** The text as a GVariant string literal (for gdbus arguments). */

@@ -24,8 +24,9 @@ public:
     virtual int getProcessId() { return -1; }
 };
 
-/** Starts a program with administrator rights (the counterpart of the "runas" verb).
-    The default is pkexec, or a direct start when this process already is root. */
+/** Starts a program with administrator rights. Windows: ShellExecuteExW with the verb
+    "runas" (a declined prompt is ERROR_CANCELLED). Linux: pkexec, or a direct start when
+    this process already is root. */
 class ElevationLauncher
 {
 public:
@@ -60,15 +61,17 @@ public:
     /** Starts the program as it is, with this process's rights. */
     static std::unique_ptr<ElevationLauncher> createDirect();
 
-    /** Starts the program through pkexec (found on the PATH). */
+    /** Starts the program through pkexec (found on the PATH); on Windows through "runas". */
     static std::unique_ptr<ElevationLauncher> createPkexec();
 };
 
-/** Starts a program from an argument vector (no shell), standard input and output
-    on /dev/null, and standard error too unless keepErrors; nullptr when it cannot be started. */
+/** Starts a program from an argument vector (no shell; on Windows CreateProcessW with the
+    arguments quoted for CommandLineToArgvW), standard input and output on the null device,
+    and standard error too unless keepErrors; nullptr when it cannot be started. */
 std::unique_ptr<LaunchedProcess> spawnProcess (const juce::File& executable, const juce::StringArray& arguments, bool keepErrors = false);
 
 /** The user on whose behalf this (possibly elevated) process runs: PKEXEC_UID when
-    pkexec started it, else the real user id. */
+    pkexec started it, else the real user id; 0 on Windows, where the session pipe checks
+    its server's user itself. */
 juce::uint32 invokingUserId();
 } // namespace Tazu

@@ -4,8 +4,9 @@
 
 namespace Tazu
 {
-/** The version words of a file's fixed file information (VS_FIXEDFILEINFO), found by
-    scanning the file for its signature 0xFEEF04BD and structure version 1.0. Reads in fixed-size chunks. */
+/** The version words of a file's fixed file information (VS_FIXEDFILEINFO). Windows:
+    GetFileVersionInfoW and VerQueryValueW of the root block. Linux: found by scanning the
+    file for its signature 0xFEEF04BD and structure version 1.0, in fixed-size chunks. */
 struct FixedFileVersion
 {
     bool found = false;

@@ -5,9 +5,10 @@
 namespace Tazu
 {
 
-/** A named lock held by at most one process of this user at a time (the single-instance
-    lock). It is an flock on a file in the runtime folder, so it follows the HOME/XDG
-    sandbox and is released by the system when the holder dies.
+/** A named lock held by at most one process at a time (the single-instance lock),
+    released by the system when the holder dies. On Linux it is an flock on a file in the
+    runtime folder, so it follows the HOME/XDG sandbox (one per user); on Windows the
+    kernel mutex "Global\" + name, as the system's inter-process lock makes it.
     Threads: one owner thread; enter and exit nest like juce::InterProcessLock. */
 class InstanceLock
 {
@@ -24,7 +25,8 @@ public:
 
 private:
     juce::File lockFile;
-    int fd = -1;
+    juce::String mutexName; // Windows
+    int fd = -1; // the lock file, or the mutex's handle (Windows)
     int reentries = 0;
 
     JUCE_DECLARE_NON_COPYABLE (InstanceLock)

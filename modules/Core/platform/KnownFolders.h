@@ -5,8 +5,10 @@
 namespace Tazu
 {
 
-/** The folders the Windows build takes from the shell's known folders, mapped on Linux
-    to distinct writable folders that follow HOME and the XDG variables (read at every
+/** The folders the Windows build takes from the shell's known folders
+    (SHGetKnownFolderPath: common application data, roaming application data, public
+    documents, Program Files, desktop; GetTempPathW; the three Program Files variables
+    first when set), mapped on Linux to distinct writable folders that follow HOME and the XDG variables (read at every
     call, so a test that points HOME and XDG_* elsewhere moves all of them):
 
     | folder                     | Linux                                                 |
@@ -60,6 +62,10 @@ struct KnownFolders
     static juce::File desktop();
     static juce::File userConfigFolder();
     static juce::File runtimeFolder();
+
+    /** Windows: every known folder below root instead of the shell's (an empty root ends
+        it), as HOME and XDG_* move them on Linux, where this does nothing. Tests only. */
+    static void setSandboxForTesting (const juce::File& root);
 };
 
 } // namespace Tazu

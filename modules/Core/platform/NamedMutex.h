@@ -6,8 +6,9 @@ namespace Tazu
 {
 
 /** A named marker that says "this program runs" to other processes (installers look for
-    it), held from construction to destruction and never owned exclusively. It is a
-    shared flock on a file in the runtime folder; the system drops it with the process.
+    it), held from construction to destruction and never owned exclusively; the system
+    drops it with the process. On Linux a shared flock on a file in the runtime folder, on
+    Windows the kernel mutex of the name (no security attributes, not owned).
     Threads: any. */
 class NamedMutex
 {
@@ -21,7 +22,7 @@ public:
     static bool exists (const juce::String& name);
 
 private:
-    int fd = -1;
+    int fd = -1; // the lock file, or the mutex's handle (Windows)
 
     JUCE_DECLARE_NON_COPYABLE (NamedMutex)
 };

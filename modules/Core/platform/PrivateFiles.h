@@ -6,7 +6,9 @@ namespace Tazu
 {
 
 /** Files only this user may read: the application data folder (account files, settings,
-    caches) and the log (the account's e-mail address, the machine's name). Any thread. */
+    caches) and the log (the account's e-mail address, the machine's name). On Linux the
+    modes 0700 and 0600; on Windows a protected access list that grants this user alone
+    full control (inherited inside folders). Any thread. */
 struct PrivateFiles
 {
     /** Creates the folder (its parents as usual) with mode 0700, or takes the group's and

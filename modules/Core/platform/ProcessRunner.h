@@ -5,8 +5,9 @@
 namespace Tazu
 {
 /** Starts a program with an argument vector (never through a shell) and waits for it to
-    end, as CreateProcess with WaitForSingleObject and GetExitCodeProcess do. The child
-    gets /dev/null as its standard streams and none of this process's other open files.
+    end (on Windows CreateProcessW, WaitForSingleObject and GetExitCodeProcess). The child
+    gets the null device as its standard streams and none of this process's other open
+    files or handles.
     Blocks the calling thread; any thread. */
 struct ProcessRunner
 {

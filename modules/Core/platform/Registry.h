@@ -6,7 +6,9 @@
 
 namespace Tazu::Registry
 {
-/** The two hives the system uses. Each is one JSON file in the user's configuration
+/** The two hives the system uses: on Windows the system registry (RegOpenKeyExW,
+    RegQueryValueExW for REG_SZ and REG_EXPAND_SZ, RegCreateKeyExW, RegSetValueExW as REG_SZ;
+    hiveFile gives no file). On Linux each is one JSON file in the user's configuration
     folder ("registry/HKEY_CURRENT_USER.json", "registry/HKEY_LOCAL_MACHINE.json"):
     an object of key paths ("Software\\Tazu\\Welko"), each an object of string values.
     Key paths and value names compare without regard to letter case. */

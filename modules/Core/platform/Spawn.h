@@ -19,7 +19,7 @@ struct SpawnOptions
     /dev/null as standard input, default signal handling with an empty mask, and none of
     this process's files beyond the standard streams (a child may outlive us and must not
     hold our locks). Returns the child's process id, or -errno when it could not start.
-    The caller reaps it. Any thread. */
+    The caller reaps it (Linux; Windows needs no reaping). Any thread. */
 pid_t spawnProgram (const juce::StringArray& arguments, const SpawnOptions& options = {});
 
 } // namespace Tazu

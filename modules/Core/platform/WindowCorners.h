@@ -3,8 +3,9 @@
 namespace Tazu
 {
 
-/** The window-corner preference of the Windows desktop window manager. Linux has no
-    counterpart: isAvailable() is false and apply() does nothing. */
+/** The window-corner preference of the Windows desktop window manager
+    (DwmSetWindowAttribute looked up in dwmapi.dll). Linux has no counterpart:
+    isAvailable() is false and apply() does nothing. */
 struct WindowCorners
 {
     enum class Preference

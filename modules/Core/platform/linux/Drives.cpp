@@ -5,6 +5,7 @@
 #include <mutex>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace Tazu::Drives
 {
@@ -195,5 +196,19 @@ bool areOnSameVolume (const juce::File& a, const juce::File& b)
 {
     const auto idA = volumeIdOf (a);
     return idA != 0 && idA == volumeIdOf (b);
+}
+
+std::optional<juce::int64> freeBytes (const juce::File& path)
+{
+    auto folder = path;
+    while (folder != juce::File() && ! folder.exists() && ! folder.isRoot())
+        folder = folder.getParentDirectory();
+    struct statvfs fs
+    {
+    };
+    if (folder == juce::File() || ::statvfs (folder.getFullPathName().toRawUTF8(), &fs) != 0)
+        return std::nullopt;
+    const auto blocks = ::geteuid() == 0 ? fs.f_bfree : fs.f_bavail; // root may use the reserve
+    return (juce::int64) blocks * (juce::int64) fs.f_frsize;
 }
 } // namespace Tazu::Drives

@@ -177,4 +177,9 @@ juce::File KnownFolders::runtimeFolder()
     return temporaryFolder();
 }
 
+void KnownFolders::setSandboxForTesting (const juce::File&)
+{
+    // HOME and XDG_* are the sandbox here.
+}
+
 } // namespace Tazu

@@ -1,0 +1,42 @@
+# The Windows build (toolchain cmake/mingw-w64.cmake, libraries from tools/windows-deps.sh).
+# Everything links statically, so the programs need none of the MinGW runtime DLLs; the
+# programs and tests run under Wine through tools/wine-run.sh.
+
+set(TAZU_WINDOWS_DEPS "${TAZU_WINDOWS_DEPS}" CACHE PATH "Prefix of the Windows libraries (tools/windows-deps.sh)")
+if(NOT TAZU_WINDOWS_DEPS OR NOT EXISTS "${TAZU_WINDOWS_DEPS}/.complete")
+    message(FATAL_ERROR "TAZU_WINDOWS_DEPS must name a complete prefix of tools/windows-deps.sh")
+endif()
+
+add_link_options(-static)
+# Windows 10 interfaces; the libraries are static, so their headers must not ask for DLLs.
+add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 CURL_STATICLIB NGHTTP2_STATICLIB)
+
+# CTest runs the test programs (and their discovery) under Wine, one prefix per build folder
+# unless TAZU_WINEPREFIX names another.
+set(CMAKE_CROSSCOMPILING_EMULATOR
+    /usr/bin/env "TAZU_WINE_BUILD_DIR=${CMAKE_BINARY_DIR}" "${PROJECT_SOURCE_DIR}/tools/wine-run.sh")
+set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
+
+# The program's zip: the .exe, the project's licence and those of every library in it.
+function(tazu_add_windows_zip exe_target)
+    set(stage "${CMAKE_BINARY_DIR}/zip/TazuDorvo")
+    set(zip "${CMAKE_BINARY_DIR}/TazuDorvo-${PROJECT_VERSION}-windows-x64.zip")
+    set(licences
+        "${PROJECT_SOURCE_DIR}/LICENSE"
+        "${PROJECT_SOURCE_DIR}/resources/licences/Inter-OFL.txt")
+    file(GLOB dep_licences "${TAZU_WINDOWS_DEPS}/licenses/*")
+    add_custom_command(OUTPUT "${zip}"
+        COMMAND ${CMAKE_COMMAND} -E rm -rf "${CMAKE_BINARY_DIR}/zip"
+        COMMAND ${CMAKE_COMMAND} -E make_directory "${stage}/licences"
+        COMMAND ${CMAKE_COMMAND} -E copy "$<TARGET_FILE:${exe_target}>" "${stage}/"
+        COMMAND ${CMAKE_COMMAND} -E copy ${licences} "${stage}/licences/"
+        COMMAND ${CMAKE_COMMAND} -E copy ${dep_licences} "${stage}/licences/"
+        COMMAND ${CMAKE_COMMAND} -E copy /usr/share/doc/juce-modules-source/copyright "${stage}/licences/juce.txt"
+        COMMAND ${CMAKE_COMMAND} -E copy /usr/share/doc/mingw-w64-x86-64-dev/copyright "${stage}/licences/mingw-w64.txt"
+        COMMAND ${CMAKE_COMMAND} -E copy /usr/share/doc/gcc-mingw-w64-base/copyright "${stage}/licences/gcc-runtime.txt"
+        COMMAND ${CMAKE_COMMAND} -E rm -f "${zip}"
+        COMMAND ${CMAKE_COMMAND} -E chdir "${CMAKE_BINARY_DIR}/zip" ${CMAKE_COMMAND} -E tar cf "${zip}" --format=zip TazuDorvo
+        DEPENDS ${exe_target} ${licences} ${dep_licences}
+        VERBATIM)
+    add_custom_target(tazu_windows_zip DEPENDS "${zip}")
+endfunction()

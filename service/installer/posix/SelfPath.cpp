@@ -1,0 +1,6 @@
+#include "installer/SelfPath.h"
+
+namespace TazuService
+{
+std::string ownProgramPath() { return "/proc/self/exe"; }
+} // namespace TazuService

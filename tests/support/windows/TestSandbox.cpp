@@ -1,0 +1,54 @@
+#include "TestSandbox.h"
+
+#include "platform/KnownFolders.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <windows.h>
+
+namespace TazuTest
+{
+
+namespace fs = std::filesystem;
+
+std::string makeSandboxHome()
+{
+    std::error_code ec;
+    fs::path home;
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && home.empty(); ++attempt)
+    {
+        auto candidate = fs::temp_directory_path (ec) / ("tazu-test-" + std::to_string (GetCurrentProcessId()) + "-" + std::to_string (random() % 1000000));
+        if (fs::create_directory (candidate, ec))
+            home = candidate;
+    }
+    if (home.empty())
+        std::abort();
+
+    for (auto* sub : { "tmp", "Documents", "Desktop", "AppData/Roaming", "AppData/Local" })
+        fs::create_directories (home / sub, ec);
+    const auto set = [] (const wchar_t* name, const fs::path& value)
+    { SetEnvironmentVariableW (name, value.c_str()); _wputenv_s (name, value.c_str()); };
+    set (L"HOME", home);
+    set (L"USERPROFILE", home);
+    set (L"APPDATA", home / "AppData/Roaming");
+    set (L"LOCALAPPDATA", home / "AppData/Local");
+    set (L"TEMP", home / "tmp");
+    set (L"TMP", home / "tmp");
+
+    const auto text = home.u8string();
+    Tazu::KnownFolders::setSandboxForTesting (juce::File (juce::String::fromUTF8 (text.c_str())));
+    return text;
+}
+
+void setEnvironment (const char* name, const char* value)
+{
+    // Both the system's block (GetEnvironmentVariableW) and the C runtime's copy (getenv).
+    const auto wideName = juce::String::fromUTF8 (name);
+    const auto wideValue = value != nullptr ? juce::String::fromUTF8 (value) : juce::String();
+    SetEnvironmentVariableW (wideName.toWideCharPointer(), value != nullptr ? wideValue.toWideCharPointer() : nullptr);
+    _wputenv_s (wideName.toWideCharPointer(), wideValue.toWideCharPointer());
+}
+
+} // namespace TazuTest

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The Windows build, cross-compiled on Debian: installs MinGW-w64, Wine and the tools,
+# builds the libraries (tools/windows-deps.sh, cached), cross-builds the program, its
+# tests and the fake Windows installers with cmake/mingw-w64.cmake into
+# ${TAZU_WINDOWS_BUILD_DIR:-build-windows}, and packs the program with its licence texts
+# into <build>/TazuDorvo-<version>-windows-x64.zip. TAZU_JOBS sets the parallel jobs (6).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash tools/install-deps.sh
+packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+    mingw-w64-tools libz-mingw-w64-dev wine64 wine xvfb xauth osslsigncode zip dpkg-dev)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    sudo_cmd=()
+    [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+    export DEBIAN_FRONTEND=noninteractive
+    "${sudo_cmd[@]}" apt-get update -q
+    "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+jobs=${TAZU_JOBS:-6}
+export TAZU_JOBS=$jobs
+deps=$(bash tools/windows-deps.sh | tail -1)
+export TAZU_WINDOWS_DEPS=$deps
+build=${TAZU_WINDOWS_BUILD_DIR:-build-windows}
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAZU_BUILD_TESTS=ON \
+    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DTAZU_WINDOWS_DEPS="$deps"
+cmake --build "$build" -j "$jobs"
+cmake --build "$build" --target tazu_windows_zip
+echo "Windows build: $build (dependencies: $deps)"

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Runs the Windows build's tests (tools/build-windows.sh made them) under wine64 on an
+# Xvfb display, in a fresh Wine prefix of this run: the core, network, products, jobs,
+# UI-toolkit and Windows platform suites through CTest, then the end-to-end install of
+# the Windows program against the Linux build of the local content service.
+# Arguments go to ctest. TAZU_WINDOWS_BUILD_DIR picks the build folder (build-windows),
+# TAZU_BUILD_DIR the Linux one that holds the service (build).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${TAZU_WINDOWS_BUILD_DIR:-build-windows}
+jobs=${TAZU_JOBS:-6}
+test_jobs=$(( jobs > 6 ? 6 : jobs ))
+
+run_dir=$(mktemp -d "${TMPDIR:-/tmp}/tazu-wine.XXXXXX")
+export TAZU_WINEPREFIX=$run_dir/prefix
+cleanup() {
+    WINEPREFIX=$TAZU_WINEPREFIX /usr/lib/wine/wineserver -k 2>/dev/null || true
+    rm -rf "$run_dir"
+}
+trap cleanup EXIT
+
+xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
+    set -euo pipefail
+    # One prefix for the whole run, made before the tests start in parallel.
+    tools/wine-run.sh cmd /c exit 0
+    ctest --test-dir "$0" --output-on-failure -j "$1" -L "^(core|network|products|jobs|ui|windows)$" "${@:2}"
+' "$build" "$test_jobs" "$@"

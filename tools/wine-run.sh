@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Runs a Windows program under wine64: CTest's emulator of the Windows build, and the
+# end-to-end runs. The Wine prefix is TAZU_WINEPREFIX (default: wineprefix beside this
+# run's build folder, TAZU_WINE_BUILD_DIR), made on first use under a lock so parallel
+# tests share one; WINEDEBUG=-all unless set. Without a DISPLAY the program gets an Xvfb.
+set -euo pipefail
+wine=${TAZU_WINE64:-/usr/lib/wine/wine64}
+[ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
+prefix=${TAZU_WINEPREFIX:-${TAZU_WINE_BUILD_DIR:-$PWD}/wineprefix}
+export WINEPREFIX=$prefix WINEDEBUG=${WINEDEBUG:--all} WINEARCH=win64
+# No Mono/Gecko prompts in a fresh prefix, no Wine menu entries on the host.
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d}
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${TAZU_WINE_IN_XVFB:-}" ]; then
+    export TAZU_WINE_IN_XVFB=1
+    exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$@"
+fi
+
+if [ ! -f "$prefix/.tazu-ready" ]; then
+    mkdir -p "$prefix"
+    (
+        flock 9
+        if [ ! -f "$prefix/.tazu-ready" ]; then
+            "$wine" wineboot -i >/dev/null 2>&1 || true
+            wineserver_bin=$(dirname "$wine")/wineserver
+            [ -x "$wineserver_bin" ] && "$wineserver_bin" -w || true
+            touch "$prefix/.tazu-ready"
+        fi
+    ) 9>"$prefix.lock"
+fi
+exec "$wine" "$@"
