@@ -271,7 +271,9 @@ TEST_F (DownloadQueueTest, ExitCancelsAsStopDoesBeforeItQuits)
         EXPECT_EQ (existedAtQuit, c.filesStay);
         EXPECT_EQ (partsAtQuit, 0);
         if (c.filesStay)
+        {
             EXPECT_EQ (fileText (file), "on disk before the quit");
+        }
         service->removeFault (fault);
         library.deleteRecursively();
         library.createDirectory();
