@@ -29,7 +29,8 @@ export TAZU_WINDOWS_DEPS=$deps
 build=${TAZU_WINDOWS_BUILD_DIR:-build-windows}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAZU_BUILD_TESTS=ON \
-    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DTAZU_WINDOWS_DEPS="$deps"
+    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DTAZU_WINDOWS_DEPS="$deps" \
+    -DJUCE_DIR="$(dirname "$(dpkg -L juce-modules-source | grep -m1 /JUCEConfig.cmake)")"
 cmake --build "$build" -j "$jobs"
 cmake --build "$build" --target tazu_windows_zip
 echo "Windows build: $build (dependencies: $deps)"

@@ -163,14 +163,9 @@ void Logging::addLine (const juce::String& text, LogLevel level)
 //==============================================================================
 juce::String Logging::formatEntry (const LogEntry& entry)
 {
-    const auto seconds = (std::time_t) entry.time;
-    std::tm local {};
-    localtime_r (&seconds, &local);
-
-    char clock[16] = {};
-    std::strftime (clock, sizeof (clock), "%T", &local);
-
-    return juce::String (clock) + ": " + tagOf (entry.level) + " - " + entry.text;
+    // Local wall-clock time of the whole second; JUCE picks the system's local-time call.
+    const auto clock = juce::Time ((juce::int64) entry.time * 1000).formatted ("%H:%M:%S");
+    return clock + ": " + tagOf (entry.level) + " - " + entry.text;
 }
 
 juce::Array<LogEntry> Logging::getEntries() const
