@@ -7,7 +7,6 @@
 #include <platform/ProcessRunner.h>
 #include <platform/WindowsCommandLine.h>
 
-
 juce::String buildInstallerCommandLine (const juce::File& installer, bool silent, const juce::String& arguments)
 {
     auto line = "\"" + installer.getFullPathName() + "\"";
