@@ -7,7 +7,7 @@
 # TAZU_BUILD_DIR the Linux one that holds the service (build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${TAZU_WINDOWS_BUILD_DIR:-build-windows}
+build=$(realpath "${TAZU_WINDOWS_BUILD_DIR:-build-windows}")
 jobs=${TAZU_JOBS:-6}
 test_jobs=$(( jobs > 6 ? 6 : jobs ))
 
@@ -19,9 +19,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
+linux_build=${TAZU_BUILD_DIR:-build}
+e2e=$linux_build/tests/wine/tazu_wine_e2e_tests
+[ -x "$e2e" ] || cmake --build "$linux_build" --target tazu_wine_e2e_tests -j "$jobs"
+
 xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
     set -euo pipefail
     # One prefix for the whole run, made before the tests start in parallel.
     tools/wine-run.sh cmd /c exit 0
-    ctest --test-dir "$0" --output-on-failure -j "$1" -L "^(core|network|products|jobs|ui|windows)$" "${@:2}"
-' "$build" "$test_jobs" "$@"
+    ctest --test-dir "$0" --output-on-failure -j "$2" -L "^(core|network|products|jobs|ui|windows)$" "${@:3}"
+    # End to end: the .exe in a prefix of its own against the Linux service.
+    TAZU_WINDOWS_DORVO="$0/app/tazu_dorvo.exe" TAZU_WINE_SCREENSHOT="$0/wine-window.png" "$1"
+' "$build" "$e2e" "$test_jobs" "$@"

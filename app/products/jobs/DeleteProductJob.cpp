@@ -63,14 +63,17 @@ juce::ThreadPoolJob::JobStatus ProductManager::DeleteProductJob::runJob()
         if (path == juce::File())
             continue;
 
-        ++folders[path.getFullPathName().upToLastOccurrenceOf ("/", false, false)];
+        ++folders[path.getParentDirectory().getFullPathName()];
         if (! removeFile (path))
             failed = true;
     }
 
     // Folders that became empty go; one that still holds files stays.
     for (auto it = folders.rbegin(); it != folders.rend(); ++it)
-        ::rmdir (it->first.toRawUTF8());
+    {
+        std::error_code notEmpty;
+        std::filesystem::remove (std::filesystem::u8path (it->first.toRawUTF8()), notEmpty);
+    }
 
     if (! failed)
     {

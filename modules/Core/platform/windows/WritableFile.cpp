@@ -8,11 +8,13 @@ namespace
 {
     HANDLE asHandle (juce::pointer_sized_int h) { return reinterpret_cast<HANDLE> (h); }
 
+    constexpr DWORD diskQuotaExceeded = 1295; // ERROR_DISK_QUOTA_EXCEEDED, missing from MinGW's headers
+
     FileError errorOf (DWORD code)
     {
         if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS)
             return FileError::exists;
-        if (code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL || code == ERROR_DISK_QUOTA_EXCEEDED)
+        if (code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL || code == diskQuotaExceeded)
             return FileError::noSpace;
         return FileError::other;
     }
