@@ -3,6 +3,7 @@
 #include "ElevatedSession.h"
 #include "Logging.h"
 #include "platform/ElevationLauncher.h"
+#include "platform/ScriptRunner.h"
 
 #include <juce_events/juce_events.h>
 
@@ -256,7 +257,7 @@ int runElevatedBatchFile (const juce::File& batchFile, Tazu::ElevationLauncher& 
 {
     if (! batchFile.existsAsFile())
         return 1;
-    auto launch = launcher.launch (juce::File ("/bin/sh"), { batchFile.getFullPathName() });
+    auto launch = launcher.launch (Tazu::ScriptRunner::interpreter(), Tazu::ScriptRunner::argumentsFor (batchFile));
     if (launch.outcome != Tazu::ElevationLauncher::Outcome::started || launch.process == nullptr)
         return 1;
     launch.process->waitForExit (-1);
@@ -273,7 +274,7 @@ bool runElevatedFileCopy (juce::String commandLine)
 
     const auto path = parseElevatedFileCopyPath (commandLine);
     int result = 1;
-    if (path.startsWithChar ('/'))
+    if (juce::File::isAbsolutePath (path) && ! path.startsWithChar ('~'))
     {
         auto launcher = Tazu::ElevationLauncher::createDefault();
         result = runElevatedBatchFile (juce::File (path), *launcher);

@@ -2,13 +2,10 @@
 
 #include "platform/ElevationLauncher.h"
 #include "platform/KnownFolders.h"
+#include "platform/ScriptRunner.h"
 #include "platform/SessionPipe.h"
 
 #include <juce_events/juce_events.h>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
@@ -221,14 +218,6 @@ ElevatedSession& getElevatedSession()
 //==============================================================================
 namespace
 {
-juce::File elevatedTempRoot()
-{
-    const auto fromEnvironment = juce::SystemStats::getEnvironmentVariable ("TMPDIR", {});
-    if (fromEnvironment.startsWithChar ('/') && juce::File (fromEnvironment).isDirectory())
-        return juce::File (fromEnvironment);
-    return juce::File ("/tmp");
-}
-
 // Reads lines from the pipe without a time-out; empty when the pipe failed or closed.
 class ServerLineReader
 {
@@ -268,30 +257,7 @@ void writeServerLine (Tazu::SessionPipe& pipe, const juce::String& text)
 
 int runShellScript (const juce::MemoryBlock& script)
 {
-    // A private folder of our own, and a file made there exclusively, never through a link.
-    auto pattern = elevatedTempRoot().getChildFile ("tazu-elevated-XXXXXX").getFullPathName().toStdString();
-    if (mkdtemp (pattern.data()) == nullptr)
-        return 1;
-    const juce::File folder (juce::String (pattern.c_str()));
-    const auto scriptFile = folder.getChildFile ("elevated_session.sh");
-
-    int exitCode = 1;
-    const int fd = open (scriptFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0)
-    {
-        const bool written = write (fd, script.getData(), script.getSize()) == (ssize_t) script.getSize();
-        if (close (fd) == 0 && written)
-        {
-            if (auto shell = Tazu::spawnProcess (juce::File ("/bin/sh"), { scriptFile.getFullPathName() }))
-            {
-                shell->waitForExit (-1);
-                exitCode = shell->getExitCode() == 0 ? 0 : juce::jmax (1, shell->getExitCode());
-            }
-        }
-        unlink (scriptFile.getFullPathName().toRawUTF8());
-    }
-    rmdir (folder.getFullPathName().toRawUTF8());
-    return exitCode;
+    return Tazu::ScriptRunner::run (script);
 }
 
 bool runElevatedSessionServer (juce::String commandLine)

@@ -70,10 +70,10 @@ private:
 ElevatedSession& getElevatedSession();
 
 /** The elevated instance's side ("--elevatedsession pipe token"): greets, runs every
-    script it is sent with /bin/sh and answers, until "EXIT" or the pipe closes; then
+    script it is sent with the system's shell (/bin/sh, cmd.exe) and answers, until "EXIT" or the pipe closes; then
     asks the application to quit. False when the command line lacks the switch. */
 bool runElevatedSessionServer (juce::String commandLine);
 
-/** Runs one script file with /bin/sh from a private copy; the script's exit code, 1
-    when it could not be run. Output is discarded. */
+/** Runs one script with the system's shell from a private copy (ScriptRunner); the
+    script's exit code, 1 when it could not be run. Output is discarded. */
 int runShellScript (const juce::MemoryBlock& script);

@@ -1,11 +1,9 @@
 #include "OwnFiles.h"
 
+#include "platform/FileAccess.h"
 #include "platform/KnownFolders.h"
 
-#include <climits>
-#include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
 
 namespace Tazu
 {
@@ -20,10 +18,8 @@ namespace
         auto existing = file;
         for (;;)
         {
-            char buffer[PATH_MAX];
-            if (::realpath (existing.getFullPathName().toRawUTF8(), buffer) != nullptr)
+            if (auto path = FileAccess::realPath (existing); path.isNotEmpty())
             {
-                auto path = juce::String::fromUTF8 (buffer);
                 for (int i = missing.size(); --i >= 0;)
                     path = juce::File::addTrailingSeparator (path) + missing[i];
                 return juce::File (path);
@@ -70,11 +66,8 @@ juce::File OwnFiles::resolvedFile (const juce::File& file)
 {
     if (currentBatch == nullptr)
         return resolvedPath (file);
-    struct stat info
-    {
-    };
     const auto parent = file.getParentDirectory();
-    if (parent == file || (::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISLNK (info.st_mode)))
+    if (parent == file || file.isSymbolicLink())
         return resolvedPath (file);
     // A resolved folder's path is normalised, and a file name holds no separator.
     return juce::File::createFileWithoutCheckingPath (juce::File::addTrailingSeparator (resolvedFolder (parent).getFullPathName())

@@ -10,10 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <fcntl.h>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
@@ -40,17 +37,6 @@ std::array<Number, 4> readVersionParts (const std::string& text)
     return parts;
 }
 
-// Creates a file that did not exist (never through a link) and writes the text into it.
-bool createProbeFile (const juce::File& file, const juce::String& text)
-{
-    const int fd = open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    const auto* bytes = text.toRawUTF8();
-    const auto length = strlen (bytes);
-    const bool written = write (fd, bytes, length) == (ssize_t) length;
-    return close (fd) == 0 && written;
-}
 } // namespace
 
 juce::String getFileVersionString (const juce::File& file)
@@ -99,9 +85,9 @@ bool canWriteToFolder (const juce::File& folder)
     if (number.isEmpty())
         return false;
 
-    const bool wrote = createProbeFile (probeFile, "test" + number);
-    const bool deletedFile = wrote && unlink (probeFile.getFullPathName().toRawUTF8()) == 0;
-    const bool madeFolder = mkdir (probeFolder.getFullPathName().toRawUTF8(), 0700) == 0;
+    const bool wrote = Tazu::FileAccess::createNewFile (probeFile, "test" + number);
+    const bool deletedFile = wrote && Tazu::FileAccess::removeFile (probeFile);
+    const bool madeFolder = Tazu::FileAccess::makeFolder (probeFolder);
     const bool deletedFolder = madeFolder && probeFolder.deleteRecursively (false);
     return wrote && deletedFile && madeFolder && deletedFolder;
 }

@@ -16,4 +16,18 @@ bool mayExecute (const juce::File& path);
 
 /** True when no write bit is set at all (Windows: a file with the read-only attribute). */
 bool isReadOnly (const juce::File& path);
+
+/** The full path with every link resolved (realpath; Windows GetFinalPathNameByHandleW);
+    empty when the path does not exist. */
+juce::String realPath (const juce::File& path);
+
+/** Makes a file that did not exist, never through a link, holding the text (mode 0600
+    on Linux); false when something is at the path or the write failed. */
+bool createNewFile (const juce::File& file, const juce::String& text);
+
+/** Removes a file or a link (never what it points to). */
+bool removeFile (const juce::File& file);
+
+/** Makes one folder (mode 0700 on Linux); false when something is at the path. */
+bool makeFolder (const juce::File& folder);
 } // namespace Tazu::FileAccess

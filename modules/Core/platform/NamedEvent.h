@@ -5,8 +5,7 @@
 namespace Tazu
 {
 /** A named manual-reset event. On Windows the kernel event "Global\" + name, shared by
-    every session (a folder other than the default one, for tests, prefixes the name with
-    its own hash). On Linux it is shared by all processes of the user: the event is set
+    every session (the folder plays no part there). On Linux it is shared by all processes of the user: the event is set
     while a marker file of its name exists in the event folder and the process that
     set it still holds the marker's lock, so a sender that died never leaves it set.
     Names map to safe file names: no name can reach outside the event folder.

@@ -1,5 +1,8 @@
 #include "FileAccess.h"
 
+#include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,5 +42,34 @@ bool isReadOnly (const juce::File& path)
     if (text.isEmpty() || stat (text.toRawUTF8(), &info) != 0)
         return false;
     return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+juce::String realPath (const juce::File& path)
+{
+    char buffer[PATH_MAX];
+    if (::realpath (path.getFullPathName().toRawUTF8(), buffer) == nullptr)
+        return {};
+    return juce::String::fromUTF8 (buffer);
+}
+
+bool createNewFile (const juce::File& file, const juce::String& text)
+{
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const auto* bytes = text.toRawUTF8();
+    const auto length = strlen (bytes);
+    const bool written = ::write (fd, bytes, length) == (ssize_t) length;
+    return ::close (fd) == 0 && written;
+}
+
+bool removeFile (const juce::File& file)
+{
+    return ::unlink (file.getFullPathName().toRawUTF8()) == 0;
+}
+
+bool makeFolder (const juce::File& folder)
+{
+    return ::mkdir (folder.getFullPathName().toRawUTF8(), 0700) == 0;
 }
 } // namespace Tazu::FileAccess

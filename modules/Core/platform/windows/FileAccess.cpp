@@ -2,6 +2,7 @@
 
 #include "WindowsText.h"
 
+#include <cstring>
 #include <vector>
 
 namespace Tazu::FileAccess
@@ -72,5 +73,54 @@ bool isReadOnly (const juce::File& path)
     const auto attributes = attributesOf (path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0
            && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+juce::String realPath (const juce::File& path)
+{
+    windows::OwnedHandle handle (CreateFileW (windows::wide (path.getFullPathName()).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (! handle)
+        return {};
+    std::vector<wchar_t> buffer (MAX_PATH + 1);
+    auto length = GetFinalPathNameByHandleW (handle.handle, buffer.data(), (DWORD) buffer.size(), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length >= buffer.size())
+    {
+        buffer.resize (length + 1);
+        length = GetFinalPathNameByHandleW (handle.handle, buffer.data(), (DWORD) buffer.size(), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    }
+    if (length == 0 || length >= buffer.size())
+        return {};
+    auto text = windows::fromWide (buffer.data(), (int) length);
+    if (text.startsWith ("\\\\?\\UNC\\"))
+        return "\\\\" + text.substring (8);
+    if (text.startsWith ("\\\\?\\"))
+        return text.substring (4);
+    return text;
+}
+
+bool createNewFile (const juce::File& file, const juce::String& text)
+{
+    windows::OwnedHandle handle (CreateFileW (windows::wide (file.getFullPathName()).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (! handle)
+        return false;
+    const auto* bytes = text.toRawUTF8();
+    const auto length = (DWORD) std::strlen (bytes);
+    DWORD written = 0;
+    const bool complete = WriteFile (handle.handle, bytes, length, &written, nullptr) && written == length;
+    return CloseHandle (handle.release()) && complete;
+}
+
+bool removeFile (const juce::File& file)
+{
+    const auto path = windows::wide (file.getFullPathName());
+    const auto attributes = GetFileAttributesW (path.c_str());
+    // A link to a folder is removed as a folder; the folder it points to stays.
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && RemoveDirectoryW (path.c_str());
+    return DeleteFileW (path.c_str()) != FALSE;
+}
+
+bool makeFolder (const juce::File& folder)
+{
+    return CreateDirectoryW (windows::wide (folder.getFullPathName()).c_str(), nullptr) != FALSE;
 }
 } // namespace Tazu::FileAccess

@@ -25,7 +25,7 @@ namespace
     juce::File knownFolder (REFKNOWNFOLDERID id, const char* sandboxPath)
     {
         if (const auto root = sandboxRoot(); root != juce::File())
-            return root.getChildFile (sandboxPath);
+            return *sandboxPath == 0 ? root : root.getChildFile (sandboxPath);
 
         PWSTR path = nullptr;
         juce::File result;
@@ -52,7 +52,7 @@ void KnownFolders::setSandboxForTesting (const juce::File& root)
 
 juce::File KnownFolders::home()
 {
-    return knownFolder (FOLDERID_Profile, "Users/user");
+    return knownFolder (FOLDERID_Profile, "");
 }
 
 juce::File KnownFolders::commonApplicationData()
@@ -62,7 +62,7 @@ juce::File KnownFolders::commonApplicationData()
 
 juce::File KnownFolders::userApplicationData()
 {
-    return knownFolder (FOLDERID_RoamingAppData, "Users/user/AppData/Roaming");
+    return knownFolder (FOLDERID_RoamingAppData, "AppData/Roaming");
 }
 
 juce::File KnownFolders::applicationDataFolder()
@@ -82,7 +82,7 @@ juce::File KnownFolders::makerAppDataFolder()
 
 juce::File KnownFolders::commonDocuments()
 {
-    return knownFolder (FOLDERID_PublicDocuments, "Users/Public/Documents");
+    return knownFolder (FOLDERID_PublicDocuments, "Documents");
 }
 
 juce::File KnownFolders::makerDocumentsFolder()
@@ -115,7 +115,7 @@ juce::File KnownFolders::temporaryFolder()
     // The user's own temporary folder, which the system already keeps from other users.
     if (const auto root = sandboxRoot(); root != juce::File())
     {
-        const auto folder = root.getChildFile ("Users/user/AppData/Local/Temp");
+        const auto folder = root.getChildFile ("tmp");
         folder.createDirectory();
         return folder;
     }
@@ -131,7 +131,7 @@ juce::File KnownFolders::temporaryFolder()
 
 juce::File KnownFolders::desktop()
 {
-    return knownFolder (FOLDERID_Desktop, "Users/user/Desktop");
+    return knownFolder (FOLDERID_Desktop, "Desktop");
 }
 
 juce::File KnownFolders::userConfigFolder()

@@ -7,15 +7,12 @@ namespace Tazu
 {
 namespace
 {
-    /** The kernel event "Global\" + name, manual reset, shared by every session. A folder
-        other than the default one (tests) keeps its events apart by a prefix of its own. */
-    HANDLE openEvent (const juce::String& name, const juce::File& folder)
+    /** The kernel event "Global\\" + name, manual reset, shared by every session. The
+        folder has no part in it: kernel names are the same for every process. */
+    HANDLE openEvent (const juce::String& name)
     {
-        auto kernelName = "Global\\" + name.replaceCharacter ('\\', '/');
-        if (folder != NamedEvent::defaultFolder())
-            kernelName = "Global\\tazu-" + juce::String::toHexString (folder.getFullPathName().hashCode64()) + "-" + name.replaceCharacter ('\\', '/');
         // The wide call, so that a name outside ASCII means the same in every process.
-        return CreateEventW (nullptr, TRUE, FALSE, windows::wide (kernelName).c_str());
+        return CreateEventW (nullptr, TRUE, FALSE, windows::wide ("Global\\" + name.replaceCharacter ('\\', '/')).c_str());
     }
 } // namespace
 
@@ -27,7 +24,7 @@ juce::File NamedEvent::defaultFolder()
 NamedEvent::NamedEvent (const juce::String& name, const juce::File& eventFolder)
     : folder (eventFolder), marker (eventFolder.getChildFile (fileNameFor (name)))
 {
-    lockFd = windows::toSlot (openEvent (name, folder));
+    lockFd = windows::toSlot (openEvent (name));
     valid = lockFd >= 0;
 }
 
@@ -71,7 +68,7 @@ bool NamedEvent::isMarkerLive (const juce::File&)
 NamedEventWaiter::NamedEventWaiter (const juce::String& name, const juce::File& folder)
     : marker (folder.getChildFile (NamedEvent::fileNameFor (name)))
 {
-    watchFd = windows::toSlot (openEvent (name, folder));
+    watchFd = windows::toSlot (openEvent (name));
     stopFd = windows::toSlot (CreateEventW (nullptr, FALSE, FALSE, nullptr)); // resets itself
     valid = watchFd >= 0 && stopFd >= 0;
 }
