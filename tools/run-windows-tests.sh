@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs the Windows build's tests (tools/build-windows.sh made them) under wine64 on an
-# Xvfb display, in a fresh Wine prefix of this run: the core, network, products, jobs,
-# UI-toolkit and Windows platform suites through CTest, then the end-to-end install of
-# the Windows program against the Linux build of the local content service.
-# Arguments go to ctest. TAZU_WINDOWS_BUILD_DIR picks the build folder (build-windows),
+# Xvfb display, in a fresh Wine prefix of this run: the end-to-end install of the Windows
+# program against the Linux build of the local content service, and with
+# TAZU_WINDOWS_CTEST=1 first the core, network, products, jobs, UI-toolkit and Windows
+# platform suites through CTest (they need every test program: cmake --build build-windows);
+# arguments go to ctest. TAZU_WINDOWS_BUILD_DIR picks the build folder (build-windows),
 # TAZU_BUILD_DIR the Linux one that holds the service (build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,7 +28,9 @@ xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
     set -euo pipefail
     # One prefix for the whole run, made before the tests start in parallel.
     tools/wine-run.sh cmd /c exit 0
-    ctest --test-dir "$0" --output-on-failure -j "$2" -L "^(core|network|products|jobs|ui|windows)$" "${@:3}"
+    if [ -n "${TAZU_WINDOWS_CTEST:-}" ]; then
+        ctest --test-dir "$0" --output-on-failure -j "$2" -L "^(core|network|products|jobs|ui|windows)$" "${@:3}"
+    fi
     # End to end: the .exe in a prefix of its own against the Linux service.
     TAZU_WINDOWS_DORVO="$0/app/tazu_dorvo.exe" TAZU_WINE_SCREENSHOT="$0/wine-window.png" "$1"
 ' "$build" "$e2e" "$test_jobs" "$@"

@@ -100,12 +100,15 @@ protected:
     /** The program's log files (roaming application data of Wine's user), joined. */
     static juce::String logText()
     {
+        // Not a recursive search: Wine links the user's folders to the Linux home.
         juce::String text;
-        auto logs = driveC().getChildFile ("users").findChildFiles (juce::File::findFiles, true, "*.txt");
-        logs.sort();
-        for (const auto& f : logs)
-            if (f.getFullPathName().contains ("/Tazu/dorvo/log/"))
+        for (const auto& user : driveC().getChildFile ("users").findChildFiles (juce::File::findDirectories, false))
+        {
+            auto logs = user.getChildFile ("AppData/Roaming/Tazu/dorvo/log").findChildFiles (juce::File::findFiles, false, "*.txt");
+            logs.sort();
+            for (const auto& f : logs)
                 text << f.loadFileAsString();
+        }
         return text;
     }
 
@@ -185,44 +188,49 @@ int coloursOf (const juce::Image& image)
 {
     std::set<juce::uint32> colours;
     const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
-    for (int y = 0; y < image.getHeight(); y += 2)
-        for (int x = 0; x < image.getWidth(); x += 2)
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
             colours.insert (pixels.getPixelColour (x, y).getARGB());
     return (int) colours.size();
 }
 
 TEST_F (WineInstall, TheWindowWithTheStoredSessionShowsTheFamilyGrid)
 {
+    const auto logsBefore = logText().length();
     juce::ChildProcess program;
     ASSERT_TRUE (program.start (environment ({ wine(), exe().getFullPathName() }), 0));
 
-    // The window first, then its content: shots until the grid of family pictures is drawn.
+    // The content area right of the sidebar holds only the background's gradient (some
+    // 50 colours) until the family grid with its pictures and names is drawn.
+    constexpr int sidebarWidth = 180, headerHeight = 120, gridColours = 300;
     const auto shot = juce::File (environmentOr ("TAZU_WINE_SCREENSHOT", TazuTest::sandboxHome().getChildFile ("wine-window.png").getFullPathName()));
     juce::String window;
+    bool started = false;
     int colours = 0;
-    const auto end = juce::Time::getMillisecondCounter() + 120000;
-    while (juce::Time::getMillisecondCounter() < end && program.isRunning())
+    const auto end = juce::Time::getMillisecondCounter() + 180000;
+    while (juce::Time::getMillisecondCounter() < end && program.isRunning() && colours <= gridColours)
     {
         juce::ChildProcess search;
         if (window.isEmpty() && search.start ({ "xdotool", "search", "--onlyvisible", "--name", "^Tazu Dorvo" }))
             window = search.readAllProcessOutput().trim().upToFirstOccurrenceOf ("\n", false, false);
-        if (window.isNotEmpty())
+        started = started || logText().substring (logsBefore).contains ("Start up time:");
+        juce::ChildProcess import;
+        if (window.isNotEmpty() && started && import.start ({ "import", "-window", window, shot.getFullPathName() })
+            && import.waitForProcessToFinish (20000))
         {
-            juce::ChildProcess import;
-            if (import.start ({ "import", "-window", window, shot.getFullPathName() }) && import.waitForProcessToFinish (20000))
-            {
-                const auto image = juce::ImageFileFormat::loadFrom (shot);
-                colours = image.isValid() ? coloursOf (image) : 0;
-                if (colours > 64)
-                    break;
-            }
+            const auto image = juce::ImageFileFormat::loadFrom (shot);
+            if (image.getWidth() > sidebarWidth && image.getHeight() > headerHeight)
+                colours = coloursOf (image.getClippedImage ({ sidebarWidth, headerHeight, image.getWidth() - sidebarWidth, image.getHeight() - headerHeight }));
         }
-        juce::Thread::sleep (500); // the next look at a window that is still drawing
+        juce::Thread::sleep (250); // the next look at a window that is still drawing
     }
+    const bool ranToTheEnd = program.isRunning();
     program.kill();
     run ({ juce::File (wine()).getSiblingFile ("wineserver").getFullPathName(), "-k" }, 30000);
 
+    EXPECT_TRUE (ranToTheEnd) << logText().substring (logsBefore);
     EXPECT_TRUE (window.isNotEmpty()) << "no window of the program showed up";
-    EXPECT_GT (colours, 64) << "the window stayed nearly one colour: " << shot.getFullPathName();
+    EXPECT_TRUE (started) << logText().substring (logsBefore);
+    EXPECT_GT (colours, gridColours) << "no family grid in " << shot.getFullPathName() << "\n" << logText().substring (logsBefore);
 }
 } // namespace
