@@ -1,3 +1,5 @@
+#include "TestSandbox.h"
+
 #include <BuildSettings.h>
 #include <gtest/gtest.h>
 
@@ -11,15 +13,9 @@ struct ScopedEnv
     {
         if (auto* old = std::getenv (n))
             previous = old, hadValue = true;
-        setenv (n, value, 1);
+        TazuTest::setEnvironment (n, value);
     }
-    ~ScopedEnv()
-    {
-        if (hadValue)
-            setenv (name, previous.c_str(), 1);
-        else
-            unsetenv (name);
-    }
+    ~ScopedEnv() { TazuTest::setEnvironment (name, hadValue ? previous.c_str() : nullptr); }
     const char* name;
     std::string previous;
     bool hadValue = false;

@@ -135,6 +135,8 @@ TEST (CodeSignature, OnlyAnUnchangedPayloadSignedWithTheKeyIsValid)
 
 TEST (ProcessRunner, ReportsExitCodesSignalsAndStartFailures)
 {
+    if ((juce::SystemStats::getOperatingSystemType() & juce::SystemStats::Windows) != 0)
+        GTEST_SKIP() << "POSIX shell scripts and signals; the Windows runner is tested by WindowsProcesses";
     TazuTest::TempFolder temp;
     const auto script = temp / "tool";
     ASSERT_TRUE (script.replaceWithText ("#!/bin/sh\n"

@@ -271,6 +271,21 @@ TEST (SystemProbes, VolumeIdentityByDeviceNumber)
     EXPECT_FALSE (Tazu::Drives::areOnSameVolume (temp.get(), juce::File ("/proc")));
 }
 
+TEST (SystemProbes, FreeBytesOfTheNearestExistingFolder)
+{
+    TazuTest::TempFolder temp;
+    const auto here = Tazu::Drives::freeBytes (temp.get());
+    ASSERT_TRUE (here.has_value());
+    EXPECT_GT (*here, 0);
+    // A folder still to be made counts with the volume it will be on.
+    const auto later = Tazu::Drives::freeBytes (temp / "not/yet/there");
+    ASSERT_TRUE (later.has_value());
+    EXPECT_NEAR ((double) *later, (double) *here, 256.0 * 1024 * 1024);
+    // A file system without free blocks answers 0, not nothing.
+    EXPECT_EQ (Tazu::Drives::freeBytes (juce::File ("/proc")).value_or (-1), 0);
+    EXPECT_FALSE (Tazu::Drives::freeBytes (juce::File()).has_value());
+}
+
 TEST (SystemProbes, RegistryStringsPerHive)
 {
     EXPECT_EQ (readRegistryString ("Tazu", "Welko", "ContentPath", "fallback"), "fallback");

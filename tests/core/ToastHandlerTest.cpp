@@ -1,4 +1,5 @@
 #include "ToastHandler.h"
+#include "TestSandbox.h"
 #include "platform/DesktopNotifications.h"
 
 #include <gtest/gtest.h>
@@ -88,9 +89,12 @@ TEST (Toasts, AFailedShowIsNotListed)
 
 TEST (Toasts, NoNotificationServiceMeansNoToastAndNoError)
 {
+    if ((juce::SystemStats::getOperatingSystemType() & juce::SystemStats::Windows) != 0)
+        GTEST_SKIP() << "the session bus is Linux's; the Windows toasts are tested by WindowsDesktop";
+
     // The real backend, pointed at a bus that does not exist.
     const auto previous = juce::SystemStats::getEnvironmentVariable ("DBUS_SESSION_BUS_ADDRESS", {});
-    setenv ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tazu-bus", 1);
+    TazuTest::setEnvironment ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tazu-bus");
     Tazu::setToastBackend (Tazu::createDesktopToastBackend());
 
     showToast ("Tazu Dorvo", "Download Complete", "x");
@@ -98,10 +102,7 @@ TEST (Toasts, NoNotificationServiceMeansNoToastAndNoError)
     hideAllToasts();
 
     Tazu::setToastBackend (nullptr);
-    if (previous.isEmpty())
-        unsetenv ("DBUS_SESSION_BUS_ADDRESS");
-    else
-        setenv ("DBUS_SESSION_BUS_ADDRESS", previous.toRawUTF8(), 1);
+    TazuTest::setEnvironment ("DBUS_SESSION_BUS_ADDRESS", previous.isEmpty() ? nullptr : previous.toRawUTF8());
 }
 
 TEST (Toasts, GVariantQuoting)
@@ -171,9 +172,6 @@ TEST (Toasts, DesktopNotificationsOverTheSessionBus)
     Tazu::setToastBackend (nullptr);
     server.kill();
     bus.kill();
-    if (previous.isEmpty())
-        unsetenv ("DBUS_SESSION_BUS_ADDRESS");
-    else
-        setenv ("DBUS_SESSION_BUS_ADDRESS", previous.toRawUTF8(), 1);
+    TazuTest::setEnvironment ("DBUS_SESSION_BUS_ADDRESS", previous.isEmpty() ? nullptr : previous.toRawUTF8());
 }
 #endif

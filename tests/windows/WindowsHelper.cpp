@@ -6,8 +6,9 @@
 #include "platform/NamedEvent.h"
 
 #include <cstdio>
-#include <shellapi.h>
 #include <windows.h>
+
+#include <shellapi.h>
 
 namespace
 {

@@ -27,4 +27,12 @@ std::string makeSandboxHome()
     return home;
 }
 
+void setEnvironment (const char* name, const char* value)
+{
+    if (value != nullptr)
+        setenv (name, value, 1);
+    else
+        unsetenv (name);
+}
+
 } // namespace TazuTest

@@ -42,4 +42,13 @@ std::string makeSandboxHome()
     return text;
 }
 
+void setEnvironment (const char* name, const char* value)
+{
+    // Both the system's block (GetEnvironmentVariableW) and the C runtime's copy (getenv).
+    const auto wideName = juce::String::fromUTF8 (name);
+    const auto wideValue = value != nullptr ? juce::String::fromUTF8 (value) : juce::String();
+    SetEnvironmentVariableW (wideName.toWideCharPointer(), value != nullptr ? wideValue.toWideCharPointer() : nullptr);
+    _wputenv_s (wideName.toWideCharPointer(), wideValue.toWideCharPointer());
+}
+
 } // namespace TazuTest

@@ -1,0 +1,35 @@
+// The core suites that test Linux behaviour are not built for Windows; each says so here,
+// so that a Windows run lists them as skipped with the reason.
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct LinuxOnly
+{
+    const char* suite;
+    const char* reason;
+};
+
+const LinuxOnly linuxOnly[] = {
+    { "KnownFoldersTest", "XDG folders, flock locks, POSIX modes and signals; Windows: WindowsKnownFolders, WindowsLocks, WindowsAccess" },
+    { "LoggingTest", "POSIX file modes of the log; Windows: WindowsAccess.PrivateFilesAreForTheUserAlone" },
+    { "JsonFileTest", "writes into folders made immutable with the Linux file attribute ioctl" },
+    { "SystemProbesTest", "a root-owned tree, /proc/self/mounts and uname; Windows: WindowsAccess, WindowsSystem, WindowsRegistry" },
+    { "GlobalNotificationsTest", "marker files with flock and inotify, and a POSIX helper; Windows: WindowsEvents" },
+    { "ElevatedSessionTest", "pkexec, FIFOs and /bin/sh scripts; Windows: WindowsElevation" },
+    { "ElevatedFileOperationsTest", "POSIX sh scripts of the elevated file operations" },
+};
+} // namespace
+
+class LinuxOnlyCoreSuites : public ::testing::TestWithParam<LinuxOnly>
+{
+};
+
+TEST_P (LinuxOnlyCoreSuites, AreSkippedOnWindows)
+{
+    GTEST_SKIP() << GetParam().suite << " is not built for Windows: " << GetParam().reason;
+}
+
+INSTANTIATE_TEST_SUITE_P (Suites, LinuxOnlyCoreSuites, ::testing::ValuesIn (linuxOnly), [] (const auto& info)
+                          { return std::string (info.param.suite); });
