@@ -231,6 +231,7 @@ TEST_F (WineInstall, TheWindowWithTheStoredSessionShowsTheFamilyGrid)
     EXPECT_TRUE (ranToTheEnd) << logText().substring (logsBefore);
     EXPECT_TRUE (window.isNotEmpty()) << "no window of the program showed up";
     EXPECT_TRUE (started) << logText().substring (logsBefore);
-    EXPECT_GT (colours, gridColours) << "no family grid in " << shot.getFullPathName() << "\n" << logText().substring (logsBefore);
+    EXPECT_GT (colours, gridColours) << "no family grid in " << shot.getFullPathName() << "\n"
+                                     << logText().substring (logsBefore);
 }
 } // namespace
