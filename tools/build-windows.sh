@@ -33,7 +33,6 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAZU_BUILD_T
     -DJUCE_DIR="$(dirname "$(dpkg -L juce-modules-source | grep -m1 /JUCEConfig.cmake)")"
 # The program, its zip, the fake installer and the test programs that build for Windows
 # so far (the other suites still use POSIX calls of their own).
-targets=(tazu_dorvo tazu_windows_zip tazu-fake-installer tazu_core_platform_tests tazu_ui_tests
-    tazu_products_service_tests tazu_metadata_tests)
+targets=(tazu_dorvo tazu_windows_zip tazu-fake-installer tazu_core_tests tazu_windows_platform_tests)
 cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 echo "Windows build: $build (dependencies: $deps)"
