@@ -17,7 +17,8 @@ set(CMAKE_CROSSCOMPILING_EMULATOR
     /usr/bin/env "TAZU_WINE_BUILD_DIR=${CMAKE_BINARY_DIR}" "${PROJECT_SOURCE_DIR}/tools/wine-run.sh")
 set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 
-# The program's zip: the .exe, the project's licence and those of every library in it.
+# The program's zip: the .exe (without its debug information), the project's licence and
+# those of every library in it.
 function(tazu_add_windows_zip exe_target)
     set(stage "${CMAKE_BINARY_DIR}/zip/TazuDorvo")
     set(zip "${CMAKE_BINARY_DIR}/TazuDorvo-${PROJECT_VERSION}-windows-x64.zip")
@@ -25,10 +26,14 @@ function(tazu_add_windows_zip exe_target)
         "${PROJECT_SOURCE_DIR}/LICENSE"
         "${PROJECT_SOURCE_DIR}/resources/licences/Inter-OFL.txt")
     file(GLOB dep_licences "${TAZU_WINDOWS_DEPS}/licenses/*")
+    # Only in the tests and the local service, not in the program.
+    list(FILTER dep_licences EXCLUDE REGEX "/(googletest|cpp-httplib)\\.txt$")
+    find_program(TAZU_MINGW_STRIP x86_64-w64-mingw32-strip REQUIRED)
     add_custom_command(OUTPUT "${zip}"
         COMMAND ${CMAKE_COMMAND} -E rm -rf "${CMAKE_BINARY_DIR}/zip"
         COMMAND ${CMAKE_COMMAND} -E make_directory "${stage}/licences"
         COMMAND ${CMAKE_COMMAND} -E copy "$<TARGET_FILE:${exe_target}>" "${stage}/"
+        COMMAND ${TAZU_MINGW_STRIP} "${stage}/$<TARGET_FILE_NAME:${exe_target}>"
         COMMAND ${CMAKE_COMMAND} -E copy ${licences} "${stage}/licences/"
         COMMAND ${CMAKE_COMMAND} -E copy ${dep_licences} "${stage}/licences/"
         COMMAND ${CMAKE_COMMAND} -E copy /usr/share/doc/juce-modules-source/copyright "${stage}/licences/juce.txt"

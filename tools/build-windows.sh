@@ -29,7 +29,10 @@ export TAZU_WINDOWS_DEPS=$deps
 build=${TAZU_WINDOWS_BUILD_DIR:-build-windows}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAZU_BUILD_TESTS=ON \
-    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DTAZU_WINDOWS_DEPS="$deps"
-cmake --build "$build" -j "$jobs"
-cmake --build "$build" --target tazu_windows_zip
+    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DTAZU_WINDOWS_DEPS="$deps" \
+    -DJUCE_DIR="$(dirname "$(dpkg -L juce-modules-source | grep -m1 /JUCEConfig.cmake)")"
+# The program, its zip, the fake installer and the test programs that build for Windows
+# so far (the other suites still use POSIX calls of their own).
+targets=(tazu_dorvo tazu_windows_zip tazu-fake-installer tazu_core_tests tazu_windows_platform_tests)
+cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 echo "Windows build: $build (dependencies: $deps)"

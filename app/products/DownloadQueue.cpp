@@ -13,23 +13,14 @@
 #include <GlobalNotifications.h>
 #include <SystemProbes.h>
 #include <ToastHandler.h>
-
-#include <sys/statvfs.h>
+#include <platform/Drives.h>
 
 namespace
 {
 /** Free bytes for this user on the volume of the folder (or of its nearest existing parent). */
-juce::int64 freeBytesOf (juce::File folder)
+juce::int64 freeBytesOf (const juce::File& folder)
 {
-    while (folder != juce::File() && ! folder.exists() && folder.getParentDirectory() != folder)
-        folder = folder.getParentDirectory();
-
-    struct statvfs fs
-    {
-    };
-    if (folder == juce::File() || ::statvfs (folder.getFullPathName().toRawUTF8(), &fs) != 0)
-        return 0;
-    return (juce::int64) fs.f_bavail * (juce::int64) fs.f_frsize;
+    return folder == juce::File() ? 0 : Tazu::Drives::freeBytes (folder).value_or (0);
 }
 
 juce::int64 bytesStillNeeded (const product::FileList& list)

@@ -1,8 +1,6 @@
 #include "FileTimes.h"
 
 #include <atomic>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 namespace FileTimes
 {
@@ -19,36 +17,11 @@ juce::int64 readCount()
 std::optional<Attributes> read (const juce::File& file)
 {
     reads.fetch_add (1, std::memory_order_relaxed);
-    struct stat info
-    {
-    };
-    if (file == juce::File() || ::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
-        return std::nullopt;
-
-    Attributes a;
-    a.isFile = S_ISREG (info.st_mode);
-    a.isFolder = S_ISDIR (info.st_mode);
-    a.size = (juce::int64) info.st_size;
-    a.modifiedMs = (juce::int64) info.st_mtim.tv_sec * 1000 + (juce::int64) info.st_mtim.tv_nsec / 1000000;
-    return a;
+    return Tazu::readFileAttributes (file);
 }
 
 bool setModified (const juce::File& file, juce::int64 ms)
 {
-    if (file == juce::File())
-        return false;
-
-    struct timespec times[2] {};
-    times[0].tv_nsec = UTIME_OMIT;
-    auto seconds = ms / 1000;
-    auto rest = ms % 1000;
-    if (rest < 0)
-    {
-        rest += 1000;
-        --seconds;
-    }
-    times[1].tv_sec = (time_t) seconds;
-    times[1].tv_nsec = (long) rest * 1000000;
-    return ::utimensat (AT_FDCWD, file.getFullPathName().toRawUTF8(), times, 0) == 0;
+    return Tazu::setFileModifiedTime (file, ms);
 }
 } // namespace FileTimes

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <platform/FileAttributes.h>
 
 #include <optional>
 
@@ -8,13 +9,7 @@
     within seconds, which whole-second times would blur). Any thread. */
 namespace FileTimes
 {
-struct Attributes
-{
-    bool isFile = false;
-    bool isFolder = false;
-    juce::int64 size = 0;
-    juce::int64 modifiedMs = 0; // ms since 1970
-};
+using Attributes = Tazu::FileAttributes; // isFile, isFolder, size, modifiedMs (ms since 1970)
 
 /** What is at the path, following links; nothing when nothing is there. */
 std::optional<Attributes> read (const juce::File& file);

@@ -4,9 +4,7 @@
 
 #include <Crc32c.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <platform/ReadOnlyFile.h>
 
 FileVerificationReader::FileVerificationReader (std::vector<std::pair<juce::File, juce::int64>> list, int threads)
 {
@@ -50,25 +48,17 @@ void FileVerificationReader::readPiece (const Piece& piece, char* buffer, juce::
 {
     const auto& f = files[piece.file];
     bytes = -1;
-    const int fd = ::open (f.path.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-
-    struct stat info
-    {
-    };
-    if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && (juce::int64) info.st_size == f.size)
+    Tazu::ReadOnlyFile file (f.path);
+    if (const auto size = file.regularFileSize(); size.has_value() && *size == f.size)
     {
         if (piece.offset == 0 && f.size > pieceBytes)
-            ::posix_fadvise (fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+            file.adviseSequential();
         Tazu::Crc32cStream stream;
         juce::int64 done = 0;
         while (done < piece.length)
         {
             const auto want = (size_t) juce::jmin ((juce::int64) bufferBytes, piece.length - done);
-            const auto n = ::pread (fd, buffer, want, (off_t) (piece.offset + done));
-            if (n < 0 && errno == EINTR)
-                continue;
+            const auto n = file.readAt (piece.offset + done, buffer, want);
             if (n <= 0)
                 break;
             stream.update (buffer, (size_t) n);
@@ -77,7 +67,6 @@ void FileVerificationReader::readPiece (const Piece& piece, char* buffer, juce::
         crc = stream.value();
         bytes = done;
     }
-    ::close (fd);
 }
 
 void FileVerificationReader::read()

@@ -3,10 +3,9 @@
 #include "ProductLog.h"
 
 #include <platform/CodeSignature.h>
+#include <platform/OwnExecutable.h>
 #include <platform/ProcessRunner.h>
 #include <platform/WindowsCommandLine.h>
-
-#include <sys/stat.h>
 
 juce::String buildInstallerCommandLine (const juce::File& installer, bool silent, const juce::String& arguments)
 {
@@ -36,7 +35,7 @@ InstallerOutcome runInstaller (const juce::File& installer, bool silent, const j
     }
 
     // Only this user may run (or change) the checked file.
-    if (::chmod (path.toRawUTF8(), 0700) != 0)
+    if (! Tazu::makeOwnExecutable (installer))
     {
         productlog::write ("Installer cannot be made executable: " + path, productlog::error);
         return InstallerOutcome::failed;

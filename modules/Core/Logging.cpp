@@ -163,9 +163,8 @@ void Logging::addLine (const juce::String& text, LogLevel level)
 //==============================================================================
 juce::String Logging::formatEntry (const LogEntry& entry)
 {
-    const auto seconds = (juce::int64) (std::time_t) entry.time;
-    const auto clock = juce::Time (seconds * 1000).formatted ("%H:%M:%S"); // local time
-
+    // Local wall-clock time of the whole second; JUCE picks the system's local-time call.
+    const auto clock = juce::Time ((juce::int64) entry.time * 1000).formatted ("%H:%M:%S");
     return clock + ": " + tagOf (entry.level) + " - " + entry.text;
 }
 

@@ -2,13 +2,12 @@
 
 #include "ReplyLimits.h"
 
+#include <platform/NewFile.h>
+
 #include <cstring>
+#include <filesystem>
 #include <png.h>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace Tazu
 {
@@ -61,27 +60,16 @@ bool AccountFiles::writePrivate (const juce::File& target, const void* data, siz
     const auto folder = target.getParentDirectory();
     const auto temp = folder.getNonexistentChildFile ("." + target.getFileName(), ".part", false);
 
-    const int fd = ::open (temp.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-
-    bool ok = true;
-    auto* bytes = static_cast<const char*> (data);
-    size_t written = 0;
-    while (ok && written < size)
-    {
-        const auto n = ::write (fd, bytes + written, size - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            written += (size_t) n;
-    }
-    ok = ::fsync (fd) == 0 && ok;
-    ok = ::close (fd) == 0 && ok;
-
+    bool ok = writeNewPrivateFile (temp, data, size);
     if (ok)
-        ok = ::rename (temp.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+    {
+        // Replaces an existing target on every system (MoveFileExW on Windows).
+        std::error_code error;
+        std::filesystem::rename (std::filesystem::u8path (temp.getFullPathName().toRawUTF8()),
+                                 std::filesystem::u8path (target.getFullPathName().toRawUTF8()),
+                                 error);
+        ok = ! error;
+    }
     if (! ok)
         temp.deleteFile();
     return ok;

@@ -1,5 +1,6 @@
 #include "Catalogue.h"
 #include "Bodies.h"
+#include "ServiceHost.h"
 
 #include <algorithm>
 #include <cctype>
@@ -446,8 +447,7 @@ Catalogue Catalogue::generate (const GenerateOptions& o)
 std::string isoDateDaysAgo (int days)
 {
     std::time_t t = std::time (nullptr) - (std::time_t) days * 86400;
-    std::tm tm {};
-    gmtime_r (&t, &tm);
+    const std::tm tm = Host::utcTime (t);
     char buf[16];
     std::strftime (buf, sizeof (buf), "%Y-%m-%d", &tm);
     return buf;
@@ -456,8 +456,7 @@ std::string isoDateDaysAgo (int days)
 std::string isoTime (int64_t seconds)
 {
     std::time_t t = (std::time_t) seconds;
-    std::tm tm {};
-    gmtime_r (&t, &tm);
+    const std::tm tm = Host::utcTime (t);
     char buf[32];
     std::strftime (buf, sizeof (buf), "%Y-%m-%dT%H:%M:%SZ", &tm);
     return buf;
@@ -476,7 +475,7 @@ int64_t parseIsoTime (const std::string& text)
     tm.tm_hour = h;
     tm.tm_min = mi;
     tm.tm_sec = s;
-    return (int64_t) timegm (&tm);
+    return (int64_t) Host::fromUtcTime (tm);
 }
 
 } // namespace TazuService

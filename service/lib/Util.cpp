@@ -1,4 +1,5 @@
 #include "ContentServiceImpl.h"
+#include "ServiceHost.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -79,8 +80,7 @@ std::string lower (std::string s)
 std::string httpDate (int64_t seconds)
 {
     std::time_t t = (std::time_t) seconds;
-    std::tm tm {};
-    gmtime_r (&t, &tm);
+    const std::tm tm = Host::utcTime (t);
     static const char* days[] = { "Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat" };
     static const char* months[] = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
     char buf[64];

@@ -1,5 +1,6 @@
 #include "TestService.h"
 #include "ServiceDefaults.h"
+#include "lib/ServiceHost.h"
 
 #include <cstdlib>
 
@@ -32,7 +33,7 @@ TestService::TestService (Options options)
         {
             const char* old = std::getenv (name);
             savedEnvironment.push_back ({ name, old ? std::optional<std::string> (old) : std::nullopt });
-            setenv (name, value.c_str(), 1);
+            Host::setEnvironment (name, value);
         }
     }
 }
@@ -43,9 +44,9 @@ TestService::~TestService()
         svc->stop();
     for (auto& [name, value] : savedEnvironment)
         if (value)
-            setenv (name.c_str(), value->c_str(), 1);
+            Host::setEnvironment (name, *value);
         else
-            unsetenv (name.c_str());
+            Host::unsetEnvironment (name);
 }
 
 std::string TestService::username() const

@@ -7,8 +7,8 @@
 #include <ElevatedFileOperations.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <map>
-#include <unistd.h>
 
 namespace
 {
@@ -17,9 +17,13 @@ constexpr int uninstallProgressMs = 333;
 /** Removes one file; a file that is not there counts as removed. */
 bool removeFile (const juce::File& file)
 {
-    if (::unlink (file.getFullPathName().toRawUTF8()) == 0)
-        return true;
-    return errno == ENOENT;
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const auto path = fs::u8path (file.getFullPathName().toRawUTF8());
+    if (fs::is_directory (fs::symlink_status (path, error)))
+        return false;
+    fs::remove (path, error);
+    return ! error;
 }
 } // namespace
 
@@ -59,14 +63,17 @@ juce::ThreadPoolJob::JobStatus ProductManager::DeleteProductJob::runJob()
         if (path == juce::File())
             continue;
 
-        ++folders[path.getFullPathName().upToLastOccurrenceOf ("/", false, false)];
+        ++folders[path.getParentDirectory().getFullPathName()];
         if (! removeFile (path))
             failed = true;
     }
 
     // Folders that became empty go; one that still holds files stays.
     for (auto it = folders.rbegin(); it != folders.rend(); ++it)
-        ::rmdir (it->first.toRawUTF8());
+    {
+        std::error_code notEmpty;
+        std::filesystem::remove (std::filesystem::u8path (it->first.toRawUTF8()), notEmpty);
+    }
 
     if (! failed)
     {

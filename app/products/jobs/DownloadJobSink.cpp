@@ -4,51 +4,21 @@
 
 #include "DownloadTemporaries.h"
 
+#include <platform/Drives.h>
+
 #include <atomic>
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
 
 namespace
 {
 /** Whether a failed write into the folder failed for want of space: the error says so,
     or the volume has less room left than the file still needed (or hardly any). */
-bool isOutOfSpace (const juce::File& folder, juce::int64 stillMissing, int error)
+bool isOutOfSpace (const juce::File& folder, juce::int64 stillMissing, Tazu::FileError error)
 {
-    if (error == ENOSPC || error == EDQUOT)
+    if (error == Tazu::FileError::noSpace)
         return true;
-
-    struct statvfs fs
-    {
-    };
-    if (::statvfs (folder.getFullPathName().toRawUTF8(), &fs) != 0)
-        return false;
-    const auto blocks = ::geteuid() == 0 ? fs.f_bfree : fs.f_bavail; // root may use the reserve
-    const auto free = (juce::int64) blocks * (juce::int64) fs.f_frsize;
-    return free < juce::jmax ((juce::int64) 65536, stillMissing);
-}
-
-constexpr int createFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
-constexpr mode_t createMode = 0644;
-
-bool setModifiedTime (int fd, juce::int64 ms)
-{
-    struct timespec times[2] {};
-    times[0].tv_nsec = UTIME_OMIT;
-    auto seconds = ms / 1000;
-    auto rest = ms % 1000;
-    if (rest < 0)
-    {
-        rest += 1000;
-        --seconds;
-    }
-    times[1].tv_sec = (time_t) seconds;
-    times[1].tv_nsec = (long) rest * 1000000;
-    return ::futimens (fd, times) == 0;
+    const auto free = Tazu::Drives::freeBytes (folder);
+    return free.has_value() && *free < juce::jmax ((juce::int64) 65536, stillMissing);
 }
 } // namespace
 
@@ -102,21 +72,19 @@ bool DownloadJobSink::makeFolder()
     return true;
 }
 
-void DownloadJobSink::noteFailure (int error, juce::int64 stillMissing)
+void DownloadJobSink::noteFailure (Tazu::FileError error, juce::int64 stillMissing)
 {
     outOfSpace = isOutOfSpace (target.getParentDirectory(), stillMissing, error);
 }
 
-void DownloadJobSink::closeFd()
+void DownloadJobSink::closeFile()
 {
-    if (fd >= 0)
-        ::close (fd);
-    fd = -1;
+    file.close();
 }
 
 bool DownloadJobSink::openTemporary()
 {
-    if (fd >= 0)
+    if (file.isOpen())
         return true;
     if (! makeFolder())
         return false;
@@ -124,29 +92,27 @@ bool DownloadJobSink::openTemporary()
     // One temporary file per transfer: a name listed twice is fetched twice at once.
     static std::atomic<juce::uint32> nextTemp { 0 };
     temp = downloadtemps::forTarget (target, ++nextTemp);
-    const auto path = temp.getFullPathName().toRawUTF8();
-    fd = ::open (path, createFlags, createMode);
-    if (fd < 0 && errno == EEXIST && ::unlink (path) == 0)
-        fd = ::open (path, createFlags, createMode);
-    if (fd < 0)
+    auto error = file.createNew (temp);
+    if (error == Tazu::FileError::exists && temp.deleteFile())
+        error = file.createNew (temp);
+    if (error != Tazu::FileError::none)
     {
-        noteFailure (errno, limit);
+        noteFailure (error, limit);
         temp = juce::File();
         return false;
     }
     return true;
 }
 
-bool DownloadJobSink::writeAll (int to, const char* data, size_t length)
+bool DownloadJobSink::writeAll (const char* data, size_t length)
 {
     while (length > 0)
     {
-        const auto n = ::write (to, data, juce::jmin (length, streamBufferBytes));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
+        Tazu::FileError error;
+        const auto n = file.write (data, juce::jmin (length, streamBufferBytes), error);
+        if (n == 0)
         {
-            noteFailure (n < 0 ? errno : ENOSPC, limit - bytesWritten);
+            noteFailure (error, limit - bytesWritten);
             return false;
         }
         bytesWritten += (juce::int64) n;
@@ -162,7 +128,7 @@ bool DownloadJobSink::flushStaged()
         return true;
     if (! openTemporary())
         return false;
-    const bool ok = writeAll (fd, staged.data(), staged.size());
+    const bool ok = writeAll (staged.data(), staged.size());
     staged.clear();
     return ok;
 }
@@ -170,7 +136,7 @@ bool DownloadJobSink::flushStaged()
 bool DownloadJobSink::writePiece (const std::vector<char>& piece)
 {
     jassert (writer != nullptr && writer->isWriterThread());
-    return openTemporary() && writeAll (fd, piece.data(), piece.size());
+    return openTemporary() && writeAll (piece.data(), piece.size());
 }
 
 bool DownloadJobSink::write (const char* data, size_t length)
@@ -215,7 +181,7 @@ bool DownloadJobSink::write (const char* data, size_t length)
     if (staged.size() + keep > streamBufferBytes && ! flushStaged())
         return false;
     if (keep >= streamBufferBytes)
-        return openTemporary() && writeAll (fd, data, keep);
+        return openTemporary() && writeAll (data, keep);
     staged.insert (staged.end(), data, data + keep);
     return true;
 }
@@ -235,32 +201,32 @@ DownloadJobSink::Commit DownloadJobSink::commit (juce::int64 modifiedMs)
         return Commit::failed;
 
     bool direct = false;
-    if (fd < 0 && limit <= inMemoryBytes)
+    if (! file.isOpen() && limit <= inMemoryBytes)
     {
         // A new file is written under its own name: nothing else is there to keep.
         if (! makeFolder())
             return Commit::failed;
-        fd = ::open (target.getFullPathName().toRawUTF8(), createFlags, createMode);
-        direct = fd >= 0;
-        if (fd < 0 && errno != EEXIST)
+        const auto error = file.createNew (target);
+        direct = error == Tazu::FileError::none;
+        if (error != Tazu::FileError::none && error != Tazu::FileError::exists)
         {
-            noteFailure (errno, limit);
+            noteFailure (error, limit);
             return Commit::failed;
         }
     }
 
     const auto fail = [this, direct]
     {
-        closeFd();
+        closeFile();
         if (direct)
-            ::unlink (target.getFullPathName().toRawUTF8());
+            target.deleteFile();
         dropWritten();
         return Commit::failed;
     };
 
     if (direct)
     {
-        if (! writeAll (fd, staged.data(), staged.size()))
+        if (! writeAll (staged.data(), staged.size()))
             return fail();
         staged.clear();
     }
@@ -271,27 +237,22 @@ DownloadJobSink::Commit DownloadJobSink::commit (juce::int64 modifiedMs)
 
     // A full disk can cut a write short without an error: only a file of the whole
     // listed size may replace the target.
-    struct stat info
+    if (const auto size = file.size(); ! size.has_value() || *size != limit)
     {
-    };
-    if (::fstat (fd, &info) != 0 || (juce::int64) info.st_size != limit)
-    {
-        noteFailure (ENOSPC, limit - (juce::int64) info.st_size);
+        noteFailure (Tazu::FileError::noSpace, limit - size.value_or (0));
         return fail();
     }
 
-    const bool dated = modifiedMs == 0 || setModifiedTime (fd, modifiedMs);
-    const auto closed = ::close (fd);
-    fd = -1;
-    if (closed != 0)
+    const bool dated = modifiedMs == 0 || file.setModifiedTime (modifiedMs);
+    if (const auto closed = file.close(); closed != Tazu::FileError::none)
     {
-        noteFailure (errno, 0);
+        noteFailure (closed, 0);
         return fail();
     }
 
     if (! direct)
     {
-        if (std::rename (temp.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+        if (! Tazu::moveFileOver (temp, target))
             return fail();
         temp = juce::File();
     }
@@ -317,9 +278,9 @@ void DownloadJobSink::discard()
 void DownloadJobSink::dropTemporary()
 {
     jassert (onWritingThread());
-    closeFd();
+    closeFile();
     if (temp != juce::File())
-        ::unlink (temp.getFullPathName().toRawUTF8());
+        temp.deleteFile();
     temp = juce::File();
     bytesWritten = 0;
 }

@@ -3,6 +3,7 @@
 #include "../Crc32cStream.h"
 
 #include <juce_core/juce_core.h>
+#include <platform/WritableFile.h>
 
 #include <mutex>
 #include <set>
@@ -92,9 +93,9 @@ private:
     bool makeFolder();
     bool openTemporary();
     bool flushStaged();
-    bool writeAll (int fd, const char* data, size_t length);
-    void noteFailure (int error, juce::int64 stillMissing);
-    void closeFd();
+    bool writeAll (const char* data, size_t length);
+    void noteFailure (Tazu::FileError error, juce::int64 stillMissing);
+    void closeFile();
     bool onReceivingThread() const;
     bool onWritingThread() const;
 
@@ -109,7 +110,7 @@ private:
     bool piecesHanded = false; // pieces of this attempt went to the writer (receiving thread)
     // The writing side: the writer's thread when there is one.
     juce::int64 bytesWritten = 0; // bytes written to the temporary file
-    int fd = -1; // the temporary file while streaming
+    Tazu::WritableFile file; // the temporary file while streaming (or the target, written directly)
     bool outOfSpace = false;
 
     JUCE_DECLARE_NON_COPYABLE (DownloadJobSink)

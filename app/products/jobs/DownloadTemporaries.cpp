@@ -3,9 +3,10 @@
 #include "../FileTimes.h"
 #include "../ProductLog.h"
 
+#include <platform/FileAttributes.h>
+
 #include <map>
 #include <set>
-#include <sys/stat.h>
 
 namespace downloadtemps
 {
@@ -60,10 +61,7 @@ int removeStale (const std::vector<juce::File>& targets, juce::int64 minAgeMs)
             if (names.count (target.getFileName()) == 0 || ! isTemporaryOf (file, target))
                 continue;
 
-            struct stat st
-            {
-            };
-            if (::lstat (file.getFullPathName().toRawUTF8(), &st) != 0 || ! S_ISREG (st.st_mode))
+            if (const auto own = Tazu::readFileAttributes (file, false); ! own.has_value() || ! own->isFile)
                 continue;
             if (minAgeMs > 0)
                 if (auto a = FileTimes::read (file); ! a.has_value() || now - a->modifiedMs < minAgeMs)

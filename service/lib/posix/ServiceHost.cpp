@@ -42,4 +42,17 @@ void shutDownConnections (int port)
     }
 }
 
+std::tm utcTime (std::time_t seconds)
+{
+    std::tm tm {};
+    gmtime_r (&seconds, &tm);
+    return tm;
+}
+
+std::time_t fromUtcTime (std::tm time) { return timegm (&time); }
+
+void setEnvironment (const std::string& name, const std::string& value) { setenv (name.c_str(), value.c_str(), 1); }
+
+void unsetEnvironment (const std::string& name) { unsetenv (name.c_str()); }
+
 } // namespace TazuService::Host

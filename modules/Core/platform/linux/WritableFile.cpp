@@ -1,0 +1,98 @@
+#include "WritableFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Tazu
+{
+namespace
+{
+    FileError errorOf (int code)
+    {
+        if (code == EEXIST)
+            return FileError::exists;
+        if (code == ENOSPC || code == EDQUOT)
+            return FileError::noSpace;
+        return FileError::other;
+    }
+} // namespace
+
+WritableFile::~WritableFile()
+{
+    close();
+}
+
+FileError WritableFile::createNew (const juce::File& file)
+{
+    close();
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return errorOf (errno);
+    handle = fd;
+    return FileError::none;
+}
+
+size_t WritableFile::write (const void* data, size_t n, FileError& error)
+{
+    error = FileError::none;
+    if (! isOpen())
+    {
+        error = FileError::other;
+        return 0;
+    }
+    for (;;)
+    {
+        const auto written = ::write ((int) handle, data, n);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written > 0)
+            return (size_t) written;
+        // A write of nothing into a regular file means the disk is full.
+        error = written < 0 ? errorOf (errno) : FileError::noSpace;
+        return 0;
+    }
+}
+
+std::optional<juce::int64> WritableFile::size() const
+{
+    struct stat info
+    {
+    };
+    if (! isOpen() || ::fstat ((int) handle, &info) != 0)
+        return std::nullopt;
+    return (juce::int64) info.st_size;
+}
+
+bool WritableFile::setModifiedTime (juce::int64 ms)
+{
+    struct timespec times[2] {};
+    times[0].tv_nsec = UTIME_OMIT;
+    auto seconds = ms / 1000;
+    auto rest = ms % 1000;
+    if (rest < 0)
+    {
+        rest += 1000;
+        --seconds;
+    }
+    times[1].tv_sec = (time_t) seconds;
+    times[1].tv_nsec = (long) rest * 1000000;
+    return isOpen() && ::futimens ((int) handle, times) == 0;
+}
+
+FileError WritableFile::close()
+{
+    if (! isOpen())
+        return FileError::none;
+    const auto closed = ::close ((int) handle);
+    handle = invalid;
+    return closed == 0 ? FileError::none : errorOf (errno);
+}
+
+bool moveFileOver (const juce::File& file, const juce::File& target)
+{
+    return std::rename (file.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+}
+} // namespace Tazu

@@ -1,0 +1,88 @@
+#include "WritableFile.h"
+
+#include "WindowsText.h"
+
+namespace Tazu
+{
+namespace
+{
+    HANDLE asHandle (juce::pointer_sized_int h) { return reinterpret_cast<HANDLE> (h); }
+
+    constexpr DWORD diskQuotaExceeded = 1295; // ERROR_DISK_QUOTA_EXCEEDED, missing from MinGW's headers
+
+    FileError errorOf (DWORD code)
+    {
+        if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS)
+            return FileError::exists;
+        if (code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL || code == diskQuotaExceeded)
+            return FileError::noSpace;
+        return FileError::other;
+    }
+} // namespace
+
+WritableFile::~WritableFile()
+{
+    close();
+}
+
+FileError WritableFile::createNew (const juce::File& file)
+{
+    close();
+    const auto h = CreateFileW (windows::wide (file.getFullPathName()).c_str(), GENERIC_WRITE | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return errorOf (GetLastError());
+    handle = reinterpret_cast<juce::pointer_sized_int> (h);
+    return FileError::none;
+}
+
+size_t WritableFile::write (const void* data, size_t n, FileError& error)
+{
+    error = FileError::none;
+    DWORD written = 0;
+    if (! isOpen())
+    {
+        error = FileError::other;
+        return 0;
+    }
+    if (! WriteFile (asHandle (handle), data, (DWORD) juce::jmin (n, (size_t) (1u << 30)), &written, nullptr))
+    {
+        error = errorOf (GetLastError());
+        return 0;
+    }
+    if (written == 0)
+        error = FileError::noSpace;
+    return written;
+}
+
+std::optional<juce::int64> WritableFile::size() const
+{
+    LARGE_INTEGER bytes {};
+    if (! isOpen() || ! GetFileSizeEx (asHandle (handle), &bytes))
+        return std::nullopt;
+    return (juce::int64) bytes.QuadPart;
+}
+
+bool WritableFile::setModifiedTime (juce::int64 ms)
+{
+    // FILETIME counts 100 ns steps since 1601.
+    const auto ticks = (juce::uint64) (ms * 10000 + 116444736000000000LL);
+    FILETIME modified;
+    modified.dwLowDateTime = (DWORD) (ticks & 0xffffffffu);
+    modified.dwHighDateTime = (DWORD) (ticks >> 32);
+    return isOpen() && SetFileTime (asHandle (handle), nullptr, nullptr, &modified);
+}
+
+FileError WritableFile::close()
+{
+    if (! isOpen())
+        return FileError::none;
+    const auto closed = CloseHandle (asHandle (handle));
+    handle = invalid;
+    return closed ? FileError::none : errorOf (GetLastError());
+}
+
+bool moveFileOver (const juce::File& file, const juce::File& target)
+{
+    return MoveFileExW (windows::wide (file.getFullPathName()).c_str(), windows::wide (target.getFullPathName()).c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+} // namespace Tazu
