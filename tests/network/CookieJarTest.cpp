@@ -101,3 +101,28 @@ TEST (CookieJar, WithoutUserRecordTheJarIsNotSaved)
     EXPECT_EQ (login.getCookieHeader(), "Cookie: a=1");
     EXPECT_FALSE ((folder / "cookies_dorvo.json").exists());
 }
+
+TEST (CookieJar, WhatTheJarSavesTheNextStartReadsBack)
+{
+    // "a b" was saved after sign-in, and the whole file refused as a stored session later.
+    for (const auto* setCookie : { "a b=1; expires=x, c=2; expires=y", "c=2; expires=y, tab\there=3; expires=z", "c=2; expires=y, \xc3\xa9t\xc3\xa9=4; expires=z" })
+    {
+        SCOPED_TRACE (setCookie);
+        TempFolder folder;
+        (folder / "credentials_dorvo.json").replaceWithText (R"({"username": "u"})");
+        juce::String header;
+        {
+            LogWatch log;
+            Tazu::ServerLogin login (folder.get(), "dorvo", "https://localhost:1");
+            login.updateCookies (setCookie);
+            header = login.getCookieHeader();
+            EXPECT_TRUE (header.startsWith ("Cookie: c=2"));
+            EXPECT_TRUE (Tazu::CookieJar::isJarShape (login.getCookies()));
+        }
+
+        LogWatch log;
+        Tazu::ServerLogin again (folder.get(), "dorvo", "https://localhost:1");
+        EXPECT_FALSE (log.contains ("Ignoring the stored session", Tazu::WARN));
+        EXPECT_EQ (again.getCookieHeader(), header);
+    }
+}
