@@ -126,3 +126,19 @@ TEST (CookieJar, WhatTheJarSavesTheNextStartReadsBack)
         EXPECT_EQ (again.getCookieHeader(), header);
     }
 }
+
+TEST (CookieJar, MalformedSetCookieBytesAreReadWithinTheValue)
+{
+    // Found by the account fuzz target: fromUTF8 kept the bytes and indexing the text read
+    // past its end. The one "cookie" has no cookie name, so nothing is kept.
+    const std::string setCookie ("\n\xff\x03\n}\xff}\xff}\xff\xff", 11);
+    TempFolder folder;
+    Tazu::ServerLogin login (folder.get(), "dorvo", "https://localhost:1");
+    login.updateCookies (setCookie);
+    ASSERT_NE (login.getCookies().getDynamicObject(), nullptr);
+    EXPECT_TRUE (login.getCookies().getDynamicObject()->getProperties().isEmpty());
+    EXPECT_EQ (login.getCookieHeader(), "");
+
+    login.updateCookies ("s\xff=v\xe2\x82; expires=x, t=1");
+    EXPECT_EQ (login.getCookieHeader(), juce::String::fromUTF8 ("Cookie: s\xef\xbf\xbd=v\xef\xbf\xbd; t=1"));
+}
