@@ -222,10 +222,13 @@ juce::String loadFile (const juce::File& file, size_t* replaced)
 {
     if (replaced != nullptr)
         *replaced = 0;
-    juce::MemoryBlock bytes;
-    if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
+    if (! file.existsAsFile())
         return {};
-    return fromFileBytes (bytes.getData(), bytes.getSize(), replaced);
+    // Read to the end rather than by the file's size: files under /proc report 0 bytes.
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return {};
+    return readStream (in, replaced);
 }
 
 juce::String readStream (juce::InputStream& stream, size_t* replaced)

@@ -93,4 +93,7 @@ TEST (Utf8Text, FilesAreReadWithTheirByteOrderMark)
         EXPECT_EQ (bytesOf (Utf8Text::readStream (in)), f.expected);
     }
     EXPECT_TRUE (Utf8Text::loadFile (dir.getChildFile ("missing.json")).isEmpty());
+
+    // Files that report no size are read to their end.
+    EXPECT_TRUE (Utf8Text::loadFile (juce::File ("/proc/self/status")).startsWith ("Name:"));
 }
