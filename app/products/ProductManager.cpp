@@ -157,12 +157,12 @@ void ProductManager::readStateFile()
     for (const auto& entry : *entries)
     {
         LastKnownState state;
-        state.status = (int) entry.getProperty ("status", 0);
+        state.status = Tazu::toIntOr (entry.getProperty ("status", 0), 0);
         state.completion = (double) entry.getProperty ("completion", 0.0);
         state.presetFolder = entry.getProperty ("presetFolder", {}).toString();
         state.sampleFolder = entry.getProperty ("sampleFolder", {}).toString();
         state.verifiedAgainst = entry.getProperty ("verifiedAgainst", {}).toString().toStdString();
-        lastKnownState[(int) entry.getProperty ("id", 0)] = std::move (state);
+        lastKnownState[Tazu::toIntOr (entry.getProperty ("id", 0), 0)] = std::move (state);
     }
 }
 

@@ -59,12 +59,12 @@ bool JsonFile::getBool (const char* path, const bool& defaultValue) const
 
 int JsonFile::getInt (const char* path, const int& defaultValue) const
 {
-    return (int) getValueAtPath (data, path, juce::var (defaultValue));
+    return toIntOr (getValueAtPath (data, path, juce::var (defaultValue)), defaultValue);
 }
 
 juce::int64 JsonFile::getInt64 (const char* path, const juce::int64& defaultValue) const
 {
-    return (juce::int64) getValueAtPath (data, path, juce::var (defaultValue));
+    return toInt64Or (getValueAtPath (data, path, juce::var (defaultValue)), defaultValue);
 }
 
 juce::String JsonFile::getString (const juce::String& path, const juce::String& defaultValue) const

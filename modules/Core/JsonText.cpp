@@ -620,6 +620,28 @@ juce::var parseJson (const juce::String& text)
     return result;
 }
 
+int toIntOr (const juce::var& value, int fallback)
+{
+    if (value.isDouble())
+    {
+        const auto d = (double) value;
+        if (! (d > -2147483649.0 && d < 2147483648.0)) // NaN fails both
+            return fallback;
+    }
+    return (int) value;
+}
+
+juce::int64 toInt64Or (const juce::var& value, juce::int64 fallback)
+{
+    if (value.isDouble())
+    {
+        const auto d = (double) value;
+        if (! (d >= -9223372036854775808.0 && d < 9223372036854775808.0))
+            return fallback;
+    }
+    return (juce::int64) value;
+}
+
 juce::String toJsonText (const juce::var& value, bool allOnOneLine)
 {
     Formatter formatter (allOnOneLine);

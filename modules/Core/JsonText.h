@@ -20,6 +20,12 @@ bool parseJson (const juce::String& text, juce::var& result, juce::String* error
 /** The same, returning void for text that does not parse. */
 juce::var parseJson (const juce::String& text);
 
+/** A parsed value as an int or int64, converted as juce::var converts it, except that a
+    double that is not finite or lies outside the target's range gives the fallback: its
+    conversion would be undefined (a settings or state file holding 1e300). */
+int toIntOr (const juce::var& value, int fallback);
+juce::int64 toInt64Or (const juce::var& value, juce::int64 fallback);
+
 /** Writes a var as JSON. Multi-line: every member and element on its own line, two
     spaces of indent per level, "name": value, lines ended by CR LF. Strings are
     UTF-8 (only quote, backslash and control characters are escaped); doubles use the

@@ -1,10 +1,9 @@
 #include "LoggingWindow.h"
 
-#include <Utf8Text.h>
-
 #include "FileWrites.h"
 #include "JsonText.h"
 #include "LookAndFeel.h"
+#include "Utf8Text.h"
 #include "platform/KnownFolders.h"
 
 #include <cctype>
@@ -57,7 +56,7 @@ LoggingWindow::LoggingWindow (Logging& log, const Options& opts)
 
     setBounds (boundsFromState (windowPos, options.scale, userAreas, main != nullptr ? main->userArea : juce::Rectangle<int>()));
 
-    logging.windowLevel = (int) state.getProperty (logLevelKey, 0);
+    logging.windowLevel = toIntOr (state.getProperty (logLevelKey, 0), 0);
     refresh();
 }
 

@@ -118,6 +118,22 @@ TEST (JsonFile, BytesOnDiskNeverReadAsSomethingElse)
     }
 }
 
+TEST (JsonFile, NumbersBeyondTheTypeGiveTheDefault)
+{
+    // (int) 1e300 is undefined behaviour; it read as INT_MIN here.
+    TazuTest::TempFolder temp;
+    const auto f = temp / "settings.json";
+    ASSERT_TRUE (f.replaceWithText (R"({"huge": 1e300, "below": -1e19, "half": 2.5, "big": 1e18, "int64": 5000000000})"));
+    JsonFile json (f);
+    EXPECT_EQ (json.getInt ("/huge", 7), 7);
+    EXPECT_EQ (json.getInt64 ("/huge", 9), 9);
+    EXPECT_EQ (json.getInt64 ("/below", 9), 9);
+    EXPECT_EQ (json.getInt ("/big", 7), 7);
+    EXPECT_EQ (json.getInt64 ("/big", 9), 1000000000000000000LL);
+    EXPECT_EQ (json.getInt ("/half", 7), 2);
+    EXPECT_EQ (json.getInt64 ("/int64", 9), 5000000000LL);
+}
+
 TEST (JsonFile, LoadsCommentedFilesAndKeepsSlashesInStrings)
 {
     TazuTest::TempFolder temp;
