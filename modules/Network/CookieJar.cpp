@@ -85,9 +85,12 @@ juce::var CookieJar::rebuild (const juce::String& setCookieValue)
     auto* rebuilt = new juce::DynamicObject();
     juce::var newJar (rebuilt);
     int refused = 0;
+    const auto cookieStrings = splitSetCookie (setCookieValue);
+    const auto beyondLimit = juce::jmax (0, cookieStrings.size() - maxCookiesPerValue);
 
-    for (auto& cookie : splitSetCookie (setCookieValue))
+    for (int c = 0; c < cookieStrings.size() - beyondLimit; ++c)
     {
+        const auto& cookie = cookieStrings.getReference (c);
         auto parts = splitKeepingEmpty (bytesOf (cookie), ';');
         for (auto& p : parts)
             p = p.trim();
@@ -137,6 +140,10 @@ juce::var CookieJar::rebuild (const juce::String& setCookieValue)
         }
     }
 
+    if (beyondLimit > 0)
+        Logging::logMessage ("Ignored " + juce::String (beyondLimit) + " cookie(s) beyond the first "
+                                 + juce::String (maxCookiesPerValue) + " of one reply",
+                             LogLevel::WARN);
     if (refused > 0)
         Logging::logMessage ("Ignored " + juce::String (refused) + " cookie(s) whose name is not a cookie name",
                              LogLevel::WARN);

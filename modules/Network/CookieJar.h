@@ -15,9 +15,15 @@ public:
         the comma of a date stays inside its cookie. */
     static juce::StringArray splitSetCookie (const juce::String& value);
 
+    /** The most cookie strings one set-cookie value is read for (the total a user agent
+        is asked to keep); the jar's lookups grow with its size, so more would cost time
+        that grows with their square on the message thread. */
+    static constexpr int maxCookiesPerValue = 3000;
+
     /** Replaces the jar by the cookies of this value (none are kept from before; "deleted"
         drops a cookie) and answers the persistent ones, those that carried an "expires"
-        attribute, each with its value only. */
+        attribute, each with its value only. Cookie strings beyond maxCookiesPerValue are
+        left out with one warning. */
     juce::var rebuild (const juce::String& setCookieValue);
 
     /** True for a name the jar keeps and the cookie file can hold: not empty, and no "=",

@@ -1,6 +1,7 @@
-// Set-cookie values far beyond what a service sends, read in time linear in their size.
-// This executable runs under a short ctest time-out: work that grows with the square of
-// the value (minutes at these sizes) fails as a time-out.
+// Set-cookie values far beyond what a service sends, read in time linear in their size;
+// the cookies of one value are bounded. This executable runs under a short ctest
+// time-out: work that grows with the square of the value (minutes at these sizes) fails
+// as a time-out.
 
 #include "NetworkTestSupport.h"
 
@@ -22,14 +23,20 @@ TEST (CookieScale, LargeSetCookieValuesAreReadInOnePass)
         thousand += (i > 0 ? ", " : "") + ("c" + std::to_string (i)) + "=" + std::string (80, 'x')
                     + "; expires=Wed, 21 Oct 2037 07:28:00 GMT; Path=/";
 
+    std::string tiny;
+    for (int i = 0; i < 40000; ++i)
+        tiny += (i > 0 ? ", c" : "c") + std::to_string (i) + "=1; expires=x";
+
     const struct
     {
         const char* what;
         std::string setCookie;
         int cookies;
+        bool capped = false;
     } cases[] = {
         { "a 300 KiB value", "big=" + longValue + "; expires=Wed, 21 Oct 2037 07:28:00 GMT", 1 },
         { "1,000 headers", thousand, 1000 },
+        { "40,000 small cookies, of which the first 3,000 are kept", tiny, Tazu::CookieJar::maxCookiesPerValue, true },
         { "300 KiB of attributes", "a=1" + std::string (300 * 1024, ';') + "expires=x", 1 },
         { "300 KiB of commas", "a=1; expires=x" + std::string (300 * 1024, ','), 1 },
     };
@@ -41,7 +48,9 @@ TEST (CookieScale, LargeSetCookieValuesAreReadInOnePass)
         (folder / "credentials_dorvo.json").replaceWithText (R"({"username": "u"})");
         {
             Tazu::ServerLogin login (folder.get(), "dorvo", "https://localhost:1");
+            LogWatch log;
             login.updateCookies (c.setCookie);
+            EXPECT_EQ (log.contains ("cookie(s) beyond the first 3000 of one reply", Tazu::WARN), c.capped);
             ASSERT_NE (login.getCookies().getDynamicObject(), nullptr);
             EXPECT_EQ (login.getCookies().getDynamicObject()->getProperties().size(), c.cookies);
         }
