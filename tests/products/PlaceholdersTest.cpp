@@ -251,6 +251,7 @@ TEST (FileListReader, CrcAndSizeOutsideWhatTheyCanHoldRefuseTheList)
         { "5.0", 5u },
         { "\"12\"", 12u },
         { "2.67e28", std::nullopt },
+        { "65542122222781014409", std::nullopt }, // found by the file-list fuzz target
         { "-9.3e18", std::nullopt },
         { "2.5", std::nullopt },
     };
