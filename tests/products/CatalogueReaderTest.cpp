@@ -40,6 +40,14 @@ TEST (ProductRecords, FieldsFollowTheCatalogueRules)
           { EXPECT_EQ (i.id, 230447); } },
         { R"({"PRODUCT_ID":"abc"})", [] (auto& i)
           { EXPECT_EQ (i.id, 0); } },
+        // Beyond int: no id (they wrapped round, and JUCE negated INT_MIN).
+        { R"({"PRODUCT_ID":"2147483648","DORVO_REQUIREMENTS":["99999999999",-2147483648," 7x"]})", [] (auto& i)
+          {
+              EXPECT_EQ (i.id, 0);
+              EXPECT_EQ (i.requirements, (std::vector<int> { 0, std::numeric_limits<int>::min(), 7 }));
+          } },
+        { R"({"PRODUCT_ID":" -12"})", [] (auto& i)
+          { EXPECT_EQ (i.id, -12); } },
         { R"({})", [] (auto& i)
           {
               EXPECT_EQ (i.id, 0);
