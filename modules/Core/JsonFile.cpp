@@ -81,7 +81,7 @@ std::string JsonFile::getStdString (const char* path, const char* defaultValue) 
 
 void JsonFile::setStdString (const char* path, const std::string& utf8Value)
 {
-    setValueAtPath (data, path, juce::var (juce::String::fromUTF8 (utf8Value.data(), (int) utf8Value.size())));
+    setValueAtPath (data, path, juce::var (Utf8Text::toString (utf8Value)));
 }
 
 } // namespace Tazu

@@ -267,7 +267,7 @@ juce::String LoggingWindow::withoutSecrets (const juce::String& text)
         out += '\n';
         start = end + 1;
     }
-    return juce::String::fromUTF8 (out.data(), (int) out.size());
+    return Utf8Text::toString (out);
 }
 
 juce::Colour LoggingWindow::levelBackground (int level)

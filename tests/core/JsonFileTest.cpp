@@ -116,6 +116,11 @@ TEST (JsonFile, BytesOnDiskNeverReadAsSomethingElse)
         JsonFile json (f);
         EXPECT_EQ (toJsonText (json.data, true), juce::String::fromUTF8 (c.compact));
     }
+
+    // Text handed over as UTF-8 bytes is checked the same way.
+    JsonFile json (temp / "other.json");
+    json.setStdString ("/s", "x\xff\xe2\x82");
+    EXPECT_EQ (json.getStdString ("/s", ""), "x\xef\xbf\xbd\xef\xbf\xbd");
 }
 
 TEST (JsonFile, NumbersBeyondTheTypeGiveTheDefault)

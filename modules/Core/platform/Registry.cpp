@@ -95,7 +95,7 @@ bool writeString (Hive hive, const juce::String& keyPath, const juce::String& va
     juce::var root;
     if (file.existsAsFile())
     {
-        if (! parseJson (file.loadFileAsString(), root) || root.getDynamicObject() == nullptr)
+        if (! parseJson (Utf8Text::loadFile (file), root) || root.getDynamicObject() == nullptr)
             return false;
     }
     else
