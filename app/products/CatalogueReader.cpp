@@ -3,6 +3,8 @@
 #include "Placeholders.h"
 #include "ProductLog.h"
 
+#include <limits>
+
 namespace product
 {
 namespace
@@ -65,23 +67,36 @@ namespace
         return fallback;
     }
 
+    /** The leading decimal integer of the text, as getIntValue reads it (white space
+        skipped, an optional minus), but 0 when it lies outside int: getIntValue wraps
+        round and negates INT_MIN. */
+    int decimalInt (const juce::String& text)
+    {
+        auto p = text.getCharPointer().findEndOfWhitespace();
+        const bool negative = *p == '-';
+        if (negative)
+            ++p;
+        juce::int64 magnitude = 0;
+        for (; juce::CharacterFunctions::isDigit (*p); ++p)
+        {
+            magnitude = magnitude * 10 + (*p - '0');
+            if (magnitude > (juce::int64) std::numeric_limits<int>::max() + 1)
+                return 0;
+        }
+        const auto value = negative ? -magnitude : magnitude;
+        return value > std::numeric_limits<int>::max() ? 0 : (int) value;
+    }
+
     std::vector<int> idList (const juce::var& value)
     {
         std::vector<int> ids;
         if (auto* array = value.getArray())
             for (const auto& element : *array)
-                ids.push_back (element.toString().trim().getIntValue());
+                ids.push_back (decimalInt (element.toString()));
         return ids;
     }
 
-    int readId (const juce::var& value)
-    {
-        const auto digits = value.toString().trim();
-        const auto start = digits.startsWithChar ('-') || digits.startsWithChar ('+') ? 1 : 0;
-        if (digits.length() <= start || ! juce::CharacterFunctions::isDigit (digits[start]))
-            return 0;
-        return digits.getIntValue();
-    }
+    int readId (const juce::var& value) { return decimalInt (value.toString()); }
 
     juce::Colour readColour (const juce::String& textValue)
     {

@@ -12,6 +12,7 @@
 #include <ServerLogin.h>
 #include <SettingsKeys.h>
 #include <ToastHandler.h>
+#include <Utf8Text.h>
 
 ProductManager::ProductManager (Tazu::ServerLogin& serverLoginIn, Tazu::JsonFile& appSettingsIn)
     : progressNotifier (std::make_unique<ProgressNotifier> (*this)),
@@ -148,7 +149,7 @@ void ProductManager::readStateFile()
     if (! file.existsAsFile())
         return;
 
-    const auto parsed = Tazu::parseJson (file.loadFileAsString());
+    const auto parsed = Tazu::parseJson (Tazu::Utf8Text::loadFile (file));
     auto* entries = parsed.getArray();
     if (entries == nullptr)
         return;
@@ -156,12 +157,12 @@ void ProductManager::readStateFile()
     for (const auto& entry : *entries)
     {
         LastKnownState state;
-        state.status = (int) entry.getProperty ("status", 0);
+        state.status = Tazu::toIntOr (entry.getProperty ("status", 0), 0);
         state.completion = (double) entry.getProperty ("completion", 0.0);
         state.presetFolder = entry.getProperty ("presetFolder", {}).toString();
         state.sampleFolder = entry.getProperty ("sampleFolder", {}).toString();
         state.verifiedAgainst = entry.getProperty ("verifiedAgainst", {}).toString().toStdString();
-        lastKnownState[(int) entry.getProperty ("id", 0)] = std::move (state);
+        lastKnownState[Tazu::toIntOr (entry.getProperty ("id", 0), 0)] = std::move (state);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "JsonFile.h"
 
+#include "Utf8Text.h"
+
 namespace Tazu
 {
 
@@ -29,7 +31,7 @@ void JsonFile::load()
         return;
 
     juce::var parsed;
-    if (parseJson (stripJsonComments (file.loadFileAsString()), parsed) && parsed.getDynamicObject() != nullptr
+    if (parseJson (stripJsonComments (Utf8Text::loadFile (file)), parsed) && parsed.getDynamicObject() != nullptr
         && ! parsed.isArray())
         data = parsed;
 }
@@ -57,12 +59,12 @@ bool JsonFile::getBool (const char* path, const bool& defaultValue) const
 
 int JsonFile::getInt (const char* path, const int& defaultValue) const
 {
-    return (int) getValueAtPath (data, path, juce::var (defaultValue));
+    return toIntOr (getValueAtPath (data, path, juce::var (defaultValue)), defaultValue);
 }
 
 juce::int64 JsonFile::getInt64 (const char* path, const juce::int64& defaultValue) const
 {
-    return (juce::int64) getValueAtPath (data, path, juce::var (defaultValue));
+    return toInt64Or (getValueAtPath (data, path, juce::var (defaultValue)), defaultValue);
 }
 
 juce::String JsonFile::getString (const juce::String& path, const juce::String& defaultValue) const
@@ -79,7 +81,7 @@ std::string JsonFile::getStdString (const char* path, const char* defaultValue) 
 
 void JsonFile::setStdString (const char* path, const std::string& utf8Value)
 {
-    setValueAtPath (data, path, juce::var (juce::String::fromUTF8 (utf8Value.data(), (int) utf8Value.size())));
+    setValueAtPath (data, path, juce::var (Utf8Text::toString (utf8Value)));
 }
 
 } // namespace Tazu

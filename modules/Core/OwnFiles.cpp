@@ -1,5 +1,6 @@
 #include "OwnFiles.h"
 
+#include "Utf8Text.h"
 #include "platform/FileAccess.h"
 #include "platform/KnownFolders.h"
 
@@ -87,7 +88,7 @@ bool OwnFiles::isInside (const juce::File& file, const juce::File& folder)
     const auto separator = (char) juce::File::getSeparatorChar();
     const bool sameStart = juce::File::areFileNamesCaseSensitive()
                                ? std::memcmp (p, f, parentBytes) == 0
-                               : juce::String::fromUTF8 (p, (int) parentBytes).equalsIgnoreCase (parent);
+                               : Utf8Text::toString (p, parentBytes).equalsIgnoreCase (parent);
     if (! sameStart)
         return false;
     // Only a root's path ends in its separator; as for JUCE, a root lies inside itself.

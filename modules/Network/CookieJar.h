@@ -15,10 +15,21 @@ public:
         the comma of a date stays inside its cookie. */
     static juce::StringArray splitSetCookie (const juce::String& value);
 
+    /** The most cookie strings one set-cookie value is read for (the total a user agent
+        is asked to keep); the jar's lookups grow with its size, so more would cost time
+        that grows with their square on the message thread. */
+    static constexpr int maxCookiesPerValue = 3000;
+
     /** Replaces the jar by the cookies of this value (none are kept from before; "deleted"
         drops a cookie) and answers the persistent ones, those that carried an "expires"
-        attribute, each with its value only. */
+        attribute, each with its value only. Cookie strings beyond maxCookiesPerValue are
+        left out with one warning. */
     juce::var rebuild (const juce::String& setCookieValue);
+
+    /** True for a name the jar keeps and the cookie file can hold: not empty, and no "=",
+        ";", ",", white space or control characters. A set-cookie value's cookies with
+        other names are left out of the jar (one warning per value). */
+    static bool isCookieName (const juce::String& name);
 
     /** True for a jar as the cookie file must hold it: an object whose members are named
         like cookies (no "=", ";", ",", white space or control characters) and are objects

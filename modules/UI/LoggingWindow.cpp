@@ -3,6 +3,7 @@
 #include "FileWrites.h"
 #include "JsonText.h"
 #include "LookAndFeel.h"
+#include "Utf8Text.h"
 #include "platform/KnownFolders.h"
 
 #include <cctype>
@@ -22,7 +23,7 @@ namespace
     juce::var readState (const juce::File& file)
     {
         // The project's parser: JUCE's recurses once per nesting level of the file.
-        return parseJson (file.loadFileAsString());
+        return parseJson (Utf8Text::loadFile (file));
     }
 } // namespace
 
@@ -55,7 +56,7 @@ LoggingWindow::LoggingWindow (Logging& log, const Options& opts)
 
     setBounds (boundsFromState (windowPos, options.scale, userAreas, main != nullptr ? main->userArea : juce::Rectangle<int>()));
 
-    logging.windowLevel = (int) state.getProperty (logLevelKey, 0);
+    logging.windowLevel = toIntOr (state.getProperty (logLevelKey, 0), 0);
     refresh();
 }
 
@@ -266,7 +267,7 @@ juce::String LoggingWindow::withoutSecrets (const juce::String& text)
         out += '\n';
         start = end + 1;
     }
-    return juce::String::fromUTF8 (out.data(), (int) out.size());
+    return Utf8Text::toString (out);
 }
 
 juce::Colour LoggingWindow::levelBackground (int level)

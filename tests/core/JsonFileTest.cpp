@@ -1,4 +1,5 @@
 #include <JsonFile.h>
+#include <JsonText.h>
 #include <TestEnvironment.h>
 
 #include <gtest/gtest.h>
@@ -89,6 +90,53 @@ TEST (JsonFile, MissingBrokenOrNonObjectFilesLoadAsEmptyObjects)
     JsonFile folder (temp / "folder.json");
     EXPECT_TRUE (folder.data.getDynamicObject()->getProperties().isEmpty());
     EXPECT_FALSE (folder.save());
+}
+
+TEST (JsonFile, BytesOnDiskNeverReadAsSomethingElse)
+{
+    // Read as text up to the NUL, {"a": 1} was the file; the cut sequence read past the
+    // text's end; 1e400 was 0.
+    TazuTest::TempFolder temp;
+    const struct
+    {
+        std::string bytes;
+        const char* compact; // what loads
+    } cases[] = {
+        { std::string ("{\"a\": 1}\0{\"b\": 2}", 17), "{}" },
+        { "{\"a\": 1e400}", "{}" },
+        { "{\"a\": \"x\ty\"}", "{}" },
+        { "{\"a\": \"\xc3\"}", "{\"a\": \"\xef\xbf\xbd\"}" },
+        { "{\"a\xa4\": 1, \"a$\": 2}", "{\"a\xef\xbf\xbd\": 1, \"a$\": 2}" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.bytes);
+        const auto f = temp / "settings.json";
+        ASSERT_TRUE (f.replaceWithData (c.bytes.data(), c.bytes.size()));
+        JsonFile json (f);
+        EXPECT_EQ (toJsonText (json.data, true), juce::String::fromUTF8 (c.compact));
+    }
+
+    // Text handed over as UTF-8 bytes is checked the same way.
+    JsonFile json (temp / "other.json");
+    json.setStdString ("/s", "x\xff\xe2\x82");
+    EXPECT_EQ (json.getStdString ("/s", ""), "x\xef\xbf\xbd\xef\xbf\xbd");
+}
+
+TEST (JsonFile, NumbersBeyondTheTypeGiveTheDefault)
+{
+    // (int) 1e300 is undefined behaviour; it read as INT_MIN here.
+    TazuTest::TempFolder temp;
+    const auto f = temp / "settings.json";
+    ASSERT_TRUE (f.replaceWithText (R"({"huge": 1e300, "below": -1e19, "half": 2.5, "big": 1e18, "int64": 5000000000})"));
+    JsonFile json (f);
+    EXPECT_EQ (json.getInt ("/huge", 7), 7);
+    EXPECT_EQ (json.getInt64 ("/huge", 9), 9);
+    EXPECT_EQ (json.getInt64 ("/below", 9), 9);
+    EXPECT_EQ (json.getInt ("/big", 7), 7);
+    EXPECT_EQ (json.getInt64 ("/big", 9), 1000000000000000000LL);
+    EXPECT_EQ (json.getInt ("/half", 7), 2);
+    EXPECT_EQ (json.getInt64 ("/int64", 9), 5000000000LL);
 }
 
 TEST (JsonFile, LoadsCommentedFilesAndKeepsSlashesInStrings)

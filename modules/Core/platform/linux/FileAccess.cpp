@@ -1,5 +1,7 @@
 #include "FileAccess.h"
 
+#include "../../Utf8Text.h"
+
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -49,7 +51,7 @@ juce::String realPath (const juce::File& path)
     char buffer[PATH_MAX];
     if (::realpath (path.getFullPathName().toRawUTF8(), buffer) == nullptr)
         return {};
-    return juce::String::fromUTF8 (buffer);
+    return Utf8Text::fromCString (buffer);
 }
 
 bool createNewFile (const juce::File& file, const juce::String& text)
