@@ -19,6 +19,7 @@ packages=(
     aria2
     jq linux-perf
     libpng-dev libjpeg-dev
+    clang libclang-rt-14-dev
 )
 
 missing=()
