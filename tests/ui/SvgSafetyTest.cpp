@@ -148,6 +148,13 @@ TEST (SvgSafety, HostileDocumentsAreRefusedWithALogLineAndNoDrawing)
     juce::String manyUses;
     for (int i = 0; i < 20000; ++i)
         manyUses << R"x(<use xlink:href="#r"/>)x";
+    // A style sheet of 2,000 classes read again for every ancestor of every element: 72 KB
+    // that kept JUCE's SVG parser busy for 5 s under the message-manager lock.
+    juce::String classes ("<style>");
+    for (int i = 0; i < 2000; ++i)
+        classes << ".c" << i << "{fill:#ff0000;stroke:none}";
+    classes << "</style>" << juce::String::repeatedString (R"x(<g class="c1999">)x", 50)
+            << juce::String::repeatedString (R"x(<rect class="zz" width="1" height="1"/>)x", 200) << juce::String::repeatedString ("</g>", 50);
     juce::String manyPictures;
     for (int i = 0; i < 257; ++i)
         manyPictures << R"x(<image width="1" height="1" xlink:href="data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg=="/>)x";
@@ -169,6 +176,7 @@ TEST (SvgSafety, HostileDocumentsAreRefusedWithALogLineAndNoDrawing)
         { "not SVG", "<html><body/></html>" },
         // Each lookup walks the whole tree: 20,000 uses of 20,000 elements.
         { "more work than the budget", svg (rect + manyUses) },
+        { "a style sheet read for every ancestor", svg (classes) },
         { "more pictures than allowed", svg (manyPictures) },
     };
     for (const auto& c : cases)

@@ -216,55 +216,58 @@ namespace
     }
 
     //==============================================================================
-    /** An upper bound of the parser's work on the tree: every style lookup walks the
-        ancestors (and the style sheet for a class), every reference walks the tree, and
-        a clip path's content is drawn again for each element. */
+    /** An upper bound of the parser's work on the tree, in elements visited: every style
+        lookup walks the ancestors (their attributes, their style attribute's text and, for
+        a class, the style sheet), every reference walks the tree, and a clip path's content
+        is drawn again for each element. Scanning text costs far less than a visit: 32
+        bytes count as one. */
     double parserWork (juce::XmlElement& root, const IdIndex& index, const std::unordered_map<const juce::XmlElement*, juce::uint64>& pictureCost, juce::uint64& pixels)
     {
-        constexpr double styleLookups = 30, referenceLookups = 6;
+        constexpr double styleLookups = 30, referenceLookups = 6, bytesPerVisit = 32;
 
-        double elements = 1, bytes = 0, styleSheet = 0;
+        double elements = 1, styleSheet = 0, bytes = 0;
         bool urls = false;
-        auto attributeBytes = [&urls] (const juce::XmlElement& e)
+        auto scanAttributes = [&] (const juce::XmlElement& e)
         {
-            double n = 0;
             for (int i = 0; i < e.getNumAttributes(); ++i)
             {
                 const auto& value = e.getAttributeValue (i);
-                n += (double) value.getNumBytesAsUTF8() + 8;
+                bytes += (double) value.getNumBytesAsUTF8();
                 urls = urls || value.containsIgnoreCase ("url");
             }
-            return n;
         };
+        scanAttributes (root);
         forEachBelow (root, [&] (juce::XmlElement& e, int)
                       {
                           ++elements;
-                          bytes += attributeBytes (e);
+                          scanAttributes (e);
                           if (tagOf (e) == "style")
                           {
                               const auto sheet = e.getAllSubText();
                               styleSheet += (double) sheet.getNumBytesAsUTF8();
                               urls = urls || sheet.containsIgnoreCase ("url");
                           } });
-        bytes += attributeBytes (root);
         styleSheet *= 2; // a sheet inside "defs" is read twice
 
-        // Style lookups: each ancestor's attributes, and the sheet for a class.
-        std::vector<double> ancestors { attributeBytes (root) };
+        // One style lookup of an element, along its ancestors.
+        auto ownLookup = [&] (const juce::XmlElement& e)
+        {
+            const auto scanned = (double) e.getStringAttribute ("style").getNumBytesAsUTF8() + (e.hasAttribute ("class") ? styleSheet : 0);
+            return 1.0 + e.getNumAttributes() + scanned / bytesPerVisit;
+        };
+        std::vector<double> ancestors { ownLookup (root) };
         std::unordered_map<const juce::XmlElement*, double> lookupCost;
-        double work = bytes;
+        double work = bytes / bytesPerVisit;
         forEachBelow (root, [&] (juce::XmlElement& e, int depth)
                       {
                           ancestors.resize ((size_t) depth);
-                          const auto own = attributeBytes (e) + (e.hasAttribute ("class") ? styleSheet : 0);
-                          ancestors.push_back (ancestors.back() + own);
+                          ancestors.push_back (ancestors.back() + ownLookup (e));
                           lookupCost[&e] = styleLookups * ancestors.back();
                           work += lookupCost[&e];
                           if (urls)
                               work += referenceLookups * elements; });
 
         // "use": three walks along the chain (as a path, a text and a picture).
-        double largestClip = 0;
         for (auto* use : elementsWhere (root, [] (const juce::XmlElement& e)
                                         { return tagOf (e) == "use"; }))
         {
@@ -278,6 +281,8 @@ namespace
                     pixels += picture->second;
             }
         }
+
+        double largestClip = 0;
         for (auto* clip : elementsWhere (root, [] (const juce::XmlElement& e)
                                          { return e.hasTagNameIgnoringNamespace ("clipPath"); }))
         {
