@@ -178,6 +178,14 @@ TEST (SvgSafety, HostileDocumentsAreRefusedWithALogLineAndNoDrawing)
         { "more work than the budget", svg (rect + manyUses) },
         { "a style sheet read for every ancestor", svg (classes) },
         { "more pictures than allowed", svg (manyPictures) },
+        // Found by the fuzz target: JUCE's integer bounds of the shape overflowed.
+        { "a coordinate of 10^100", svg (R"x(<path d="M136 7777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777176 L176 120 Z"/>)x") },
+        { "relative steps that add up to 10^8", svg ("<path d=\"M0 0" + juce::String::repeatedString (" l1000000 0", 100) + "\"/>") },
+        { "scales nested ten deep", svg (juce::String::repeatedString (R"x(<g transform="scale(10)">)x", 10) + R"x(<rect width="100" height="100"/>)x" + juce::String::repeatedString ("</g>", 10)) },
+        { "a stroke width of 10^9", svg (R"x(<path d="M0 0 L1 1" stroke="#000000" style="stroke-width:1e9"/>)x") },
+        // JUCE makes every dash of a dashed stroke while it parses: 10^8 of them here.
+        { "dashes of nothing along a long line", svg (R"x(<path d="M0 0 L100000 0" stroke="#000000" stroke-dasharray="0 0"/>)x") },
+        { "dashes of nothing from a style sheet", svg (R"x(<style>.d{stroke-dasharray:0}</style><path class="d" d="M0 0 L100000 0" stroke="#000000"/>)x") },
     };
     for (const auto& c : cases)
     {
@@ -214,6 +222,8 @@ TEST (SvgSafety, WhatCannotBeDrawnSafelyIsLeftOutAndTheRestIsDrawn)
         { "a picture claiming 1e9 x 1e9 pixels", svg (rect + R"x(<image width="1e9" height="1e9" xlink:href=")x" + png1x1 + R"x("/>)x") },
         { "a picture of a negative size", svg (rect + R"x(<image width="-5" height="3" xlink:href=")x" + png1x1 + R"x("/>)x") },
         { "a picture whose size is not a number", svg (rect + R"x(<image width="1e400" height="3" xlink:href=")x" + png1x1 + R"x("/>)x") },
+        { "a dashed outline", svg (rect + R"x(<path d="M0 1 L10 1" stroke="#0000ff" stroke-dasharray="1 0.5"/>)x") },
+        { "a scaled and moved group", svg (R"x(<g transform="translate(-5 -5) scale(2) rotate(10)"><rect x="2" y="2" width="10" height="10" fill="#ff0000" transform="rotate(-10)"/></g>)x") },
         { "a gradient fill and a use of a picture",
           svg (R"x(<defs><linearGradient id="g"><stop offset="0" stop-color="#ff0000"/><stop offset="1" stop-color="#ff0000"/></linearGradient>)x"
                R"x(<image id="p" width="1" height="1" xlink:href=")x"

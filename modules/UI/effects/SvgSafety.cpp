@@ -1,6 +1,7 @@
 #include "SvgSafety.h"
 
 #include "ImageLimits.h"
+#include "SvgExtent.h"
 #include "WebpImage.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -313,6 +314,9 @@ juce::String SvgSafety::prepare (juce::XmlElement& svg)
                 if (target == nullptr || ! isShape (*target))
                     return "a clip path whose content is not a shape";
             }
+
+        if (const auto reach = SvgExtent::check (svg); reach.isNotEmpty())
+            return reach;
 
         juce::uint64 pixels = 0;
         for (const auto& picture : pictureCost)
