@@ -1,5 +1,7 @@
 #include "CommandLineOptions.h"
 
+#include <Utf8Text.h>
+
 #include <istream>
 #include <string>
 
@@ -74,7 +76,7 @@ juce::String CommandLineOptions::readPasswordLine (std::istream& input)
     std::getline (input, line);
     if (! line.empty() && line.back() == '\r')
         line.pop_back();
-    auto result = juce::String::fromUTF8 (line.data(), (int) line.size());
+    auto result = Tazu::Utf8Text::toString (line);
     wipe (line);
     return result;
 }

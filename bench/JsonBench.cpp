@@ -2,6 +2,7 @@
 
 #include <JsonFile.h>
 #include <Logging.h>
+#include <Utf8Text.h>
 
 #include <benchmark/benchmark.h>
 
@@ -34,6 +35,16 @@ void parse (benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize (Tazu::parseJson (text));
     state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) text.getNumBytesAsUTF8());
+}
+
+/** Reply bytes to text, as every reply and file is read: checked, against JUCE's unchecked copy. */
+void replyText (benchmark::State& state)
+{
+    const auto text = Tazu::toJsonText (catalogue ((int) state.range (0)));
+    juce::MemoryBlock bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    for (auto _ : state)
+        benchmark::DoNotOptimize (state.range (1) != 0 ? Tazu::Utf8Text::toString (bytes) : bytes.toString());
+    state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) bytes.getSize());
 }
 
 void format (benchmark::State& state)
@@ -79,6 +90,7 @@ void logLine (benchmark::State& state)
 } // namespace
 
 BENCHMARK (parse)->Arg (100)->Arg (5000);
+BENCHMARK (replyText)->Args ({ 5000, 0 })->Args ({ 5000, 1 });
 BENCHMARK (format)->Arg (100)->Arg (5000);
 BENCHMARK (readPath);
 BENCHMARK (saveSettings);

@@ -7,13 +7,18 @@ function(tazu_add_layer target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
 endfunction()
 
-# tazu_add_test(<target> SOURCES ... DEPENDS ... [LABELS ...]): one GoogleTest executable.
+# tazu_add_test(<target> SOURCES ... DEPENDS ... [LABELS ...] [TIMEOUT seconds]): one
+# GoogleTest executable. Work on large outside input goes into executables of its own
+# with a short TIMEOUT, so that work growing faster than the input fails as a time-out.
 function(tazu_add_test target)
-    cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPENDS;LABELS" ${ARGN})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 300)
+    endif()
     add_executable(${target} ${ARG_SOURCES})
     target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} tazu_test_support GTest::gtest GTest::gmock)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
     gtest_discover_tests(${target}
         DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 300)
+        PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT})
 endfunction()

@@ -4,6 +4,7 @@
 #include <CurlInputStream.h>
 #include <LookAndFeel.h>
 #include <ReplyLimits.h>
+#include <Utf8Text.h>
 
 namespace
 {
@@ -66,7 +67,7 @@ public:
             juce::MemoryBlock body;
             if (Tazu::ReplyLimits::readWhole (*request, body, Tazu::ReplyLimits::versionHistory, "Version history")
                 && ! request->isError())
-                reply = body.toString();
+                reply = Tazu::Utf8Text::toString (body);
         }
 
         {

@@ -8,6 +8,7 @@
 #include <BuildSettings.h>
 #include <JsonText.h>
 #include <ServerLogin.h>
+#include <Utf8Text.h>
 
 void ProductManager::reset()
 {
@@ -62,7 +63,7 @@ void ProductManager::refreshProducts()
             auto* manager = weak.get();
             if (manager == nullptr || ! result.ok)
                 return;
-            manager->handleCatalogueReply (result.data.toString());
+            manager->handleCatalogueReply (Tazu::Utf8Text::toString (result.data));
         },
         Tazu::ReplyLimits::catalogue);
 }

@@ -39,6 +39,19 @@ std::optional<juce::int64> listedSize (const juce::var& value)
     return size;
 }
 
+std::optional<juce::uint32> listedCrc (const juce::var& value)
+{
+    if (value.isDouble())
+    {
+        // Converting a double outside the 64-bit range is undefined: refuse it first.
+        const auto d = (double) value;
+        if (! std::isfinite (d) || std::floor (d) != d || d < -9223372036854775808.0 || d >= 9223372036854775808.0)
+            return std::nullopt;
+        return (juce::uint32) ((juce::uint64) (juce::int64) d & 0xffffffffu);
+    }
+    return (juce::uint32) ((juce::uint64) (juce::int64) value & 0xffffffffu);
+}
+
 bool isFileListDocument (const juce::var& document)
 {
     auto* root = document.getDynamicObject();
@@ -83,8 +96,15 @@ std::shared_ptr<FileList> readFileList (const juce::var& document)
                                productlog::error);
             return nullptr;
         }
-        const auto crc = (juce::uint32) ((juce::uint64) (juce::int64) element.getProperty (crcKey, {}) & 0xffffffffu);
-        list->files.emplace_back (name.toStdString(), *size, crc, mtime);
+        const auto crc = listedCrc (element.getProperty (crcKey, {}));
+        if (! crc.has_value())
+        {
+            productlog::write ("Refusing the file list: " + name + " has the CRC-32C \""
+                                   + juce::JSON::toString (element.getProperty (crcKey, {}), true) + "\"",
+                               productlog::error);
+            return nullptr;
+        }
+        list->files.emplace_back (name.toStdString(), *size, *crc, mtime);
     }
 
     if (root->hasProperty (totalKey))

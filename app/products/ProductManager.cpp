@@ -12,6 +12,7 @@
 #include <ServerLogin.h>
 #include <SettingsKeys.h>
 #include <ToastHandler.h>
+#include <Utf8Text.h>
 
 ProductManager::ProductManager (Tazu::ServerLogin& serverLoginIn, Tazu::JsonFile& appSettingsIn)
     : progressNotifier (std::make_unique<ProgressNotifier> (*this)),
@@ -148,7 +149,7 @@ void ProductManager::readStateFile()
     if (! file.existsAsFile())
         return;
 
-    const auto parsed = Tazu::parseJson (file.loadFileAsString());
+    const auto parsed = Tazu::parseJson (Tazu::Utf8Text::loadFile (file));
     auto* entries = parsed.getArray();
     if (entries == nullptr)
         return;

@@ -1,5 +1,6 @@
 #include "ElevatedSession.h"
 
+#include "Utf8Text.h"
 #include "platform/ElevationLauncher.h"
 #include "platform/KnownFolders.h"
 #include "platform/SessionPipe.h"
@@ -193,7 +194,7 @@ juce::String ElevatedSession::readLine (int timeoutMs)
         {
             const auto line = readBuffer.substr (0, end);
             readBuffer.erase (0, end + 1);
-            return juce::String::fromUTF8 (line.data(), (int) line.size()).trim();
+            return Tazu::Utf8Text::toString (line).trim();
         }
 
         char block[512];
@@ -244,7 +245,7 @@ public:
             {
                 const auto line = buffer.substr (0, end);
                 buffer.erase (0, end + 1);
-                return juce::String::fromUTF8 (line.data(), (int) line.size()).trim();
+                return Tazu::Utf8Text::toString (line).trim();
             }
             char block[4096];
             const auto got = pipe.read (block, (int) sizeof (block), -1);

@@ -1,5 +1,7 @@
 #include "JsonComments.h"
 
+#include "Utf8Text.h"
+
 #include <cstring>
 
 namespace Tazu
@@ -82,7 +84,7 @@ juce::String stripJsonComments (const juce::String& text)
         }
     }
 
-    return juce::String::fromUTF8 (kept, (int) count);
+    return Utf8Text::toString (kept, count);
 }
 
 } // namespace Tazu

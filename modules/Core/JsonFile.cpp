@@ -1,5 +1,7 @@
 #include "JsonFile.h"
 
+#include "Utf8Text.h"
+
 namespace Tazu
 {
 
@@ -29,7 +31,7 @@ void JsonFile::load()
         return;
 
     juce::var parsed;
-    if (parseJson (stripJsonComments (file.loadFileAsString()), parsed) && parsed.getDynamicObject() != nullptr
+    if (parseJson (stripJsonComments (Utf8Text::loadFile (file)), parsed) && parsed.getDynamicObject() != nullptr
         && ! parsed.isArray())
         data = parsed;
 }

@@ -1,5 +1,7 @@
 #include "JsonText.h"
 
+#include "Utf8Text.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -245,6 +247,12 @@ namespace
                 if (c == '"')
                     break;
 
+                if ((unsigned char) c < 0x20)
+                {
+                    --pos;
+                    return fail ("control character in a string");
+                }
+
                 if (c != '\\')
                 {
                     out += c;
@@ -307,7 +315,9 @@ namespace
                 }
             }
 
-            result = juce::String::fromUTF8 (out.data(), (int) out.size());
+            // Member names and values alike: malformed UTF-8 from outside becomes U+FFFD here,
+            // before any name reaches juce::Identifier's pool.
+            result = Utf8Text::toString (out);
             return true;
         }
 
@@ -369,8 +379,58 @@ namespace
             const auto [end, ec] = std::from_chars (first, last, value);
             if (end != last || (ec != std::errc() && ec != std::errc::result_out_of_range))
                 return fail ("invalid number");
+            if (ec == std::errc::result_out_of_range)
+            {
+                if (! isBelowSmallest (std::string_view (first, (size_t) (last - first))))
+                {
+                    pos = start;
+                    return fail ("number out of range");
+                }
+                value = *first == '-' ? -0.0 : 0.0; // too small for a double: it is zero
+            }
             result = value;
             return true;
+        }
+
+        /** True when a number that a double cannot hold is too small rather than too large:
+            its decimal exponent (of the first non-zero digit) is negative. */
+        static bool isBelowSmallest (std::string_view number)
+        {
+            long long digitsBeforePoint = 0, leadingZerosAfterPoint = 0;
+            bool seenNonZero = false, afterPoint = false;
+            size_t i = 0;
+            if (i < number.size() && number[i] == '-')
+                ++i;
+            for (; i < number.size() && number[i] != 'e' && number[i] != 'E'; ++i)
+            {
+                const auto c = number[i];
+                if (c == '.')
+                    afterPoint = true;
+                else if (c != '0' || seenNonZero)
+                {
+                    if (! afterPoint)
+                        ++digitsBeforePoint;
+                    seenNonZero = true;
+                }
+                else if (afterPoint)
+                    ++leadingZerosAfterPoint;
+            }
+            if (! seenNonZero)
+                return true;
+
+            long long exponent = 0;
+            bool negative = false;
+            if (i < number.size())
+            {
+                ++i;
+                if (i < number.size() && (number[i] == '+' || number[i] == '-'))
+                    negative = number[i++] == '-';
+                for (; i < number.size(); ++i)
+                    exponent = std::min (exponent * 10 + (number[i] - '0'), 1000000000ll);
+            }
+            const auto magnitude = (digitsBeforePoint > 0 ? digitsBeforePoint - 1 : -(leadingZerosAfterPoint + 1))
+                                   + (negative ? -exponent : exponent);
+            return magnitude < 0;
         }
 
         std::string_view text;

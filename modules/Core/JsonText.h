@@ -10,7 +10,11 @@ namespace Tazu
     other numbers a double. Unlike juce::JSON::parse in JUCE 7 it accepts the empty
     member name and joins UTF-16 surrogate pairs. Returns false and a void result for
     text that is not one complete JSON value (trailing text included); error, when
-    given, receives a short description. Nesting deeper than 512 levels is refused. */
+    given, receives a short description. Nesting deeper than 512 levels is refused, and
+    so are control characters inside strings (they must be escaped) and numbers too
+    large for a double (a number too small for one reads as zero). Text read from
+    outside comes through Utf8Text, which turns a NUL byte into U+FFFD, so nothing after
+    a NUL is ever ignored. */
 bool parseJson (const juce::String& text, juce::var& result, juce::String* error = nullptr);
 
 /** The same, returning void for text that does not parse. */

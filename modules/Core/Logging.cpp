@@ -1,5 +1,6 @@
 #include "Logging.h"
 
+#include "Utf8Text.h"
 #include "platform/AdminCheck.h"
 #include "platform/FileCreationTime.h"
 #include "platform/PrivateFiles.h"
@@ -318,7 +319,7 @@ juce::String Logging::getPreviousLogText() const
     auto files = filesByCreationTime (folder, false);
     juce::String text;
     for (int i = 0; i < files.size() - 1; ++i)
-        text << files.getReference (i).loadFileAsString() << rule();
+        text << Utf8Text::loadFile (files.getReference (i)) << rule();
     return text;
 }
 

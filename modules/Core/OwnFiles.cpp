@@ -1,5 +1,6 @@
 #include "OwnFiles.h"
 
+#include "Utf8Text.h"
 #include "platform/KnownFolders.h"
 
 #include <climits>
@@ -23,7 +24,7 @@ namespace
             char buffer[PATH_MAX];
             if (::realpath (existing.getFullPathName().toRawUTF8(), buffer) != nullptr)
             {
-                auto path = juce::String::fromUTF8 (buffer);
+                auto path = Utf8Text::fromCString (buffer);
                 for (int i = missing.size(); --i >= 0;)
                     path = juce::File::addTrailingSeparator (path) + missing[i];
                 return juce::File (path);
@@ -94,7 +95,7 @@ bool OwnFiles::isInside (const juce::File& file, const juce::File& folder)
     const auto separator = (char) juce::File::getSeparatorChar();
     const bool sameStart = juce::File::areFileNamesCaseSensitive()
                                ? std::memcmp (p, f, parentBytes) == 0
-                               : juce::String::fromUTF8 (p, (int) parentBytes).equalsIgnoreCase (parent);
+                               : Utf8Text::toString (p, parentBytes).equalsIgnoreCase (parent);
     if (! sameStart)
         return false;
     // Only a root's path ends in its separator; as for JUCE, a root lies inside itself.

@@ -1,23 +1,37 @@
 #include "CookieJar.h"
 
+#include <Logging.h>
+#include <Utf8Text.h>
+
+#include <string_view>
+
 namespace Tazu
 {
 
 namespace
 {
-    juce::StringArray splitKeepingEmpty (const juce::String& text, juce::juce_wchar separator)
+    // The value is cut on its UTF-8 bytes: every separator is ASCII, and walking a
+    // juce::String by index starts again from its beginning at every step.
+    std::string_view bytesOf (const juce::String& text) { return { text.toRawUTF8(), text.getNumBytesAsUTF8() }; }
+
+    juce::String piece (std::string_view text, size_t start, size_t end)
+    {
+        return Utf8Text::toString (text.substr (start, end - start));
+    }
+
+    juce::StringArray splitKeepingEmpty (std::string_view text, char separator)
     {
         juce::StringArray parts;
-        int start = 0;
+        size_t start = 0;
         for (;;)
         {
-            const auto next = text.indexOfChar (start, separator);
-            if (next < 0)
+            const auto next = text.find (separator, start);
+            if (next == std::string_view::npos)
             {
-                parts.add (text.substring (start));
+                parts.add (piece (text, start, text.size()));
                 return parts;
             }
-            parts.add (text.substring (start, next));
+            parts.add (piece (text, start, next));
             start = next + 1;
         }
     }
@@ -25,35 +39,44 @@ namespace
     juce::String withoutLineBreaks (const juce::String& s) { return s.removeCharacters ("\r\n"); }
 } // namespace
 
+bool CookieJar::isCookieName (const juce::String& name)
+{
+    if (name.isEmpty())
+        return false;
+    for (auto c : name)
+        if (c <= ' ' || c == 127 || c == '=' || c == ';' || c == ',')
+            return false;
+    return true;
+}
+
 juce::StringArray CookieJar::splitSetCookie (const juce::String& value)
 {
+    const auto text = bytesOf (value);
+    const auto length = text.size();
     juce::StringArray cookies;
-    const auto length = value.length();
-    int start = 0;
+    size_t start = 0;
 
-    for (int i = 0; i < length; ++i)
+    for (size_t i = 0; i < length; ++i)
     {
-        if (value[i] != ',')
+        if (text[i] != ',')
             continue;
 
-        int next = i + 1;
-        while (next < length && value[next] == ' ')
+        auto next = i + 1;
+        while (next < length && text[next] == ' ')
             ++next;
         if (next >= length)
             continue;
 
-        int k = next;
-        while (k < length && value[k] != '=' && value[k] != ',' && value[k] != ';')
-            ++k;
-
-        if (k < length && value[k] == '=')
+        // Up to the next separator only, so every byte is looked at a bounded number of times.
+        const auto k = text.find_first_of ("=,;", next);
+        if (k != std::string_view::npos && text[k] == '=')
         {
-            cookies.add (value.substring (start, i));
+            cookies.add (piece (text, start, i));
             start = next;
             i = next - 1;
         }
     }
-    cookies.add (value.substring (start));
+    cookies.add (piece (text, start, length));
     return cookies;
 }
 
@@ -61,10 +84,11 @@ juce::var CookieJar::rebuild (const juce::String& setCookieValue)
 {
     auto* rebuilt = new juce::DynamicObject();
     juce::var newJar (rebuilt);
+    int refused = 0;
 
     for (auto& cookie : splitSetCookie (setCookieValue))
     {
-        auto parts = splitKeepingEmpty (cookie, ';');
+        auto parts = splitKeepingEmpty (bytesOf (cookie), ';');
         for (auto& p : parts)
             p = p.trim();
 
@@ -74,6 +98,12 @@ juce::var CookieJar::rebuild (const juce::String& setCookieValue)
 
         if (name.isEmpty())
             continue;
+        if (! isCookieName (name))
+        {
+            // The cookie file could not hold it: what the jar keeps, the next start reads back.
+            ++refused;
+            continue;
+        }
 
         const juce::Identifier id (name);
         if (value == "deleted")
@@ -107,6 +137,10 @@ juce::var CookieJar::rebuild (const juce::String& setCookieValue)
         }
     }
 
+    if (refused > 0)
+        Logging::logMessage ("Ignored " + juce::String (refused) + " cookie(s) whose name is not a cookie name",
+                             LogLevel::WARN);
+
     set (newJar);
     return persistentCopy;
 }
@@ -119,12 +153,8 @@ bool CookieJar::isJarShape (const juce::var& candidate)
 
     for (auto& member : object->getProperties())
     {
-        const auto name = member.name.toString();
-        if (name.isEmpty())
+        if (! isCookieName (member.name.toString()))
             return false;
-        for (auto c : name)
-            if (c <= ' ' || c == 127 || c == '=' || c == ';' || c == ',')
-                return false;
 
         auto* entry = member.value.getDynamicObject();
         if (entry == nullptr || member.value.isArray())

@@ -20,6 +20,11 @@ public:
         attribute, each with its value only. */
     juce::var rebuild (const juce::String& setCookieValue);
 
+    /** True for a name the jar keeps and the cookie file can hold: not empty, and no "=",
+        ";", ",", white space or control characters. A set-cookie value's cookies with
+        other names are left out of the jar (one warning per value). */
+    static bool isCookieName (const juce::String& name);
+
     /** True for a jar as the cookie file must hold it: an object whose members are named
         like cookies (no "=", ";", ",", white space or control characters) and are objects
         whose "value", when present, is text. */

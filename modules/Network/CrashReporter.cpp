@@ -9,6 +9,7 @@
 #include <JsonText.h>
 #include <Logging.h>
 
+#include <Utf8Text.h>
 #include <platform/CrashDumpWriter.h>
 #include <platform/FileCreationTime.h>
 #include <platform/KnownFolders.h>
@@ -177,7 +178,7 @@ bool CrashReporter::uploadDump (const juce::File& dump)
 
     juce::MemoryBlock answer;
     const bool tooLarge = ! ReplyLimits::readWhole (stream, answer, ReplyLimits::crashUploadAnswer, "Crash upload answer");
-    const auto reply = answer.toString();
+    const auto reply = Utf8Text::toString (answer);
     const bool failed = stream.isError() || tooLarge;
 
     {

@@ -5,6 +5,7 @@
 #include "RequestBody.h"
 #include "ResponseHeaders.h"
 #include <Logging.h>
+#include <Utf8Text.h>
 
 #include <curl/curl.h>
 
@@ -110,7 +111,7 @@ struct CurlInputStream::Impl
         if (self.easy == nullptr || self.transferResult != 0 || self.cancelled)
             return 0;
 
-        const auto line = juce::String::fromUTF8 (ptr, (int) (size * count));
+        const auto line = Utf8Text::toString (ptr, size * count);
         if (line.containsChar (':'))
             self.responseHeaderText << line;
         else if (line.startsWith ("HTTP/"))
@@ -519,11 +520,11 @@ juce::String CurlInputStream::getErrorText()
     auto& d = *impl;
     const juce::ScopedLock sl (d.lock);
 
-    auto text = juce::String::fromUTF8 (d.errorBuffer);
+    auto text = Utf8Text::fromCString (d.errorBuffer);
     d.errorBuffer[0] = 0;
 
     if (text.isEmpty() && d.lastCode > 0)
-        text = juce::String::fromUTF8 (curl_easy_strerror ((CURLcode) d.lastCode));
+        text = Utf8Text::fromCString (curl_easy_strerror ((CURLcode) d.lastCode));
     if (d.lastCode > 0)
         text << juce::String::formatted (" [%d]", d.lastCode);
     return text;

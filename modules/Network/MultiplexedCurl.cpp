@@ -5,6 +5,7 @@
 #include "CurlManager.h"
 #include "CurlSetup.h"
 #include <Logging.h>
+#include <Utf8Text.h>
 
 #include <curl/curl.h>
 
@@ -56,7 +57,7 @@ void MultiplexedCurl::addTransfer (const juce::URL& url, std::function<void (Tra
 
 juce::String MultiplexedCurl::takeLastErrorText()
 {
-    auto text = juce::String::fromUTF8 (errorBuffer);
+    auto text = Utf8Text::fromCString (errorBuffer);
     errorBuffer[0] = 0;
     return text;
 }
@@ -277,7 +278,7 @@ void MultiplexedCurl::processCompleted()
         }
         else
         {
-            t->errorText = juce::String::fromUTF8 (curl_easy_strerror (result));
+            t->errorText = Utf8Text::fromCString (curl_easy_strerror (result));
             Logging::logMessage ("Download failed: (" + juce::String (t->bytesReceived) + ") " + t->errorText + " " + where,
                                  LogLevel::ERR);
         }

@@ -6,6 +6,7 @@
 
 #include <JsonComments.h>
 #include <JsonText.h>
+#include <Utf8Text.h>
 #include <platform/PrivateFiles.h>
 
 #include <juce_cryptography/juce_cryptography.h>
@@ -26,7 +27,7 @@ namespace
 
     juce::String bodyText (const DownloadManager::DownloadResult& r)
     {
-        return juce::String::fromUTF8 (static_cast<const char*> (r.data.getData()), (int) r.data.getSize());
+        return Utf8Text::toString (r.data);
     }
 
     std::string setCookieOf (const DownloadManager::DownloadResult& r)
@@ -159,7 +160,7 @@ void ServerLogin::loadCredentials()
     cookieFile = juce::File();
     avatarFile = juce::File();
 
-    const auto text = credentialsFile.loadFileAsString();
+    const auto text = Utf8Text::loadFile (credentialsFile);
     if (text.isNotEmpty())
     {
         const auto record = parseWithComments (text);
@@ -174,7 +175,7 @@ void ServerLogin::loadCredentials()
     }
 
     cookies.set ({});
-    const auto cookieText = cookieFile == juce::File() ? juce::String() : cookieFile.loadFileAsString();
+    const auto cookieText = cookieFile == juce::File() ? juce::String() : Utf8Text::loadFile (cookieFile);
     if (cookieText.isNotEmpty())
     {
         const auto stored = parseWithComments (cookieText);
@@ -254,7 +255,7 @@ void ServerLogin::updateCookies (std::string setCookieValue)
     if (setCookieValue.empty())
         return;
 
-    const auto persistent = cookies.rebuild (juce::String::fromUTF8 (setCookieValue.c_str()));
+    const auto persistent = cookies.rebuild (Utf8Text::toString (setCookieValue));
 
     if (cookieFile != juce::File())
         if (! AccountFiles::writePrivate (cookieFile, toJsonText (persistent)))

@@ -1,5 +1,7 @@
 #include "UrlStreams.h"
 
+#include <Utf8Text.h>
+
 #include "CurlInputStream.h"
 #include "CurlSetup.h"
 
@@ -77,7 +79,7 @@ juce::String readEntireTextStream (const juce::URL& url, bool usePost, juce::int
         return {};
     if (auto* curlStream = dynamic_cast<CurlInputStream*> (stream.get()); curlStream != nullptr && curlStream->isError())
         return {};
-    return body.toString();
+    return Utf8Text::toString (body);
 }
 
 bool readEntireBinaryStream (const juce::URL& url, juce::MemoryBlock& dest, bool usePost, juce::StringPairArray* responseHeaders, juce::int64 maxBytes)

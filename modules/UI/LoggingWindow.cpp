@@ -1,5 +1,7 @@
 #include "LoggingWindow.h"
 
+#include <Utf8Text.h>
+
 #include "FileWrites.h"
 #include "JsonText.h"
 #include "LookAndFeel.h"
@@ -22,7 +24,7 @@ namespace
     juce::var readState (const juce::File& file)
     {
         // The project's parser: JUCE's recurses once per nesting level of the file.
-        return parseJson (file.loadFileAsString());
+        return parseJson (Utf8Text::loadFile (file));
     }
 } // namespace
 

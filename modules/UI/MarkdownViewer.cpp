@@ -35,6 +35,37 @@ namespace
     {
         return s.trimCharactersAtStart (tabsAndSpaces).trimCharactersAtEnd (tabsAndSpaces);
     }
+
+    // JUCE's text layout of one run takes time that grows faster than its length (seconds
+    // for a line of a few hundred KiB), so a long line is laid out in pieces.
+    constexpr int maxRunLength = 2000;
+
+    /** The text in pieces of at most maxRunLength characters, each ending after its last
+        space or tab where it has one (else cut there); one pass. */
+    juce::StringArray cutIntoRuns (const juce::String& text)
+    {
+        juce::StringArray runs;
+        auto p = text.getCharPointer();
+        while (! p.isEmpty())
+        {
+            const auto start = p;
+            auto end = p;
+            auto afterBreak = p;
+            int count = 0;
+            while (! end.isEmpty() && count < maxRunLength)
+            {
+                const auto c = end.getAndAdvance();
+                ++count;
+                if (c == ' ' || c == '\t')
+                    afterBreak = end;
+            }
+            if (! end.isEmpty() && afterBreak != start)
+                end = afterBreak;
+            runs.add (juce::String (start, end));
+            p = end;
+        }
+        return runs;
+    }
 } // namespace
 
 //==============================================================================
@@ -110,18 +141,26 @@ MarkdownText::MarkdownText (const MarkdownStyle& style, const juce::String& line
     const bool heading = startsWithHeading (run, runLevel);
     const auto runText = heading ? run.trimCharactersAtStart ("# ").trimCharactersAtEnd ("# ") : trimTabsAndSpaces (run);
 
-    juce::AttributedString text;
-    text.setJustification (juce::Justification::horizontallyJustified);
-    text.setLineSpacing (style.lineSpacing);
-    text.append (runText,
-                 style.font.withHeight (style.fontSizes[(size_t) runLevel]),
-                 style.colours[(size_t) runLevel]);
-    textLayout.createLayout (text, (float) (width - (indent + bulletWidth)));
+    const auto runs = runText.length() > maxRunLength ? cutIntoRuns (runText) : juce::StringArray (runText);
+    for (int i = 0; i < runs.size(); ++i)
+    {
+        juce::AttributedString text;
+        text.setJustification (juce::Justification::horizontallyJustified);
+        text.setLineSpacing (style.lineSpacing);
+        text.append (runs[i],
+                     style.font.withHeight (style.fontSizes[(size_t) runLevel]),
+                     style.colours[(size_t) runLevel]);
+        auto& layout = i == 0 ? textLayout : moreLayouts.emplace_back();
+        layout.createLayout (text, (float) (width - (indent + bulletWidth)));
+    }
 }
 
 int MarkdownText::getHeight() const
 {
-    return juce::jmax ((int) textLayout.getHeight(), 15) + topMargin + bottomMargin;
+    auto height = textLayout.getHeight();
+    for (const auto& layout : moreLayouts)
+        height += layout.getHeight();
+    return juce::jmax ((int) height, 15) + topMargin + bottomMargin;
 }
 
 void MarkdownText::draw (juce::Graphics& g, juce::Rectangle<float> area)
@@ -133,7 +172,14 @@ void MarkdownText::draw (juce::Graphics& g, juce::Rectangle<float> area)
     if (bulletWidth > 0)
         bulletLayout.draw (g, area.removeFromLeft (juce::jmin ((float) bulletWidth, area.getWidth())));
 
-    textLayout.draw (g, area);
+    if (moreLayouts.empty())
+    {
+        textLayout.draw (g, area);
+        return;
+    }
+    textLayout.draw (g, area.removeFromTop (textLayout.getHeight()));
+    for (const auto& layout : moreLayouts)
+        layout.draw (g, area.removeFromTop (layout.getHeight()));
 }
 
 //==============================================================================
@@ -267,23 +313,27 @@ const MarkdownGroup* MarkdownViewerComponent::getRoot() const noexcept { return 
 
 juce::StringArray MarkdownViewerComponent::splitLines (const juce::String& text)
 {
+    // One pass over the UTF-8 bytes: "\r" and "\n" are single bytes that never occur
+    // inside a longer sequence, and indexing a juce::String walks it from the start.
     juce::StringArray lines;
-    const auto cleaned = text.removeCharacters ("\r");
-    if (cleaned.isEmpty())
+    const auto* bytes = text.toRawUTF8();
+    const auto size = text.getNumBytesAsUTF8();
+    if (size == 0)
         return lines;
 
-    int start = 0;
-    for (;;)
+    std::string line;
+    for (size_t i = 0; i <= size; ++i)
     {
-        const auto end = cleaned.indexOfChar (start, '\n');
-        if (end < 0)
+        if (i == size || bytes[i] == '\n')
         {
-            lines.add (cleaned.substring (start));
-            break;
+            lines.add (juce::String (juce::CharPointer_UTF8 (line.data()), juce::CharPointer_UTF8 (line.data() + line.size())));
+            line.clear();
         }
-        lines.add (cleaned.substring (start, end));
-        start = end + 1;
+        else if (bytes[i] != '\r')
+            line += bytes[i];
     }
+    if (lines.size() == 1 && lines[0].isEmpty())
+        lines.clear(); // nothing but carriage returns
     return lines;
 }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 namespace Tazu
 {
@@ -68,7 +69,10 @@ public:
     int getBulletWidth() const noexcept { return bulletWidth; }
     int getTopMargin() const noexcept { return topMargin; }
     int getBottomMargin() const noexcept { return bottomMargin; }
+    /** The layout of the line's text; a line longer than a couple of thousand characters
+        is laid out in pieces, the first here and the others, in order, below. */
     const juce::TextLayout& getTextLayout() const noexcept { return textLayout; }
+    const std::vector<juce::TextLayout>& getMoreTextLayouts() const noexcept { return moreLayouts; }
     const juce::TextLayout& getBulletLayout() const noexcept { return bulletLayout; }
 
     /** List-item rule: after trimming tabs and spaces, "* ", "- ", "+ " or a leading digit. */
@@ -77,6 +81,7 @@ public:
 private:
     const MarkdownItem* previous;
     juce::TextLayout bulletLayout, textLayout;
+    std::vector<juce::TextLayout> moreLayouts;
     juce::String displayedText;
     int width = 0, topMargin = 0, bottomMargin = 0, bulletWidth = 0, indent = 0;
 };

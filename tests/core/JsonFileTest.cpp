@@ -1,4 +1,5 @@
 #include <JsonFile.h>
+#include <JsonText.h>
 #include <TestEnvironment.h>
 
 #include <gtest/gtest.h>
@@ -89,6 +90,32 @@ TEST (JsonFile, MissingBrokenOrNonObjectFilesLoadAsEmptyObjects)
     JsonFile folder (temp / "folder.json");
     EXPECT_TRUE (folder.data.getDynamicObject()->getProperties().isEmpty());
     EXPECT_FALSE (folder.save());
+}
+
+TEST (JsonFile, BytesOnDiskNeverReadAsSomethingElse)
+{
+    // Read as text up to the NUL, {"a": 1} was the file; the cut sequence read past the
+    // text's end; 1e400 was 0.
+    TazuTest::TempFolder temp;
+    const struct
+    {
+        std::string bytes;
+        const char* compact; // what loads
+    } cases[] = {
+        { std::string ("{\"a\": 1}\0{\"b\": 2}", 17), "{}" },
+        { "{\"a\": 1e400}", "{}" },
+        { "{\"a\": \"x\ty\"}", "{}" },
+        { "{\"a\": \"\xc3\"}", "{\"a\": \"\xef\xbf\xbd\"}" },
+        { "{\"a\xa4\": 1, \"a$\": 2}", "{\"a\xef\xbf\xbd\": 1, \"a$\": 2}" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.bytes);
+        const auto f = temp / "settings.json";
+        ASSERT_TRUE (f.replaceWithData (c.bytes.data(), c.bytes.size()));
+        JsonFile json (f);
+        EXPECT_EQ (toJsonText (json.data, true), juce::String::fromUTF8 (c.compact));
+    }
 }
 
 TEST (JsonFile, LoadsCommentedFilesAndKeepsSlashesInStrings)

@@ -1,4 +1,5 @@
 #include <JsonFile.h>
+#include <Utf8Text.h>
 
 #include <gtest/gtest.h>
 
@@ -269,4 +270,55 @@ TEST (JsonText, WrittenTextReadsBackToTheSameDocument)
     ASSERT_TRUE (parseJson (toJsonText (doc), again));
     EXPECT_EQ (compact (again), compact (doc));
     EXPECT_EQ (toJsonText (juce::var (0.1 + 0.2)), "0.3"); // at most 15 decimal places
+}
+
+TEST (JsonText, RefusesNumbersAndCharactersThatWouldReadAsSomethingElse)
+{
+    // Each was accepted before: the number as 0, the raw characters as text, the NUL as
+    // the end of the text.
+    const std::string refused[] = {
+        "[1e400]",
+        "[-1e400]",
+        "{\"SIZE\": 1e400}",
+        "[123456789e99999]",
+        "[\"a\tb\"]",
+        "[\"a\nb\"]",
+        "{\"a\x01\": 1}",
+        std::string ("[1]\0garbage", 11),
+        std::string ("123\0", 4),
+    };
+    for (const auto& bytes : refused)
+    {
+        SCOPED_TRACE (bytes);
+        juce::var v (1);
+        juce::String error;
+        EXPECT_FALSE (parseJson (Utf8Text::toString (bytes), v, &error));
+        EXPECT_TRUE (v.isVoid());
+        EXPECT_TRUE (error.isNotEmpty());
+    }
+
+    // Too small for a double is still a number: zero.
+    const auto small = parsed ("[1e-400, -0.00000e-99999, 2.5e-10]");
+    EXPECT_EQ ((double) small[0], 0.0);
+    EXPECT_EQ ((double) small[1], 0.0);
+    EXPECT_EQ ((double) small[2], 2.5e-10);
+    EXPECT_EQ ((double) parsed ("[1.7e308]")[0], 1.7e308);
+}
+
+TEST (JsonText, MalformedUtf8InNamesAndValuesBecomesTheReplacementCharacter)
+{
+    // juce::Identifier's pool compared the malformed name equal to "a$": one member, 2.
+    const std::string bytes = "{\"a$\":1,\"a\xa4\":2,\"v\":\"x\xe2\x82\"}";
+    for (const auto& text : { Utf8Text::toString (bytes), juce::String::fromUTF8 (bytes.data(), (int) bytes.size()) })
+    {
+        juce::var v;
+        ASSERT_TRUE (parseJson (text, v));
+        auto& members = v.getDynamicObject()->getProperties();
+        ASSERT_EQ (members.size(), 3);
+        EXPECT_EQ (members.getName (0).toString(), "a$");
+        EXPECT_EQ ((int) members.getValueAt (0), 1);
+        EXPECT_EQ (members.getName (1).toString(), juce::String::fromUTF8 ("a\xef\xbf\xbd"));
+        EXPECT_EQ ((int) members.getValueAt (1), 2);
+        EXPECT_EQ (members.getValueAt (2).toString(), juce::String::fromUTF8 ("x\xef\xbf\xbd"));
+    }
 }

@@ -101,3 +101,44 @@ TEST (CookieJar, WithoutUserRecordTheJarIsNotSaved)
     EXPECT_EQ (login.getCookieHeader(), "Cookie: a=1");
     EXPECT_FALSE ((folder / "cookies_dorvo.json").exists());
 }
+
+TEST (CookieJar, WhatTheJarSavesTheNextStartReadsBack)
+{
+    // "a b" was saved after sign-in, and the whole file refused as a stored session later.
+    for (const auto* setCookie : { "a b=1; expires=x, c=2; expires=y", "c=2; expires=y, tab\there=3; expires=z", "c=2; expires=y, \xc3\xa9t\xc3\xa9=4; expires=z" })
+    {
+        SCOPED_TRACE (setCookie);
+        TempFolder folder;
+        (folder / "credentials_dorvo.json").replaceWithText (R"({"username": "u"})");
+        juce::String header;
+        {
+            LogWatch log;
+            Tazu::ServerLogin login (folder.get(), "dorvo", "https://localhost:1");
+            login.updateCookies (setCookie);
+            header = login.getCookieHeader();
+            EXPECT_TRUE (header.startsWith ("Cookie: c=2"));
+            EXPECT_TRUE (Tazu::CookieJar::isJarShape (login.getCookies()));
+        }
+
+        LogWatch log;
+        Tazu::ServerLogin again (folder.get(), "dorvo", "https://localhost:1");
+        EXPECT_FALSE (log.contains ("Ignoring the stored session", Tazu::WARN));
+        EXPECT_EQ (again.getCookieHeader(), header);
+    }
+}
+
+TEST (CookieJar, MalformedSetCookieBytesAreReadWithinTheValue)
+{
+    // Found by the account fuzz target: fromUTF8 kept the bytes and indexing the text read
+    // past its end. The one "cookie" has no cookie name, so nothing is kept.
+    const std::string setCookie ("\n\xff\x03\n}\xff}\xff}\xff\xff", 11);
+    TempFolder folder;
+    Tazu::ServerLogin login (folder.get(), "dorvo", "https://localhost:1");
+    login.updateCookies (setCookie);
+    ASSERT_NE (login.getCookies().getDynamicObject(), nullptr);
+    EXPECT_TRUE (login.getCookies().getDynamicObject()->getProperties().isEmpty());
+    EXPECT_EQ (login.getCookieHeader(), "");
+
+    login.updateCookies ("s\xff=v\xe2\x82; expires=x, t=1");
+    EXPECT_EQ (login.getCookieHeader(), juce::String::fromUTF8 ("Cookie: s\xef\xbf\xbd=v\xef\xbf\xbd; t=1"));
+}

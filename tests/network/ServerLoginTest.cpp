@@ -394,3 +394,18 @@ TEST_F (ServerLoginTest, BodyOfStoredSessionSignInWithoutAvatarIsEmpty)
     (data / "avatar.png").replaceWithText ("abc");
     EXPECT_EQ (login->buildLoginBody ({}, {}, {}), "&avatar=900150983cd24fb0d6963f7d28e17f72");
 }
+
+TEST_F (ServerLoginTest, AccountFilesWithMalformedUtf8ReadAsReplacementCharacters)
+{
+    // The bytes were kept in the text and in the user record, and walked past their end.
+    const std::string credentials = "{\"username\": \"u\xc3\", \"firstname\": \"\xac\"}";
+    const std::string cookies = "{\"s\": {\"value\": \"v\xf0\"}}";
+    ASSERT_TRUE ((data / "credentials_dorvo.json").replaceWithData (credentials.data(), credentials.size()));
+    ASSERT_TRUE ((data / "cookies_dorvo.json").replaceWithData (cookies.data(), cookies.size()));
+
+    auto login = makeLogin();
+    EXPECT_EQ (login->username, "u\xef\xbf\xbd");
+    EXPECT_EQ (login->firstname, "\xef\xbf\xbd");
+    EXPECT_EQ (login->fullname, "\xef\xbf\xbd");
+    EXPECT_EQ (login->getCookieHeader(), juce::String::fromUTF8 ("Cookie: s=v\xef\xbf\xbd"));
+}

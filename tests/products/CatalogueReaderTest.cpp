@@ -1,7 +1,9 @@
 #include <LogWatch.h>
 
 #include <CatalogueReader.h>
+#include <JsonText.h>
 #include <ProductInstance.h>
+#include <Utf8Text.h>
 
 #include <gtest/gtest.h>
 
@@ -104,6 +106,30 @@ TEST (ProductRecords, FieldsFollowTheCatalogueRules)
     {
         SCOPED_TRACE (c.json);
         c.check (readOne (c.json));
+    }
+}
+
+TEST (ProductRecords, MalformedUtf8FromTheServiceReadsAsReplacementCharacters)
+{
+    // The single byte 0xAC as "PLUGIN_FILES" made StringArray::addTokens step before its
+    // buffer ("malloc(): invalid size"); a lead byte at the end of a name read past it.
+    const std::string reply = "{\"families\":[\"welko\"],\"familyNames\":{\"welko\":\"Welko\"},"
+                              "\"categories\":{\"welko\":[\"main\"]},\"data\":{\"welko\":{\"main\":["
+                              "{\"PRODUCT_ID\":7,\"PLUGIN_FILES\":\"\xac\",\"DISPLAY_NAME\":\"W_\xf0\","
+                              "\"DISPLAY_NAME_SHORT\":\"\xc3\"}]}}}";
+    const auto fffd = juce::String::charToString ((juce::juce_wchar) 0xfffd);
+
+    // As the refresh reads the reply now, and as any text that still holds the bytes.
+    for (const auto& text : { Tazu::Utf8Text::toString (reply), juce::String::fromUTF8 (reply.data(), (int) reply.size()) })
+    {
+        const auto catalogue = parseCatalogue (Tazu::parseJson (text));
+        ASSERT_EQ (catalogue.products.size(), 1u);
+        const auto& info = catalogue.products.front();
+        EXPECT_EQ (info.id, 7);
+        ASSERT_EQ (info.pluginFiles.size(), 1);
+        EXPECT_EQ (info.pluginFiles[0], fffd);
+        EXPECT_EQ (info.displayName, "W" + juce::String::charToString (0x00a0) + fffd);
+        EXPECT_EQ (info.shortName, fffd);
     }
 }
 

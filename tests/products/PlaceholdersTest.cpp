@@ -236,6 +236,42 @@ TEST (FileListReader, AListWithAnUnusableSizeIsRefusedWhole)
     EXPECT_EQ (product::readFileList (Tazu::parseJson (R"({"files":[{"NAME":"$tmp$/a"}]})")), nullptr);
 }
 
+TEST (FileListReader, CrcAndSizeOutsideWhatTheyCanHoldRefuseTheList)
+{
+    // 2.67e28 was converted to a 64-bit integer (undefined behaviour); 1e400 read as 0.
+    const struct
+    {
+        const char* crc;
+        std::optional<juce::uint32> value;
+    } cases[] = {
+        { "123", 123u },
+        { "4294967295", 0xffffffffu },
+        { "4294967296", 0u },
+        { "-1", 0xffffffffu },
+        { "5.0", 5u },
+        { "\"12\"", 12u },
+        { "2.67e28", std::nullopt },
+        { "-9.3e18", std::nullopt },
+        { "2.5", std::nullopt },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.crc);
+        LogWatch log;
+        const auto list = product::readFileList (Tazu::parseJson (juce::String (R"({"files":[{"NAME":"$tmp$/a","SIZE":1,"CRC32C":)") + c.crc + "}]}"));
+        ASSERT_EQ (list != nullptr, c.value.has_value());
+        EXPECT_EQ (log.contains ("Refusing the file list", Tazu::ERR), ! c.value.has_value());
+        if (list != nullptr)
+            EXPECT_EQ (list->files.front().crc32c, *c.value);
+    }
+
+    for (const auto* json : { R"({"files":[{"NAME":"$tmp$/a","SIZE":1e400}]})", R"({"files":[],"total_length":1e400})", R"({"files":[{"NAME":"$tmp$/a","SIZE":1,"CRC32C":1e400}]})" })
+    {
+        SCOPED_TRACE (json);
+        EXPECT_EQ (product::readFileList (Tazu::parseJson (json)), nullptr);
+    }
+}
+
 TEST (FileListReader, LeadingUnsigned)
 {
     EXPECT_EQ (product::leadingUnsigned ("123abc"), 123u);

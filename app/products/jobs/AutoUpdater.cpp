@@ -12,6 +12,7 @@
 #include <JsonText.h>
 #include <SystemProbes.h>
 #include <UrlStreams.h>
+#include <Utf8Text.h>
 
 #include <atomic>
 
@@ -161,7 +162,7 @@ void AutoUpdater::checkForUpdatesAsync (std::function<void (juce::String)> callb
             };
 
             if (ok)
-                parseUpdateReply (data.toString(), answer);
+                parseUpdateReply (Tazu::Utf8Text::toString (data), answer);
             else
                 installerUrl = {};
 

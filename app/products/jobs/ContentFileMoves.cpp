@@ -1,5 +1,7 @@
 #include "ContentFileMoves.h"
 
+#include <Utf8Text.h>
+
 #include <cstring>
 #include <filesystem>
 
@@ -69,7 +71,7 @@ juce::File resolved (const juce::File& file)
     const auto path = std::filesystem::weakly_canonical (nativePath (file), error);
     if (error)
         return file;
-    return juce::File (juce::String::fromUTF8 (path.u8string().c_str()));
+    return juce::File (Tazu::Utf8Text::toString (path.u8string()));
 }
 
 bool renameToFreePath (const juce::File& source, const juce::File& target)

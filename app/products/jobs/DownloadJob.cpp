@@ -20,6 +20,7 @@
 #include <OwnFiles.h>
 #include <ReplyLimits.h>
 #include <ServerLogin.h>
+#include <Utf8Text.h>
 
 #include <random>
 
@@ -191,7 +192,7 @@ juce::String ProductManager::DownloadJob::loadFileList()
             juce::MemoryBlock body;
             if (Tazu::ReplyLimits::readWhole (stream, body, Tazu::ReplyLimits::fileList, name + ": file list")
                 && ! stream.isError())
-                reply = body.toString();
+                reply = Tazu::Utf8Text::toString (body);
         }
 
         const juce::ScopedLock lock (listRequestLock);

@@ -5,6 +5,7 @@
 #include "ContentFileMoves.h"
 
 #include <FileWrites.h>
+#include <Utf8Text.h>
 
 namespace renamelist
 {
@@ -64,7 +65,7 @@ void rewriteUserLists (const juce::File& userFolder, const std::vector<MovedPair
         if (! list.existsAsFile())
             continue;
 
-        auto lines = splitLines (list.loadFileAsString());
+        auto lines = splitLines (Tazu::Utf8Text::loadFile (list));
         bool changed = false;
 
         for (const auto& [from, to] : keys)

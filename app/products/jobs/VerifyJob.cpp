@@ -6,6 +6,7 @@
 #include "DownloadTemporaries.h"
 
 #include <OwnFiles.h>
+#include <Utf8Text.h>
 #include <thread>
 
 namespace
@@ -78,7 +79,7 @@ bool ProductManager::VerifyJob::ensureFileList (const product::Instance& product
 
     const auto cached = getCachedFileList (productId);
     if (cached.existsAsFile())
-        owner->parseFileList (productId, cached.loadFileAsString());
+        owner->parseFileList (productId, Tazu::Utf8Text::loadFile (cached));
 
     return owner->getFileList (product)->loaded;
 }

@@ -1,6 +1,7 @@
 #include "GUI_FolderChooser.h"
 
 #include <BuildSettings.h>
+#include <Utf8Text.h>
 
 #include <cstdlib>
 
@@ -53,7 +54,7 @@ void GUI_FolderChooser::launch (const juce::String& title, const juce::File& ini
     if (Tazu::BuildSettings::isTestBuild())
         if (const char* folder = std::getenv ("TAZU_TEST_FOLDER_CHOICE"); folder != nullptr)
         {
-            juce::MessageManager::callAsync ([deliver, result = juce::File (juce::String::fromUTF8 (folder))]
+            juce::MessageManager::callAsync ([deliver, result = juce::File (Tazu::Utf8Text::fromCString (folder))]
                                              { deliver (result); });
             return;
         }

@@ -1,6 +1,7 @@
 #include "DesktopNotifications.h"
 
 #include "../ToastHandler.h"
+#include "../Utf8Text.h"
 
 #include <atomic>
 
@@ -89,7 +90,7 @@ namespace
                     line += c;
                     continue;
                 }
-                handleLine (juce::String::fromUTF8 (line.data(), (int) line.size()));
+                handleLine (Utf8Text::toString (line));
                 line.clear();
             }
         }

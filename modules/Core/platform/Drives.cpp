@@ -1,5 +1,7 @@
 #include "Drives.h"
 
+#include "../Utf8Text.h"
+
 #include <cctype>
 #include <map>
 #include <mutex>
@@ -97,7 +99,7 @@ namespace
     juce::Array<Volume> realVolumes()
     {
         juce::StringArray lines;
-        lines.addLines (juce::File ("/proc/self/mounts").loadFileAsString());
+        lines.addLines (Utf8Text::loadFile (juce::File ("/proc/self/mounts")));
 
         const auto labels = labelsByDevice();
         juce::Array<Volume> others;

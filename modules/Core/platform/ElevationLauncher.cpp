@@ -1,4 +1,5 @@
 #include "ElevationLauncher.h"
+#include "../Utf8Text.h"
 #include "Spawn.h"
 
 #include <cerrno>
@@ -136,7 +137,7 @@ namespace
             if (pid <= 0 || ! process.isRunning())
                 return false;
             const juce::File comm ("/proc/" + juce::String (pid) + "/comm");
-            return comm.loadFileAsString().trim() == "pkexec";
+            return Utf8Text::loadFile (comm).trim() == "pkexec";
         }
 
     private:

@@ -1,5 +1,7 @@
 #include "FileReplace.h"
 
+#include "../Utf8Text.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -15,7 +17,7 @@ namespace
     mode_t currentUmask()
     {
         // Reading the mask through umask() would change it for every thread for a moment.
-        auto status = juce::File ("/proc/self/status").loadFileAsString();
+        auto status = Utf8Text::loadFile (juce::File ("/proc/self/status"));
         for (auto& line : juce::StringArray::fromLines (status))
             if (line.startsWith ("Umask:"))
                 return (mode_t) std::strtol (line.fromFirstOccurrenceOf (":", false, false).trim().toRawUTF8(), nullptr, 8) & 0777;
@@ -31,7 +33,7 @@ namespace
 
         char resolved[PATH_MAX];
         if (realpath (path.toRawUTF8(), resolved) != nullptr)
-            return juce::String::fromUTF8 (resolved);
+            return Utf8Text::fromCString (resolved);
         return target.getLinkedTarget().getFullPathName();
     }
 

@@ -1,5 +1,7 @@
 #include "KnownFolders.h"
 
+#include "../Utf8Text.h"
+
 #include <cerrno>
 #include <map>
 #include <sys/stat.h>
@@ -29,7 +31,7 @@ namespace
     juce::File userDirectory (const char* name, const juce::File& fallback)
     {
         const auto config = absoluteFromEnvironment ("XDG_CONFIG_HOME", KnownFolders::home().getChildFile (".config"));
-        for (auto line : juce::StringArray::fromLines (config.getChildFile ("user-dirs.dirs").loadFileAsString()))
+        for (auto line : juce::StringArray::fromLines (Utf8Text::loadFile (config.getChildFile ("user-dirs.dirs"))))
         {
             line = line.trim();
             if (! line.startsWith (juce::String (name) + "="))

@@ -4,6 +4,7 @@
 
 #include "../FileWrites.h"
 #include "../JsonText.h"
+#include "../Utf8Text.h"
 
 #include <fcntl.h>
 #include <mutex>
@@ -72,7 +73,7 @@ std::optional<juce::String> readString (Hive hive, const juce::String& keyPath, 
     if (! file.existsAsFile())
         return std::nullopt;
 
-    const auto root = parseJson (file.loadFileAsString());
+    const auto root = parseJson (Utf8Text::loadFile (file));
     const auto key = findCaseless (root, normaliseKey (keyPath));
     const auto value = findCaseless (key, valueName.isNotEmpty() ? valueName : juce::String ("@"));
     if (! value.isString())

@@ -1,5 +1,7 @@
 #include "SystemInfo.h"
 
+#include "../Utf8Text.h"
+
 #include <mutex>
 #include <sys/utsname.h>
 #include <time.h>
@@ -24,7 +26,7 @@ KernelInfo kernel()
     };
     if (uname (&names) != 0)
         return {};
-    return { juce::String::fromUTF8 (names.release), juce::String::fromUTF8 (names.machine) };
+    return { Utf8Text::fromCString (names.release), Utf8Text::fromCString (names.machine) };
 }
 
 void setKernelInfoForTesting (std::function<KernelInfo()> replacement)
