@@ -3,6 +3,7 @@
 // What every fuzz target shares: the input as the program receives it.
 
 #include <Logging.h>
+#include <Utf8Text.h>
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
@@ -15,7 +16,7 @@ namespace TazuFuzz
 /** The bytes as the program turns a reply or a file into text. */
 inline juce::String textOf (const uint8_t* data, size_t size)
 {
-    return juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
+    return Tazu::Utf8Text::toString (data, size);
 }
 
 /** A private folder for the targets that read files, removed at exit. */

@@ -1,5 +1,7 @@
 #include "SafeXmlReader.h"
 
+#include <Utf8Text.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -66,10 +68,11 @@ namespace
     bool isNameStart (unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'; }
     bool isNameChar (unsigned char c) { return isNameStart (c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
 
-    /** Text the reader has checked (valid UTF-8 of allowed characters) as a juce::String. */
+    /** Text the reader has checked (valid UTF-8 of allowed characters) as a juce::String,
+        through the program's one conversion of outside bytes. */
     juce::String textOf (const std::string& checkedUtf8)
     {
-        return juce::String::fromUTF8 (checkedUtf8.data(), (int) checkedUtf8.size());
+        return Utf8Text::toString (std::string_view (checkedUtf8));
     }
 
     struct Refusal
