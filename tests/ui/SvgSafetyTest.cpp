@@ -222,6 +222,8 @@ TEST (SvgSafety, WhatCannotBeDrawnSafelyIsLeftOutAndTheRestIsDrawn)
         { "a picture claiming 1e9 x 1e9 pixels", svg (rect + R"x(<image width="1e9" height="1e9" xlink:href=")x" + png1x1 + R"x("/>)x") },
         { "a picture of a negative size", svg (rect + R"x(<image width="-5" height="3" xlink:href=")x" + png1x1 + R"x("/>)x") },
         { "a picture whose size is not a number", svg (rect + R"x(<image width="1e400" height="3" xlink:href=")x" + png1x1 + R"x("/>)x") },
+        // JUCE's path parser read past the end of these (found by the fuzz target).
+        { "path data ending in a V without its number", svg (rect + R"x(<path d="M0 0 L1 1 V"/><path d="M0 0 h1 H , "/>)x") },
         { "a dashed outline", svg (rect + R"x(<path d="M0 1 L10 1" stroke="#0000ff" stroke-dasharray="1 0.5"/>)x") },
         { "a scaled and moved group", svg (R"x(<g transform="translate(-5 -5) scale(2) rotate(10)"><rect x="2" y="2" width="10" height="10" fill="#ff0000" transform="rotate(-10)"/></g>)x") },
         { "a gradient fill and a use of a picture",

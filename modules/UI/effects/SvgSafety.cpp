@@ -187,6 +187,35 @@ namespace
         return cost;
     }
 
+    /** JUCE's path parser steps past the end of path data that ends in an "H" or a "V"
+        without its number (and reads on through whatever memory follows). Such a command
+        draws nothing, so it is cut off, with the white space and commas around it. */
+    void trimPathData (juce::XmlElement& root)
+    {
+        auto trim = [] (juce::XmlElement& e)
+        {
+            if (! e.hasAttribute ("d"))
+                return;
+            const auto original = e.getStringAttribute ("d");
+            auto d = original;
+            for (;;)
+            {
+                d = d.trimEnd();
+                if (d.endsWithChar (','))
+                    d = d.dropLastCharacters (1);
+                else if (d.isNotEmpty() && juce::String ("HhVv").containsChar (d.getLastCharacter()))
+                    d = d.dropLastCharacters (1);
+                else
+                    break;
+            }
+            if (d != original)
+                e.setAttribute ("d", d);
+        };
+        trim (root);
+        forEachBelow (root, [&] (juce::XmlElement& e, int)
+                      { trim (e); });
+    }
+
     /** The parser draws a clip path's content once for every element that the clip path
         applies to, and clips that content again when it holds groups: only shapes, and
         "use" elements that end at a shape, stay in a clip path. */
@@ -300,6 +329,7 @@ juce::String SvgSafety::prepare (juce::XmlElement& svg)
 {
     try
     {
+        trimPathData (svg);
         pruneClipPaths (svg);
         const auto pictureCost = cleanPictures (svg);
 
