@@ -1,5 +1,6 @@
 #include "SvgExtent.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -27,19 +28,28 @@ namespace
                 ++p;
                 continue;
             }
-            const auto* begin = p;
+            // Read here rather than with strtod, whose decimal point follows the locale.
+            const bool negative = *p == '-';
             if (*p == '-' || *p == '+')
                 ++p;
-            while (*p >= '0' && *p <= '9')
-                ++p;
+            double mantissa = 0;
+            int exponent = 0;
+            for (; *p >= '0' && *p <= '9'; ++p)
+                mantissa = mantissa * 10 + (*p - '0');
             if (*p == '.')
-                for (++p; *p >= '0' && *p <= '9';)
-                    ++p;
+                for (++p; *p >= '0' && *p <= '9'; ++p)
+                    mantissa = mantissa * 10 + (*p - '0'), --exponent;
             if ((*p == 'e' || *p == 'E') && ((p[1] >= '0' && p[1] <= '9') || ((p[1] == '-' || p[1] == '+') && p[2] >= '0' && p[2] <= '9')))
-                for (p += 2; *p >= '0' && *p <= '9';)
-                    ++p;
-            const auto value = std::strtod (std::string (begin, (size_t) (p - begin)).c_str(), nullptr);
-            use (std::isfinite (value) ? value : HUGE_VAL, command);
+            {
+                const bool negativeExponent = p[1] == '-';
+                p += (p[1] == '-' || p[1] == '+') ? 2 : 1;
+                int written = 0;
+                for (; *p >= '0' && *p <= '9'; ++p)
+                    written = std::min (written * 10 + (*p - '0'), 100000);
+                exponent += negativeExponent ? -written : written;
+            }
+            const auto value = mantissa == 0 ? 0.0 : mantissa * std::pow (10.0, (double) exponent);
+            use (std::isfinite (value) ? (negative ? -value : value) : HUGE_VAL, command);
         }
     }
 
