@@ -55,7 +55,7 @@ set_target_properties(tazu_juce PROPERTIES
 # JUCE opens the X libraries itself and closes them at shutdown, which leaves the leak
 # reports of their process-lifetime allocations without module names. Sanitizer builds
 # link them at start-up too, so they stay loaded and the suppressions can name them.
-if(TAZU_SANITIZE)
+if(TAZU_SANITIZE OR TAZU_BUILD_FUZZERS)
     target_link_options(tazu_juce INTERFACE
         "LINKER:--push-state,--no-as-needed" -lX11 -lXext -lXrandr -lXinerama -lXcursor "LINKER:--pop-state")
 endif()

@@ -6,7 +6,19 @@
 set(TAZU_SANITIZE "" CACHE STRING "Sanitizers to build with: empty, address or thread")
 set_property(CACHE TAZU_SANITIZE PROPERTY STRINGS "" address thread)
 
-if(TAZU_SANITIZE STREQUAL "address")
+if(TAZU_BUILD_FUZZERS)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR NOT CMAKE_C_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "TAZU_BUILD_FUZZERS needs clang: CC=clang CXX=clang++")
+    endif()
+    if(NOT TAZU_SANITIZE STREQUAL "")
+        message(FATAL_ERROR "TAZU_BUILD_FUZZERS brings its own sanitizers; leave TAZU_SANITIZE empty")
+    endif()
+    # Coverage for libFuzzer and the sanitizers in every library; the fuzz targets add
+    # libFuzzer itself (fuzz/CMakeLists.txt).
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+    add_compile_definitions(TAZU_SANITIZE_ADDRESS=1)
+elseif(TAZU_SANITIZE STREQUAL "address")
     set(_tazu_sanitize_flags -fsanitize=address,undefined -fno-omit-frame-pointer)
 elseif(TAZU_SANITIZE STREQUAL "thread")
     set(_tazu_sanitize_flags -fsanitize=thread -fno-omit-frame-pointer)

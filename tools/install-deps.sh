@@ -20,6 +20,7 @@ packages=(
     aria2
     jq linux-perf
     libpng-dev libjpeg-dev
+    clang libclang-rt-14-dev
 )
 
 missing=()

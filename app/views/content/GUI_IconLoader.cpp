@@ -340,8 +340,8 @@ juce::Image GUI_IconLoader::readLogo (const juce::File& file, juce::ThreadPoolJo
 
     if (file.getFileName().endsWithIgnoreCase (".svg"))
     {
-        const auto text = file.loadFileAsString();
-        return text.isEmpty() ? juce::Image() : Tazu::rasteriseSvg (text, svgSize, svgSize, job);
+        juce::MemoryBlock bytes;
+        return file.loadFileAsData (bytes) && bytes.getSize() > 0 ? Tazu::rasteriseSvg (bytes, svgSize, svgSize, job) : juce::Image();
     }
 
     return Tazu::loadImage (file);

@@ -259,7 +259,10 @@ std::unique_ptr<juce::Drawable> GUI_PluginHeader::loadDrawable (int kind) const
     if (file == juce::File() || ! file.existsAsFile())
         return {};
     if (file.getFileName().endsWithIgnoreCase (".svg"))
-        return Tazu::parseSvg (file.loadFileAsString());
+    {
+        juce::MemoryBlock bytes;
+        return file.loadFileAsData (bytes) ? Tazu::parseSvg (bytes) : nullptr;
+    }
 
     const auto image = Tazu::loadImage (file);
     if (! image.isValid())

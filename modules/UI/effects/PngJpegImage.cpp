@@ -1,5 +1,7 @@
 #include "PngJpegImage.h"
 
+#include "ImageLimits.h"
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -13,9 +15,6 @@ namespace Tazu
 
 namespace
 {
-    // Pictures larger than this are refused rather than allocated.
-    constexpr juce::uint64 maxPixels = (juce::uint64) 1 << 26;
-
     struct JpegError
     {
         jpeg_error_mgr manager;
@@ -58,7 +57,7 @@ juce::Image PngJpegImage::decodePng (const void* data, size_t size)
     if (png_image_begin_read_from_memory (&png, data, size) == 0)
         return {};
 
-    if (png.width == 0 || png.height == 0 || (juce::uint64) png.width * png.height > maxPixels
+    if (! isAllowedImageSize (png.width, png.height)
         || png.width > (png_uint_32) std::numeric_limits<int>::max() / 4)
     {
         png_image_free (&png);
@@ -117,8 +116,7 @@ juce::Image PngJpegImage::decodeJpeg (const void* data, size_t size)
 
     jpeg_mem_src (&info, static_cast<const unsigned char*> (data), (unsigned long) size);
 
-    if (jpeg_read_header (&info, TRUE) != JPEG_HEADER_OK || info.image_width == 0 || info.image_height == 0
-        || (juce::uint64) info.image_width * info.image_height > maxPixels)
+    if (jpeg_read_header (&info, TRUE) != JPEG_HEADER_OK || ! isAllowedImageSize (info.image_width, info.image_height))
     {
         jpeg_destroy_decompress (&info);
         return {};

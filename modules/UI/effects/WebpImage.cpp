@@ -1,6 +1,7 @@
 #include "WebpImage.h"
 
 #include "GifImage.h"
+#include "ImageLimits.h"
 #include "PngJpegImage.h"
 
 #include <webp/decode.h>
@@ -21,9 +22,13 @@ juce::Image decodeWebP (const void* data, size_t size)
     if (! isWebP (data, size))
         return {};
 
-    int width = 0, height = 0;
-    if (WebPGetInfo (static_cast<const uint8_t*> (data), size, &width, &height) == 0 || width <= 0 || height <= 0)
+    // The size comes from the header, before anything is allocated. An animation's canvas
+    // may claim up to 2^24 x 2^24 pixels, and the still decoder below refuses animations.
+    WebPBitstreamFeatures features;
+    if (WebPGetFeatures (static_cast<const uint8_t*> (data), size, &features) != VP8_STATUS_OK
+        || features.has_animation != 0 || ! isAllowedImageSize (features.width, features.height))
         return {};
+    const int width = features.width, height = features.height;
 
     juce::Image image (juce::Image::ARGB, width, height, false);
     juce::Image::BitmapData bitmap (image, juce::Image::BitmapData::writeOnly);

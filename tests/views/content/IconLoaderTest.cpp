@@ -153,6 +153,32 @@ TEST (IconLoaderVariants, SixVariantsOfOneLogo)
     EXPECT_FALSE (none.base.isValid() || none.glow.isValid() || none.grey.isValid());
 }
 
+TEST (IconLoaderFiles, HostileSvgLogosGiveNoIconInsteadOfACrashOrAHang)
+{
+    // Each of these files crashed the program or froze it when the service sent it.
+    const struct
+    {
+        const char* name;
+        juce::String text;
+        bool drawn;
+    } cases[] = {
+        { "an intact logo", svgText, true },
+        { "a use of itself", R"x(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"><use id="a" xlink:href="#a"/></svg>)x", false },
+        { "a quote in an end tag before 30000 groups", "<svg><a></a '>" + juce::String::repeatedString ("<g>", 30000), false },
+        { "an instruction without a target", "<svg><?"
+                                             "?>t</svg>",
+          false },
+    };
+    TazuTest::TempFolder folder;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = folder / "logo.svg";
+        ASSERT_TRUE (file.replaceWithText (c.text));
+        EXPECT_EQ (GUI_IconLoader::readLogo (file).isValid(), c.drawn);
+    }
+}
+
 class IconLoaderTest : public ContentTest
 {
 protected:

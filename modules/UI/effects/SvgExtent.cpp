@@ -1,0 +1,213 @@
+#include "SvgExtent.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace Tazu
+{
+
+namespace
+{
+    /** Every number in a text, as SVG's number syntax reads them ("1.5.5" is 1.5 and .5),
+        with the command letter of path data before it. Not finite: infinity. */
+    void forEachNumber (const juce::String& text, const std::function<void (double, char)>& use)
+    {
+        const auto* p = text.toRawUTF8();
+        char command = 0;
+        while (*p != 0)
+        {
+            const char c = *p;
+            const bool startsNumber = (c >= '0' && c <= '9') || (c == '.' && p[1] >= '0' && p[1] <= '9')
+                                      || ((c == '-' || c == '+') && ((p[1] >= '0' && p[1] <= '9') || (p[1] == '.' && p[2] >= '0' && p[2] <= '9')));
+            if (! startsNumber)
+            {
+                if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
+                    command = (c == 'e' || c == 'E') ? command : c;
+                ++p;
+                continue;
+            }
+            // Read here rather than with strtod, whose decimal point follows the locale.
+            const bool negative = *p == '-';
+            if (*p == '-' || *p == '+')
+                ++p;
+            double mantissa = 0;
+            int exponent = 0;
+            for (; *p >= '0' && *p <= '9'; ++p)
+                mantissa = mantissa * 10 + (*p - '0');
+            if (*p == '.')
+                for (++p; *p >= '0' && *p <= '9'; ++p)
+                    mantissa = mantissa * 10 + (*p - '0'), --exponent;
+            if ((*p == 'e' || *p == 'E') && ((p[1] >= '0' && p[1] <= '9') || ((p[1] == '-' || p[1] == '+') && p[2] >= '0' && p[2] <= '9')))
+            {
+                const bool negativeExponent = p[1] == '-';
+                p += (p[1] == '-' || p[1] == '+') ? 2 : 1;
+                int written = 0;
+                for (; *p >= '0' && *p <= '9'; ++p)
+                    written = std::min (written * 10 + (*p - '0'), 100000);
+                exponent += negativeExponent ? -written : written;
+            }
+            const auto value = mantissa == 0 ? 0.0 : mantissa * std::pow (10.0, (double) exponent);
+            use (std::isfinite (value) ? (negative ? -value : value) : HUGE_VAL, command);
+        }
+    }
+
+    double largestNumber (const juce::String& text)
+    {
+        double largest = 0;
+        forEachNumber (text, [&] (double v, char)
+                       { largest = std::max (largest, std::abs (v)); });
+        return largest;
+    }
+
+    /** How far path data reaches: absolute numbers set the pen, relative ones move it.
+        With arcs (whose flags may be written without separators) every number is taken as
+        a relative step. */
+    double pathReach (const juce::String& d, double& numbers)
+    {
+        const bool arcs = d.containsAnyOf ("Aa");
+        double reach = 0, pen = 0;
+        forEachNumber (d, [&] (double v, char command)
+                       {
+                           ++numbers;
+                           const bool relative = arcs || (command >= 'a' && command <= 'z');
+                           pen = relative ? pen + std::abs (v) : std::max (pen, std::abs (v));
+                           reach = std::max (reach, pen); });
+        return reach;
+    }
+
+    /** A transform list as a bound (scale s, shift t): |x'| <= s |x| + t. */
+    void applyTransform (const juce::String& list, double& scale, double& shift)
+    {
+        for (auto rest = list.trim(); rest.isNotEmpty(); rest = rest.fromFirstOccurrenceOf (")", false, false).trimStart())
+        {
+            std::vector<double> n;
+            forEachNumber (rest.upToFirstOccurrenceOf (")", false, false), [&] (double v, char)
+                           { n.push_back (std::abs (v)); });
+            n.resize (std::max<size_t> (n.size(), 6), 0.0);
+            double s = 1, t = 0;
+            if (rest.startsWithIgnoreCase ("matrix"))
+                s = std::max (n[0] + n[2], n[1] + n[3]), t = std::max (n[4], n[5]);
+            else if (rest.startsWithIgnoreCase ("translate"))
+                t = std::max (n[0], n[1]);
+            else if (rest.startsWithIgnoreCase ("scale"))
+                s = std::max (n[0], n[1]);
+            else if (rest.startsWithIgnoreCase ("rotate"))
+                s = 2, t = 2 * (n[1] + n[2]);
+            else if (rest.startsWithIgnoreCase ("skew"))
+                s = 1 + std::abs (std::tan (n[0] * juce::MathConstants<double>::pi / 180.0));
+            else
+                s = 1 + *std::max_element (n.begin(), n.end()), t = s;
+            // The list applies right to left; either order is bounded by this.
+            shift = shift + scale * t;
+            scale = scale * s;
+            if (rest.indexOfChar (')') < 0)
+                break;
+        }
+    }
+
+    const juce::StringArray& measuredAttributes()
+    {
+        static const juce::StringArray names { "x", "y", "width", "height", "cx", "cy", "r", "rx", "ry", "x1", "y1", "x2", "y2", "points", "stroke-width", "font-size", "dx", "dy", "style" };
+        return names;
+    }
+
+    /** The smallest dash of a dash list (JUCE takes 0.001 for a dash of zero or less). */
+    void dashesIn (const juce::String& list, double& smallest, bool& dashed)
+    {
+        forEachNumber (list.upToFirstOccurrenceOf (";", false, false).upToFirstOccurrenceOf ("}", false, false), [&] (double v, char)
+                       {
+                           dashed = true;
+                           smallest = std::min (smallest, v <= 0 ? 0.001 : v); });
+    }
+
+    void dashesInText (const juce::String& text, double& smallest, bool& dashed)
+    {
+        for (int at = text.indexOf ("stroke-dasharray"); at >= 0; at = text.indexOf (at + 1, "stroke-dasharray"))
+            dashesIn (text.substring (at + 16).fromFirstOccurrenceOf (":", false, false), smallest, dashed);
+    }
+
+    struct Refused
+    {
+        juce::String reason;
+    };
+
+    struct Walk
+    {
+        double reach = 0, pathNumbers = 0, smallestDash = HUGE_VAL;
+        bool dashed = false;
+
+        void visit (const juce::XmlElement& e, double scale, double shift)
+        {
+            if (e.isTextElement())
+                return;
+            const auto tag = e.getTagNameWithoutNamespace();
+            if (tag == "style")
+            {
+                const auto sheet = e.getAllSubText();
+                if (largestNumber (sheet) > SvgExtent::maxCoordinate)
+                    throw Refused { "a number in a style sheet out of range" };
+                dashesInText (sheet, smallestDash, dashed);
+                return;
+            }
+
+            applyTransform (e.getStringAttribute ("transform"), scale, shift);
+            if (tag == "svg")
+            {
+                // A view box mapped into the element's size scales everything inside.
+                std::vector<double> box;
+                forEachNumber (e.getStringAttribute ("viewBox"), [&] (double v, char)
+                               { box.push_back (v); });
+                const auto size = std::max ({ 512.0, largestNumber (e.getStringAttribute ("width")), largestNumber (e.getStringAttribute ("height")) });
+                if (box.size() >= 4 && box[2] > 0 && box[3] > 0)
+                {
+                    shift = shift + scale * std::max (std::abs (box[0]), std::abs (box[1])) * size / std::min (box[2], box[3]);
+                    scale = scale * std::max (1.0, size / std::min (box[2], box[3]));
+                }
+            }
+
+            double own = pathReach (e.getStringAttribute ("d"), pathNumbers);
+            for (const auto& name : measuredAttributes())
+                if (e.hasAttribute (name))
+                    own = std::max (own, largestNumber (e.getStringAttribute (name)));
+            if (tag == "rect" || tag == "circle" || tag == "ellipse" || tag == "line" || tag == "text")
+                pathNumbers += 8;
+            if (e.hasAttribute ("points"))
+                forEachNumber (e.getStringAttribute ("points"), [&] (double, char)
+                               { ++pathNumbers; });
+
+            const auto elementReach = scale * own + shift;
+            if (! (elementReach <= SvgExtent::maxCoordinate))
+                throw Refused { "coordinates out of range" };
+            reach = std::max (reach, elementReach);
+
+            if (e.hasAttribute ("stroke-dasharray"))
+                dashesIn (e.getStringAttribute ("stroke-dasharray"), smallestDash, dashed);
+            dashesInText (e.getStringAttribute ("style"), smallestDash, dashed);
+
+            for (auto* child = e.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+                visit (*child, scale, shift);
+        }
+    };
+} // namespace
+
+juce::String SvgExtent::check (juce::XmlElement& svg)
+{
+    Walk walk;
+    try
+    {
+        walk.visit (svg, 1.0, 0.0); // the reader bounds the depth of this recursion
+    }
+    catch (const Refused& refused)
+    {
+        return refused.reason;
+    }
+
+    // A dash per smallest dash length along every segment of every path, at most.
+    if (walk.dashed && walk.pathNumbers * 2 * walk.reach / walk.smallestDash > maxDashes)
+        return "dashed strokes of too many dashes";
+    return {};
+}
+
+} // namespace Tazu
