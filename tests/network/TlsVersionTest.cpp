@@ -48,9 +48,7 @@ public:
     explicit OldTlsServer (const char* versionSwitch) : port (freePort())
     {
         started = port > 0
-                  && process.start (juce::StringArray { "openssl", "s_server", versionSwitch, "-cipher", "DEFAULT@SECLEVEL=0",
-                                                        "-cert", TAZU_TEST_SERVER_CERT, "-key", TAZU_TEST_SERVER_KEY,
-                                                        "-accept", "127.0.0.1:" + juce::String (port), "-www", "-quiet" },
+                  && process.start (juce::StringArray { "openssl", "s_server", versionSwitch, "-cipher", "DEFAULT@SECLEVEL=0", "-cert", TAZU_TEST_SERVER_CERT, "-key", TAZU_TEST_SERVER_KEY, "-accept", "127.0.0.1:" + juce::String (port), "-www", "-quiet" },
                                     0)
                   && pumpUntil ([this]
                                 { return accepts (port) || ! process.isRunning(); },

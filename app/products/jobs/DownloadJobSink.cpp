@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <string>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -33,6 +34,9 @@ bool isOutOfSpace (const juce::File& folder, juce::int64 stillMissing, int error
 }
 
 constexpr int createFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+
+// One temporary name per transfer: a name listed twice is fetched twice at once.
+std::atomic<juce::uint32> nextTemp { 0 };
 constexpr mode_t createMode = 0644;
 
 bool setModifiedTime (int fd, juce::int64 ms)
@@ -121,8 +125,6 @@ bool DownloadJobSink::openTemporary()
     if (! makeFolder())
         return false;
 
-    // One temporary file per transfer: a name listed twice is fetched twice at once.
-    static std::atomic<juce::uint32> nextTemp { 0 };
     temp = downloadtemps::forTarget (target, ++nextTemp);
     const auto path = temp.getFullPathName().toRawUTF8();
     fd = ::open (path, createFlags, createMode);
@@ -234,31 +236,31 @@ DownloadJobSink::Commit DownloadJobSink::commit (juce::int64 modifiedMs)
     if (isInvalid() || kept != limit)
         return Commit::failed;
 
-    bool direct = false;
+    // A file held in memory is written to an unnamed file in the target's folder and
+    // linked under its name once whole: no one ever sees a part of it there, and a crash
+    // leaves nothing. Where the file system has no unnamed files, a temporary name does.
+    bool unnamed = false;
     if (fd < 0 && limit <= inMemoryBytes)
     {
-        // A new file is written under its own name: nothing else is there to keep.
         if (! makeFolder())
             return Commit::failed;
-        fd = ::open (target.getFullPathName().toRawUTF8(), createFlags, createMode);
-        direct = fd >= 0;
-        if (fd < 0 && errno != EEXIST)
+        fd = ::open (target.getParentDirectory().getFullPathName().toRawUTF8(), O_TMPFILE | O_WRONLY | O_CLOEXEC, createMode);
+        unnamed = fd >= 0;
+        if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
         {
             noteFailure (errno, limit);
             return Commit::failed;
         }
     }
 
-    const auto fail = [this, direct]
+    const auto fail = [this]
     {
         closeFd();
-        if (direct)
-            ::unlink (target.getFullPathName().toRawUTF8());
         dropWritten();
         return Commit::failed;
     };
 
-    if (direct)
+    if (unnamed)
     {
         if (! writeAll (fd, staged.data(), staged.size()))
             return fail();
@@ -281,6 +283,40 @@ DownloadJobSink::Commit DownloadJobSink::commit (juce::int64 modifiedMs)
     }
 
     const bool dated = modifiedMs == 0 || setModifiedTime (fd, modifiedMs);
+
+    if (unnamed)
+    {
+        // A new name takes the file at once; an existing file is replaced through a
+        // temporary name, as a streamed file is.
+        const auto self = "/proc/self/fd/" + std::to_string (fd);
+        if (::linkat (AT_FDCWD, self.c_str(), AT_FDCWD, target.getFullPathName().toRawUTF8(), AT_SYMLINK_FOLLOW) == 0)
+        {
+            const auto closed = ::close (fd);
+            fd = -1;
+            if (closed != 0)
+            {
+                noteFailure (errno, 0);
+                ::unlink (target.getFullPathName().toRawUTF8());
+                return fail();
+            }
+            return dated ? Commit::written : Commit::writtenWithoutDate;
+        }
+        if (errno != EEXIST)
+        {
+            noteFailure (errno, 0);
+            return fail();
+        }
+        temp = downloadtemps::forTarget (target, ++nextTemp);
+        auto path = temp.getFullPathName().toRawUTF8();
+        if (::linkat (AT_FDCWD, self.c_str(), AT_FDCWD, path, AT_SYMLINK_FOLLOW) != 0
+            && ! (errno == EEXIST && ::unlink (path) == 0 && ::linkat (AT_FDCWD, self.c_str(), AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0))
+        {
+            noteFailure (errno, 0);
+            temp = juce::File();
+            return fail();
+        }
+    }
+
     const auto closed = ::close (fd);
     fd = -1;
     if (closed != 0)
@@ -289,12 +325,9 @@ DownloadJobSink::Commit DownloadJobSink::commit (juce::int64 modifiedMs)
         return fail();
     }
 
-    if (! direct)
-    {
-        if (std::rename (temp.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
-            return fail();
-        temp = juce::File();
-    }
+    if (std::rename (temp.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+        return fail();
+    temp = juce::File();
     return dated ? Commit::written : Commit::writtenWithoutDate;
 }
 

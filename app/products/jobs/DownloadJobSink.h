@@ -9,8 +9,9 @@
 #include <vector>
 
 /** Where one transfer's bytes go, checksummed as they arrive. A file of up to
-    inMemoryBytes stays in memory until it is checked and is then written in one go;
-    a larger one is streamed to a temporary file beside its target and renamed over it.
+    inMemoryBytes stays in memory until it is checked and is then written to an unnamed
+    file in the target's folder that is linked under its name (or, replacing a file, renamed
+    over it); a larger one is streamed to a temporary file beside its target and renamed over it.
     Only a file of the whole listed size ever appears under the target's name, and the
     previous file stays until then. Nothing is synced: a file cut short by a crash fails
     its next verification.
