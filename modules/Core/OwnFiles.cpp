@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace Tazu
 {
@@ -108,10 +109,46 @@ bool OwnFiles::touches (const juce::File& file)
     if (currentBatch != nullptr)
     {
         if (! currentBatch->ownFolder.has_value())
+        {
             currentBatch->ownFolder = KnownFolders::applicationDataFolder();
-        return touches (file, *currentBatch->ownFolder);
+            currentBatch->olderFolder = olderDataFolder();
+            currentBatch->record = adoptionRecord();
+        }
+        return touches (file, *currentBatch->ownFolder) || touches (file, *currentBatch->olderFolder)
+               || touches (file, *currentBatch->record);
     }
-    return touches (file, KnownFolders::applicationDataFolder());
+    return touches (file, KnownFolders::applicationDataFolder()) || touches (file, olderDataFolder())
+           || touches (file, adoptionRecord());
+}
+
+juce::File OwnFiles::olderDataFolder()
+{
+    const auto older = KnownFolders::legacyApplicationDataFolder();
+    return older == KnownFolders::applicationDataFolder() ? juce::File() : older;
+}
+
+juce::File OwnFiles::adoptionRecord()
+{
+    const auto folder = KnownFolders::applicationDataFolder();
+    return folder.getSiblingFile ("." + folder.getFileName() + "-older-folder-adopted");
+}
+
+bool OwnFiles::mayAdoptOlderDataFolder (const juce::File& older)
+{
+    if (older == juce::File() || adoptionRecord().exists() || adoptionRecord().isSymbolicLink())
+        return false;
+    struct stat info
+    {
+    };
+    const auto settings = older.getChildFile ("settings.json");
+    return ::lstat (settings.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode)
+           && info.st_uid == ::geteuid();
+}
+
+bool OwnFiles::noteOlderDataFolderAdopted()
+{
+    const auto record = adoptionRecord();
+    return record.getParentDirectory().createDirectory() && record.replaceWithText ("adopted " + juce::Time::getCurrentTime().toISO8601 (true) + "\n");
 }
 
 bool OwnFiles::touches (const juce::File& file, const juce::File& ownFolder)
