@@ -1,5 +1,7 @@
 #include "JsonFile.h"
 
+#include "Logging.h"
+
 namespace Tazu
 {
 
@@ -32,6 +34,8 @@ void JsonFile::load()
     if (parseJson (stripJsonComments (file.loadFileAsString()), parsed) && parsed.getDynamicObject() != nullptr
         && ! parsed.isArray())
         data = parsed;
+    else
+        Logging::logMessage ("Ignoring " + file.getFullPathName() + ": it holds no JSON object; the defaults are used", LogLevel::WARN);
 }
 
 bool JsonFile::save()

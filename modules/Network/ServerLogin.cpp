@@ -175,7 +175,7 @@ void ServerLogin::loadCredentials()
 
     cookies.set ({});
     const auto cookieText = cookieFile == juce::File() ? juce::String() : cookieFile.loadFileAsString();
-    if (cookieText.isNotEmpty())
+    if (cookieText.isNotEmpty() || (cookieFile != juce::File() && cookieFile.getSize() > 0)) // NUL bytes read as no text
     {
         const auto stored = parseWithComments (cookieText);
         if (CookieJar::isJarShape (stored))
