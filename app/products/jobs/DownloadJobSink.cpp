@@ -230,6 +230,73 @@ void DownloadJobSink::restart()
     kept = 0;
 }
 
+std::optional<DownloadJobSink::Commit> DownloadJobSink::commitUnnamed (juce::int64 modifiedMs)
+{
+    fd = ::open (target.getParentDirectory().getFullPathName().toRawUTF8(), O_TMPFILE | O_WRONLY | O_CLOEXEC, createMode);
+    if (fd < 0)
+    {
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
+            return std::nullopt; // no unnamed files here
+        noteFailure (errno, limit);
+        dropWritten();
+        return Commit::failed;
+    }
+
+    // A full disk can cut a write short without an error: only a file of the whole
+    // listed size may take the target's name.
+    struct stat info
+    {
+    };
+    if (! writeAll (fd, staged.data(), staged.size()))
+    {
+        dropWritten();
+        return Commit::failed;
+    }
+    if (::fstat (fd, &info) != 0 || (juce::int64) info.st_size != limit)
+    {
+        noteFailure (ENOSPC, limit - (juce::int64) info.st_size);
+        dropWritten();
+        return Commit::failed;
+    }
+    const bool dated = modifiedMs == 0 || setModifiedTime (fd, modifiedMs);
+
+    // A new name takes the file at once; an existing file (or link) is replaced through a
+    // temporary name.
+    const auto self = "/proc/self/fd/" + std::to_string (fd);
+    const auto linkTo = [&self] (const juce::File& name)
+    { return ::linkat (AT_FDCWD, self.c_str(), AT_FDCWD, name.getFullPathName().toRawUTF8(), AT_SYMLINK_FOLLOW) == 0; };
+    bool linked = linkTo (target);
+    if (! linked && errno == EEXIST)
+    {
+        temp = downloadtemps::forTarget (target, ++nextTemp);
+        linked = linkTo (temp) || (errno == EEXIST && ::unlink (temp.getFullPathName().toRawUTF8()) == 0 && linkTo (temp));
+        if (! linked)
+            temp = juce::File();
+    }
+    if (! linked)
+    {
+        // Linking is not possible here (no /proc, say): the bytes are still in memory.
+        closeFd();
+        bytesWritten = 0;
+        return std::nullopt;
+    }
+
+    const auto closed = ::close (fd);
+    fd = -1;
+    const auto& named = temp != juce::File() ? temp : target;
+    if (closed != 0 || (named == temp && std::rename (temp.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0))
+    {
+        noteFailure (closed != 0 ? errno : 0, 0);
+        if (named == target)
+            ::unlink (target.getFullPathName().toRawUTF8());
+        dropWritten();
+        return Commit::failed;
+    }
+    temp = juce::File();
+    staged.clear();
+    return dated ? Commit::written : Commit::writtenWithoutDate;
+}
+
 DownloadJobSink::Commit DownloadJobSink::commit (juce::int64 modifiedMs)
 {
     jassert (onWritingThread());
@@ -239,18 +306,12 @@ DownloadJobSink::Commit DownloadJobSink::commit (juce::int64 modifiedMs)
     // A file held in memory is written to an unnamed file in the target's folder and
     // linked under its name once whole: no one ever sees a part of it there, and a crash
     // leaves nothing. Where the file system has no unnamed files, a temporary name does.
-    bool unnamed = false;
     if (fd < 0 && limit <= inMemoryBytes)
     {
         if (! makeFolder())
             return Commit::failed;
-        fd = ::open (target.getParentDirectory().getFullPathName().toRawUTF8(), O_TMPFILE | O_WRONLY | O_CLOEXEC, createMode);
-        unnamed = fd >= 0;
-        if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-        {
-            noteFailure (errno, limit);
-            return Commit::failed;
-        }
+        if (const auto done = commitUnnamed (modifiedMs))
+            return *done;
     }
 
     const auto fail = [this]
@@ -260,16 +321,8 @@ DownloadJobSink::Commit DownloadJobSink::commit (juce::int64 modifiedMs)
         return Commit::failed;
     };
 
-    if (unnamed)
-    {
-        if (! writeAll (fd, staged.data(), staged.size()))
-            return fail();
-        staged.clear();
-    }
-    else if (! flushStaged() || ! openTemporary())
-    {
+    if (! flushStaged() || ! openTemporary())
         return fail();
-    }
 
     // A full disk can cut a write short without an error: only a file of the whole
     // listed size may replace the target.
@@ -283,40 +336,6 @@ DownloadJobSink::Commit DownloadJobSink::commit (juce::int64 modifiedMs)
     }
 
     const bool dated = modifiedMs == 0 || setModifiedTime (fd, modifiedMs);
-
-    if (unnamed)
-    {
-        // A new name takes the file at once; an existing file is replaced through a
-        // temporary name, as a streamed file is.
-        const auto self = "/proc/self/fd/" + std::to_string (fd);
-        if (::linkat (AT_FDCWD, self.c_str(), AT_FDCWD, target.getFullPathName().toRawUTF8(), AT_SYMLINK_FOLLOW) == 0)
-        {
-            const auto closed = ::close (fd);
-            fd = -1;
-            if (closed != 0)
-            {
-                noteFailure (errno, 0);
-                ::unlink (target.getFullPathName().toRawUTF8());
-                return fail();
-            }
-            return dated ? Commit::written : Commit::writtenWithoutDate;
-        }
-        if (errno != EEXIST)
-        {
-            noteFailure (errno, 0);
-            return fail();
-        }
-        temp = downloadtemps::forTarget (target, ++nextTemp);
-        auto path = temp.getFullPathName().toRawUTF8();
-        if (::linkat (AT_FDCWD, self.c_str(), AT_FDCWD, path, AT_SYMLINK_FOLLOW) != 0
-            && ! (errno == EEXIST && ::unlink (path) == 0 && ::linkat (AT_FDCWD, self.c_str(), AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0))
-        {
-            noteFailure (errno, 0);
-            temp = juce::File();
-            return fail();
-        }
-    }
-
     const auto closed = ::close (fd);
     fd = -1;
     if (closed != 0)

@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <mutex>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -90,6 +91,8 @@ public:
     bool wasOutOfSpace() const { return outOfSpace; }
 
 private:
+    /** The in-memory file through an unnamed file; none when a temporary name must do. */
+    std::optional<Commit> commitUnnamed (juce::int64 modifiedMs);
     bool makeFolder();
     bool openTemporary();
     bool flushStaged();
