@@ -50,11 +50,12 @@ juce::String CurlSetup::originOf (const juce::String& url, const juce::String& r
     if (u == nullptr)
         return {};
 
-    const auto unsupported = CURLU_NON_SUPPORT_SCHEME;
+    // Parsed as libcurl parses a Location it follows: spaces allowed, unusual bytes escaped.
+    const unsigned int flags = CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE | CURLU_ALLOW_SPACE;
     bool parsed = true;
     if (relativeTo.isNotEmpty())
-        parsed = curl_url_set (u, CURLUPART_URL, relativeTo.toRawUTF8(), unsupported) == CURLUE_OK;
-    parsed = parsed && curl_url_set (u, CURLUPART_URL, url.toRawUTF8(), unsupported) == CURLUE_OK;
+        parsed = curl_url_set (u, CURLUPART_URL, relativeTo.toRawUTF8(), flags) == CURLUE_OK;
+    parsed = parsed && curl_url_set (u, CURLUPART_URL, url.toRawUTF8(), flags) == CURLUE_OK;
 
     juce::String origin;
     char *scheme = nullptr, *host = nullptr, *port = nullptr;
