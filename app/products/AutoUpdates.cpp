@@ -24,7 +24,7 @@ void ProductManager::runAutoDownload (juce::String name, juce::String url)
     // The name comes from the catalogue: only a place inside a known folder is written.
     if (resolveListedPath (name) == juce::File())
     {
-        productlog::write ("Write failed: . Folder does not exist or is not writeable.", productlog::error);
+        productlog::write ("Write failed: " + name + ". Folder does not exist or is not writeable.", productlog::error);
         return;
     }
 

@@ -124,7 +124,7 @@ bool ProductManager::hasRoomToDownload (int productId)
     if (needed <= free || needed < 1)
         return true;
 
-    sendError ("Insufficent free space on content drive. " + formatSize (free, 1000, 1, true) + " avaliable. "
+    sendError ("Insufficient free space on content drive. " + formatSize (free, 1000, 1, true) + " available. "
                + formatSize (needed, 1000, 1, true) + " required.");
     return false;
 }

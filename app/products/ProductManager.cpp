@@ -152,7 +152,10 @@ void ProductManager::readStateFile()
     const auto parsed = Tazu::parseJson (Tazu::Utf8Text::loadFile (file));
     auto* entries = parsed.getArray();
     if (entries == nullptr)
+    {
+        productlog::write ("Ignoring " + file.getFullPathName() + ": it holds no list of product states; none is assumed", productlog::warn);
         return;
+    }
 
     for (const auto& entry : *entries)
     {

@@ -1,5 +1,6 @@
 #include "JsonFile.h"
 
+#include "Logging.h"
 #include "Utf8Text.h"
 
 namespace Tazu
@@ -34,6 +35,8 @@ void JsonFile::load()
     if (parseJson (stripJsonComments (Utf8Text::loadFile (file)), parsed) && parsed.getDynamicObject() != nullptr
         && ! parsed.isArray())
         data = parsed;
+    else
+        Logging::logMessage ("Ignoring " + file.getFullPathName() + ": it holds no JSON object; the defaults are used", LogLevel::WARN);
 }
 
 bool JsonFile::save()

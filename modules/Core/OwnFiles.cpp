@@ -102,10 +102,41 @@ bool OwnFiles::touches (const juce::File& file)
     if (currentBatch != nullptr)
     {
         if (! currentBatch->ownFolder.has_value())
+        {
             currentBatch->ownFolder = KnownFolders::applicationDataFolder();
-        return touches (file, *currentBatch->ownFolder);
+            currentBatch->olderFolder = olderDataFolder();
+            currentBatch->record = adoptionRecord();
+        }
+        return touches (file, *currentBatch->ownFolder) || touches (file, *currentBatch->olderFolder)
+               || touches (file, *currentBatch->record);
     }
-    return touches (file, KnownFolders::applicationDataFolder());
+    return touches (file, KnownFolders::applicationDataFolder()) || touches (file, olderDataFolder())
+           || touches (file, adoptionRecord());
+}
+
+juce::File OwnFiles::olderDataFolder()
+{
+    const auto older = KnownFolders::legacyApplicationDataFolder();
+    return older == KnownFolders::applicationDataFolder() ? juce::File() : older;
+}
+
+juce::File OwnFiles::adoptionRecord()
+{
+    const auto folder = KnownFolders::applicationDataFolder();
+    return folder.getSiblingFile ("." + folder.getFileName() + "-older-folder-adopted");
+}
+
+bool OwnFiles::mayAdoptOlderDataFolder (const juce::File& older)
+{
+    if (older == juce::File() || adoptionRecord().exists() || adoptionRecord().isSymbolicLink())
+        return false;
+    return FileAccess::isOwnPlainFile (older.getChildFile ("settings.json"));
+}
+
+bool OwnFiles::noteOlderDataFolderAdopted()
+{
+    const auto record = adoptionRecord();
+    return record.getParentDirectory().createDirectory() && record.replaceWithText ("adopted " + juce::Time::getCurrentTime().toISO8601 (true) + "\n");
 }
 
 bool OwnFiles::touches (const juce::File& file, const juce::File& ownFolder)

@@ -16,11 +16,28 @@ struct OwnFiles
 {
     /** True when the file is the application data folder, lies inside it, or holds it (as
         one of its parent folders does), judged by the path as written and by the path with
-        every link of its existing part resolved. */
+        every link of its existing part resolved. The older data folder inside the maker's
+        shared folder, which a start may adopt, and the record of its adoption count too. */
     static bool touches (const juce::File& file);
 
     /** The same against a given folder (for tests and for other private folders). */
     static bool touches (const juce::File& file, const juce::File& ownFolder);
+
+    /** The data folder an older version kept inside the maker's shared folder; empty
+        where that is the application data folder itself. */
+    static juce::File olderDataFolder();
+
+    /** Whether a start may adopt the older data folder as the application data folder: it
+        was not adopted before (no record beside the application data folder) and holds what
+        an older version always wrote there, its settings file, as a plain file. */
+    static bool mayAdoptOlderDataFolder (const juce::File& older);
+
+    /** Records, beside the application data folder, that an older data folder was adopted:
+        no later start adopts one again, also once the data folder was removed. */
+    static bool noteOlderDataFolderAdopted();
+
+    /** Where that record is kept. */
+    static juce::File adoptionRecord();
 
     /** juce::File::isAChildOf by the paths' text alone (both are JUCE's normalised full
         paths, compared as the platform compares file names), without the walk up the
@@ -40,7 +57,7 @@ struct OwnFiles
 
     private:
         std::unordered_map<juce::String, juce::File> folders; // folder -> its resolved path
-        std::optional<juce::File> ownFolder;
+        std::optional<juce::File> ownFolder, olderFolder, record;
         Batch* previous = nullptr;
 
         friend struct OwnFiles;

@@ -113,12 +113,49 @@ struct CurlInputStream::Impl
 
         const auto line = Utf8Text::toString (ptr, size * count);
         if (line.containsChar (':'))
+        {
+            if (self.isRedirectStatus() && line.upToFirstOccurrenceOf (":", false, false).trim().equalsIgnoreCase ("location")
+                && ! self.mayFollow (line.fromFirstOccurrenceOf (":", false, false).trim()))
+                return 0; // libcurl ends the transfer before it follows
             self.responseHeaderText << line;
+        }
         else if (line.startsWith ("HTTP/"))
+        {
+            self.replyStatus = line.fromFirstOccurrenceOf (" ", false, false).getIntValue();
             self.responseHeaderText.clear();
+        }
         else
+        {
             self.responseHeaderText << line;
+        }
         return size * count;
+    }
+
+    bool isRedirectStatus() const { return maxRedirects > 0 && replyStatus >= 300 && replyStatus < 400 && replyStatus != 304; }
+
+    /** A redirect is followed only to https, and a form only to the origin it was made for
+        (a sign-in is never posted again to another scheme, host or port). */
+    bool mayFollow (const juce::String& location)
+    {
+        char* current = nullptr;
+        if (curl_easy_getinfo (easy, CURLINFO_EFFECTIVE_URL, &current) != CURLE_OK)
+            current = nullptr;
+        juce::String address;
+        const auto origin = CurlSetup::originOf (location, current != nullptr ? Utf8Text::fromCString (current) : juce::String(), &address);
+        const bool https = origin.startsWith ("https://");
+        if (https && (! isPost || origin == requestOrigin))
+            return true;
+
+        refuseRedirect (address.isNotEmpty() ? address : location.upToFirstOccurrenceOf ("?", false, false), https);
+        return false;
+    }
+
+    void refuseRedirect (const juce::String& address, bool otherOrigin)
+    {
+        if (refusedRedirect.isNotEmpty())
+            return;
+        refusedRedirect = CurlSetup::refusedRedirectText (address, otherOrigin);
+        Logging::logMessage (refusedRedirect, LogLevel::ERR);
     }
 
     static size_t uploadReader (char* buffer, size_t size, size_t count, void* userdata)
@@ -150,6 +187,7 @@ struct CurlInputStream::Impl
     bool setOptionsLocked()
     {
         auto urlString = CurlSetup::urlText (url, ! isPost);
+        requestOrigin = CurlSetup::originOf (urlString);
 
         if (! requestHeaders.endsWithChar ('\n'))
             requestHeaders << "\r\n";
@@ -306,6 +344,8 @@ struct CurlInputStream::Impl
                     transferResult = msg->data.result;
                     if (transferResult != 0)
                         lastCode = transferResult;
+                    if (const auto refused = CurlSetup::refusedRedirect (easy, transferResult); refused.isNotEmpty())
+                        refuseRedirect (refused, false);
                     break;
                 }
             }
@@ -334,6 +374,9 @@ struct CurlInputStream::Impl
     juce::String requestHeaders;
     juce::StringPairArray parsedHeaders { true };
     int statusCode = -1;
+    int replyStatus = 0; // of the response whose headers arrive now
+    juce::String requestOrigin;
+    juce::String refusedRedirect; // the error text once a redirect was refused
     bool finished = false;
     juce::int64 skipCount = 0;
     juce::int64 uploadPosition = 0;
@@ -520,7 +563,7 @@ juce::String CurlInputStream::getErrorText()
     auto& d = *impl;
     const juce::ScopedLock sl (d.lock);
 
-    auto text = Utf8Text::fromCString (d.errorBuffer);
+    auto text = d.refusedRedirect.isNotEmpty() ? d.refusedRedirect : Utf8Text::fromCString (d.errorBuffer);
     d.errorBuffer[0] = 0;
 
     if (text.isEmpty() && d.lastCode > 0)

@@ -30,6 +30,8 @@ public:
     CurlInputStream& withExtraHeaders (const juce::String& headers);
     /** < 0: no connect time-out and no low-speed abort; 0: 5 s; otherwise rounded up to seconds. */
     CurlInputStream& withConnectionTimeout (int timeoutMs);
+    /** Redirects are followed only to https, and for a POST only within the scheme, host
+        and port of its URL; a refused one fails the transfer (getErrorText names it). */
     CurlInputStream& withNumRedirectsToFollow (int maxRedirects);
     CurlInputStream& withCustomRequestCommand (const juce::String& command);
     CurlInputStream& withUserAgent (const juce::String& userAgent);

@@ -11,9 +11,22 @@ namespace Tazu
 struct CurlSetup
 {
     /** Verifies the server's chain (against the built-in CA bundle when there is one)
-        and host name, and allows only https and http, also on redirects, since URLs
-        come from replies. Answers the first code libcurl refused, or 0. */
+        and host name, asks for TLS 1.2 or later whatever the system's OpenSSL policy
+        allows, takes https and http for the request itself and follows redirects only to
+        https, since URLs come from replies. Answers the first code libcurl refused, or 0. */
     static int applySecurity (CURL* handle);
+
+    /** After a failed transfer: the address of the redirect that libcurl refused to follow
+        (not https), without its query; empty when the failure was another one. */
+    static juce::String refusedRedirect (CURL* handle, int result);
+
+    /** The log and error text of a refused redirect, naming the address without its query. */
+    static juce::String refusedRedirectText (const juce::String& addressForLog, bool otherOrigin);
+
+    /** The scheme, host and port of an absolute URL ("https://host:443"), or of a redirect's
+        Location resolved against the URL it came from; empty when it cannot be parsed.
+        The address without query goes to addressForLog when given. */
+    static juce::String originOf (const juce::String& url, const juce::String& relativeTo = {}, juce::String* addressForLog = nullptr);
 
     /** "curl/" + libcurl's version text: the user agent of requests other than
         downloads and logos. */

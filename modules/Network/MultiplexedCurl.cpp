@@ -52,6 +52,7 @@ void MultiplexedCurl::addTransfer (const juce::URL& url, std::function<void (Tra
     t->url = juce::URL (url); // copy-assigning JUCE's empty POST data passes memcpy null pointers
     t->extraHeaders = extraHeaders;
     t->callback = std::move (callback);
+    t->origin = CurlSetup::originOf (CurlSetup::urlText (t->url, false));
     pending.push_back (std::move (t));
 }
 
@@ -161,6 +162,11 @@ void MultiplexedCurl::startPending()
     while (pendingStart < pending.size() && (int) active.size() < maxParallel)
     {
         auto t = std::move (pending[pendingStart++]);
+        if (hostsGivenUp.count (t->origin) != 0)
+        {
+            giveUpForHost (std::move (t));
+            continue;
+        }
         setupTransfer (*t);
         if (t->easy != nullptr)
             curl_multi_add_handle (multi, t->easy);
@@ -258,6 +264,7 @@ void MultiplexedCurl::processCompleted()
 
         if (result == CURLE_OK && t->statusCode == 200)
         {
+            noteConnectOutcome (*t, false);
             t->ok = true;
             t->errorText.clear();
             finish (std::move (t));
@@ -276,6 +283,13 @@ void MultiplexedCurl::processCompleted()
             t->errorText = "Reply too large: " + ReplyLimits::tooLargeText (maxReplyBytes);
             Logging::logMessage ("Download failed: " + t->errorText + " " + where, LogLevel::ERR);
         }
+        else if (const auto refused = CurlSetup::refusedRedirect (easy, result); refused.isNotEmpty())
+        {
+            // Another attempt would be sent the same way: it fails for good.
+            t->redirectRefused = true;
+            t->errorText = CurlSetup::refusedRedirectText (refused, false);
+            Logging::logMessage ("Download failed: " + t->errorText + " " + where, LogLevel::ERR);
+        }
         else
         {
             t->errorText = Utf8Text::fromCString (curl_easy_strerror (result));
@@ -284,27 +298,89 @@ void MultiplexedCurl::processCompleted()
         }
 
         ++t->attempts;
+        const bool hostFailed = noteConnectOutcome (*t, result != CURLE_OK && t->statusCode == 0 && t->bytesReceived == 0 && ! t->tooLarge && ! t->redirectRefused);
         const bool giveUp = (shouldGiveUp && t->statusCode >= 300 && shouldGiveUp (t->statusCode))
-                            || t->attempts >= maxAttempts || t->tooLarge;
+                            || t->attempts >= maxAttempts || t->tooLarge || t->redirectRefused || hostFailed;
         if (giveUp)
         {
+            t->hostGaveUp = hostFailed;
             finish (std::move (t));
             continue;
         }
 
-        ++runningCount;
-        t->data.clear();
-        t->bytesReceived = 0;
-        releaseHandle (*t);
-        setupTransfer (*t);
-        if (t->easy != nullptr)
-            curl_multi_add_handle (multi, t->easy);
-        if (t->callback)
-            t->callback (*t);
-        active.push_back (std::move (t));
+        retryLater (std::move (t));
     }
 
     reportSpeed();
+}
+
+void MultiplexedCurl::retryLater (std::unique_ptr<Transfer> t)
+{
+    t->data.clear();
+    t->bytesReceived = 0;
+    releaseHandle (*t);
+    if (t->callback)
+        t->callback (*t);
+
+    // Transfers waiting for a slot go first: one file's retries never hold up the others.
+    if (pendingStart < pending.size())
+    {
+        pending.push_back (std::move (t));
+        return;
+    }
+    ++runningCount;
+    setupTransfer (*t);
+    if (t->easy != nullptr)
+        curl_multi_add_handle (multi, t->easy);
+    active.push_back (std::move (t));
+}
+
+bool MultiplexedCurl::noteConnectOutcome (const Transfer& t, bool gotNoReply)
+{
+    if (maxHostConnectFailures <= 0)
+        return false;
+    if (hostsGivenUp.count (t.origin) != 0)
+        return true;
+    auto& inARow = connectFailuresInARow[t.origin];
+    if (! gotNoReply)
+    {
+        inARow = 0;
+        return false;
+    }
+    if (++inARow < maxHostConnectFailures)
+        return false;
+
+    hostsGivenUp.insert (t.origin);
+    Logging::logMessage ("Download failed: " + t.origin + " gave no reply to " + juce::String (inARow)
+                             + " connections in a row; its files are not tried again",
+                         LogLevel::ERR);
+
+    // Its other transfers end at once, the running ones too: each would wait as long again.
+    for (size_t i = 0; i < active.size();)
+    {
+        if (active[i]->origin == t.origin && active[i].get() != &t)
+        {
+            auto other = std::move (active[i]);
+            active.erase (active.begin() + (long) i);
+            --runningCount;
+            giveUpForHost (std::move (other));
+        }
+        else
+        {
+            ++i;
+        }
+    }
+    return true;
+}
+
+void MultiplexedCurl::giveUpForHost (std::unique_ptr<Transfer> t)
+{
+    t->ok = false;
+    t->hostGaveUp = true;
+    t->data.clear();
+    t->bytesReceived = 0;
+    t->errorText = "No reply from " + t->origin;
+    finish (std::move (t));
 }
 
 void MultiplexedCurl::reportSpeed()
@@ -331,6 +407,8 @@ bool MultiplexedCurl::run()
         return true;
     }
 
+    connectFailuresInARow.clear();
+    hostsGivenUp.clear();
     startPending();
     curl_multi_setopt (multi, CURLMOPT_PIPELINING, (long) CURLPIPE_MULTIPLEX);
     curl_multi_perform (multi, &runningCount);

@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 typedef void CURL;
@@ -42,6 +44,12 @@ public:
         int httpVersion = 0;
         /** The body held in data outgrew maxReplyBytes: the transfer failed for good. */
         bool tooLarge = false;
+        /** A redirect led away from https: the transfer failed for good. */
+        bool redirectRefused = false;
+        /** Its host failed maxHostConnectFailures connections in a row: not tried again. */
+        bool hostGaveUp = false;
+        /** Scheme, host and port of url (CurlSetup::originOf). */
+        juce::String origin;
     };
 
     explicit MultiplexedCurl (int maxParallel);
@@ -79,6 +87,11 @@ public:
     /** When not negative, a transfer whose data (what its callback has not taken away)
         would grow beyond this fails at once, without further attempts. */
     juce::int64 maxReplyBytes = -1;
+    /** When above 0: once this many attempts in a row to one host got no reply at all
+        (unreachable, refused, a stalled handshake), every transfer to that host still
+        running, retried or waiting finishes as failed without another attempt (hostGaveUp).
+        A reply from the host starts the count again; each run starts afresh. */
+    int maxHostConnectFailures = 0;
 
 private:
     void startPending();
@@ -87,6 +100,9 @@ private:
     void finish (std::unique_ptr<Transfer> t);
     void releaseHandle (Transfer& t);
     void reportSpeed();
+    void retryLater (std::unique_ptr<Transfer> t);
+    bool noteConnectOutcome (const Transfer& t, bool gotNoReply);
+    void giveUpForHost (std::unique_ptr<Transfer> t);
 
     static size_t writeCallback (char* ptr, size_t size, size_t count, void* userdata);
     void takeSpareBuffer (Transfer& t, size_t expectedSize);
@@ -101,6 +117,8 @@ private:
     std::vector<std::unique_ptr<Transfer>> pending;
     std::vector<std::unique_ptr<Transfer>> active;
     size_t pendingStart = 0;
+    std::map<juce::String, int> connectFailuresInARow; // per origin, this run
+    std::set<juce::String> hostsGivenUp; // this run
 
     // Bodies of finished transfers, kept for the next ones so that their memory is not
     // mapped and faulted in afresh for every file.

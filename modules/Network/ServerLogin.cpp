@@ -176,7 +176,7 @@ void ServerLogin::loadCredentials()
 
     cookies.set ({});
     const auto cookieText = cookieFile == juce::File() ? juce::String() : Utf8Text::loadFile (cookieFile);
-    if (cookieText.isNotEmpty())
+    if (cookieText.isNotEmpty() || (cookieFile != juce::File() && cookieFile.getSize() > 0))
     {
         const auto stored = parseWithComments (cookieText);
         if (CookieJar::isJarShape (stored))

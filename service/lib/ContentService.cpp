@@ -370,6 +370,20 @@ bool ContentService::start (std::string* error)
             impl->server6.reset();
     }
 
+    if (impl->config.plainHttp)
+    {
+        impl->plainServer = std::make_unique<httplib::Server>();
+        impl->installRoutes (*impl->plainServer, 8);
+        impl->plainPort = impl->plainServer->bind_to_any_port (impl->config.host);
+        if (impl->plainPort <= 0)
+            return fail ("cannot listen for plain HTTP on " + impl->config.host);
+        impl->plainListened = false;
+        impl->plainThread = std::thread ([this]
+                                         {
+                                             impl->plainServer->listen_after_bind();
+                                             impl->plainListened = true; });
+    }
+
     impl->listened4 = false;
     impl->listened6 = false;
     impl->thread4 = std::thread ([this]
@@ -392,7 +406,7 @@ void ContentService::stop()
     impl->stopping = true;
     // A listener's stop() does nothing until its loop runs, so a stop right after the start
     // waits for each loop to begin (or end) before it asks it to end.
-    const auto stopListener = [] (httplib::SSLServer* s, const std::thread& thread, const std::atomic<bool>& listened)
+    const auto stopListener = [] (httplib::Server* s, const std::thread& thread, const std::atomic<bool>& listened)
     {
         if (s == nullptr || ! thread.joinable())
             return;
@@ -402,8 +416,15 @@ void ContentService::stop()
     };
     stopListener (impl->server4.get(), impl->thread4, impl->listened4);
     stopListener (impl->server6.get(), impl->thread6, impl->listened6);
+    stopListener (impl->plainServer.get(), impl->plainThread, impl->plainListened);
     if (impl->port > 0 && (impl->thread4.joinable() || impl->thread6.joinable()))
         Host::shutDownConnections (impl->port);
+    if (impl->plainPort > 0 && impl->plainThread.joinable())
+        Host::shutDownConnections (impl->plainPort);
+    if (impl->plainThread.joinable())
+        impl->plainThread.join();
+    impl->plainServer.reset();
+    impl->plainPort = 0;
     if (impl->thread4.joinable())
         impl->thread4.join();
     if (impl->thread6.joinable())
@@ -417,6 +438,7 @@ bool ContentService::isRunning() const { return impl->running; }
 int ContentService::port() const { return impl->port; }
 std::string ContentService::baseUrl() const { return "https://localhost:" + std::to_string (impl->port); }
 std::string ContentService::versionUrl() const { return "https://127.0.0.1:" + std::to_string (impl->port); }
+std::string ContentService::plainBaseUrl() const { return impl->plainPort > 0 ? "http://localhost:" + std::to_string (impl->plainPort) : std::string(); }
 const Catalogue& ContentService::catalogue() const { return impl->catalogue; }
 const ServiceConfig& ContentService::config() const { return impl->config; }
 

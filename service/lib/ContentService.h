@@ -60,6 +60,7 @@ struct ServiceConfig
     std::string crashFolder; // where crash uploads are written too; empty: memory only
     std::string fileBaseUrl; // base of file URLs in file lists; empty: this service
     bool printRequests = false; // one line per request on stdout (never bodies)
+    bool plainHttp = false; // also serve the same routes over plain HTTP on another free port of host
 };
 
 /** The maker's web service, played locally over HTTPS for tests and the demo.
@@ -78,6 +79,8 @@ public:
     int port() const;
     std::string baseUrl() const; // "https://localhost:PORT"
     std::string versionUrl() const; // "https://127.0.0.1:PORT"
+    /** "http://localhost:PORT" of the plain-HTTP listener (ServiceConfig::plainHttp); empty without one. */
+    std::string plainBaseUrl() const;
 
     const Catalogue& catalogue() const;
     const ServiceConfig& config() const;

@@ -39,6 +39,10 @@ struct ContentService::Impl
     std::atomic<bool> stopping { false };
     std::atomic<bool> running { false };
     int port = 0;
+    std::unique_ptr<httplib::Server> plainServer; // ServiceConfig::plainHttp
+    std::thread plainThread;
+    std::atomic<bool> plainListened { false };
+    int plainPort = 0;
 
     FaultTable faults;
     RequestLog log;

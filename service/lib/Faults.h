@@ -28,6 +28,9 @@ struct Fault
     int trickleBytesPerSecond = 20;
     int failFirst = 0; // the first N requests of each matching path fail (with status, 500 when 0)
     int times = -1; // how many matching requests the fault applies to; -1 means all
+    // Answer with a redirect (status, 302 when 0) to this address; a trailing "*" stands
+    // for the request's path and query ("http://localhost:8080*" moves the scheme and port).
+    std::string redirectTo;
 };
 
 /** The active faults, matched in the order added. Any thread. */

@@ -35,6 +35,8 @@ namespace
 
     const char* faultName (const Fault& f)
     {
+        if (! f.redirectTo.empty())
+            return "redirect";
         if (f.status != 0)
             return "status";
         switch (f.body)
@@ -174,6 +176,21 @@ void ContentService::Impl::installRoutes (httplib::Server& server, int connectio
         if (currentFault->delayMs > 0 && ! sleepUnlessStopping (currentFault->delayMs))
         {
             res.status = 503;
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        if (! currentFault->redirectTo.empty())
+        {
+            auto target = currentFault->redirectTo;
+            if (target.back() == '*')
+            {
+                target.pop_back();
+                target += req.path;
+                if (const auto query = rawQuery (req); ! query.empty())
+                    target += "?" + query;
+            }
+            res.status = currentFault->status != 0 ? currentFault->status : 302;
+            res.set_header ("Location", target);
+            res.set_content ("", "text/plain");
             return httplib::Server::HandlerResponse::Handled;
         }
         if (currentFault->status != 0)

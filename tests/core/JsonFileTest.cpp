@@ -1,5 +1,6 @@
 #include <JsonFile.h>
 #include <JsonText.h>
+#include <LogWatch.h>
 #include <TestEnvironment.h>
 
 #include <gtest/gtest.h>
@@ -74,7 +75,10 @@ TEST (JsonFile, MissingBrokenOrNonObjectFilesLoadAsEmptyObjects)
     {
         const auto f = temp / "settings.json";
         ASSERT_TRUE (f.replaceWithText (c.content));
+        LogWatch log;
         JsonFile json (f);
+        // The fall-back is named: one WARN line with the file.
+        EXPECT_EQ (log.countContaining (f.getFullPathName(), Tazu::WARN), 1) << c.content;
         ASSERT_NE (json.data.getDynamicObject(), nullptr) << c.content;
         EXPECT_TRUE (json.data.getDynamicObject()->getProperties().isEmpty()) << c.content;
         EXPECT_EQ (bytesOf (f), c.content); // loading never changes the file
@@ -82,9 +86,24 @@ TEST (JsonFile, MissingBrokenOrNonObjectFilesLoadAsEmptyObjects)
         EXPECT_EQ (bytesOf (f), "{}");
     }
 
+    {
+        // Garbage with NUL bytes reads as no text at all, and is named as well.
+        const auto f = temp / "settings.json";
+        juce::MemoryBlock garbage (4096);
+        juce::Random (3).fillBitsRandomly (garbage.getData(), garbage.getSize());
+        static_cast<char*> (garbage.getData())[0] = 0;
+        ASSERT_TRUE (f.replaceWithData (garbage.getData(), garbage.getSize()));
+        LogWatch log;
+        JsonFile json (f);
+        EXPECT_TRUE (json.data.getDynamicObject()->getProperties().isEmpty());
+        EXPECT_EQ (log.countContaining (f.getFullPathName(), Tazu::WARN), 1);
+    }
+
+    LogWatch quiet;
     JsonFile missing (temp / "none.json");
     EXPECT_TRUE (missing.data.getDynamicObject()->getProperties().isEmpty());
     EXPECT_FALSE ((temp / "none.json").exists());
+    EXPECT_EQ (quiet.lines (Tazu::WARN).size(), 0) << "a missing file is no fault";
 
     ASSERT_TRUE ((temp / "folder.json").createDirectory());
     JsonFile folder (temp / "folder.json");

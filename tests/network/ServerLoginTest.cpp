@@ -175,6 +175,33 @@ TEST_F (ServerLoginTest, StoredSessionNeedsACookieJar)
     EXPECT_TRUE (service->requestsTo ("/login/").empty());
 }
 
+TEST_F (ServerLoginTest, AnUnusableCookieFileIsNamedAndGivesNoStoredSession)
+{
+    ASSERT_TRUE ((data / "credentials_dorvo.json").replaceWithText (R"({"username": "dana@example.com"})"));
+    juce::MemoryBlock garbage (4096);
+    juce::Random (5).fillBitsRandomly (garbage.getData(), garbage.getSize());
+    static_cast<char*> (garbage.getData())[0] = 0; // reads as no text at all
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+    } cases[] = {
+        { "4 KiB of garbage", garbage },
+        { "text that is no JSON", juce::MemoryBlock ("not json {", 10) },
+        { "a JSON list", juce::MemoryBlock ("[1, 2]", 6) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE ((data / "cookies_dorvo.json").replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        LogWatch log;
+        auto login = makeLogin();
+        EXPECT_FALSE (login->hasStoredSession());
+        EXPECT_EQ (log.countContaining ("cookies_dorvo.json", Tazu::WARN), 1) << log.allText();
+        EXPECT_EQ (login->username, "dana@example.com");
+    }
+}
+
 TEST_F (ServerLoginTest, SignOutLeavesNoStoredSession)
 {
     auto login = makeLogin();

@@ -135,7 +135,9 @@ TEST_F (ManagerTest, StateFileWithoutArrayGivesNoRememberedState)
     LogWatch log;
     restartManager ([]
                     { writeState (R"({"id": 1, "status": 3})"); });
-    EXPECT_TRUE (log.lines().isEmpty());
+    // The fall-back is named: one WARN line with the file, nothing else.
+    EXPECT_EQ (log.lines().size(), 1) << log.allText();
+    EXPECT_EQ (log.countContaining (ProductManager::getStateFile().getFullPathName(), Tazu::WARN), 1) << log.allText();
     manager->handleCatalogueReply (welkoCatalogue (R"({"PRODUCT_ID":1,"FAMILY":"welko","CATEGORY":"main"})"));
     EXPECT_EQ (manager->getProduct (1).status.load(), Status::unknown);
 }

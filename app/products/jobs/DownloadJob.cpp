@@ -31,6 +31,8 @@ constexpr const char* platformKey = Tazu::AppIdentity::platformKey;
 constexpr int fileListTimeoutMs = 5000;
 constexpr int maxAttemptRounds = 5;
 constexpr int transferTries = 5;
+// Attempts in a row without any reply after which a host's files are not tried again.
+constexpr int hostConnectFailureLimit = 4;
 constexpr juce::int64 progressIntervalMs = 50;
 
 juce::String withoutQuery (const juce::URL& url)
@@ -287,6 +289,7 @@ bool ProductManager::DownloadJob::downloadFiles()
     auto& curl = *owner->multiCurl;
 
     permanentFailure = false;
+    hostUnreachable = false;
     curl.onDownloadSpeed = [this] (double bytesPerSecond)
     { owner->downloadSpeed = bytesPerSecond; };
     curl.shouldGiveUp = [this] (int status)
@@ -304,6 +307,7 @@ bool ProductManager::DownloadJob::downloadFiles()
         return shouldStop() || permanentFailure || writeFailure;
     };
     curl.maxAttempts = transferTries;
+    curl.maxHostConnectFailures = hostConnectFailureLimit;
     curl.callbacksTakeData = true; // every piece goes to its sink at once
     curl.setMaxParallel (owner->connections);
 
@@ -361,7 +365,8 @@ bool ProductManager::DownloadJob::downloadFiles()
     if (owner->downloadPool.getNumJobs() == 1)
         owner->multiCurl.reset();
 
-    return ! permanentFailure;
+    // An unreachable host would cost the next rounds as much again.
+    return ! permanentFailure && ! hostUnreachable;
 }
 
 void ProductManager::DownloadJob::addUrl (Tazu::MultiplexedCurl& curl, const product::File& file, juce::String url)
@@ -401,6 +406,7 @@ void ProductManager::DownloadJob::report (Tazu::MultiplexedCurl::Transfer& t, co
 
     if (t.finished)
     {
+        hostUnreachable = hostUnreachable || t.hostGaveUp;
         if (t.errorText.isNotEmpty())
             productlog::write (t.errorText + ": " + juce::String::fromUTF8 (file.name.c_str()), productlog::error);
         const bool handedOver = t.ok && ! writeFailure && checkFile (file, t.url, t.bytesReceived, sink);

@@ -65,6 +65,7 @@ private:
     juce::WeakReference<ProductManager> weakOwner;
     juce::String name;
     bool permanentFailure = false;
+    bool hostUnreachable = false; // a file host gave no reply to several connections in a row
     bool writeFailure = false;
     bool listWasKnown = true; // a list was loaded before this job fetched one
     juce::String listFailure; // why loadFileList returned no list

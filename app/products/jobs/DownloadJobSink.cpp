@@ -200,40 +200,18 @@ DownloadJobSink::Commit DownloadJobSink::commit (juce::int64 modifiedMs)
     if (isInvalid() || kept != limit)
         return Commit::failed;
 
-    bool direct = false;
-    if (! file.isOpen() && limit <= inMemoryBytes)
-    {
-        // A new file is written under its own name: nothing else is there to keep.
-        if (! makeFolder())
-            return Commit::failed;
-        const auto error = file.createNew (target);
-        direct = error == Tazu::FileError::none;
-        if (error != Tazu::FileError::none && error != Tazu::FileError::exists)
-        {
-            noteFailure (error, limit);
-            return Commit::failed;
-        }
-    }
-
-    const auto fail = [this, direct]
+    // Every file, the small ones held in memory too, is written under a temporary name and
+    // renamed over its target once whole: no one ever sees a part of it under its name, and
+    // a crash leaves only a temporary that the next run removes.
+    const auto fail = [this]
     {
         closeFile();
-        if (direct)
-            target.deleteFile();
         dropWritten();
         return Commit::failed;
     };
 
-    if (direct)
-    {
-        if (! writeAll (staged.data(), staged.size()))
-            return fail();
-        staged.clear();
-    }
-    else if (! flushStaged() || ! openTemporary())
-    {
+    if (! flushStaged() || ! openTemporary())
         return fail();
-    }
 
     // A full disk can cut a write short without an error: only a file of the whole
     // listed size may replace the target.
@@ -250,12 +228,9 @@ DownloadJobSink::Commit DownloadJobSink::commit (juce::int64 modifiedMs)
         return fail();
     }
 
-    if (! direct)
-    {
-        if (! Tazu::moveFileOver (temp, target))
-            return fail();
-        temp = juce::File();
-    }
+    if (! Tazu::moveFileOver (temp, target))
+        return fail();
+    temp = juce::File();
     return dated ? Commit::written : Commit::writtenWithoutDate;
 }
 

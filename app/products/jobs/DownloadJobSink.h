@@ -6,12 +6,14 @@
 #include <platform/WritableFile.h>
 
 #include <mutex>
+#include <optional>
 #include <set>
 #include <vector>
 
 /** Where one transfer's bytes go, checksummed as they arrive. A file of up to
-    inMemoryBytes stays in memory until it is checked and is then written in one go;
-    a larger one is streamed to a temporary file beside its target and renamed over it.
+    inMemoryBytes stays in memory until it is checked and is then written in one go to a
+    temporary file beside its target; a larger one is streamed to that temporary file. Either
+    is renamed over the target once whole, so the target's name never shows a part of it.
     Only a file of the whole listed size ever appears under the target's name, and the
     previous file stays until then. Nothing is synced: a file cut short by a crash fails
     its next verification.

@@ -25,6 +25,10 @@ juce::String realPath (const juce::File& path);
     on Linux); false when something is at the path or the write failed. */
 bool createNewFile (const juce::File& file, const juce::String& text);
 
+/** True for a plain file, not a link, that this user owns (lstat: a regular file of the
+    effective user id; Windows: no reparse point, owner SID the process token's user). */
+bool isOwnPlainFile (const juce::File& path);
+
 /** Removes a file or a link (never what it points to). */
 bool removeFile (const juce::File& file);
 

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <csignal>
 #include <iterator>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
@@ -85,6 +86,87 @@ TEST (DownloadJobSink, FilesAppearWholeWithTheirDateWhetherHeldInMemoryOrStreame
         const auto attributes = FileTimes::read (target);
         ASSERT_TRUE (attributes.has_value()) << c.what;
         EXPECT_EQ (attributes->modifiedMs, listedTime) << c.what;
+        EXPECT_EQ (partFilesIn (target.getParentDirectory()), 0) << c.what;
+    }
+}
+
+/** What happened to one name in a folder, from inotify's record of the folder. */
+class NameEvents
+{
+public:
+    explicit NameEvents (const juce::File& folder) : fd (::inotify_init1 (IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (fd >= 0)
+            ::inotify_add_watch (fd, folder.getFullPathName().toRawUTF8(), IN_CREATE | IN_MODIFY | IN_MOVED_TO);
+    }
+
+    ~NameEvents()
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
+
+    bool ok() const { return fd >= 0; }
+
+    /** The events recorded so far for that name: "create", "modify" and "moved in". */
+    std::vector<std::string> take (const juce::String& name)
+    {
+        std::vector<std::string> events;
+        alignas (inotify_event) char buffer[65536];
+        for (ssize_t n; (n = ::read (fd, buffer, sizeof (buffer))) > 0;)
+            for (char* at = buffer; at < buffer + n;)
+            {
+                const auto* event = reinterpret_cast<const inotify_event*> (at);
+                at += sizeof (inotify_event) + event->len;
+                if (event->len == 0 || name != juce::String::fromUTF8 (event->name))
+                    continue;
+                if ((event->mask & IN_CREATE) != 0)
+                    events.push_back ("create");
+                if ((event->mask & IN_MODIFY) != 0)
+                    events.push_back ("modify");
+                if ((event->mask & IN_MOVED_TO) != 0)
+                    events.push_back ("moved in");
+            }
+        return events;
+    }
+
+private:
+    int fd;
+};
+
+TEST (DownloadJobSink, NothingIsEverWrittenUnderTheTargetsName)
+{
+    // The name appears once, with the whole file: a reader (or a crash) never finds a part
+    // of it there, however many pieces the file was written in.
+    const struct
+    {
+        const char* what;
+        juce::int64 size;
+        bool targetExists;
+        const char* appears;
+    } cases[] = {
+        { "small, new", 200000, false, "create" },
+        { "small over an old file", 200000, true, "moved in" },
+        { "large, new", DownloadJobSink::inMemoryBytes + 300001, false, "moved in" },
+    };
+    for (const auto& c : cases)
+    {
+        TazuTest::TempFolder temp;
+        const auto target = temp / "Library/File.wav";
+        ASSERT_TRUE (target.getParentDirectory().createDirectory());
+        if (c.targetExists)
+            ASSERT_TRUE (target.replaceWithText ("the previous version"));
+        NameEvents events (target.getParentDirectory());
+        ASSERT_TRUE (events.ok());
+
+        const auto bytes = randomBytes (c.size, 7);
+        DownloadJobSink sink (target, c.size, nullptr);
+        ASSERT_TRUE (feed (sink, bytes, 16384)) << c.what;
+        EXPECT_EQ (sink.commit (listedTime), DownloadJobSink::Commit::written) << c.what;
+
+        EXPECT_EQ (events.take (target.getFileName()), std::vector<std::string> { c.appears }) << c.what;
+        juce::MemoryBlock onDisk;
+        EXPECT_TRUE (target.loadFileAsData (onDisk) && onDisk == bytes) << c.what;
         EXPECT_EQ (partFilesIn (target.getParentDirectory()), 0) << c.what;
     }
 }

@@ -4,7 +4,11 @@
 #include <JsonText.h>
 #include <installer/PluginFiles.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using DownloadJobTest = ServiceJobsTest;
 
@@ -121,6 +125,34 @@ TEST_F (DownloadJobTest, NotFoundAndServerErrorsAreRetriedWhileForbiddenStopsThe
             EXPECT_EQ (log.count ("Leads: Download Attempt 2"), 0);
         }
     }
+}
+
+TEST_F (DownloadJobTest, AFileHostThatNeverAnswersEndsTheDownloadAsAFailureAfterOneRound)
+{
+    // A loopback socket the kernel connects and no one ever answers: each TLS handshake
+    // stalls until the connect time-out. Without a bound the job would try each of the 13
+    // files 25 times, one after another.
+    const int stalled = ::socket (AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+    socklen_t length = sizeof (address);
+    ASSERT_EQ (::bind (stalled, (sockaddr*) &address, sizeof (address)), 0);
+    ASSERT_EQ (::listen (stalled, 256), 0);
+    ASSERT_EQ (::getsockname (stalled, (sockaddr*) &address, &length), 0);
+    service->setFileBaseUrl ("https://127.0.0.1:" + std::to_string (ntohs (address.sin_port)));
+
+    LogWatch log;
+    const bool ended = downloadAndWait (padsId, 120000);
+    ::close (stalled);
+    ASSERT_TRUE (ended) << "the download was still running after 2 minutes";
+
+    EXPECT_EQ (log.countContaining ("gave no reply to 4 connections in a row", Tazu::ERR), 1) << log.allText();
+    EXPECT_EQ (log.count ("Pads: Failed to download", Tazu::ERR), 1);
+    EXPECT_EQ (log.count ("Pads: Download Attempt 2"), 0);
+    EXPECT_EQ (log.count ("Pads: Download completed successfully"), 0);
+    for (const auto& f : service->fileList (padsId))
+        EXPECT_FALSE (target (f.name).exists()) << f.name;
 }
 
 TEST_F (DownloadJobTest, AConnectionKilledMidFileIsRetriedAndTheFileIsRight)

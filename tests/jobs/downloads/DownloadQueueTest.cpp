@@ -118,7 +118,7 @@ TEST_F (DownloadQueueTest, TheFreeSpaceCheckRefusesWithItsText)
     manager->queueDownload (padsId, false);
     EXPECT_EQ (manager->getQueueSize(), 0);
     EXPECT_EQ (asked, library);
-    EXPECT_EQ (recorder.count ("error:Insufficent free space on content drive. 4 GB avaliable. 10 GB required."), 1)
+    EXPECT_EQ (recorder.count ("error:Insufficient free space on content drive. 4 GB available. 10 GB required."), 1)
         << recorder.events.back();
 
     // Everything on disk: nothing is needed, whatever the free space.
@@ -160,7 +160,7 @@ TEST_F (DownloadQueueTest, TheFreeSpaceCheckCountsTheListFetchedWhenNoneWasCache
                                       { return manager->getQueueSize() == 0 && manager->getProduct (padsId).isIdle(); },
                                       20000));
     pump (100);
-    EXPECT_EQ (recorder.count ("error:Insufficent free space on content drive. 1 kB avaliable. "), 1)
+    EXPECT_EQ (recorder.count ("error:Insufficient free space on content drive. 1 kB available. "), 1)
         << recorder.events.back();
     EXPECT_FALSE (library.getChildFile ("Pads").exists()); // no file was fetched
     EXPECT_EQ (service->requestsTo ("/files/" + std::to_string (padsId) + "/").size(), 0u);

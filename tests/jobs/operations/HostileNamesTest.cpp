@@ -113,12 +113,40 @@ protected:
         return o;
     }
 
+    /** Whether "$app$/dorvo" is the older data folder (which a start may adopt) rather than
+        the application data folder itself. */
+    virtual bool aimsAtOlderFolder() const { return false; }
+
+    /** The folders whose own files must stay as they are. */
+    std::vector<juce::File> ownFolders() const
+    {
+        std::vector<juce::File> folders { Tazu::KnownFolders::applicationDataFolder() };
+        if (aimsAtOlderFolder())
+            folders.push_back (Tazu::KnownFolders::legacyApplicationDataFolder());
+        return folders;
+    }
+
     void SetUp() override
     {
         ASSERT_TRUE (service.ok()) << service.error();
         previousConfig = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
-        setenv ("XDG_CONFIG_HOME", juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {}).toRawUTF8(), 1);
-        ASSERT_EQ (Tazu::KnownFolders::applicationDataFolder().getParentDirectory(), Tazu::KnownFolders::makerAppDataFolder());
+        if (aimsAtOlderFolder())
+        {
+            // An older version's data folder, left in "$app$" (with its own files in it).
+            const auto older = Tazu::KnownFolders::legacyApplicationDataFolder();
+            ASSERT_NE (older, Tazu::KnownFolders::applicationDataFolder());
+            ASSERT_EQ (older.getParentDirectory(), Tazu::KnownFolders::makerAppDataFolder());
+            for (const auto* own : ownFiles)
+            {
+                const auto file = older.getChildFile (own);
+                ASSERT_TRUE (file.getParentDirectory().createDirectory() && file.replaceWithText (juce::String ("older ") + own));
+            }
+        }
+        else
+        {
+            setenv ("XDG_CONFIG_HOME", juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {}).toRawUTF8(), 1);
+            ASSERT_EQ (Tazu::KnownFolders::applicationDataFolder().getParentDirectory(), Tazu::KnownFolders::makerAppDataFolder());
+        }
 
         ManagerTest::SetUp();
         manager->removeListener (&recorder);
@@ -134,17 +162,20 @@ protected:
                      && ok);
 
         // The own files as they are now (the sign-in wrote the account files), and canaries.
-        const auto data = Tazu::KnownFolders::applicationDataFolder();
-        for (const auto* own : ownFiles)
+        for (const auto& folder : ownFolders())
         {
-            const auto file = data.getChildFile (own);
-            if (! file.existsAsFile())
+            for (const auto* own : ownFiles)
             {
-                ASSERT_TRUE (file.getParentDirectory().createDirectory() && file.replaceWithText (juce::String ("own ") + own));
+                const auto file = folder.getChildFile (own);
+                if (! file.existsAsFile())
+                {
+                    ASSERT_TRUE (file.getParentDirectory().createDirectory() && file.replaceWithText (juce::String ("own ") + own));
+                }
+                juce::MemoryBlock bytes;
+                file.loadFileAsData (bytes);
+                before[file.getFullPathName()] = bytes;
             }
-            juce::MemoryBlock bytes;
-            file.loadFileAsData (bytes);
-            before[own] = bytes;
+            fileCounts[folder.getFullPathName()] = folder.findChildFiles (juce::File::findFilesAndDirectories, true).size();
         }
     }
 
@@ -167,85 +198,116 @@ protected:
         ASSERT_TRUE (library.getChildFile ("Bait.txt").replaceWithText ("bait"));
     }
 
+    /** Runs the caller under test with the hostile names, then checks what it left. */
+    void runCaller()
+    {
+        // The library exists before the catalogue arrives, so that canaries can sit around it.
+        const auto library = manager->getDefaultLibraryFolder ("Welko", false);
+        ASSERT_TRUE (library.createDirectory());
+        placeCanaries (library);
+
+        LogWatch log;
+        manager->refreshProducts();
+        ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                          { return recorder.count ("products") >= 1 && manager->hasProduct (hostileId); }));
+        ASSERT_EQ (juce::File (manager->getFamilyFolder ("welko")), library);
+        auto& product = manager->getProduct (hostileId);
+        auto untilIdle = [&]
+        {
+            pump (100);
+            return TazuTest::pumpUntil ([&]
+                                        { return manager->getQueueSize() == 0 && product.isIdle(); },
+                                        30000);
+        };
+
+        switch (GetParam())
+        {
+            case Caller::deleteList:
+            case Caller::renameList:
+            case Caller::autoDownloads:
+                pump (1500); // the automatic downloads and the delete job
+                EXPECT_FALSE (library.getChildFile ("Stolen").exists());
+                break;
+            case Caller::download:
+                product.status = product::Instance::download;
+                manager->queueDownload (hostileId, false);
+                ASSERT_TRUE (untilIdle());
+                EXPECT_TRUE (library.getChildFile ("Hostile/Fine.wks").existsAsFile());
+                break;
+            case Caller::verification:
+            case Caller::uninstall:
+            {
+                // The list as the service gives it, with the files "installed".
+                juce::StringArray entries;
+                for (const auto& name : aimedNames())
+                    entries.add ("{\"NAME\":" + juce::JSON::toString (juce::String (name)) + ",\"SIZE\":5,\"CRC32C\":1}");
+                ASSERT_NE (manager->parseFileList (hostileId, "{\"files\":[" + entries.joinIntoString (",") + "],\"total_length\":5}"), nullptr);
+                product.status = product::Instance::installed;
+                if (GetParam() == Caller::verification)
+                    manager->verifyProduct (hostileId, true, false);
+                else
+                    ASSERT_TRUE (manager->deleteProduct (hostileId));
+                ASSERT_TRUE (untilIdle());
+                break;
+            }
+        }
+
+        expectAllUntouched ("the caller");
+        EXPECT_TRUE (log.contains ("Refusing listed path", Tazu::ERR));
+    }
+
     void expectAllUntouched (const char* after)
     {
         SCOPED_TRACE (after);
-        const auto data = Tazu::KnownFolders::applicationDataFolder();
-        EXPECT_TRUE (data.isDirectory());
-        for (const auto* own : ownFiles)
+        for (const auto& folder : ownFolders())
         {
-            juce::MemoryBlock bytes;
-            EXPECT_TRUE (data.getChildFile (own).loadFileAsData (bytes)) << own;
-            EXPECT_TRUE (bytes == before[own]) << own;
+            EXPECT_TRUE (folder.isDirectory());
+            for (const auto* own : ownFiles)
+            {
+                const auto file = folder.getChildFile (own);
+                juce::MemoryBlock bytes;
+                EXPECT_TRUE (file.loadFileAsData (bytes)) << file.getFullPathName();
+                EXPECT_TRUE (bytes == before[file.getFullPathName()]) << file.getFullPathName();
+            }
+        }
+        if (aimsAtOlderFolder())
+        {
+            // Nothing new in the older folder either, which a start could adopt.
+            const auto older = Tazu::KnownFolders::legacyApplicationDataFolder();
+            EXPECT_EQ (older.findChildFiles (juce::File::findFilesAndDirectories, true).size(), fileCounts[older.getFullPathName()]);
         }
         for (const auto& canary : canaries)
             EXPECT_EQ (canary.loadFileAsString(), "canary") << canary.getFullPathName();
     }
 
     TazuService::TestService service { serviceOptions (GetParam()) };
-    std::map<std::string, juce::MemoryBlock> before;
+    std::map<juce::String, juce::MemoryBlock> before;
+    std::map<juce::String, int> fileCounts;
     std::vector<juce::File> canaries;
     juce::String previousConfig;
 };
 
 TEST_P (HostileNamesTest, TheCallerLeavesTheOwnFilesAndEverythingOutsideTheEntrysFolderAlone)
 {
-    // The library exists before the catalogue arrives, so that canaries can sit around it.
-    const auto library = manager->getDefaultLibraryFolder ("Welko", false);
-    ASSERT_TRUE (library.createDirectory());
-    placeCanaries (library);
-
-    LogWatch log;
-    manager->refreshProducts();
-    ASSERT_TRUE (TazuTest::pumpUntil ([&]
-                                      { return recorder.count ("products") >= 1 && manager->hasProduct (hostileId); }));
-    ASSERT_EQ (juce::File (manager->getFamilyFolder ("welko")), library);
-    auto& product = manager->getProduct (hostileId);
-    auto untilIdle = [&]
-    {
-        pump (100);
-        return TazuTest::pumpUntil ([&]
-                                    { return manager->getQueueSize() == 0 && product.isIdle(); },
-                                    30000);
-    };
-
-    switch (GetParam())
-    {
-        case Caller::deleteList:
-        case Caller::renameList:
-        case Caller::autoDownloads:
-            pump (1500); // the automatic downloads and the delete job
-            EXPECT_FALSE (library.getChildFile ("Stolen").exists());
-            break;
-        case Caller::download:
-            product.status = product::Instance::download;
-            manager->queueDownload (hostileId, false);
-            ASSERT_TRUE (untilIdle());
-            EXPECT_TRUE (library.getChildFile ("Hostile/Fine.wks").existsAsFile());
-            break;
-        case Caller::verification:
-        case Caller::uninstall:
-        {
-            // The list as the service gives it, with the files "installed".
-            juce::StringArray entries;
-            for (const auto& name : aimedNames())
-                entries.add ("{\"NAME\":" + juce::JSON::toString (juce::String (name)) + ",\"SIZE\":5,\"CRC32C\":1}");
-            ASSERT_NE (manager->parseFileList (hostileId, "{\"files\":[" + entries.joinIntoString (",") + "],\"total_length\":5}"), nullptr);
-            product.status = product::Instance::installed;
-            if (GetParam() == Caller::verification)
-                manager->verifyProduct (hostileId, true, false);
-            else
-                ASSERT_TRUE (manager->deleteProduct (hostileId));
-            ASSERT_TRUE (untilIdle());
-            break;
-        }
-    }
-
-    expectAllUntouched ("the caller");
-    EXPECT_TRUE (log.contains ("Refusing listed path", Tazu::ERR));
+    runCaller();
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryCaller, HostileNamesTest, ::testing::Values (Caller::deleteList, Caller::renameList, Caller::autoDownloads, Caller::download, Caller::verification, Caller::uninstall), callerName);
+
+/** The same names when "$app$/dorvo" is the older data folder that a start may adopt: its
+    files must never be written, moved or removed through them either. */
+class HostileNamesOlderFolderTest : public HostileNamesTest
+{
+protected:
+    bool aimsAtOlderFolder() const override { return true; }
+};
+
+TEST_P (HostileNamesOlderFolderTest, TheCallerLeavesTheOlderDataFolderAlone)
+{
+    runCaller();
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryCaller, HostileNamesOlderFolderTest, ::testing::Values (Caller::deleteList, Caller::renameList, Caller::autoDownloads, Caller::download, Caller::verification, Caller::uninstall), callerName);
 
 TEST (HostileLogoNames, LogoLinksNameOnlyPlainFilesInTheImageCache)
 {

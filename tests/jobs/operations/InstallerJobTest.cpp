@@ -258,7 +258,10 @@ TEST_F (InstallerTest, AutomaticDownloadsAreWrittenOnlyWhereTheirNameAllows)
                1);
     EXPECT_FALSE (library.getChildFile ("Missing Folder").exists()); // no folder is made
     EXPECT_TRUE (setUpLog.contains ("Refusing listed path \"$welko$/../../escaped.txt\"", Tazu::ERR));
-    EXPECT_EQ (setUpLog.count ("Write failed: . Folder does not exist or is not writeable.", Tazu::ERR), 2);
+    // A refused name is named as listed.
+    for (const char* refused : { "$welko$/../../escaped.txt", "$nowhere$/News.txt" })
+        EXPECT_EQ (setUpLog.count ("Write failed: " + juce::String (refused) + ". Folder does not exist or is not writeable.", Tazu::ERR), 1) << refused;
+    EXPECT_EQ (setUpLog.count ("Write failed: . Folder does not exist or is not writeable.", Tazu::ERR), 0);
     EXPECT_EQ (library.getParentDirectory().getParentDirectory().findChildFiles (juce::File::findFiles, true, "escaped.txt").size(), 0);
     EXPECT_EQ (service->requestsTo ("/auto/").size(), 2u); // refused names are not even fetched
 

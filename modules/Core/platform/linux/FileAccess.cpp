@@ -74,4 +74,12 @@ bool makeFolder (const juce::File& folder)
 {
     return ::mkdir (folder.getFullPathName().toRawUTF8(), 0700) == 0;
 }
+
+bool isOwnPlainFile (const juce::File& path)
+{
+    struct stat info
+    {
+    };
+    return ::lstat (path.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode) && info.st_uid == ::geteuid();
+}
 } // namespace Tazu::FileAccess

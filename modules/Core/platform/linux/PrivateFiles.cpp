@@ -1,6 +1,7 @@
 #include "PrivateFiles.h"
 
 #include "KnownFolders.h"
+#include <OwnFiles.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -68,12 +69,14 @@ juce::File PrivateFiles::prepareApplicationDataFolder()
     };
     const bool legacyIsFolder = legacy != folder && ::lstat (legacy.getFullPathName().toRawUTF8(), &st) == 0
                                 && S_ISDIR (st.st_mode) && st.st_uid == ::geteuid();
-    if (legacyIsFolder && ! folder.exists() && ! folder.isAChildOf (legacy))
+    if (legacyIsFolder && ! folder.exists() && ! folder.isAChildOf (legacy) && OwnFiles::mayAdoptOlderDataFolder (legacy))
     {
         folder.getParentDirectory().createDirectory();
         if (std::rename (legacy.getFullPathName().toRawUTF8(), folder.getFullPathName().toRawUTF8()) != 0
             && legacy.copyDirectoryTo (folder))
             legacy.deleteRecursively();
+        if (folder.isDirectory())
+            OwnFiles::noteOlderDataFolderAdopted(); // at most once: a folder there later stays there
     }
 
     createFolder (folder);

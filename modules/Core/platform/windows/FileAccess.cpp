@@ -123,4 +123,38 @@ bool makeFolder (const juce::File& folder)
 {
     return CreateDirectoryW (windows::wide (folder.getFullPathName()).c_str(), nullptr) != FALSE;
 }
+
+bool isOwnPlainFile (const juce::File& path)
+{
+    const auto attributes = attributesOf (path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+        return false;
+
+    const auto name = windows::wide (path.getFullPathName());
+    DWORD needed = 0;
+    GetFileSecurityW (name.c_str(), OWNER_SECURITY_INFORMATION, nullptr, 0, &needed);
+    if (needed == 0)
+        return false;
+    std::vector<unsigned char> descriptor (needed);
+    PSID owner = nullptr;
+    BOOL defaulted = FALSE;
+    if (! GetFileSecurityW (name.c_str(), OWNER_SECURITY_INFORMATION, descriptor.data(), needed, &needed)
+        || ! GetSecurityDescriptorOwner (descriptor.data(), &owner, &defaulted) || owner == nullptr)
+        return false;
+
+    HANDLE token = nullptr;
+    if (! OpenProcessToken (GetCurrentProcess(), TOKEN_QUERY, &token))
+        return false;
+    bool same = false;
+    DWORD userSize = 0;
+    GetTokenInformation (token, TokenUser, nullptr, 0, &userSize);
+    if (userSize > 0)
+    {
+        std::vector<unsigned char> user (userSize);
+        if (GetTokenInformation (token, TokenUser, user.data(), userSize, &userSize))
+            same = EqualSid (owner, reinterpret_cast<TOKEN_USER*> (user.data())->User.Sid) != FALSE;
+    }
+    CloseHandle (token);
+    return same;
+}
 } // namespace Tazu::FileAccess
