@@ -195,6 +195,7 @@ private:
     void startBatchInstall();
     bool startupChecksDone() const;
     void queueBatch();
+    void queueBatchPart();
     void pollUnattended();
     void setUpCrashReporter();
     void quitWhenIdle();
@@ -233,6 +234,9 @@ private:
     juce::String commandLineUsername, commandLinePassword;
     bool unattended = false;
     bool batchStarted = false;
+    std::vector<int> batchIds; // the unattended batch, queued a share per message
+    size_t batchNext = 0;
+    int batchQueued = 0;
     Tazu::LambdaTimer pollTimer;
     Tazu::MarkdownViewerComponent eulaViewer;
     juce::ToggleButton eulaTickBox;
