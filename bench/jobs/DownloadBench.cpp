@@ -259,7 +259,15 @@ bool runShape (const Shape& shape, int repeats, const juce::File& sandbox, const
             return false;
         std::printf ("  round %d: ours %.3f s (sign-in and catalogue %.3f s, job alone %.3f s, result to exit %.3f s, peak %.1f MiB), "
                      "curl %.3f s, aria2c %.3f s (their sign-in, catalogue and list %.3f s)\n",
-                     i + 1, r.ours, r.setup, r.jobOnly, r.exitTail, r.peak, r.curl, r.aria, r.peerSetup);
+                     i + 1,
+                     r.ours,
+                     r.setup,
+                     r.jobOnly,
+                     r.exitTail,
+                     r.peak,
+                     r.curl,
+                     r.aria,
+                     r.peerSetup);
         rounds.push_back (r);
     }
     out.deleteRecursively();
