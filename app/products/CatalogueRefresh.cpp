@@ -9,6 +9,28 @@
 #include <JsonText.h>
 #include <ServerLogin.h>
 
+#include <memory>
+#include <optional>
+
+namespace
+{
+// The reply text read into a catalogue; any thread. What is wrong with it is logged: an
+// unusable reply still ends the load (as an empty catalogue), but never silently.
+product::Catalogue readCatalogueReply (const juce::String& replyText)
+{
+    juce::var document;
+    juce::String syntaxError;
+    if (! Tazu::parseJson (replyText, document, &syntaxError))
+        productlog::write ("Error parsing product data: the reply is not complete JSON (" + syntaxError + ")",
+                           productlog::error);
+    else if (const auto problem = catalogueShapeProblem (document); problem.isNotEmpty())
+        productlog::write ("Error parsing product data: " + problem
+                               + (document.getDynamicObject() != nullptr ? "; those parts are left out" : ""),
+                           productlog::error);
+    return parseCatalogue (document);
+}
+} // namespace
+
 void ProductManager::reset()
 {
     checkMessageThread ("reset");
@@ -62,9 +84,32 @@ void ProductManager::refreshProducts()
             auto* manager = weak.get();
             if (manager == nullptr || ! result.ok)
                 return;
-            manager->handleCatalogueReply (result.data.toString());
+            manager->readCatalogueReplyAside (std::move (result.data));
         },
         Tazu::ReplyLimits::catalogue);
+}
+
+void ProductManager::readCatalogueReplyAside (juce::MemoryBlock reply)
+{
+    checkMessageThread ("readCatalogueReplyAside");
+    auto text = std::make_shared<juce::MemoryBlock> (std::move (reply));
+    generalPool.addJob ([weak = juce::WeakReference<ProductManager> (this), text, load = catalogueLoad]
+                        {
+                            auto catalogue = std::make_shared<std::optional<product::Catalogue>>();
+                            try
+                            {
+                                *catalogue = readCatalogueReply (text->toString());
+                            }
+                            catch (const std::exception&)
+                            {
+                                productlog::write ("Error parsing product data", productlog::error);
+                                return;
+                            }
+                            juce::MessageManager::callAsync ([weak, catalogue, load]
+                                                             {
+                                                                 auto* manager = weak.get();
+                                                                 if (manager != nullptr && manager->catalogueLoad == load)
+                                                                     manager->applyCatalogue (std::move (**catalogue)); }); });
 }
 
 void ProductManager::handleCatalogueReply (const juce::String& replyText)
@@ -72,17 +117,20 @@ void ProductManager::handleCatalogueReply (const juce::String& replyText)
     checkMessageThread ("handleCatalogueReply");
     try
     {
-        juce::var document;
-        juce::String syntaxError;
-        // An unusable reply still ends the load (as an empty catalogue), but never silently.
-        if (! Tazu::parseJson (replyText, document, &syntaxError))
-            productlog::write ("Error parsing product data: the reply is not complete JSON (" + syntaxError + ")",
-                               productlog::error);
-        else if (const auto problem = catalogueShapeProblem (document); problem.isNotEmpty())
-            productlog::write ("Error parsing product data: " + problem
-                                   + (document.getDynamicObject() != nullptr ? "; those parts are left out" : ""),
-                               productlog::error);
-        loadCatalogue (parseCatalogue (document));
+        loadCatalogue (readCatalogueReply (replyText));
+    }
+    catch (const std::exception&)
+    {
+        productlog::write ("Error parsing product data", productlog::error);
+    }
+}
+
+void ProductManager::applyCatalogue (product::Catalogue catalogue)
+{
+    checkMessageThread ("applyCatalogue");
+    try
+    {
+        loadCatalogue (std::move (catalogue));
     }
     catch (const std::exception&)
     {

@@ -430,6 +430,11 @@ private:
     friend class ProgressNotifier;
 
     void handleAsyncUpdate() override;
+    /** Reads the reply on the general pool; the table is then built on the message thread,
+        unless the manager was reset meanwhile. */
+    void readCatalogueReplyAside (juce::MemoryBlock reply);
+    /** loadCatalogue, with a failure logged as the reply handler logs it. */
+    void applyCatalogue (product::Catalogue catalogue);
     void loadCatalogue (product::Catalogue catalogue);
     void moveStrayUserFiles();
     void readStateFile();
