@@ -198,6 +198,7 @@ private:
     void startBatchInstall();
     bool startupChecksDone() const;
     void queueBatch();
+    void queueBatchPart();
     void pollUnattended();
     void setUpCrashReporter();
     void quitWhenIdle();
@@ -239,6 +240,9 @@ private:
     bool signInWaitsForPassword = false;
     bool unattended = false;
     bool batchStarted = false;
+    std::vector<int> batchIds; // the unattended batch, queued a share per message
+    size_t batchNext = 0;
+    int batchQueued = 0;
     Tazu::LambdaTimer pollTimer;
     Tazu::MarkdownViewerComponent eulaViewer;
     juce::ToggleButton eulaTickBox;

@@ -453,9 +453,23 @@ bool MainComponent::startupChecksDone() const
 
 void MainComponent::queueBatch()
 {
-    int count = 0;
-    for (const auto id : productManager.getProductIds())
+    batchIds = productManager.getProductIds();
+    batchNext = 0;
+    batchQueued = 0;
+    queueBatchPart();
+}
+
+void MainComponent::queueBatchPart()
+{
+    // A share of the batch per message, so that the window keeps answering meanwhile.
+    constexpr double sliceMs = 20.0;
+    const auto sliceEnd = juce::Time::getMillisecondCounterHiRes() + sliceMs;
+    int& count = batchQueued;
+    while (batchNext < batchIds.size() && juce::Time::getMillisecondCounterHiRes() < sliceEnd)
     {
+        const auto id = batchIds[batchNext++];
+        if (! productManager.hasProduct (id))
+            continue;
         const auto& product = productManager.getProduct (id);
         if (product.info.category == "main")
         {
@@ -469,6 +483,16 @@ void MainComponent::queueBatch()
             ++count;
         }
     }
+
+    if (batchNext < batchIds.size())
+    {
+        juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<MainComponent> (this)]
+                                         {
+                                             if (safeThis != nullptr)
+                                                 safeThis->queueBatchPart(); });
+        return;
+    }
+    batchIds.clear();
 
     logInfo ("Unattended install: queued " + juce::String (count) + " product(s)");
 

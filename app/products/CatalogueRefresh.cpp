@@ -10,6 +10,28 @@
 #include <ServerLogin.h>
 #include <Utf8Text.h>
 
+#include <memory>
+#include <optional>
+
+namespace
+{
+// The reply text read into a catalogue; any thread. What is wrong with it is logged: an
+// unusable reply still ends the load (as an empty catalogue), but never silently.
+product::Catalogue readCatalogueReply (const juce::String& replyText)
+{
+    juce::var document;
+    juce::String syntaxError;
+    if (! Tazu::parseJson (replyText, document, &syntaxError))
+        productlog::write ("Error parsing product data: the reply is not complete JSON (" + syntaxError + ")",
+                           productlog::error);
+    else if (const auto problem = catalogueShapeProblem (document); problem.isNotEmpty())
+        productlog::write ("Error parsing product data: " + problem
+                               + (document.getDynamicObject() != nullptr ? "; those parts are left out" : ""),
+                           productlog::error);
+    return parseCatalogue (document);
+}
+} // namespace
+
 void ProductManager::reset()
 {
     checkMessageThread ("reset");
@@ -67,7 +89,7 @@ void ProductManager::refreshProducts()
                 manager->catalogueRequestFailed (result);
             if (manager == nullptr || ! result.ok)
                 return;
-            manager->handleCatalogueReply (Tazu::Utf8Text::toString (result.data));
+            manager->readCatalogueReplyAside (std::move (result.data));
         },
         Tazu::ReplyLimits::catalogue);
 }
@@ -92,22 +114,48 @@ void ProductManager::catalogueRequestFailed (const Tazu::DownloadManager::Downlo
                    { l.catalogueFailed (reason, sessionExpired); });
 }
 
+void ProductManager::readCatalogueReplyAside (juce::MemoryBlock reply)
+{
+    checkMessageThread ("readCatalogueReplyAside");
+    auto text = std::make_shared<juce::MemoryBlock> (std::move (reply));
+    generalPool.addJob ([weak = juce::WeakReference<ProductManager> (this), text, load = catalogueLoad]
+                        {
+                            auto catalogue = std::make_shared<std::optional<product::Catalogue>>();
+                            try
+                            {
+                                *catalogue = readCatalogueReply (Tazu::Utf8Text::toString (*text));
+                            }
+                            catch (const std::exception&)
+                            {
+                                productlog::write ("Error parsing product data", productlog::error);
+                                return;
+                            }
+                            juce::MessageManager::callAsync ([weak, catalogue, load]
+                                                             {
+                                                                 auto* manager = weak.get();
+                                                                 if (manager != nullptr && manager->catalogueLoad == load)
+                                                                     manager->applyCatalogue (std::move (**catalogue)); }); });
+}
+
 void ProductManager::handleCatalogueReply (const juce::String& replyText)
 {
     checkMessageThread ("handleCatalogueReply");
     try
     {
-        juce::var document;
-        juce::String syntaxError;
-        // An unusable reply still ends the load (as an empty catalogue), but never silently.
-        if (! Tazu::parseJson (replyText, document, &syntaxError))
-            productlog::write ("Error parsing product data: the reply is not complete JSON (" + syntaxError + ")",
-                               productlog::error);
-        else if (const auto problem = catalogueShapeProblem (document); problem.isNotEmpty())
-            productlog::write ("Error parsing product data: " + problem
-                                   + (document.getDynamicObject() != nullptr ? "; those parts are left out" : ""),
-                               productlog::error);
-        loadCatalogue (parseCatalogue (document));
+        loadCatalogue (readCatalogueReply (replyText));
+    }
+    catch (const std::exception&)
+    {
+        productlog::write ("Error parsing product data", productlog::error);
+    }
+}
+
+void ProductManager::applyCatalogue (product::Catalogue catalogue)
+{
+    checkMessageThread ("applyCatalogue");
+    try
+    {
+        loadCatalogue (std::move (catalogue));
     }
     catch (const std::exception&)
     {

@@ -43,9 +43,14 @@ void setForTesting (std::function<std::vector<Drive>()> provider)
 
 bool isOnDrive (const juce::File& file)
 {
+    return isOnDrive (file, list());
+}
+
+bool isOnDrive (const juce::File& file, const std::vector<Drive>& drives)
+{
     if (file.getFullPathName().isEmpty())
         return false;
-    for (const auto& drive : list())
+    for (const auto& drive : drives)
         if (file == drive.root || file.isAChildOf (drive.root))
             return true;
     return false;

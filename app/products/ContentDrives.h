@@ -26,4 +26,7 @@ void setForTesting (std::function<std::vector<Drive>()> provider);
 
 /** True when the file lies below one of the drives' roots (or is a root). */
 bool isOnDrive (const juce::File& file);
+
+/** The same against a list made once by the caller. */
+bool isOnDrive (const juce::File& file, const std::vector<Drive>& drives);
 } // namespace ContentDrives

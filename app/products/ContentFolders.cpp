@@ -3,6 +3,7 @@
 #include "ContentDrives.h"
 #include "ProductLog.h"
 #include "ProductManagerInternal.h"
+#include "WriteAccessCache.h"
 #include "jobs/MoveContentFolderJob.h"
 #include "jobs/VerifyContentFolderJob.h"
 
@@ -18,32 +19,54 @@ juce::File asFolder (const juce::String& path)
 }
 } // namespace
 
-bool ProductManager::hasWriteAccess (const juce::File& folder)
+namespace
 {
-    if (! canWriteToFolder (folder))
+juce::CriticalSection probeLock;
+std::function<bool (const juce::File&)> testProbe;
+
+bool probeOne (const juce::File& folder)
+{
+    std::function<bool (const juce::File&)> probe;
+    {
+        const juce::ScopedLock sl (probeLock);
+        probe = testProbe;
+    }
+    return probe ? probe (folder) : canWriteToFolder (folder);
+}
+
+bool probeWithSubFolders (const juce::File& folder)
+{
+    if (! probeOne (folder))
         return false;
 
-    for (const auto* name : { "NKS", "Presets", "Samples", "Skins" })
+    // A missing sub-folder would be made in the folder just probed: nothing is made to test it.
+    for (const auto& name : WriteAccessCache::subFolderNames())
     {
         const auto sub = folder.getChildFile (name);
-        if (sub.isDirectory())
-        {
-            if (! canWriteToFolder (sub))
-                return false;
-            continue;
-        }
-
-        const bool made = ! sub.exists() && sub.createDirectory().wasOk() && sub.isDirectory();
-        const bool writable = canWriteToFolder (sub);
-
-        // Only the folder made here, and only while it is still empty, is removed again.
-        if (made && sub.isDirectory() && sub.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0)
-            sub.deleteFile();
-
-        if (! writable)
+        if (sub.isDirectory() ? ! probeOne (sub) : sub.exists())
             return false;
     }
     return true;
+}
+} // namespace
+
+bool ProductManager::hasWriteAccess (const juce::File& folder)
+{
+    return WriteAccessCache::check (folder, probeWithSubFolders);
+}
+
+void ProductManager::forgetWriteAccess()
+{
+    WriteAccessCache::forget();
+}
+
+void ProductManager::setWriteProbeForTesting (std::function<bool (const juce::File&)> probe)
+{
+    {
+        const juce::ScopedLock sl (probeLock);
+        testProbe = std::move (probe);
+    }
+    WriteAccessCache::forget();
 }
 
 void ProductManager::setElevatedRunnerForTesting (ElevatedRunner runner)
@@ -57,12 +80,14 @@ void ProductManager::runElevated (ElevatedFileOperations& batch)
         elevatedRunner (batch);
     else
         batch.execute (getElevatedSession());
+    WriteAccessCache::forget(); // the batch made folders or changed their rights
 }
 
 bool ProductManager::createContentFolders()
 {
     ElevatedFileOperations batch;
     bool needsElevation = false;
+    const auto drives = ContentDrives::list();
 
     for (const auto& family : families)
     {
@@ -70,7 +95,7 @@ bool ProductManager::createContentFolders()
             continue;
 
         const auto folder = asFolder (getFamilyFolder (family));
-        if (! isOnMountedDrive (folder))
+        if (! ContentDrives::isOnDrive (folder, drives))
             continue;
 
         folder.createDirectory();
@@ -151,8 +176,9 @@ bool ProductManager::isOnMountedDrive (const juce::File& file)
 FolderCheckResult ProductManager::checkContentDrives() const
 {
     FolderCheckResult result;
+    const auto drives = ContentDrives::list();
     for (const auto& family : families)
-        if (hasContentFolder (family) && ! isOnMountedDrive (getLibraryFolder (family)))
+        if (hasContentFolder (family) && ! ContentDrives::isOnDrive (getLibraryFolder (family), drives))
             result.families.add (family);
 
     result.ok = result.families.isEmpty();

@@ -263,8 +263,13 @@ public:
 
     //==============================================================================
     // Content-folder checks and creation
-    /** Any thread. */
+    /** Any thread. The folder and its existing content sub-folders pass the write probe;
+        remembered for the run until they change or forgetWriteAccess() is called. */
     static bool hasWriteAccess (const juce::File& folder);
+    /** Any thread: every folder is probed again (after a failed write). */
+    static void forgetWriteAccess();
+    /** Replaces the write probe of one folder (empty: the real one). Tests only. */
+    static void setWriteProbeForTesting (std::function<bool (const juce::File&)> probe);
     bool createContentFolders();
     void moveContentFolder (const juce::String& family, const juce::File& newFolder);
     bool isContentFolderAvailable (const juce::String& family) const;
@@ -439,6 +444,11 @@ private:
     friend class ProgressNotifier;
 
     void handleAsyncUpdate() override;
+    /** Reads the reply on the general pool; the table is then built on the message thread,
+        unless the manager was reset meanwhile. */
+    void readCatalogueReplyAside (juce::MemoryBlock reply);
+    /** loadCatalogue, with a failure logged as the reply handler logs it. */
+    void applyCatalogue (product::Catalogue catalogue);
     void loadCatalogue (product::Catalogue catalogue);
     void moveStrayUserFiles();
     void readStateFile();

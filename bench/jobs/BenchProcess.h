@@ -103,10 +103,10 @@ inline bool readLine (int fd, std::string& line)
     return ! line.empty();
 }
 
-/** Wall time of the process in seconds, negative when it failed: from spawn to exit, or,
-    with resultLine, to the first line of its output that starts with prefix (the line
-    goes there), so that what the process does after its work is not counted. */
-inline double timeProcess (const Args& args, const Env& extra = {}, std::string* resultLine = nullptr, const std::string& prefix = {})
+/** Seconds from spawn to exit (negative when the process failed). With a result line
+    asked for, the first line of output with the prefix is kept, and the seconds from spawn
+    to it go to toLine (detail: the process's own figures, never the comparison). */
+inline double timeProcess (const Args& args, const Env& extra = {}, std::string* resultLine = nullptr, const std::string& prefix = {}, double* toLine = nullptr)
 {
     int fd = -1;
     const auto start = std::chrono::steady_clock::now();
@@ -127,7 +127,9 @@ inline double timeProcess (const Args& args, const Env& extra = {}, std::string*
     }
     int status = 0;
     ::waitpid (pid, &status, 0);
-    const auto s = atLine >= 0 ? atLine : std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    const auto s = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    if (toLine != nullptr)
+        *toLine = atLine;
     return WIFEXITED (status) && WEXITSTATUS (status) == 0 ? s : -s;
 }
 

@@ -1,14 +1,16 @@
-// The download job end to end (file list, transfers, CRC-32C, writes, renames, dates,
-// final verification) against curl --parallel --parallel-max 8 and aria2c -j 8 fetching
-// the same files from the same content service, which runs in its own process.
+// The download job end to end (sign-in, catalogue, file list, transfers, CRC-32C, writes,
+// renames, dates, final verification) against curl --parallel --parallel-max 8 and
+// aria2c -j 8 fetching the same files from the same content service, which runs in its
+// own process on a free port.
 //
-// Every run of every tool is a process of its own started from nothing on disk: the job
-// runs in a child of this benchmark that signs in, reads the catalogue and downloads the
-// product; the time of its sign-in and catalogue is taken off its wall time, which ends
-// when it reports the job done, so process start counts on every side (and the job
-// child's own exit, which holds a cross-process notification for half a second, on none). Each round runs the three tools in turn, in the
-// opposite order every other round; the ratio of each round is taken and the median of
-// the rounds printed. Memory is the child's peak resident set during the job.
+// Every side is timed as whole processes from spawn to exit, as a user times them: ours is
+// a child of this benchmark that signs in, reads the catalogue, downloads the product and
+// ends; the peers are curl signing in, curl fetching the catalogue and the file list, then
+// the downloader, the times of those processes added. Each round runs the three in turn, in
+// the opposite order every other round; the ratio of each round is taken and the median of
+// the rounds printed. The child's own figures (the job alone, its sign-in and catalogue,
+// the time from its result to its exit) are printed beside as detail. Memory is the
+// child's peak resident set during the job.
 //
 //   build/bench/jobs/tazu_bench_download_job [--shape small|large|huge|all] [--repeats N]
 //
@@ -120,7 +122,7 @@ int runJob (const juce::String& serviceUrl)
 
 struct Round
 {
-    double ours = 0, curl = 0, aria = 0, peak = 0, jobOnly = 0;
+    double ours = 0, curl = 0, aria = 0, peak = 0, jobOnly = 0, setup = 0, exitTail = 0, peerSetup = 0;
 };
 
 double median (std::vector<double> v)
@@ -143,11 +145,29 @@ bool runShape (const Shape& shape, int repeats, const juce::File& sandbox, const
         return false;
     }
 
+    // What a peer runs before its downloads: sign in, fetch the catalogue and the file list.
+    const auto jar = sandbox.getChildFile ("jar").getFullPathName().toStdString();
+    const auto listFile = sandbox.getChildFile ("list.json").getFullPathName().toStdString();
+    const std::vector<bench::Args> peerSetup {
+        { "curl", "-s", "--fail", "--cacert", service.caFile(), "-c", jar, "-o", "/dev/null", "-d", std::string ("username=bench%40example.com&password=bench%20password"), service.url() + "/login/dorvo/" },
+        { "curl", "-s", "--fail", "--cacert", service.caFile(), "-b", jar, "-o", "/dev/null", service.url() + "/products/owned/?includeExpired=1" },
+        { "curl", "-s", "--fail", "--cacert", service.caFile(), "-b", jar, "-o", listFile, service.url() + "/products/urls/3.1.8/windows/1/" },
+    };
+    auto runPeerSetup = [&]
+    {
+        double total = 0;
+        for (const auto& args : peerSetup)
+        {
+            const auto t = bench::timeProcess (args);
+            if (t < 0)
+                return -1.0;
+            total += t;
+        }
+        return total;
+    };
+
     // The file list as the peers get it: one (URL, listed name) per file.
-    const auto listJson = bench::capture ({ "curl", "-s", "--fail", "--cacert", service.caFile(), "-c", sandbox.getChildFile ("jar").getFullPathName().toStdString(), "-d", std::string ("username=bench%40example.com&password=bench%20password"), service.url() + "/login/dorvo/" })
-                                  .empty()
-                              ? std::string()
-                              : bench::capture ({ "curl", "-s", "--fail", "--cacert", service.caFile(), "-b", sandbox.getChildFile ("jar").getFullPathName().toStdString(), service.url() + "/products/urls/3.1.8/windows/1/" });
+    const auto listJson = runPeerSetup() < 0 ? juce::String() : juce::File (listFile).loadFileAsString();
     const auto list = juce::JSON::parse (juce::String (listJson));
     std::map<juce::int64, juce::String> urls;
     if (auto* object = list["urls"].getDynamicObject())
@@ -188,12 +208,14 @@ bool runShape (const Shape& shape, int repeats, const juce::File& sandbox, const
     {
         fresh();
         std::string line;
+        double toLine = -1;
         const auto wall = bench::timeProcess ({ self, "--job", service.url() },
                                               { { "TAZU_BENCH_DIR", out.getFullPathName().toStdString() },
                                                 { "TAZU_SERVICE_URL", service.url() },
                                                 { "TAZU_CA_FILE", service.caFile() } },
                                               &line,
-                                              "RESULT ");
+                                              "RESULT ",
+                                              &toLine);
         double setup = 0, job = 0, peak = 0;
         int valid = 0, listed = 0;
         if (wall < 0 || std::sscanf (line.c_str(), "RESULT %lf %lf %lf %d %d", &setup, &job, &peak, &valid, &listed) != 5 || valid != listed)
@@ -201,22 +223,29 @@ bool runShape (const Shape& shape, int repeats, const juce::File& sandbox, const
             std::printf ("  the job failed (%s)\n", line.c_str());
             return false;
         }
-        r.ours = wall - setup;
+        r.ours = wall;
         r.jobOnly = job;
+        r.setup = setup;
+        r.exitTail = toLine >= 0 ? wall - toLine : 0;
         r.peak = peak;
         return true;
     };
     auto runCurl = [&] (Round& r)
     {
         fresh();
-        r.curl = bench::timeProcess ({ "curl", "-s", "--no-progress-meter", "--fail", "--parallel", "--parallel-max", "8", "--create-dirs", "--cacert", service.caFile(), "--output-dir", out.getFullPathName().toStdString(), "-K", curlFile.getFullPathName().toStdString() });
-        return r.curl > 0;
+        const auto setup = runPeerSetup();
+        const auto download = bench::timeProcess ({ "curl", "-s", "--no-progress-meter", "--fail", "--parallel", "--parallel-max", "8", "--create-dirs", "--cacert", service.caFile(), "--output-dir", out.getFullPathName().toStdString(), "-K", curlFile.getFullPathName().toStdString() });
+        r.curl = setup + download;
+        r.peerSetup = setup;
+        return setup > 0 && download > 0;
     };
     auto runAria = [&] (Round& r)
     {
         fresh();
-        r.aria = bench::timeProcess ({ "aria2c", "-q", "-j", "8", "--file-allocation=none", "--allow-overwrite=true", "--auto-file-renaming=false", "--ca-certificate=" + service.caFile(), "-d", out.getFullPathName().toStdString(), "-i", ariaFile.getFullPathName().toStdString() });
-        return r.aria > 0;
+        const auto setup = runPeerSetup();
+        const auto download = bench::timeProcess ({ "aria2c", "-q", "-j", "8", "--file-allocation=none", "--allow-overwrite=true", "--auto-file-renaming=false", "--ca-certificate=" + service.caFile(), "-d", out.getFullPathName().toStdString(), "-i", ariaFile.getFullPathName().toStdString() });
+        r.aria = setup + download;
+        return setup > 0 && download > 0;
     };
 
     std::printf ("%s: %d files, %.1f MiB; %d rounds (load %s)\n", shape.name, files, (double) totalBytes / 1048576.0, repeats, bench::loadAverage().c_str());
@@ -228,14 +257,26 @@ bool runShape (const Shape& shape, int repeats, const juce::File& sandbox, const
                                    : runAria (r) && runCurl (r) && runOurs (r);
         if (! ok)
             return false;
-        std::printf ("  round %d: ours %.3f s (job alone %.3f s, peak %.1f MiB), curl %.3f s, aria2c %.3f s\n", i + 1, r.ours, r.jobOnly, r.peak, r.curl, r.aria);
+        std::printf ("  round %d: ours %.3f s (sign-in and catalogue %.3f s, job alone %.3f s, result to exit %.3f s, peak %.1f MiB), "
+                     "curl %.3f s, aria2c %.3f s (their sign-in, catalogue and list %.3f s)\n",
+                     i + 1,
+                     r.ours,
+                     r.setup,
+                     r.jobOnly,
+                     r.exitTail,
+                     r.peak,
+                     r.curl,
+                     r.aria,
+                     r.peerSetup);
         rounds.push_back (r);
     }
     out.deleteRecursively();
 
-    std::vector<double> ours, curl, aria, byCurl, byAria, peaks;
+    std::vector<double> ours, curl, aria, byCurl, byAria, peaks, jobs, tails;
     for (const auto& r : rounds)
     {
+        jobs.push_back (r.jobOnly);
+        tails.push_back (r.exitTail);
         ours.push_back (r.ours);
         curl.push_back (r.curl);
         aria.push_back (r.aria);
@@ -251,9 +292,12 @@ bool runShape (const Shape& shape, int repeats, const juce::File& sandbox, const
                  median (aria),
                  median (peaks),
                  *std::max_element (peaks.begin(), peaks.end()));
-    std::printf ("  RATIO download %s: ours / curl = %.2fx (goal <= 1.0), ours / aria2c = %.2fx (goal <= 1.0)  [load %s]\n",
+    std::printf ("  detail (in the child): job alone median %.3f s, from its result to its exit median %.3f s\n", median (jobs), median (tails));
+    std::printf ("  RATIO download %s, whole processes: ours / curl = %.2fx (goal <= 1.0, rounds %.2f-%.2f), ours / aria2c = %.2fx (goal <= 1.0)  [load %s]\n",
                  shape.name,
                  median (byCurl),
+                 *std::min_element (byCurl.begin(), byCurl.end()),
+                 *std::max_element (byCurl.begin(), byCurl.end()),
                  median (byAria),
                  bench::loadAverage().c_str());
     return true;

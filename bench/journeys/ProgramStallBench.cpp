@@ -3,7 +3,8 @@
 // family's plug-in and all its expansions download with the grid visible, and while the grid
 // scrolls during the downloads. The program's own stall monitor (TAZU_STALL_REPORT=1) logs the
 // longest wait of every second; the bench reads those lines per phase and prints their median,
-// p99 and longest, and the longest while downloading against the goal of 50 ms. Asserts only
+// p99 and longest, the longest while downloading against the goal of 50 ms, and the longest
+// of the start-up (sign-in, catalogue and its checks, until the log stays still). Asserts only
 // that it could measure. Run:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/journeys/tazu_bench_program_stalls
 
@@ -151,6 +152,20 @@ TEST_F (ProgramStalls, LongestMessageThreadStallWhileDownloadingWithTheGridVisib
             lastCount = count;
             stillSince = juce::Time::getMillisecondCounter();
         }
+    }
+
+    // The start-up: from launch until the log stayed still (the catalogue and its checks).
+    {
+        const auto startup = reportsIn (program.logText());
+        double longest = 0;
+        for (const auto& r : startup)
+            longest = std::max (longest, r.ms);
+        std::printf ("%-34s %3zu s  longest %7.1f ms  [load %s]\n", "start-up (sign-in to settled)", startup.size(), longest, loadAverage().toRawUTF8());
+        std::printf ("  RATIO longest message-thread stall during start-up: longest / %.0f ms = %.2fx (goal <= 1.0)  [load %s]\n",
+                     goalMs,
+                     longest / goalMs,
+                     loadAverage().toRawUTF8());
+        std::fflush (stdout);
     }
 
     const auto idle = phase ("idle, grid visible", 10000);

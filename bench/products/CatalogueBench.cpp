@@ -1,6 +1,12 @@
-// Reads the service's large generated catalogue (5,000 products in 50 families) from the
-// reply text into a ready product table with restored state, and prints the time and peak
-// memory; then downloads one of its products with the download job.
+// The service's large generated catalogue (5,000 products in 50 families), the service in
+// its own process on a free port. Compared as whole processes, spawn to exit, as a user
+// times them, in alternated rounds (medians of the rounds' ratios, the load printed):
+//   - reply to product table: a child that reads the saved reply into a ready product
+//     table with restored state and ends, against `jq .` on the same file;
+//   - sign-in + catalogue + table: a child that signs in, fetches the catalogue, builds the
+//     table and ends, against curl signing in, then `curl | jq -c`.
+// Beside them, as detail, the same table built in this process (best and mean of the
+// rounds), its peak memory, and one of the catalogue's products downloaded and verified.
 //
 //   build/bench/products/tazu_bench_catalogue [rounds]
 
@@ -12,6 +18,8 @@
 #include <ServerLogin.h>
 #include <platform/KnownFolders.h>
 #include <testing/TestService.h>
+
+#include "BenchProcess.h"
 
 #include <juce_events/juce_events.h>
 
@@ -62,20 +70,124 @@ std::string makeSandbox()
     return pattern;
 }
 
-int run (int rounds)
+constexpr const char* username = "demo@dorvo.example";
+constexpr const char* password = "demo-password";
+
+TazuService::Catalogue::GenerateOptions generated()
 {
-    TazuService::TestService::Options options;
     TazuService::Catalogue::GenerateOptions generate;
     generate.families = 50;
     generate.products = 5000;
     generate.files = 20000;
-    options.catalogue = TazuService::Catalogue::generate (generate);
-    TazuService::TestService service (std::move (options));
+    return generate;
+}
+
+/** One child run: in a fresh home with the remembered state at statePath, the reply read
+    from replyPath (or, without one, signing in and fetching it from the service), into a
+    product table; the exit status tells whether every product arrived. */
+int runChild (const juce::String& statePath, const juce::String& replyPath, const juce::String& serviceUrl)
+{
+    makeSandbox();
+    juce::ScopedJuceInitialiser_GUI juce;
+    const auto drive = Tazu::KnownFolders::home().getChildFile ("drive");
+    drive.createDirectory();
+    ContentDrives::setForTesting ([drive]
+                                  { return std::vector<ContentDrives::Drive> { { drive, (juce::int64) 1e12 } }; });
+    ProductManager::getStateFile().getParentDirectory().createDirectory();
+    juce::File (statePath).copyFileTo (ProductManager::getStateFile());
+
+    Tazu::JsonFile settings (Tazu::KnownFolders::applicationDataFolder().getChildFile ("settings.json"));
+    Tazu::ServerLogin login (Tazu::KnownFolders::applicationDataFolder(), "dorvo", serviceUrl);
+    size_t products = 0;
+    {
+        ProductManager manager (login, settings);
+        manager.setUserFolderRoot (Tazu::KnownFolders::home().getChildFile ("User Content").getFullPathName());
+        if (replyPath.isNotEmpty())
+            manager.handleCatalogueReply (juce::File (replyPath).loadFileAsString());
+        else
+        {
+            bool answered = false, signedIn = false;
+            login.loginWithCredentials (username, password, "os=win", [&] (Tazu::DownloadManager::DownloadResult r)
+                                        {
+                                            signedIn = r.ok && login.errorMessage.empty();
+                                            answered = true; });
+            if (pumpUntil ([&]
+                           { return answered; },
+                           10000)
+                && signedIn)
+            {
+                manager.refreshProducts();
+                pumpUntil ([&]
+                           { return ! manager.getProductIds().empty(); },
+                           30000);
+            }
+        }
+        products = manager.getProductIds().size();
+        manager.stopAll();
+    }
+    ContentDrives::setForTesting ({});
+    return products == (size_t) generated().products ? 0 : 1;
+}
+
+double median (std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort (v.begin(), v.end());
+    return v.size() % 2 == 1 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
+}
+
+/** Alternated rounds of ours against the peer (a sequence of processes, times added);
+    prints the rounds and the median ratio. */
+void compare (const char* what, int rounds, const std::function<double()>& ours, const std::function<double()>& peer, const char* peerName)
+{
+    std::vector<double> oursTimes, peerTimes, ratios;
+    for (int round = 0; round < rounds; ++round)
+    {
+        double o = 0, p = 0;
+        if (round % 2 == 0)
+        {
+            o = ours();
+            p = peer();
+        }
+        else
+        {
+            p = peer();
+            o = ours();
+        }
+        if (o <= 0 || p <= 0)
+        {
+            std::printf ("  %s: round %d failed (ours %.3f s, %s %.3f s)\n", what, round + 1, o, peerName, p);
+            return;
+        }
+        std::printf ("  %s: round %d: ours %.1f ms, %s %.1f ms\n", what, round + 1, o * 1000, peerName, p * 1000);
+        oursTimes.push_back (o);
+        peerTimes.push_back (p);
+        ratios.push_back (o / p);
+    }
+    std::printf ("  RATIO %s, whole processes: ours (median %.1f ms) / %s (median %.1f ms) = %.2fx (goal <= 1.0, rounds %.2f-%.2f)  [load %s]\n",
+                 what,
+                 median (oursTimes) * 1000,
+                 peerName,
+                 median (peerTimes) * 1000,
+                 median (ratios),
+                 *std::min_element (ratios.begin(), ratios.end()),
+                 *std::max_element (ratios.begin(), ratios.end()),
+                 bench::loadAverage().c_str());
+}
+
+int run (int rounds)
+{
+    bench::Service service ({ "--generate", "50,5000,20000", "--port", "0" });
     if (! service.ok())
     {
-        std::printf ("service failed: %s\n", service.error().c_str());
+        std::printf ("the service did not start\n");
         return 1;
     }
+    setenv ("TAZU_CA_FILE", service.caFile().c_str(), 1);
+    setenv ("TAZU_SERVICE_URL", service.url().c_str(), 1);
+    const auto catalogueData = TazuService::Catalogue::generate (generated());
+    std::printf ("load at start: %s\n", bench::loadAverage().c_str());
 
     const auto drive = Tazu::KnownFolders::home().getChildFile ("drive");
     drive.createDirectory();
@@ -83,10 +195,10 @@ int run (int rounds)
                                   { return std::vector<ContentDrives::Drive> { { drive, (juce::int64) 1e12 } }; });
 
     Tazu::JsonFile settings (Tazu::KnownFolders::applicationDataFolder().getChildFile ("settings.json"));
-    Tazu::ServerLogin login (Tazu::KnownFolders::applicationDataFolder(), "dorvo", service.baseUrl());
+    Tazu::ServerLogin login (Tazu::KnownFolders::applicationDataFolder(), "dorvo", service.url());
 
     bool signedIn = false, answered = false;
-    login.loginWithCredentials (service.username(), service.password(), "os=win", [&] (Tazu::DownloadManager::DownloadResult r)
+    login.loginWithCredentials (username, password, "os=win", [&] (Tazu::DownloadManager::DownloadResult r)
                                 {
                                     signedIn = r.ok && login.errorMessage.empty();
                                     answered = true; });
@@ -96,7 +208,7 @@ int run (int rounds)
                    { return answered; },
                    10000)
         && signedIn)
-        login.serverGet (service.baseUrl() + "/products/owned/?includeExpired=1", [&] (Tazu::DownloadManager::DownloadResult r)
+        login.serverGet (service.url() + "/products/owned/?includeExpired=1", [&] (Tazu::DownloadManager::DownloadResult r)
                          {
                              if (r.ok)
                                  reply = r.data.toString();
@@ -113,7 +225,7 @@ int run (int rounds)
     // Remembered state for every product, as a previous run would have left it.
     {
         juce::Array<juce::var> entries;
-        for (const auto& [id, product] : service->catalogue().products)
+        for (const auto& [id, product] : catalogueData.products)
         {
             auto* entry = new juce::DynamicObject();
             entry->setProperty ("id", id);
@@ -127,7 +239,7 @@ int run (int rounds)
     }
 
     const auto baseline = peakKilobytes();
-    std::printf ("reply: %d bytes, %d products\n", (int) reply.getNumBytesAsUTF8(), (int) service->catalogue().products.size());
+    std::printf ("reply: %d bytes, %d products\n", (int) reply.getNumBytesAsUTF8(), (int) catalogueData.products.size());
 
     {
         auto start = juce::Time::getMillisecondCounterHiRes();
@@ -174,27 +286,33 @@ int run (int rounds)
         manager.removeListener (&counter);
     }
 
-    // jq reading the same reply, as a process (its start counts; ours has none to pay).
-    std::vector<double> jq;
-    {
-        const auto replyFile = Tazu::KnownFolders::home().getChildFile ("catalogue.json");
-        replyFile.replaceWithText (reply);
-        const auto command = "jq . '" + replyFile.getFullPathName().toStdString() + "' > /dev/null";
-        for (int i = 0; i < std::max (5, rounds); ++i)
+    // Whole processes: ours and the peers from spawn to exit, alternated.
+    const auto replyFile = Tazu::KnownFolders::home().getChildFile ("catalogue.json");
+    replyFile.replaceWithText (reply);
+    const auto replyPath = replyFile.getFullPathName().toStdString();
+    const auto state = ProductManager::getStateFile().getFullPathName().toStdString();
+    const auto self = bench::selfPath();
+    const auto jar = Tazu::KnownFolders::home().getChildFile ("jar").getFullPathName().toStdString();
+    const auto ca = service.caFile(), url = service.url();
+    const int wholeRounds = std::max (5, rounds);
+    compare (
+        "catalogue of 5,000 products, reply to product table", wholeRounds, [&]
+        { return bench::timeProcess ({ self, "--child", state, replyPath, url }); },
+        [&]
+        { return bench::timeProcess ({ "jq", ".", replyPath }); },
+        "jq .");
+    compare (
+        "sign-in + catalogue + product table", wholeRounds, [&]
+        { return bench::timeProcess ({ self, "--child", state, "", url }); },
+        [&]
         {
-            const auto start = juce::Time::getMillisecondCounterHiRes();
-            if (std::system (command.c_str()) != 0)
-                break;
-            jq.push_back (juce::Time::getMillisecondCounterHiRes() - start);
-        }
-        std::sort (jq.begin(), jq.end());
-    }
-    if (! jq.empty())
-        std::printf ("RATIO catalogue of 5,000 products, reply to product table: ours (best) / jq . (median %.1f ms) = %.2fx\n",
-                     jq[jq.size() / 2],
-                     best / jq[jq.size() / 2]);
+            const auto signIn = bench::timeProcess ({ "curl", "-s", "--fail", "--cacert", ca, "-c", jar, "-o", "/dev/null", "-d", "username=demo%40dorvo.example&password=demo-password", url + "/login/dorvo/" });
+            const auto fetch = bench::timeProcess ({ "sh", "-c", "curl -s --fail --cacert '" + ca + "' -b '" + jar + "' '" + url + "/products/owned/?includeExpired=1' | jq -c . > /dev/null" });
+            return signIn > 0 && fetch > 0 ? signIn + fetch : -1.0;
+        },
+        "curl sign-in + curl | jq -c");
 
-    std::printf ("best %.1f ms, mean %.1f ms, peak memory %.1f MiB (%.1f MiB above the state before loading)\n", best, total / rounds, peakKilobytes() / 1024.0, (peakKilobytes() - baseline) / 1024.0);
+    std::printf ("detail, in this process: best %.1f ms, mean %.1f ms, peak memory %.1f MiB (%.1f MiB above the state before loading)\n", best, total / rounds, peakKilobytes() / 1024.0, (peakKilobytes() - baseline) / 1024.0);
 
     // The generated catalogue is usable end to end: one of its expansions downloads into
     // its family's folder and verifies.
@@ -203,7 +321,7 @@ int run (int rounds)
         manager.setUserFolderRoot (Tazu::KnownFolders::home().getChildFile ("User Content").getFullPathName());
         manager.reset();
         manager.handleCatalogueReply (reply);
-        const auto& family = service->catalogue().families[1];
+        const auto& family = catalogueData.families[1];
         const int id = family.products.at (1);
         auto& product = manager.getProduct (id);
         product.status = product::Instance::download;
@@ -240,6 +358,9 @@ int run (int rounds)
 
 int main (int argc, char** argv)
 {
+    std::setvbuf (stdout, nullptr, _IOLBF, 0);
+    if (argc == 5 && juce::String (argv[1]) == "--child")
+        return runChild (argv[2], argv[3], argv[4]);
     const auto sandbox = makeSandbox();
     int result = 0;
     {

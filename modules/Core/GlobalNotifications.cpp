@@ -4,6 +4,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <cmath>
 #include <map>
 
 namespace Tazu
@@ -27,7 +28,9 @@ public:
         receivers.clear();
     }
 
-    // Holds the event set for one pulse on its own thread.
+    // Holds the event set for one pulse on its own thread. Destroyed mid-pulse, it hands
+    // the rest of the pulse to a holder that outlives it, so an ending process is not held up.
+    // pulse() and the destructor from the owner's thread (under the maps' lock), run() on its own.
     class Sender : private juce::Thread
     {
     public:
@@ -38,8 +41,8 @@ public:
 
         ~Sender() override
         {
-            waitForThreadToExit (senderWaitMs); // a pulse in progress completes
-            stopThread (1000);
+            ending.signal();
+            stopThread (senderWaitMs);
             event.reset();
         }
 
@@ -54,11 +57,16 @@ public:
         {
             if (! event.set())
                 return;
-            juce::Thread::sleep (pulseMs);
+            const auto end = juce::Time::getMillisecondCounterHiRes() + pulseMs;
+            ending.wait (pulseMs);
+            const auto left = (int) std::ceil (end - juce::Time::getMillisecondCounterHiRes());
+            if (left > 0 && ! event.keepSetFor (left))
+                juce::Thread::sleep (left); // no holder: the pulse completes here
             event.reset();
         }
 
         NamedEvent event;
+        juce::WaitableEvent ending;
     };
 
     // Waits for pulses of one name and posts the callback once per pulse.

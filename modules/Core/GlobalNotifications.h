@@ -9,7 +9,8 @@ namespace Tazu
 {
 /** Named notifications without payload between processes of the machine ("com.tazu....").
     A send pulses the named event for 500 ms; every listener of the name, in any
-    process, runs its callback once per pulse on the message thread.
+    process, runs its callback once per pulse on the message thread. A pulse outlasts
+    the object and the process that sent it, so neither waits for its end.
     Threads: the public operations from any thread (one lock guards the maps); each
     sender and receiver has its own thread; callbacks run on the message thread only. */
 class GlobalNotifications

@@ -148,35 +148,71 @@ TEST (GlobalNotifications, ReceiverStartedDuringAPulseInAnotherProcess)
     sender.waitForProcessToFinish (5000);
 }
 
-TEST (GlobalNotifications, DestroyingASenderMidPulseResetsTheEvent)
+TEST (GlobalNotifications, APulseOutlivesItsSenderAndItsProcess)
 {
     const auto name = uniqueName ("destroy");
+    std::atomic<int> calls { 0 };
+    Tazu::GlobalNotifications listening;
+    listening.addListener (name, [&]
+                           { ++calls; });
+
     juce::ChildProcess sender;
-    // Sends, and destroys its notifications object 100 ms into the pulse.
+    // Sends, destroys its notifications object 100 ms into the pulse and ends.
     ASSERT_TRUE (sender.start (juce::StringArray { CoreTest::helper().getFullPathName(), "notify-send", name, "1", "0", "100" }));
     Tazu::NamedEvent probe (name);
     ASSERT_TRUE (TazuTest::pumpUntil ([&]
                                       { return probe.isSet(); },
                                       3000));
     const auto setAt = juce::Time::getMillisecondCounterHiRes();
+
+    // The sender's output ends with its process: the holder keeps none of its pipes.
+    const auto output = sender.readAllProcessOutput();
+    EXPECT_TRUE (output.contains ("destroyed")) << output;
+    EXPECT_TRUE (sender.waitForProcessToFinish (2000));
+    EXPECT_TRUE (probe.isSet()) << "the pulse ended with its process";
+
     ASSERT_TRUE (TazuTest::pumpUntil ([&]
                                       { return ! probe.isSet(); },
                                       2000));
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - setAt, 900.0);
+    const auto heldFor = juce::Time::getMillisecondCounterHiRes() - setAt;
+    EXPECT_GT (heldFor, 250.0);
+    EXPECT_LT (heldFor, 900.0);
+    TazuTest::pump (200);
+    EXPECT_EQ (calls.load(), 1);
 
-    const auto output = sender.readAllProcessOutput();
-    EXPECT_TRUE (output.contains ("destroyed")) << output;
-
-    // In this process too: the destructor lets the pulse finish, then the event is reset.
+    // In this process too: the destructor returns mid-pulse and the pulse completes without it.
     auto local = std::make_unique<Tazu::GlobalNotifications>();
     local->sendNotification (name);
     ASSERT_TRUE (TazuTest::pumpUntil ([&]
                                       { return probe.isSet(); },
                                       1000));
-    const auto start = juce::Time::getMillisecondCounterHiRes();
     local.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
-    EXPECT_FALSE (probe.isSet());
+    EXPECT_TRUE (probe.isSet());
+    EXPECT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return ! probe.isSet(); },
+                                      2000));
+}
+
+TEST (NamedEvent, AHeldOverEventEndsWithItsHolder)
+{
+    TazuTest::TempFolder temp;
+    Tazu::NamedEvent event ("com.tazu.held", temp.get());
+    EXPECT_FALSE (event.keepSetFor (300)); // not set by this object: nothing to hand over
+    ASSERT_TRUE (event.set());
+    ASSERT_TRUE (event.keepSetFor (300));
+    EXPECT_TRUE (event.isSet());
+    event.reset(); // no longer this object's to reset
+    EXPECT_TRUE (event.isSet());
+    EXPECT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return ! event.isSet(); },
+                                      2000));
+    EXPECT_FALSE (event.getMarkerFile().exists()); // the holder removed its marker
+
+    // A later set is this object's own again.
+    ASSERT_TRUE (event.set());
+    EXPECT_TRUE (event.isSet());
+    event.reset();
+    EXPECT_FALSE (event.isSet());
 }
 
 TEST (GlobalNotifications, ListenersReplaceAndRemove)

@@ -150,7 +150,7 @@ TEST_F (ManagerTest, ConcurrentWritersOfOneFamilyFileKeepEachOthersKeys)
     EXPECT_EQ (FamilySettings::getLibraryFolderText ("welko"), "/lib");
 }
 
-TEST_F (ManagerTest, WriteProbeRemovesOnlyTheEmptyFoldersItMade)
+TEST_F (ManagerTest, WriteProbeMakesNoFolderAndRunsOncePerFolder)
 {
     const auto library = temp / "lib";
     library.getChildFile ("Presets").createDirectory();
@@ -161,10 +161,72 @@ TEST_F (ManagerTest, WriteProbeRemovesOnlyTheEmptyFoldersItMade)
     EXPECT_TRUE (library.getChildFile ("Presets").isDirectory());
     EXPECT_TRUE (library.getChildFile ("NKS").isDirectory());
 
+    // Asked again, the answer is remembered: nothing is written in the folders.
+    const juce::Time longAgo (2001, 0, 1, 0, 0);
+    for (const auto& f : { library, library.getChildFile ("Presets") })
+        ASSERT_TRUE (f.setLastModificationTime (longAgo));
+    EXPECT_TRUE (ProductManager::hasWriteAccess (library));
+    for (const auto& f : { library, library.getChildFile ("Presets") })
+        EXPECT_EQ (f.getLastModificationTime(), longAgo) << f.getFullPathName();
+
     library.getChildFile ("Samples").replaceWithText ("not a folder");
     EXPECT_FALSE (ProductManager::hasWriteAccess (library));
     EXPECT_TRUE (library.getChildFile ("Samples").existsAsFile());
     EXPECT_FALSE (ProductManager::hasWriteAccess (temp / "missing"));
+}
+
+TEST_F (ManagerTest, WriteProbeRunsAgainOnlyAfterAChangeOrAFailedWrite)
+{
+    juce::StringArray probed;
+    ProductManager::setWriteProbeForTesting ([&] (const juce::File& f)
+                                             {
+                                                 probed.add (f.getFileName());
+                                                 return true; });
+    const auto library = temp / "probed";
+    library.getChildFile ("Presets").createDirectory();
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        bool answer;
+        juce::StringArray expected;
+    };
+    const auto presets = library.getChildFile ("Presets");
+    const std::vector<Step> steps {
+        { "first question", [] {}, true, { "probed", "Presets" } },
+        { "asked again", [] {}, true, {} },
+        { "a sub-folder made", [&]
+          { library.getChildFile ("Skins").createDirectory(); },
+          true,
+          { "probed", "Presets", "Skins" } },
+        { "a sub-folder replaced by a file", [&]
+          {
+              presets.deleteRecursively();
+              presets.replaceWithText ("in the way"); },
+          false,
+          { "probed" } },
+        { "asked again", [] {}, false, {} },
+        { "the folder back", [&]
+          {
+              presets.deleteFile();
+              presets.createDirectory(); },
+          true,
+          { "probed", "Presets", "Skins" } },
+        { "a failed write", []
+          { ProductManager::forgetWriteAccess(); },
+          true,
+          { "probed", "Presets", "Skins" } },
+        { "nothing new", [] {}, true, {} },
+    };
+    for (const auto& step : steps)
+    {
+        probed.clear();
+        step.change();
+        EXPECT_EQ (ProductManager::hasWriteAccess (library), step.answer) << step.what;
+        EXPECT_EQ (probed, step.expected) << step.what << ": " << probed.joinIntoString (", ");
+    }
+    ProductManager::setWriteProbeForTesting ({});
 }
 
 TEST_F (ManagerTest, UnwritableContentFoldersShareOneElevatedBatch)

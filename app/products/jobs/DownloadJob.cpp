@@ -528,6 +528,9 @@ void ProductManager::DownloadJob::failDownload (bool stopAll, bool permissionErr
 
     if (! cancelled)
     {
+        if (permissionError || outOfSpace)
+            ProductManager::forgetWriteAccess(); // the folders are probed again
+
         if (outOfSpace)
         {
             // The same dialog as a permission error, naming the real cause and the folder.

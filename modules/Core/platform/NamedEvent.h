@@ -24,6 +24,11 @@ public:
     /** Resets the event if this object set it. */
     void reset();
 
+    /** Hands the event this object set to a holder of its own, which keeps it set for
+        the time given and then resets it, even when this process ends first; this object
+        no longer holds it. False, with nothing changed, when no holder can be made. */
+    bool keepSetFor (int milliseconds);
+
     /** True while some live process holds the event set. */
     bool isSet() const;
 

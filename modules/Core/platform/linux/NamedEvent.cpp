@@ -3,12 +3,17 @@
 #include "KnownFolders.h"
 
 #include <cerrno>
+#include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace Tazu
@@ -85,6 +90,82 @@ void NamedEvent::reset()
     close (lockFd);
     lockFd = -1;
     markerInode = 0;
+}
+
+bool NamedEvent::keepSetFor (int milliseconds)
+{
+    if (lockFd < 0)
+        return false;
+    if (milliseconds <= 0)
+    {
+        reset();
+        return true;
+    }
+
+    // Everything the holder uses is made before the fork: between fork and _exit only
+    // async-signal-safe calls run, as other threads of this process may hold any lock.
+    const auto path = marker.getFullPathName().toStdString();
+    const auto inode = markerInode;
+    const int keep = lockFd;
+    timespec until {};
+    clock_gettime (CLOCK_MONOTONIC, &until);
+    until.tv_sec += milliseconds / 1000;
+    until.tv_nsec += (long) (milliseconds % 1000) * 1000000L;
+    if (until.tv_nsec >= 1000000000L)
+    {
+        until.tv_sec += 1;
+        until.tv_nsec -= 1000000000L;
+    }
+    rlimit files {};
+    const int lastFd = getrlimit (RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY
+                           ? (int) juce::jmin ((rlim_t) 65536, files.rlim_cur) - 1
+                           : 65535;
+
+    const pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0)
+    {
+        // The first child ends at once, so the holder is nobody's child to wait for.
+        const pid_t holder = fork();
+        if (holder != 0)
+            _exit (holder > 0 ? 0 : 1);
+
+        // The holder keeps only the marker's lock: no pipe or socket of this process stays open.
+        if ((keep > 0 && syscall (SYS_close_range, 0u, (unsigned) keep - 1, 0u) != 0)
+            || syscall (SYS_close_range, (unsigned) keep + 1, ~0u, 0u) != 0)
+            for (int fd = 0; fd <= lastFd; ++fd)
+                if (fd != keep)
+                    close (fd);
+        for (const int number : { SIGTERM, SIGINT, SIGHUP })
+            ::signal (number, SIG_DFL);
+        sigset_t none;
+        sigemptyset (&none);
+        sigprocmask (SIG_SETMASK, &none, nullptr);
+
+        while (clock_nanosleep (CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR)
+        {
+        }
+        struct stat info
+        {
+        };
+        if (lstat (path.c_str(), &info) == 0 && (juce::uint64) info.st_ino == inode)
+            unlink (path.c_str());
+        _exit (0);
+    }
+
+    int status = 0;
+    while (waitpid (child, &status, 0) < 0)
+        if (errno != EINTR)
+            return false;
+    if (! WIFEXITED (status) || WEXITSTATUS (status) != 0)
+        return false;
+
+    // The holder's copy of the descriptor keeps the lock.
+    close (lockFd);
+    lockFd = -1;
+    markerInode = 0;
+    return true;
 }
 
 bool NamedEvent::isSet() const
