@@ -60,6 +60,13 @@ bool NamedEvent::isSet() const
     return valid && WaitForSingleObject (windows::fromSlot (lockFd), 0) == WAIT_OBJECT_0;
 }
 
+bool NamedEvent::keepSetFor (int)
+{
+    // A kernel event dies with its last handle: no holder here, so the sender waits out
+    // the pulse itself.
+    return false;
+}
+
 bool NamedEvent::isMarkerLive (const juce::File&)
 {
     return false; // kernel events leave no marker files
