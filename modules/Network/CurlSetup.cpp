@@ -21,7 +21,7 @@ int CurlSetup::applySecurity (CURL* handle)
 
     if (auto rc = curl_easy_setopt (handle, CURLOPT_SSLVERSION, (long) CURL_SSLVERSION_TLSv1_2))
         return rc;
-    if (auto rc = curl_easy_setopt (handle, CURLOPT_PROTOCOLS_STR, "https,http"))
+    if (auto rc = curl_easy_setopt (handle, CURLOPT_PROTOCOLS_STR, "https"))
         return rc;
     return curl_easy_setopt (handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
 }

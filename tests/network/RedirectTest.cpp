@@ -166,6 +166,33 @@ TEST_F (RedirectTest, FileDownloadsFollowRedirectsOnlyToHttps)
     }
 }
 
+TEST_F (RedirectTest, AFileUrlNamingPlainHttpIsNeverFetched)
+{
+    ASSERT_TRUE (signIn().has_value());
+    const auto urls = fileUrls();
+    ASSERT_FALSE (urls.empty());
+    const auto https = std::string ("https://");
+    ASSERT_EQ (urls.front().rfind (https, 0), 0u) << urls.front();
+    // The same file named by a plain-HTTP address of the same service.
+    const auto path = urls.front().substr (urls.front().find ('/', https.size()));
+    service->clearRequests();
+
+    Tazu::MultiplexedCurl multi (2);
+    multi.maxAttempts = 3;
+    bool finished = false, ok = true;
+    multi.addTransfer (rawUrl (service->plainBaseUrl() + path), [&] (Tazu::MultiplexedCurl::Transfer& t)
+                       {
+        if (! t.finished)
+            return;
+        finished = true;
+        ok = t.ok; });
+    multi.run();
+
+    EXPECT_TRUE (finished);
+    EXPECT_FALSE (ok);
+    EXPECT_TRUE (requestsFor (service, plainHost()).empty()) << "nothing was fetched in clear";
+}
+
 TEST_F (RedirectTest, AProductListRedirectedToPlainHttpFailsNamingTheAddress)
 {
     ASSERT_TRUE (signIn().has_value());

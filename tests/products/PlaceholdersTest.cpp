@@ -263,7 +263,9 @@ TEST (FileListReader, CrcAndSizeOutsideWhatTheyCanHoldRefuseTheList)
         ASSERT_EQ (list != nullptr, c.value.has_value());
         EXPECT_EQ (log.contains ("Refusing the file list", Tazu::ERR), ! c.value.has_value());
         if (list != nullptr)
+        {
             EXPECT_EQ (list->files.front().crc32c, *c.value);
+        }
     }
 
     for (const auto* json : { R"({"files":[{"NAME":"$tmp$/a","SIZE":1e400}]})", R"({"files":[],"total_length":1e400})", R"({"files":[{"NAME":"$tmp$/a","SIZE":1,"CRC32C":1e400}]})" })

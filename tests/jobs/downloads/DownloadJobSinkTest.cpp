@@ -155,7 +155,9 @@ TEST (DownloadJobSink, NothingIsEverWrittenUnderTheTargetsName)
         const auto target = temp / "Library/File.wav";
         ASSERT_TRUE (target.getParentDirectory().createDirectory());
         if (c.targetExists)
+        {
             ASSERT_TRUE (target.replaceWithText ("the previous version"));
+        }
         NameEvents events (target.getParentDirectory());
         ASSERT_TRUE (events.ok());
 

@@ -214,7 +214,12 @@ TEST_F (ContentAreaTest, StateChangesRebuildOnceOnTheNextMessageAndAHiddenViewWh
 
 TEST_F (ContentAreaTest, TheQueueViewListsQueuedPluginsFirstThenExpansionsInQueueOrder)
 {
-    auto faultId = service->addFault ({ "/files/*", 0, 0, TazuService::Fault::Body::trickle });
+    auto faultId = service->addFault ([]
+                                      {
+                                                TazuService::Fault trickle;
+                                                trickle.path = "/files/*";
+                                                trickle.body = TazuService::Fault::Body::trickle;
+                                                return trickle; }());
     auto& queue = makeArea ({}, true);
     EXPECT_EQ (queue.getNumItems(), 1) << "only the queue header";
 
@@ -257,7 +262,12 @@ TEST_F (ContentAreaTest, CardClicksGoThroughTheController)
                                            asked.push_back (request);
                                            if (request.onResult)
                                                request.onResult (1); });
-    auto faultId = service->addFault ({ "/files/*", 0, 0, TazuService::Fault::Body::trickle });
+    auto faultId = service->addFault ([]
+                                      {
+                                                TazuService::Fault trickle;
+                                                trickle.path = "/files/*";
+                                                trickle.body = TazuService::Fault::Body::trickle;
+                                                return trickle; }());
     auto& area = makeArea ("Welko");
     GUI_ProductCard* starter = nullptr;
     GUI_ProductCard* installed = nullptr;

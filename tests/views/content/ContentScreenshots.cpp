@@ -101,7 +101,12 @@ TEST_F (ContentScreenshotTest, WelkoFamilyGrid)
 
 TEST_F (ContentScreenshotTest, QueueView)
 {
-    auto fault = service->addFault ({ "/files/*", 0, 0, TazuService::Fault::Body::trickle });
+    auto fault = service->addFault ([]
+                                    {
+                                                TazuService::Fault trickle;
+                                                trickle.path = "/files/*";
+                                                trickle.body = TazuService::Fault::Body::trickle;
+                                                return trickle; }());
     setState (welkoPlugin, product::Instance::download);
     setState (deepPads, product::Instance::download);
     setState (starterPack, product::Instance::download);
