@@ -145,7 +145,7 @@ TEST (DownloadJobSink, NothingIsEverWrittenUnderTheTargetsName)
         bool targetExists;
         const char* appears;
     } cases[] = {
-        { "small, new", 200000, false, "create" },
+        { "small, new", 200000, false, "moved in" },
         { "small over an old file", 200000, true, "moved in" },
         { "large, new", DownloadJobSink::inMemoryBytes + 300001, false, "moved in" },
     };
