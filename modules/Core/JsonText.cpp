@@ -211,26 +211,7 @@ namespace
             if (c == 0 || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff))
                 c = 0xfffd; // juce::String cannot hold NUL or lone surrogates
 
-            if (c < 0x80)
-                out += (char) c;
-            else if (c < 0x800)
-            {
-                out += (char) (0xc0 | (c >> 6));
-                out += (char) (0x80 | (c & 0x3f));
-            }
-            else if (c < 0x10000)
-            {
-                out += (char) (0xe0 | (c >> 12));
-                out += (char) (0x80 | ((c >> 6) & 0x3f));
-                out += (char) (0x80 | (c & 0x3f));
-            }
-            else
-            {
-                out += (char) (0xf0 | (c >> 18));
-                out += (char) (0x80 | ((c >> 12) & 0x3f));
-                out += (char) (0x80 | ((c >> 6) & 0x3f));
-                out += (char) (0x80 | (c & 0x3f));
-            }
+            Utf8Text::appendCodePoint (out, c);
         }
 
         bool parseString (juce::String& result)

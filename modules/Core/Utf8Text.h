@@ -30,6 +30,9 @@ namespace Utf8Text
     /** The bytes with every malformed sequence and NUL replaced as above: valid UTF-8. */
     std::string repaired (std::string_view bytes, size_t* replaced = nullptr);
 
+    /** Appends the UTF-8 form of a code point below U+110000 that is no surrogate. */
+    void appendCodePoint (std::string& out, juce::uint32 codePoint);
+
     /** Length of the longest valid prefix: bytes.size() when the whole is valid UTF-8
         without NUL. */
     size_t validPrefixLength (std::string_view bytes) noexcept;
