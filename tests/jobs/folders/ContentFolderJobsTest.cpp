@@ -5,6 +5,8 @@
 #include <jobs/MoveContentFolderJob.h>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -113,6 +115,24 @@ protected:
         EXPECT_EQ (recorder.count ("task:0:2"), 1);
     }
 };
+
+/** Opens the FIFO's writing end once a reader waits at it, which lets that reader go on.
+    Gives up after the time-out, so a copy that never reaches the FIFO cannot hang a test. */
+bool releaseReaderOf (const std::string& fifo, int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+    for (;;)
+    {
+        if (const auto fd = ::open (fifo.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0)
+        {
+            ::close (fd);
+            return true;
+        }
+        if (errno != ENXIO || std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+}
 } // namespace
 
 TEST_F (ContentMoveTest, OnOneFileSystemTheChildrenAreRenamed)
@@ -269,9 +289,7 @@ TEST_F (ContentMoveTest, AStopKeepsTheOldFolder)
     std::thread writer ([path = fifo.getFullPathName().toStdString()]
                         {
                             std::this_thread::sleep_for (std::chrono::milliseconds (300));
-                            const auto fd = ::open (path.c_str(), O_WRONLY);
-                            if (fd >= 0)
-                                ::close (fd); });
+                            releaseReaderOf (path, 20000); });
     manager->stopAll();
     writer.join();
 
@@ -301,9 +319,7 @@ TEST_F (ContentMoveTest, AFileThatAppearsDuringTheMoveIsKept)
                         {
                             std::this_thread::sleep_for (std::chrono::milliseconds (1000));
                             late.replaceWithText ("saved while moving");
-                            const auto fd = ::open (path.c_str(), O_WRONLY);
-                            if (fd >= 0)
-                                ::close (fd); });
+                            releaseReaderOf (path, 20000); });
     ASSERT_TRUE (TazuTest::pumpUntil ([this]
                                       { return recorder.count ("task:0:2") == 1; },
                                       20000));
