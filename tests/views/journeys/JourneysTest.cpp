@@ -293,9 +293,11 @@ TEST_F (Journey, CancelsADownloadFromTheQueueHeaderAndFromTheCard)
                 files.addArray (libraryOf ("Farnholt").getChildFile (sub).findChildFiles (juce::File::findFiles, true));
             return files;
         };
+        // At 4000 bytes a second a transfer fills its first 64 KiB write after about 16 s:
+        // the first partial file can take twice that on a busy machine.
         ASSERT_TRUE (waitUntil ([&]
                                 { return ! expansionFiles().isEmpty(); },
-                                30000))
+                                90000))
             << "no partial file of the expansion";
         click (c.button);
         ASSERT_TRUE (waitForDialog()) << "no \"Cancel\" question";
