@@ -1,4 +1,5 @@
 #include "FileAttributes.h"
+#include "ModifiedTimes.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,16 +29,7 @@ bool setFileModifiedTime (const juce::File& file, juce::int64 ms)
         return false;
 
     struct timespec times[2] {};
-    times[0].tv_nsec = UTIME_OMIT;
-    auto seconds = ms / 1000;
-    auto rest = ms % 1000;
-    if (rest < 0)
-    {
-        rest += 1000;
-        --seconds;
-    }
-    times[1].tv_sec = (time_t) seconds;
-    times[1].tv_nsec = (long) rest * 1000000;
+    linuxfiles::setModifiedOnly (times, ms);
     return ::utimensat (AT_FDCWD, file.getFullPathName().toRawUTF8(), times, 0) == 0;
 }
 } // namespace Tazu

@@ -1,4 +1,5 @@
 #include "WritableFile.h"
+#include "ModifiedTimes.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -69,16 +70,7 @@ std::optional<juce::int64> WritableFile::size() const
 bool WritableFile::setModifiedTime (juce::int64 ms)
 {
     struct timespec times[2] {};
-    times[0].tv_nsec = UTIME_OMIT;
-    auto seconds = ms / 1000;
-    auto rest = ms % 1000;
-    if (rest < 0)
-    {
-        rest += 1000;
-        --seconds;
-    }
-    times[1].tv_sec = (time_t) seconds;
-    times[1].tv_nsec = (long) rest * 1000000;
+    linuxfiles::setModifiedOnly (times, ms);
     return isOpen() && ::futimens ((int) handle, times) == 0;
 }
 
