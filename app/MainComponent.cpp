@@ -3,6 +3,7 @@
 #include "AppInfo.h"
 #include "AppLog.h"
 #include "GUI_LoadingScreen.h"
+#include "MainBehaviour.h"
 #include "controller/AccountMenu.h"
 #include "controller/Controller.h"
 #include "views/common/GUI_Avatar.h"
@@ -24,15 +25,17 @@ constexpr int queueFilter = 4;
 constexpr int queueSort = 4;
 } // namespace
 
-MainComponent::MainComponent (Tazu::JsonFile& settingsIn)
-    : curlManager (Tazu::CurlManager::getInstance()),
+MainComponent::MainComponent (Tazu::JsonFile& settingsIn, std::unique_ptr<AppBehaviour> behaviourIn)
+    : behaviour (behaviourIn != nullptr ? std::move (behaviourIn) : std::make_unique<MainBehaviour>()),
+      curlManager (Tazu::CurlManager::getInstance()),
+      autoUpdater (*behaviour),
       settings (settingsIn),
       background (std::make_unique<GUI_Background>()),
       serverLogin (AppInfo::applicationDataFolder(), "dorvo", AppInfo::serviceBaseUrl()),
-      productManager (serverLogin, settings),
-      progressFormatter (std::make_unique<ProgressFormatter> (productManager)),
+      productManager (serverLogin, settings, *behaviour),
+      progressFormatter (std::make_unique<ProgressFormatter> (productManager, *behaviour)),
       metadata (productManager, serverLogin),
-      controller (std::make_unique<Controller> (*this, productManager)),
+      controller (std::make_unique<Controller> (*this, *behaviour, productManager)),
       avatar (std::make_unique<GUI_Avatar>()),
       sidebar (std::make_unique<GUI_Sidebar> (settings, productManager, *progressFormatter, [this] (int index)
                                               { showView (index); })),
@@ -239,7 +242,7 @@ AccountMenu& MainComponent::getAccountMenu()
     JUCE_ASSERT_MESSAGE_THREAD
     // Made on first use, with the log window, which is not needed before.
     if (accountMenu == nullptr)
-        accountMenu = std::make_unique<AccountMenu> (*this, *this, dialog, eulaViewer, AppLog::logWindow (*this));
+        accountMenu = std::make_unique<AccountMenu> (*this, *behaviour, *this, dialog, eulaViewer, AppLog::logWindow (*this));
     return *accountMenu;
 }
 

@@ -28,12 +28,6 @@ void logError (const juce::String& text)
     Tazu::Logging::logMessage (text, Tazu::LogLevel::ERR);
 }
 
-std::function<void (int)>& quitHandler()
-{
-    static std::function<void (int)> handler;
-    return handler;
-}
-
 bool signInSucceeded (const Tazu::DownloadManager::DownloadResult& result, const Tazu::ServerLogin& login)
 {
     return result.ok && login.errorMessage.empty();
@@ -63,21 +57,9 @@ Tazu::MarkdownViewerComponent::Style markdownStyle (juce::Component& owner)
 }
 } // namespace
 
-void MainComponent::setQuitHandlerForTesting (std::function<void (int)> handler)
-{
-    quitHandler() = std::move (handler);
-}
-
 void MainComponent::quitApplication (int returnValue)
 {
-    if (auto handler = quitHandler())
-    {
-        handler (returnValue);
-        return;
-    }
-    if (auto* app = juce::JUCEApplicationBase::getInstance())
-        app->setApplicationReturnValue (returnValue);
-    juce::JUCEApplicationBase::quit();
+    behaviour->quit (returnValue);
 }
 
 int MainComponent::eulaHash (const juce::String& text)
@@ -143,7 +125,7 @@ bool MainComponent::checkWriteAccess()
     showDialog ("Error",
                 "Tazu Dorvo does not have write access to *{file}*.\n\nPlease fix file permissions and restart Tazu Dorvo.",
                 " Exit ",
-                [] (int)
+                [this] (int)
                 { quitApplication(); },
                 false,
                 { { "file", folder } });
