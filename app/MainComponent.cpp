@@ -12,6 +12,7 @@
 #include "views/settings/GUI_SettingsFrame.h"
 #include "views/sidebar/GUI_Sidebar.h"
 #include "views/style/GUI_Background.h"
+#include "views/style/GuiPalette.h"
 
 #include <Logging.h>
 #include <LoggingWindow.h>
@@ -19,8 +20,6 @@
 
 namespace
 {
-constexpr juce::uint32 sidebarColour = 0xff13161b;
-constexpr juce::uint32 contentColour = 0xff191f26;
 constexpr int queueFilter = 4;
 constexpr int queueSort = 4;
 } // namespace
@@ -60,7 +59,7 @@ MainComponent::MainComponent (Tazu::JsonFile& settingsIn, std::unique_ptr<AppBeh
     addAndMakeVisible (*sidebar);
     addChildComponent (*settingsFrame);
 
-    loginDialog.headerColour = juce::Colour (0xffb5b7c4);
+    loginDialog.headerColour = GuiPalette::modalTitle;
     loginDialog.setBackdrop (loginDialog.backgroundColour.withMultipliedBrightness (0.5f), 0);
     loginDialog.setName ("Sign in to Tazu");
     loginDialog.submitButton.iconSpec = Tazu::LoginIcons::loginSignUp();
@@ -118,9 +117,9 @@ void MainComponent::paint (juce::Graphics& g)
 {
     const auto bounds = getLocalBounds();
     const auto strip = juce::jmin (sidebarWidth, bounds.getWidth());
-    g.setColour (juce::Colour (sidebarColour));
+    g.setColour (GuiPalette::sidebarBackground);
     g.fillRect (bounds.getX() - 1, bounds.getY() - 1, strip + 2, bounds.getHeight() + 2);
-    g.setColour (juce::Colour (contentColour));
+    g.setColour (GuiPalette::contentBackground);
     g.fillRect (bounds.getX() + strip, bounds.getY(), bounds.getWidth() - strip, bounds.getHeight());
 }
 

@@ -147,13 +147,10 @@ public:
     AppBehaviour& getBehaviour() noexcept { return *behaviour; }
 
     //==============================================================================
-    // What the account menu, the controller and the tests reach.
-    Tazu::JsonFile& getSettings() noexcept { return settings; }
+    // The session's parts that the window tests look at (the controller, the account
+    // menu and the views are handed what they use by reference).
     Tazu::ServerLogin& getServerLogin() noexcept { return serverLogin; }
     ProductManager& getProductManager() noexcept { return productManager; }
-    Metadata& getMetadata() noexcept { return metadata; }
-    Controller& getController() noexcept { return *controller; }
-    ProgressFormatter& getProgressFormatter() noexcept { return *progressFormatter; }
     Tazu::ModalDialog& getDialog() noexcept { return dialog; }
     Tazu::ModalLogin& getLoginDialog() noexcept { return loginDialog; }
     Tazu::MarkdownViewerComponent& getEulaViewer() noexcept { return eulaViewer; }
@@ -166,7 +163,6 @@ public:
     GUI_LoadingScreen& getLoadingScreen() noexcept { return *loadingScreen; }
     GUI_ContentArea* getQueueView() noexcept { return queueView.get(); }
     const juce::OwnedArray<GUI_ContentArea>& getContentViews() const noexcept { return contentViews; }
-    bool isUnattended() const noexcept { return unattended; }
     /** The account menu, made (with the log window) on the first call. */
     AccountMenu& getAccountMenu();
 
