@@ -10,14 +10,8 @@ void AppBehaviour::show (juce::Component& origin,
                          bool skip,
                          const DialogSubstitutions& substitutions)
 {
-    DialogRequest request;
-    request.origin = &origin;
-    request.title = title;
-    request.message = message;
-    request.buttons = buttons;
-    request.onResult = std::move (onResult);
+    auto request = DialogRequest::ask (&origin, title, message, buttons, std::move (onResult), substitutions);
     request.skip = skip;
-    request.substitutions = substitutions;
     showDialog (std::move (request));
 }
 
@@ -29,14 +23,8 @@ void AppBehaviour::confirmDestructive (juce::Component& origin,
                                        const juce::String& settingKey,
                                        const DialogSubstitutions& substitutions)
 {
-    DialogRequest request;
-    request.origin = &origin;
-    request.title = title;
-    request.message = message;
-    request.buttons = buttons;
-    request.onResult = std::move (onResult);
+    auto request = DialogRequest::ask (&origin, title, message, buttons, std::move (onResult), substitutions);
     request.settingKey = settingKey;
-    request.substitutions = substitutions;
     showDialog (std::move (request));
 }
 
@@ -47,10 +35,7 @@ void AppBehaviour::showError (juce::Component& origin, const juce::String& messa
 
 void AppBehaviour::showOwned (juce::Component& origin, std::unique_ptr<Tazu::ModalDialog> dialog, std::function<void (int)> onResult)
 {
-    DialogRequest request;
-    request.origin = &origin;
-    request.title = dialog != nullptr ? dialog->getTitle() : juce::String();
-    request.onResult = std::move (onResult);
+    auto request = DialogRequest::ask (&origin, dialog != nullptr ? dialog->getTitle() : juce::String(), {}, {}, std::move (onResult));
     request.ownDialog = std::shared_ptr<Tazu::ModalDialog> (std::move (dialog));
     showDialog (std::move (request));
 }

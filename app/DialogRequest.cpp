@@ -9,6 +9,23 @@ void DialogRequest::answer (int index) const
     }
 }
 
+DialogRequest DialogRequest::ask (juce::Component* origin,
+                                  const juce::String& title,
+                                  const juce::String& message,
+                                  const juce::String& buttons,
+                                  std::function<void (int)> onResult,
+                                  const DialogSubstitutions& substitutions)
+{
+    DialogRequest request;
+    request.origin = origin;
+    request.title = title;
+    request.message = message;
+    request.buttons = buttons;
+    request.onResult = std::move (onResult);
+    request.substitutions = substitutions;
+    return request;
+}
+
 juce::StringArray DialogRequest::splitButtons (const juce::String& buttons)
 {
     juce::StringArray labels;

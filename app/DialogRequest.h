@@ -50,6 +50,14 @@ struct DialogRequest
     /** The index a skipped question answers with: the last button's (the confirming one). */
     int lastButtonIndex() const { return labels().size() - 1; }
 
+    /** A question from origin with its placeholders' values. */
+    static DialogRequest ask (juce::Component* origin,
+                              const juce::String& title,
+                              const juce::String& message,
+                              const juce::String& buttons,
+                              std::function<void (int)> onResult = {},
+                              const DialogSubstitutions& substitutions = {});
+
     /** The labels of a "|"-separated string, each trimmed; an empty string gives none,
         an empty label between two "|" stays an empty label. */
     static juce::StringArray splitButtons (const juce::String& buttons);

@@ -147,8 +147,10 @@ public:
     AppBehaviour& getBehaviour() noexcept { return *behaviour; }
 
     //==============================================================================
-    // The session's parts that the window tests look at (the controller, the account
-    // menu and the views are handed what they use by reference).
+    // What window tests look at that is no child view of this component (the views they
+    // find among its children): the session, the dialogs while hidden, what is lent to
+    // them, the account menu. The controller, the menu and the views are handed what they
+    // use by reference and read none of these.
     Tazu::ServerLogin& getServerLogin() noexcept { return serverLogin; }
     ProductManager& getProductManager() noexcept { return productManager; }
     Tazu::ModalDialog& getDialog() noexcept { return dialog; }
@@ -157,12 +159,6 @@ public:
     juce::ToggleButton& getEulaTickBox() noexcept { return eulaTickBox; }
     juce::ProgressBar& getProgressBar() noexcept { return progressBar; }
     double getProgress() const noexcept { return progress; }
-    GUI_Avatar& getAvatar() noexcept { return *avatar; }
-    GUI_Sidebar& getSidebar() noexcept { return *sidebar; }
-    GUI_SettingsFrame& getSettingsFrame() noexcept { return *settingsFrame; }
-    GUI_LoadingScreen& getLoadingScreen() noexcept { return *loadingScreen; }
-    GUI_ContentArea* getQueueView() noexcept { return queueView.get(); }
-    const juce::OwnedArray<GUI_ContentArea>& getContentViews() const noexcept { return contentViews; }
     /** The account menu, made (with the log window) on the first call. */
     AccountMenu& getAccountMenu();
 

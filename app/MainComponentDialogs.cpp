@@ -31,13 +31,8 @@ void MainComponent::showDialog (const juce::String& title,
     dialog.setButtonHeight (35);
     dialog.footerInset = 36;
 
-    DialogRequest request;
-    request.title = title;
-    request.message = message;
-    request.buttons = buttons;
-    request.onResult = std::move (onResult);
+    auto request = DialogRequest::ask (this, title, message, buttons, std::move (onResult), substitutions);
     request.skip = skip;
-    request.substitutions = substitutions;
     juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<MainComponent> (this), request = std::move (request), closesBefore = dialogCloses]
                                      {
                                          if (safeThis == nullptr)

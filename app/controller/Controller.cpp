@@ -22,6 +22,23 @@ Controller::Controller (juce::Component& dialogOrigin, AppBehaviour& behaviourIn
 
 Controller::~Controller() = default;
 
+void Controller::askInDevelopment (const product::Instance& product, const juce::String& title, const juce::String& verb, std::function<void (ProductManager&)> action)
+{
+    juce::WeakReference<Controller> self (this);
+    behaviour.show (origin,
+                    title,
+                    quotedName (product) + " is in development. Are you sure you want to " + verb + "? This may overwrite files you are working on.",
+                    " Stop | I understand ",
+                    [self, action = std::move (action)] (int button)
+                    {
+                        if (self == nullptr)
+                            return;
+                        self->manager.resumeQueue();
+                        if (button == 1)
+                            action (self->manager);
+                    });
+}
+
 bool Controller::isKnown (int productId) const
 {
     // A product that is not in the table (a stale view after a reload) gets no question
@@ -73,19 +90,8 @@ void Controller::download (int productId)
 
     if (product.info.inDevelopment && status == product::Instance::update)
     {
-        juce::WeakReference<Controller> self (this);
-        behaviour.show (origin,
-                        "Update",
-                        quotedName (product) + " is in development. Are you sure you want to update? This may overwrite files you are working on.",
-                        " Stop | I understand ",
-                        [self, productId] (int button)
-                        {
-                            if (self == nullptr)
-                                return;
-                            self->manager.resumeQueue();
-                            if (button == 1)
-                                self->manager.queueDownload (productId, false);
-                        });
+        askInDevelopment (product, "Update", "update", [productId] (ProductManager& m)
+                          { m.queueDownload (productId, false); });
         return;
     }
 
@@ -128,19 +134,8 @@ void Controller::deepVerify (int productId)
     const auto& product = manager.getProduct (productId);
     if (! isPlugin (product) && product.info.inDevelopment)
     {
-        juce::WeakReference<Controller> self (this);
-        behaviour.show (origin,
-                        "Verify",
-                        quotedName (product) + " is in development. Are you sure you want to verify? This may overwrite files you are working on.",
-                        " Stop | I understand ",
-                        [self, productId] (int button)
-                        {
-                            if (self == nullptr)
-                                return;
-                            self->manager.resumeQueue();
-                            if (button == 1)
-                                self->manager.verifyProduct (productId, true, true);
-                        });
+        askInDevelopment (product, "Verify", "verify", [productId] (ProductManager& m)
+                          { m.verifyProduct (productId, true, true); });
         return;
     }
     manager.verifyProduct (productId, true, true);

@@ -4,8 +4,15 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 class AppBehaviour;
 class ProductManager;
+
+namespace product
+{
+struct Instance;
+}
 
 /** Stands between the views and ProductManager for every action on one product (from a
     product card, the plug-in header or its menu) and for the two content-folder changes of
@@ -63,6 +70,10 @@ public:
 
 private:
     bool isKnown (int productId) const;
+
+    /** "Are you sure you want to <verb>?" for a product in development; "I understand"
+        runs action, either answer resumes the queue. */
+    void askInDevelopment (const product::Instance& product, const juce::String& title, const juce::String& verb, std::function<void (ProductManager&)> action);
 
     juce::Component& origin;
     AppBehaviour& behaviour;

@@ -2,6 +2,7 @@
 #include <GUI_LoadingScreen.h>
 #include <Logging.h>
 #include <MainComponent.h>
+#include <MainParts.h>
 #include <ViewsFixture.h>
 #include <platform/KnownFolders.h>
 #include <views/common/GUI_Avatar.h>
@@ -52,12 +53,12 @@ protected:
         form.passwordField.editor.setText (service().password(), true);
         form.submitButton.triggerClick();
         if (! pumpUntil ([&]
-                         { return ! main->getContentViews().isEmpty() && ! form.isShown(); },
+                         { return ! MainParts::contentViews (*main).isEmpty() && ! form.isShown(); },
                          15000))
             return false;
         // The sidebar selects the stored family once it has rebuilt.
         return pumpUntil ([&]
-                          { return main->getContentViews()[0]->isVisible(); });
+                          { return MainParts::contentViews (*main)[0]->isVisible(); });
     }
 
     /** Waits until the start-up scans have given every product a state. */
@@ -105,21 +106,21 @@ TEST_F (MainComponentTest, LaysOutTheSidebarAndTheContentRectangle)
     ASSERT_TRUE (signInThroughForm());
 
     m.setSize (1113, 800);
-    EXPECT_EQ (m.getSidebar().getBounds(), juce::Rectangle<int> (0, 0, 168, 800));
+    EXPECT_EQ (MainParts::sidebar (m).getBounds(), juce::Rectangle<int> (0, 0, 168, 800));
     const juce::Rectangle<int> content (168, 28, 931, 758);
-    ASSERT_EQ (m.getContentViews().size(), 3);
-    for (auto* view : m.getContentViews())
+    ASSERT_EQ (MainParts::contentViews (m).size(), 3);
+    for (auto* view : MainParts::contentViews (m))
         EXPECT_EQ (view->getBounds(), content);
-    ASSERT_NE (m.getQueueView(), nullptr);
-    EXPECT_EQ (m.getQueueView()->getBounds(), content);
-    EXPECT_EQ (m.getSettingsFrame().getBounds(), content);
-    EXPECT_EQ (m.getLoadingScreen().getBounds(), content);
-    EXPECT_EQ (m.getAvatar().getBounds(), juce::Rectangle<int> (1008, 21, 49, 49)) << "placed by its top-right corner";
-    EXPECT_EQ (m.getChildren().getLast(), &m.getAvatar()) << "the avatar stays on top of the views";
+    ASSERT_NE (MainParts::queueView (m), nullptr);
+    EXPECT_EQ (MainParts::queueView (m)->getBounds(), content);
+    EXPECT_EQ (MainParts::settingsFrame (m).getBounds(), content);
+    EXPECT_EQ (MainParts::loadingScreen (m).getBounds(), content);
+    EXPECT_EQ (MainParts::avatar (m).getBounds(), juce::Rectangle<int> (1008, 21, 49, 49)) << "placed by its top-right corner";
+    EXPECT_EQ (m.getChildren().getLast(), &MainParts::avatar (m)) << "the avatar stays on top of the views";
 
     m.setSize (100, 30); // narrower than the sidebar: nothing below zero
-    EXPECT_EQ (m.getSidebar().getBounds(), juce::Rectangle<int> (0, 0, 100, 30));
-    EXPECT_EQ (m.getSettingsFrame().getBounds(), juce::Rectangle<int> (100, 28, 0, 0));
+    EXPECT_EQ (MainParts::sidebar (m).getBounds(), juce::Rectangle<int> (0, 0, 100, 30));
+    EXPECT_EQ (MainParts::settingsFrame (m).getBounds(), juce::Rectangle<int> (100, 28, 0, 0));
 }
 
 TEST_F (MainComponentTest, ShowViewRefusesToLeaveTheSettingsWhileALibraryFolderIsMissing)
@@ -131,7 +132,7 @@ TEST_F (MainComponentTest, ShowViewRefusesToLeaveTheSettingsWhileALibraryFolderI
     ASSERT_EQ (families.size(), 3u);
 
     m.showView (-2);
-    EXPECT_TRUE (m.getSettingsFrame().isVisible());
+    EXPECT_TRUE (MainParts::settingsFrame (m).isVisible());
 
     juce::String family;
     for (const auto& f : families)
@@ -146,12 +147,12 @@ TEST_F (MainComponentTest, ShowViewRefusesToLeaveTheSettingsWhileALibraryFolderI
     {
         dialog().hide();
         m.showView (index);
-        ASSERT_TRUE (dialogShows ("Error")) << index << " [" << dialog().getTitle() << "] settings " << m.getSettingsFrame().isVisible() << " available " << manager.isContentFolderAvailable (family) << " " << family;
+        ASSERT_TRUE (dialogShows ("Error")) << index << " [" << dialog().getTitle() << "] settings " << MainParts::settingsFrame (m).isVisible() << " available " << manager.isContentFolderAvailable (family) << " " << family;
         EXPECT_EQ (dialog().getMessage(), "Please set a valid library folder for " + family);
-        EXPECT_TRUE (m.getSettingsFrame().isVisible());
-        for (auto* view : m.getContentViews())
+        EXPECT_TRUE (MainParts::settingsFrame (m).isVisible());
+        for (auto* view : MainParts::contentViews (m))
             EXPECT_FALSE (view->isVisible());
-        EXPECT_FALSE (m.getQueueView()->isVisible());
+        EXPECT_FALSE (MainParts::queueView (m)->isVisible());
     }
 
     dialog().hide();
@@ -161,18 +162,18 @@ TEST_F (MainComponentTest, ShowViewRefusesToLeaveTheSettingsWhileALibraryFolderI
 
     manager.setLibraryFolder (family, goodFolder, false);
     m.showView (0);
-    EXPECT_TRUE (m.getContentViews()[0]->isVisible());
-    EXPECT_FALSE (m.getSettingsFrame().isVisible());
-    EXPECT_FALSE (m.getLoadingScreen().isVisible());
+    EXPECT_TRUE (MainParts::contentViews (m)[0]->isVisible());
+    EXPECT_FALSE (MainParts::settingsFrame (m).isVisible());
+    EXPECT_FALSE (MainParts::loadingScreen (m).isVisible());
 
     m.showView (-1);
-    EXPECT_TRUE (m.getQueueView()->isVisible());
-    EXPECT_FALSE (m.getContentViews()[0]->isVisible());
+    EXPECT_TRUE (MainParts::queueView (m)->isVisible());
+    EXPECT_FALSE (MainParts::contentViews (m)[0]->isVisible());
 
     m.showView (3); // beyond the three families: the loading screen
-    EXPECT_TRUE (m.getLoadingScreen().isVisible());
-    EXPECT_FALSE (m.getQueueView()->isVisible());
-    for (auto* view : m.getContentViews())
+    EXPECT_TRUE (MainParts::loadingScreen (m).isVisible());
+    EXPECT_FALSE (MainParts::queueView (m)->isVisible());
+    for (auto* view : MainParts::contentViews (m))
         EXPECT_FALSE (view->isVisible());
 }
 
@@ -223,12 +224,12 @@ TEST_F (MainComponentTest, EachActionMessageHasItsEffect)
 
     m.actionListenerCallback ("verifycontent:ok");
     EXPECT_FALSE (dialog().isShown());
-    EXPECT_FALSE (m.getSettingsFrame().isVisible());
+    EXPECT_FALSE (MainParts::settingsFrame (m).isVisible());
     m.showDialog ("Setup", "Creating library folders", {});
     ASSERT_TRUE (dialogShows ("Setup"));
     m.actionListenerCallback ("verifycontent:fail: /some/folder");
     EXPECT_FALSE (dialog().isShown());
-    EXPECT_TRUE (m.getSettingsFrame().isVisible());
+    EXPECT_TRUE (MainParts::settingsFrame (m).isVisible());
 
     m.actionListenerCallback ("not a message");
     pump (100);
@@ -273,11 +274,11 @@ TEST_F (MainComponentTest, LoadDataRereadsTheCatalogueAndNamesTheAccountInTheAva
     service()->clearRequests();
 
     m.actionListenerCallback ("load_data");
-    EXPECT_TRUE (m.getContentViews().isEmpty()) << "reset at once";
+    EXPECT_TRUE (MainParts::contentViews (m).isEmpty()) << "reset at once";
     ASSERT_TRUE (pumpUntil ([&]
-                            { return m.getContentViews().size() == 3; }));
+                            { return MainParts::contentViews (m).size() == 3; }));
     EXPECT_EQ (service()->requestsTo ("/products/owned/").size(), 1u);
-    EXPECT_EQ (m.getAvatar().getTooltip(), "Tazu account\n#" + juce::String (service().username()) + "\n#" + juce::SystemStats::getComputerName());
+    EXPECT_EQ (MainParts::avatar (m).getTooltip(), "Tazu account\n#" + juce::String (service().username()) + "\n#" + juce::SystemStats::getComputerName());
 }
 
 //==============================================================================
@@ -358,13 +359,13 @@ TEST_F (MainComponentTest, AFailedCatalogueRequestAsksToSignInAgainOrToTryAgain)
         EXPECT_TRUE (logText().contains ("ERR  - Product catalog request failed: ")) << logText();
         EXPECT_EQ (dialog().getButtonNames(), juce::StringArray ({ "Exit", "Try again" }));
         EXPECT_FALSE (m.getLoginDialog().isShown());
-        EXPECT_TRUE (m.getContentViews().isEmpty());
+        EXPECT_TRUE (MainParts::contentViews (m).isEmpty());
 
         // The service is back: "Try again" loads the catalogue.
         service()->removeFault (fault);
         press (1);
         ASSERT_TRUE (pumpUntil ([&]
-                                { return m.getContentViews().size() == 3; },
+                                { return MainParts::contentViews (m).size() == 3; },
                                 15000))
             << logText();
         EXPECT_FALSE (dialog().isShown());
@@ -600,7 +601,7 @@ TEST_F (MainComponentTest, AFailedFormSignInShowsTheReasonAndClearsThePassword)
     EXPECT_EQ (form.errorBox.displayText, "The password is not correct.");
     EXPECT_TRUE (form.passwordField.editor.getText().isEmpty());
     EXPECT_TRUE (form.isShown());
-    EXPECT_TRUE (m.getContentViews().isEmpty());
+    EXPECT_TRUE (MainParts::contentViews (m).isEmpty());
 }
 
 //==============================================================================
@@ -637,7 +638,7 @@ TEST_F (MainComponentTest, ScreenshotOfTheLoadingScreen)
                             { return m.getLoginDialog().isShown(); }));
     m.getLoginDialog().hide();
     m.showView (0); // no family view before the first catalogue
-    ASSERT_TRUE (m.getLoadingScreen().isVisible());
+    ASSERT_TRUE (MainParts::loadingScreen (m).isVisible());
     pump (200);
 
     const auto image = m.createComponentSnapshot (m.getLocalBounds());
@@ -648,7 +649,7 @@ TEST_F (MainComponentTest, ScreenshotOfTheLoadingScreen)
     ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
 
     // The text is drawn in 0xff94aac2 in the middle of the content rectangle.
-    const auto area = m.getLoadingScreen().getBounds();
+    const auto area = MainParts::loadingScreen (m).getBounds();
     int textPixels = 0;
     for (int x = area.getCentreX() - 100; x < area.getCentreX() + 100; ++x)
         for (int y = area.getCentreY() - 10; y < area.getCentreY() + 10; ++y)
@@ -740,10 +741,10 @@ TEST_F (MainComponentTest, ASignInThatTakesLongNeverHoldsTheMessageThread)
                             { return handled == 5; },
                             2000));
     EXPECT_FALSE (form.isEnabled()) << "the sign-in is still running";
-    EXPECT_TRUE (m.getContentViews().isEmpty());
+    EXPECT_TRUE (MainParts::contentViews (m).isEmpty());
 
     EXPECT_TRUE (pumpUntil ([&]
-                            { return ! m.getContentViews().isEmpty(); },
+                            { return ! MainParts::contentViews (m).isEmpty(); },
                             20000));
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include <AppSettings.h>
 #include <MainComponent.h>
+#include <MainParts.h>
 #include <ViewsFixture.h>
 #include <controller/AccountMenu.h>
 #include <views/common/GUI_Avatar.h>
@@ -46,7 +47,7 @@ protected:
         form.passwordField.editor.setText (service().password(), true);
         form.submitButton.triggerClick();
         return pumpUntil ([&]
-                          { return ! main->getContentViews().isEmpty() && ! form.isShown() && main->getContentViews()[0]->isVisible(); },
+                          { return ! MainParts::contentViews (*main).isEmpty() && ! form.isShown() && MainParts::contentViews (*main)[0]->isVisible(); },
                           15000);
     }
 
@@ -219,25 +220,25 @@ TEST_F (MainDialogs, ViewsRebuiltWhileADialogIsShownStayBelowItsOverlay)
 
     // The catalogue arrives again while the dialog is open: the views are made anew and
     // the avatar brought to the front.
-    juce::Component::SafePointer<GUI_ContentArea> before (m.getContentViews()[0]);
+    juce::Component::SafePointer<GUI_ContentArea> before (MainParts::contentViews (m)[0]);
     m.sendActionMessage ("load_data");
     ASSERT_TRUE (pumpUntil ([&]
-                            { return before == nullptr && ! m.getContentViews().isEmpty() && m.getContentViews()[0]->isVisible(); },
+                            { return before == nullptr && ! MainParts::contentViews (m).isEmpty() && MainParts::contentViews (m)[0]->isVisible(); },
                             30000));
     pump (200);
     ASSERT_TRUE (dialog().isShown());
 
     EXPECT_EQ (m.getChildren().getLast(), &dialog().getWrapper()) << "the overlay is the topmost child";
-    const auto avatarCentre = m.getAvatar().getBounds().getCentre();
+    const auto avatarCentre = MainParts::avatar (m).getBounds().getCentre();
     EXPECT_TRUE (isWithin (m.getComponentAt (avatarCentre), dialog().getWrapper())) << "the avatar takes clicks through the dialog";
-    const auto contentPoint = m.getContentViews()[0]->getBounds().getTopLeft() + juce::Point<int> (20, 20);
+    const auto contentPoint = MainParts::contentViews (m)[0]->getBounds().getTopLeft() + juce::Point<int> (20, 20);
     EXPECT_TRUE (isWithin (m.getComponentAt (contentPoint), dialog().getWrapper())) << "a new view takes clicks through the dialog";
     EXPECT_TRUE (isWithin (juce::Component::getCurrentlyFocusedComponent(), dialog().getWrapper())) << focusedName();
 
     dialog().getButton (0).triggerClick();
     ASSERT_TRUE (pumpUntil ([&]
                             { return ! dialog().isShown(); }));
-    EXPECT_EQ (m.getComponentAt (avatarCentre), &m.getAvatar()) << "closed, the avatar is reachable again";
+    EXPECT_EQ (m.getComponentAt (avatarCentre), &MainParts::avatar (m)) << "closed, the avatar is reachable again";
 }
 
 TEST_F (MainDialogs, ADialogThatReplacesTheLicensingInformationGetsNeitherItsViewerNorItsLayout)
@@ -313,11 +314,11 @@ TEST_F (MainDialogs, TheAccountMenuOpensWithinTheWindowBesideTheAvatar)
     const auto menuArea = menu->getScreenBounds();
     const auto windowArea = m.getScreenBounds();
     EXPECT_TRUE (windowArea.contains (menuArea)) << menuArea.toString() << " is not within " << windowArea.toString();
-    EXPECT_GE (menuArea.getY(), m.getAvatar().getScreenBounds().getBottom() - 1) << "below the avatar";
+    EXPECT_GE (menuArea.getY(), MainParts::avatar (m).getScreenBounds().getBottom() - 1) << "below the avatar";
     juce::PopupMenu::dismissAllActiveMenus();
     ASSERT_TRUE (pumpUntil ([]
                             { return juce::Component::getCurrentlyModalComponent() == nullptr; },
                             3000));
-    EXPECT_EQ (m.getAvatar().getState(), juce::Button::buttonNormal);
+    EXPECT_EQ (MainParts::avatar (m).getState(), juce::Button::buttonNormal);
 }
 } // namespace
