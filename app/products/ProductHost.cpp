@@ -33,7 +33,16 @@ juce::int64 ProductHost::systemFreeBytes (const juce::File& folder)
 
 void ProductHost::systemQuit (int returnValue)
 {
-    if (auto* app = juce::JUCEApplicationBase::getInstance())
-        app->setApplicationReturnValue (returnValue);
-    juce::JUCEApplicationBase::quit();
+    // Any thread may ask (the updater quits from the download pool); the return value is
+    // set and the quit asked for on the message thread.
+    const auto quitNow = [returnValue]
+    {
+        if (auto* app = juce::JUCEApplicationBase::getInstance())
+            app->setApplicationReturnValue (returnValue);
+        juce::JUCEApplicationBase::quit();
+    };
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        quitNow();
+    else
+        juce::MessageManager::callAsync (quitNow);
 }
