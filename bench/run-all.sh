@@ -23,5 +23,5 @@ log=$(mktemp)
 } 2>&1 | grep -v -E '^[0-9:]+: (INFO|WARN|ERR |DLOG|LOG ) - ' | tee "$log"
 echo
 echo "load at end: $(cut -d' ' -f1-3 /proc/loadavg)"
-grep -E 'RATIO|^(idle|downloading)' "$log"
+grep -E 'RATIO|^(idle|downloading|start-up)' "$log"
 rm -f "$log"
