@@ -73,9 +73,6 @@ MainComponent::MainComponent (Tazu::JsonFile& settingsIn, std::unique_ptr<AppBeh
     avatar->onClick = [this]
     { showAccountMenu(); };
 
-    if (checkWriteAccess())
-        checkForUpdates();
-
     setUpCrashReporter();
 
     productManager.addListener (this);
@@ -85,6 +82,28 @@ MainComponent::MainComponent (Tazu::JsonFile& settingsIn, std::unique_ptr<AppBeh
     productsChanged();
 
     avatar->toFront (false);
+
+    // The probes of the maker's and the content folders write to the disk: they wait for
+    // the first frame (the update check, and the sign-in after it, follow the first).
+    afterFirstFrame ([this]
+                     {
+                         if (checkWriteAccess())
+                             checkForUpdates(); });
+    afterFirstFrame ([this]
+                     {
+                         if (! pathsChecked)
+                             checkPaths(); });
+
+    // A component that is not on screen at the first message has no frame to wait for; a
+    // window that is never painted (an unmapped peer) lets the work run a second later.
+    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<MainComponent> (this)]
+                                     {
+                                         if (safeThis != nullptr && ! safeThis->isShowing())
+                                             safeThis->firstFrameDrawn(); });
+    juce::Timer::callAfterDelay (1000, [safeThis = juce::Component::SafePointer<MainComponent> (this)]
+                                 {
+                                     if (safeThis != nullptr)
+                                         safeThis->firstFrameDrawn(); });
 }
 
 MainComponent::~MainComponent()
@@ -121,6 +140,43 @@ void MainComponent::paint (juce::Graphics& g)
     g.fillRect (bounds.getX() - 1, bounds.getY() - 1, strip + 2, bounds.getHeight() + 2);
     g.setColour (GuiPalette::contentBackground);
     g.fillRect (bounds.getX() + strip, bounds.getY(), bounds.getWidth() - strip, bounds.getHeight());
+}
+
+void MainComponent::paintOverChildren (juce::Graphics&)
+{
+    if (std::exchange (firstFramePainted, true))
+        return;
+    // After this paint has reached the screen.
+    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<MainComponent> (this)]
+                                     {
+                                         if (safeThis != nullptr)
+                                             safeThis->firstFrameDrawn(); });
+}
+
+void MainComponent::afterFirstFrame (std::function<void()> f)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (! firstFrameWorkDone)
+    {
+        firstFrameWork.push_back (std::move (f));
+        return;
+    }
+    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<MainComponent> (this), f = std::move (f)]
+                                     {
+                                         if (safeThis != nullptr)
+                                             f(); });
+}
+
+void MainComponent::firstFrameDrawn()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (std::exchange (firstFrameWorkDone, true))
+        return;
+    // One message each, so that the window's own events are handled between them.
+    auto work = std::move (firstFrameWork);
+    firstFrameWork.clear();
+    for (auto& f : work)
+        afterFirstFrame (std::move (f));
 }
 
 void MainComponent::resized()
@@ -186,7 +242,8 @@ void MainComponent::productsChanged()
     resized();
     avatar->toFront (false);
 
-    checkPaths();
+    if (firstFrameWorkDone)
+        checkPaths();
     metadata.requestAllProductJson();
 
     loadingScreen->setNoProducts (productManager.hasNoFamilies());

@@ -64,7 +64,13 @@ public:
     //==============================================================================
     // Views (MainComponent.cpp)
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
+
+    /** Runs f once the window's first frame is drawn (work the first frame does not need
+        waits for it: start-up probes, first-start saves). After that frame, or when the
+        component is not on screen, f runs through a message. Message thread. */
+    void afterFirstFrame (std::function<void()> f);
 
     /** >= 0 a family's content view, -1 the download queue, -2 the settings. Leaving the
         settings is refused while a family has no usable library folder. */
@@ -187,6 +193,7 @@ private:
     void queueBatchPart();
     void pollUnattended();
     void setUpCrashReporter();
+    void firstFrameDrawn();
     void quitWhenIdle();
     void passwordRead (juce::String password);
     void commandLineSignInAnswered (const Tazu::DownloadManager::DownloadResult& result);
@@ -244,6 +251,9 @@ private:
     std::unique_ptr<GUI_SettingsFrame> settingsFrame;
     std::unique_ptr<GUI_LoadingScreen> loadingScreen;
     std::unique_ptr<AccountMenu> accountMenu; // made on first use
+    std::vector<std::function<void()>> firstFrameWork;
+    bool firstFramePainted = false, firstFrameWorkDone = false;
+    bool pathsChecked = false; // checkPaths has run since the start
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainComponent)
     JUCE_DECLARE_NON_COPYABLE (MainComponent)

@@ -368,6 +368,7 @@ void MainComponent::catalogueFailed (const juce::String& reason, bool sessionExp
 
 void MainComponent::checkPaths()
 {
+    pathsChecked = true;
     const auto drives = productManager.checkContentDrives();
     if (! drives.ok)
     {

@@ -30,10 +30,15 @@ DorvoApplication::MainWindow::MainWindow (const juce::String& title, AppLookAndF
     if (! AppSettings::read (settings, AppSettings::movedUserContent))
     {
         moveUserContent (AppInfo::applicationDataFolder());
-        AppSettings::write (settings, AppSettings::movedUserContent, true);
+        userContentMoveUnsaved = true;
     }
 
-    setContentOwned (new MainComponent (settings), true);
+    auto* main = new MainComponent (settings);
+    setContentOwned (main, true);
+    // The mark is a durable save (a flush to the disk): it waits for the first frame.
+    if (userContentMoveUnsaved)
+        main->afterFirstFrame ([this]
+                               { saveUserContentMoved(); });
 
     setResizable (true, false);
     setUsingNativeTitleBar (false);
@@ -48,8 +53,15 @@ DorvoApplication::MainWindow::MainWindow (const juce::String& title, AppLookAndF
 DorvoApplication::MainWindow::~MainWindow()
 {
     clearContentComponent();
+    saveUserContentMoved();
     settings.setStdString (AppSettings::windowPos.path.toRawUTF8(), getWindowStateAsString().toStdString());
     settings.save();
+}
+
+void DorvoApplication::MainWindow::saveUserContentMoved()
+{
+    if (std::exchange (userContentMoveUnsaved, false))
+        AppSettings::write (settings, AppSettings::movedUserContent, true);
 }
 
 int DorvoApplication::MainWindow::minimumWidth() const

@@ -5,7 +5,8 @@
 #include <JsonFile.h>
 
 /** The one top-level window. It opens the application settings file, runs the
-    first-start copy of user content, holds the main content and keeps its placement in
+    first-start copy of user content (its mark in the settings is saved after the first
+    frame, or at destruction), holds the main content and keeps its placement in
     "/windowPos" (restored at construction, re-centred when off every display, saved at
     destruction). Message thread. */
 class DorvoApplication::MainWindow : public juce::DocumentWindow, private juce::ComponentMovementWatcher
@@ -38,7 +39,10 @@ private:
     void applyCornerPreference();
     void restorePlacement();
 
+    void saveUserContentMoved();
+
     Tazu::JsonFile settings;
+    bool userContentMoveUnsaved = false;
     juce::SharedResourcePointer<juce::TooltipWindow> tooltipWindow;
 
     JUCE_DECLARE_NON_COPYABLE (MainWindow)

@@ -4,11 +4,11 @@
 # load under 2 is a quiet one). Every comparison is timed as whole processes, spawn to
 # exit, both sides alike, in alternated rounds (at least 5), as medians; each service runs
 # in its own process on a free port. In-process figures are printed beside as detail.
-#   bench/run-all.sh [build folder] [--huge]   (--huge adds the download of 8 x 512 MiB)
+#   bench/run-all.sh [build folder] [--quick]   (--quick leaves out the download of 8 x 512 MiB)
 set -uo pipefail
 build=${1:-build}
-shapes=default
-[[ "${2:-}" == "--huge" ]] && shapes=all
+shapes=all
+[[ "${2:-}" == "--quick" ]] && shapes=default
 
 echo "load at start: $(cut -d' ' -f1-3 /proc/loadavg) ($(nproc) processors)"
 log=$(mktemp)
@@ -23,5 +23,5 @@ log=$(mktemp)
 } 2>&1 | grep -v -E '^[0-9:]+: (INFO|WARN|ERR |DLOG|LOG ) - ' | tee "$log"
 echo
 echo "load at end: $(cut -d' ' -f1-3 /proc/loadavg)"
-grep -E 'RATIO|^(idle|downloading)' "$log"
+grep -E 'RATIO|^(idle|downloading|start-up)' "$log"
 rm -f "$log"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build, the tests and the demo need.
+# Installs the Debian 12 packages the build, the tests and the demo need, then builds the
+# program's static libcurl from Debian's source package (tools/static-curl.sh; cached).
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build ccache pkg-config git openssl xxd
+    build-essential cmake ninja-build ccache pkg-config git openssl xxd dpkg-dev curl
     juce-modules-source libjuce-doc
     libcurl4-openssl-dev libssl-dev libwebp-dev libgif-dev libnghttp2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
@@ -27,10 +28,12 @@ missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+    sudo_cmd=()
+    [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+    export DEBIAN_FRONTEND=noninteractive
+    "${sudo_cmd[@]}" apt-get update -q
+    "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
 
-sudo_cmd=()
-[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -q
-"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+bash "$(dirname "$0")/static-curl.sh" >/dev/null

@@ -14,42 +14,15 @@ cache=${TAZU_WINDOWS_DEPS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tazu-windows-de
 triple=x86_64-w64-mingw32
 log() { printf 'windows-deps: %s\n' "$*" >&2; }
 
-# --- private apt state for the source packages -------------------------------------------
-apt_state=$cache/apt
-mkdir -p "$apt_state/sources.list.d" "$apt_state/lists/partial" "$apt_state/cache/archives/partial"
-suites=$(grep -h '^Suites:' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -1 | cut -d: -f2 | xargs || true)
-release=${suites%% *}
-release=${release:-bookworm}
-cat >"$apt_state/sources.list.d/deb-src.sources" <<EOF
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: $release $release-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-
-Types: deb-src
-URIs: http://deb.debian.org/debian-security
-Suites: $release-security
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
-apt_opts=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$apt_state/sources.list.d"
-    -o "Dir::State::Lists=$apt_state/lists" -o "Dir::Cache=$apt_state/cache"
-    -o Debug::NoLocking=1 -o APT::Sandbox::User=root)
-# The lists are refreshed once a day at most.
-if [ -z "$(find "$apt_state/lists" -maxdepth 1 -name '*Sources*' -mtime -1 2>/dev/null | head -1)" ]; then
-    log "updating the source lists"
-    apt-get "${apt_opts[@]}" update -q >&2
-fi
+# The sources and the private apt state stay in this cache (tools/deb-source.sh).
+export TAZU_DEB_SOURCES_CACHE=${TAZU_DEB_SOURCES_CACHE:-$cache}
+. "$here/tools/deb-source.sh"
+release=$deb_release
 
 sources=(libpng1.6 libjpeg-turbo libwebp giflib freetype openssl nghttp2 curl cpp-httplib)
 declare -A version
 for s in "${sources[@]}"; do
-    dsc=$(apt-get "${apt_opts[@]}" source --print-uris "$s" 2>/dev/null | grep -o "[^ ']*\.dsc " | head -1 || true)
-    [ -n "$dsc" ] || { log "no source package $s"; exit 1; }
-    v=${dsc% }
-    v=${v%.dsc}
-    version[$s]=${v#*_}
+    version[$s]=$(deb_source_version "$s") || exit 1
 done
 
 pkgver() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null || echo none; }
@@ -60,7 +33,7 @@ key_text=$(
     echo "zlib $(pkgver libz-mingw-w64-dev)"
     echo "gcc $(pkgver g++-mingw-w64-x86-64-posix)"
     echo "crt $(pkgver mingw-w64-x86-64-dev)"
-    sha256sum "$here/tools/windows-deps.sh" "$here/cmake/mingw-w64.cmake" | cut -d' ' -f1
+    sha256sum "$here/tools/windows-deps.sh" "$here/tools/deb-source.sh" "$here/cmake/mingw-w64.cmake" | cut -d' ' -f1
 )
 key=$(printf '%s\n' "$key_text" | sha256sum | cut -c1-16)
 prefix=$cache/$key
@@ -85,20 +58,11 @@ cmake_common=(-G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_TOOLCHAIN_FILE=$here/
     -DBUILD_SHARED_LIBS=OFF -DCMAKE_POSITION_INDEPENDENT_CODE=OFF "${launcher[@]}")
 export TAZU_WINDOWS_DEPS=$prefix
 
-# fetch NAME: unpacks the source package into $work/NAME; the downloads are kept in the
-# cache. A version missing from its suite falls back to the release suite's.
+# fetch NAME: unpacks the source package into $work/NAME; the downloads are kept in the cache.
 fetch() {
-    local s=$1 dl=$cache/sources/$1-${version[$1]}
-    if ! ls "$dl"/*.dsc >/dev/null 2>&1; then
-        mkdir -p "$dl"
-        if ! (cd "$dl" && apt-get "${apt_opts[@]}" source --download-only -q "$s" >&2); then
-            log "$s ${version[$s]} did not download; taking the $release version"
-            rm -rf "$dl" && mkdir -p "$dl"
-            (cd "$dl" && apt-get "${apt_opts[@]}" source --download-only -q "$s/$release" >&2)
-        fi
-    fi
-    dpkg-source --no-check -x "$(ls "$dl"/*.dsc | head -1)" "$work/$s" >/dev/null
-    echo "$s $(basename "$(ls "$dl"/*.dsc | head -1)" .dsc)" >>"$prefix/versions.txt"
+    local got
+    got=$(deb_source_unpack "$1" "${version[$1]}" "$work/$1") || return 1
+    echo "$1 $got" >>"$prefix/versions.txt"
 }
 pending() { [ ! -f "$prefix/.done-$1" ] && log "$1"; }
 done_step() { touch "$prefix/.done-$1"; }

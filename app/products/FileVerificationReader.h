@@ -18,7 +18,9 @@ class FileVerificationReader
 {
 public:
     static constexpr juce::int64 pieceBytes = (juce::int64) 8 << 20;
-    static constexpr size_t bufferBytes = (size_t) 1 << 20;
+    // Small enough to stay in a core's cache between the system's copy into it and the
+    // checksum's read of it (a 1 MiB buffer made both go to memory: half the speed).
+    static constexpr size_t bufferBytes = (size_t) 128 << 10;
     static constexpr int maxThreads = 4;
 
     struct Result

@@ -155,7 +155,6 @@ void Logging::addLine (const juce::String& text, LogLevel level)
     if (logStream != nullptr && logStream->openedOk())
     {
         logStream->writeText (line + "\r\n", false, false, nullptr);
-        logStream->flush();
     }
 
     juce::Logger::outputDebugString (line);
@@ -240,11 +239,15 @@ void Logging::setLogFolder (const juce::File& folder)
 
     logFile = folder.getChildFile (juce::Time::getCurrentTime().toISO8601 (false) + ".txt");
     PrivateFiles::createFile (logFile);
-    logStream = std::make_unique<juce::FileOutputStream> (logFile, 16384);
+    // Unbuffered: each line is one write to the system, so it is in the file when the
+    // process crashes, without a flush to the disk (which can take 100 ms on a busy disk,
+    // on whichever thread logs).
+    logStream = std::make_unique<juce::FileOutputStream> (logFile, 0);
 
-    if (logStream->openedOk())
+    // A file of the same name (a second start within the same millisecond) is replaced; a
+    // new, empty one needs no truncation (which flushes to the disk).
+    if (logStream->openedOk() && logStream->getPosition() > 0)
     {
-        // A file of the same name (a second start within the same millisecond) is replaced.
         logStream->setPosition (0);
         logStream->truncate();
     }

@@ -28,9 +28,9 @@ struct LogEntry
     LogLevel level = LogLevel::LOG;
 };
 
-/** The process-wide log. Lines are kept in memory for the whole run, written (and
-    flushed) to the run's file once a folder is set, echoed to the debugger output
-    and offered to the log window.
+/** The process-wide log. Lines are kept in memory for the whole run, written (each
+    with one write, not flushed to the disk) to the run's file once a folder is set,
+    echoed to the debugger output and offered to the log window.
 
     Threads: logMessage, getEntries, getLogText and setLogFolder from any thread
     (one lock guards entries, file and folder); the window is created, refreshed and

@@ -131,6 +131,26 @@ TEST_F (MainWindowTest, AMaximisedWindowReopensMaximised)
     EXPECT_TRUE (window->isFullScreen());
 }
 
+TEST_F (MainWindowTest, TheFirstStartMarkIsSavedAfterTheFirstFrameOrAtTheClose)
+{
+    const auto marked = []
+    {
+        Tazu::JsonFile settings (dataFile ("settings.json"));
+        return AppSettings::read (settings, AppSettings::movedUserContent);
+    };
+
+    auto window = std::make_unique<DorvoApplication::MainWindow> ("Tazu Dorvo 3.1.8", lookAndFeel);
+    EXPECT_FALSE (marked()) << "saved (flushed to the disk) before the first frame";
+    EXPECT_TRUE (TazuTest::pumpUntil (marked, 10000));
+    window.reset();
+
+    // Closed before its first frame: the window's end saves it.
+    ASSERT_TRUE (dataFile ("settings.json").deleteFile());
+    window = std::make_unique<DorvoApplication::MainWindow> ("Tazu Dorvo 3.1.8", lookAndFeel);
+    window.reset();
+    EXPECT_TRUE (marked());
+}
+
 TEST_F (MainWindowTest, OlderUserContentIsCopiedOnlyAtTheFirstStart)
 {
     const auto legacy = dataFile (juce::String::repeatedString ("f", 32));

@@ -751,6 +751,21 @@ TEST_F (MainComponentTest, ASignInThatTakesLongNeverHoldsTheMessageThread)
 
 namespace
 {
+TEST_F (MainComponentTest, TheStartUpWriteProbesWaitForTheFirstFrame)
+{
+    const auto maker = Tazu::KnownFolders::makerDocumentsFolder();
+    maker.deleteRecursively();
+    const auto checking = []
+    { return Tazu::Logging::getInstance()->getLogText().contains ("Checking for updates of Tazu Dorvo"); };
+
+    open();
+    EXPECT_FALSE (maker.exists()) << "probed (and made) while the window was built";
+    EXPECT_FALSE (checking());
+
+    ASSERT_TRUE (pumpUntil (checking, 10000));
+    EXPECT_TRUE (maker.isDirectory());
+}
+
 TEST_F (MainComponentTest, WithoutWriteAccessToTheMakersFolderOnlyExitIsLeft)
 {
     // A file where the maker's folder belongs: it can be neither made nor written.
