@@ -1,8 +1,8 @@
 // Windows keep drawing after their first picture, with or without the system's vertical
 // blank (Wine reports none; Linux and a real Windows display do).
 
-#include "TestEnvironment.h"
 #include "VBlankFallback.h"
+#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
