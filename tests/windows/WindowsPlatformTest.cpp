@@ -286,6 +286,27 @@ TEST (WindowsEvents, AnEventHeldByAnotherProcessIsSetUntilItResets)
     EXPECT_FALSE (probe.isSet()); // the holder reset it as it went
 }
 
+TEST (WindowsEvents, AHoldOutlivesItsSenderAndEndsOnItsOwn)
+{
+    const auto name = uniqueName ("com.tazu.test.kept");
+    juce::ChildProcess sender;
+    ASSERT_TRUE (sender.start (juce::StringArray { helper.getFullPathName(), "event-keep", name, "8000" }));
+    ASSERT_TRUE (sender.waitForProcessToFinish (20000));
+    ASSERT_EQ (sender.getExitCode(), 0u) << "no holder took the event over";
+
+    // The sender is gone (its end was not held up), its pulse is not.
+    Tazu::NamedEvent probe (name);
+    EXPECT_TRUE (probe.isSet());
+    Tazu::NamedEventWaiter waiter (name);
+    EXPECT_EQ (waiter.waitForEventOrStop (0), Tazu::NamedEventWaiter::Result::set);
+
+    // The holder resets it when the hold is over, and nothing else of ours did.
+    const auto end = juce::Time::getMillisecondCounter() + 30000;
+    while (probe.isSet() && juce::Time::getMillisecondCounter() < end)
+        waiter.waitForStop (20); // the next look at the event
+    EXPECT_FALSE (probe.isSet()) << "the holder never reset the event";
+}
+
 TEST (WindowsEvents, AWaiterStopsOrTimesOut)
 {
     Tazu::NamedEventWaiter waiter (uniqueName ("com.tazu.test.quiet"));
