@@ -179,7 +179,9 @@ bool keepsAccessLists (const juce::File& folder)
 TEST (WindowsRegistry, StringsRoundTripInTheCurrentUsersHive)
 {
     ScratchKey key;
-    const juce::String text (juce::CharPointer_UTF8 ("D:\\Inhalte\\\xc3\x9cbung \xe2\x9c\x93 (1)"));
+    // "\xc3\x9c" ends its literal: "\x9cb" would be read as one (out of range) escape.
+    const juce::String text (juce::CharPointer_UTF8 ("D:\\Inhalte\\\xc3\x9c"
+                                                     "bung \xe2\x9c\x93 (1)"));
 
     EXPECT_FALSE (Tazu::Registry::readString (Tazu::Registry::Hive::currentUser, key.path, "ContentPath").has_value());
     ASSERT_TRUE (Tazu::Registry::writeString (Tazu::Registry::Hive::currentUser, key.path, "ContentPath", text));
