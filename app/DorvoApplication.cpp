@@ -15,6 +15,7 @@ DorvoApplication::~DorvoApplication()
 {
     stallMonitor.reset();
     mainWindow.reset();
+    vBlankFallback.reset();
     if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     if (instanceLockHeld)
@@ -65,6 +66,7 @@ void DorvoApplication::initialise (const juce::String& commandLine)
     AppLog::installDisplayDescriber();
     stallMonitor = MessageThreadStallMonitor::startIfAsked();
 
+    vBlankFallback = std::make_unique<Tazu::VBlankFallback>();
     mainWindow.reset();
     mainWindow = std::make_unique<MainWindow> (getApplicationName() + " " + AppInfo::version, lookAndFeel);
     httpLibrary.wait(); // the main content holds its own share now
@@ -86,6 +88,7 @@ void DorvoApplication::shutdown()
     quitSignals.reset();
     stallMonitor.reset();
     mainWindow.reset();
+    vBlankFallback.reset();
     if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     if (instanceLockHeld)

@@ -6,6 +6,8 @@
 #include <platform/NamedMutex.h>
 #include <platform/QuitSignals.h>
 
+#include <VBlankFallback.h>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -41,6 +43,7 @@ private:
     std::unique_ptr<Tazu::NamedMutex> runningMutex;
     std::unique_ptr<Tazu::QuitSignals> quitSignals;
     std::unique_ptr<MessageThreadStallMonitor> stallMonitor; // only when the environment asks
+    std::unique_ptr<Tazu::VBlankFallback> vBlankFallback; // windows draw where no refresh is reported
 
     JUCE_DECLARE_NON_COPYABLE (DorvoApplication)
 };

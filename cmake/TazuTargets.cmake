@@ -18,6 +18,12 @@ function(tazu_add_test target)
     add_executable(${target} ${ARG_SOURCES})
     target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} tazu_test_support GTest::gtest GTest::gmock)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+    # gtest_discover_tests loses the escaping of a list in PROPERTIES: a second label would
+    # be read as a property name. More labels go on the folder (directory property LABELS).
+    list(LENGTH ARG_LABELS label_count)
+    if(label_count GREATER 1)
+        message(FATAL_ERROR "tazu_add_test(${target}): one label; give the folder the others")
+    endif()
     gtest_discover_tests(${target}
         DISCOVERY_TIMEOUT 60
         PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT})

@@ -3,6 +3,7 @@
 #include "ElevatedSession.h"
 #include "Logging.h"
 #include "platform/ElevationLauncher.h"
+#include "platform/ScriptDialect.h"
 #include "platform/ScriptRunner.h"
 
 #include <juce_events/juce_events.h>
@@ -13,9 +14,10 @@ namespace fs = std::filesystem;
 
 namespace
 {
+// UTF-8 both ways: a path from a narrow string is read in the ANSI code page on Windows.
 fs::path toPath (const juce::String& text)
 {
-    return fs::path (text.toStdString());
+    return fs::u8path (text.toStdString());
 }
 
 bool existsNoFollow (const juce::String& path)
@@ -38,7 +40,7 @@ bool isFolder (const juce::String& path)
 
 juce::String parentOf (const juce::String& path)
 {
-    return juce::String (toPath (path).parent_path().string());
+    return juce::String::fromUTF8 (toPath (path).parent_path().u8string().c_str());
 }
 
 // Removes a file, a link (never what it points to) or a folder with all it holds.
@@ -93,19 +95,12 @@ void logRefused (const juce::String& path)
 
 juce::String quoteForShell (const juce::String& text)
 {
-    return "'" + text.replace ("'", "'\\''") + "'";
+    return Tazu::ScriptDialect::quote (text);
 }
 
 bool isSafeElevatedPath (const juce::String& path)
 {
-    if (! path.startsWithChar ('/') || path.containsChar (0))
-        return false;
-    juce::StringArray parts;
-    parts.addTokens (path, "/", {});
-    parts.removeEmptyStrings();
-    if (parts.isEmpty())
-        return false; // the root
-    return ! parts.contains ("..") && ! parts.contains ("."); // "/." would stand for the root
+    return Tazu::ScriptDialect::isSafePath (path);
 }
 
 void ElevatedFileOperations::addDelete (const juce::String& path) { deletes.add (path); }
@@ -161,6 +156,7 @@ bool ElevatedFileOperations::tryUnelevated (juce::StringArray& remainingDeletes,
 
 juce::String buildBatchScript (const juce::StringArray& deletes, const juce::StringArray& creates, const juce::Array<ElevatedFileOperations::PathPair>& copies, const juce::Array<ElevatedFileOperations::PathPair>& moves)
 {
+    namespace dialect = Tazu::ScriptDialect;
     juce::StringArray lines;
 
     for (const auto& path : deletes)
@@ -168,9 +164,9 @@ juce::String buildBatchScript (const juce::StringArray& deletes, const juce::Str
         if (! isSafeElevatedPath (path))
             continue;
         if (isRealFolder (path))
-            lines.add ("rm -rf -- " + quoteForShell (path));
+            lines.add (dialect::removeFolder (path));
         else if (existsNoFollow (path))
-            lines.add ("rm -f -- " + quoteForShell (path));
+            lines.add (dialect::removeFile (path));
     }
 
     juce::StringArray folders;
@@ -183,25 +179,21 @@ juce::String buildBatchScript (const juce::StringArray& deletes, const juce::Str
                 if (const auto parent = parentOf (pair.second); ! isFolder (parent))
                     addUnique (folders, parent);
     for (const auto& folder : folders)
-        lines.add ("[ -d " + quoteForShell (folder) + " ] || mkdir -p -- " + quoteForShell (folder));
+        lines.add (dialect::makeFolder (folder));
 
     lines.add ({});
 
-    const auto addTransfers = [&lines] (const juce::Array<ElevatedFileOperations::PathPair>& list, const char* command)
+    const auto addTransfers = [&lines] (const juce::Array<ElevatedFileOperations::PathPair>& list, auto transfer)
     {
         for (const auto& pair : list)
-        {
-            if (! isSafeElevatedPath (pair.first) || ! isSafeElevatedPath (pair.second))
-                continue;
-            lines.add (juce::String (command) + " -f -T -- " + quoteForShell (pair.first) + " " + quoteForShell (pair.second));
-            lines.add ("[ $? -eq 0 ] || exit 1");
-        }
+            if (isSafeElevatedPath (pair.first) && isSafeElevatedPath (pair.second))
+                lines.addArray (transfer (pair.first, pair.second));
     };
-    addTransfers (copies, "cp");
-    addTransfers (moves, "mv");
+    addTransfers (copies, dialect::copy);
+    addTransfers (moves, dialect::move);
 
-    lines.add ("exit 0");
-    return lines.joinIntoString ("\n") + "\n";
+    lines.addArray (dialect::end());
+    return lines.joinIntoString (dialect::lineEnd()) + dialect::lineEnd();
 }
 
 int ElevatedFileOperations::execute (ElevatedSession& session)

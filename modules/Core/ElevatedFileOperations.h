@@ -12,10 +12,11 @@ class ElevationLauncher;
 }
 
 /** A batch of file operations that may need administrator rights. Each is tried
-    directly first; only those that failed go into one shell script that the elevated
-    session runs. Deletes run first, then folder creations, copies and moves.
-    Paths must be full paths; empty or relative paths, file-system roots and paths with
-    "." or ".." parts are refused: never tried and never put into a script. A local object of one thread. */
+    directly first; only those that failed go into one script of the system's interpreter
+    (sh on Linux, a cmd.exe batch on Windows) that the elevated session runs. Deletes run first, then folder creations, copies and moves.
+    Paths must be full paths; empty or relative paths, file-system roots, paths with
+    "." or ".." parts and (Windows) characters cmd.exe reads are refused: never tried and
+    never put into a script. A local object of one thread. */
 class ElevatedFileOperations
 {
 public:
@@ -40,14 +41,16 @@ public:
     juce::StringArray deletes;
 };
 
-/** The POSIX sh script of the remaining operations: every path single-quoted, every
-    command given "--"; a failing copy or move ends it with exit code 1. */
+/** The script of the remaining operations (platform/ScriptDialect.h: POSIX sh with every
+    path single-quoted and every command given "--", or cmd.exe lines ending in "\r\n"
+    with every path double-quoted): deletes, folders, an empty line, copies, moves; a
+    failing copy or move ends it with exit code 1. */
 juce::String buildBatchScript (const juce::StringArray& deletes, const juce::StringArray& creates, const juce::Array<ElevatedFileOperations::PathPair>& copies, const juce::Array<ElevatedFileOperations::PathPair>& moves);
 
-/** The text as one single-quoted shell word, taken literally whatever it holds. */
+/** The text as one word of the script, taken literally (sh: whatever it holds). */
 juce::String quoteForShell (const juce::String& text);
 
-/** Full path, not a file-system root, no "." or ".." part. */
+/** Full path, not a file-system root, no "." or ".." part (Tazu::ScriptDialect::isSafePath). */
 bool isSafeElevatedPath (const juce::String& path);
 
 /** The "--elevatedfilecopy \"path\"" entry: runs the script file elevated and sets the

@@ -1,6 +1,7 @@
 #include "Bodies.h"
 #include "Crc32c.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -62,7 +63,7 @@ void fill (uint64_t seed, uint64_t offset, uint8_t* out, size_t size)
 
 uint32_t crc (uint64_t seed, uint64_t length)
 {
-    thread_local std::vector<uint8_t> buffer (1 << 16);
+    std::vector<uint8_t> buffer ((size_t) std::clamp<uint64_t> (length, 1, 1 << 16));
     uint32_t c = 0;
     for (uint64_t offset = 0; offset < length;)
     {

@@ -1,10 +1,12 @@
 #include "ContentServiceImpl.h"
 #include "Png.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <zlib.h>
 
 namespace TazuService
@@ -12,7 +14,11 @@ namespace TazuService
 
 namespace
 {
-    thread_local std::optional<Fault> currentFault;
+    // The request a server thread answers. Only trivially destructible thread_locals:
+    // with MinGW's emulated TLS a thread_local's destructor runs after its storage was
+    // freed, when the thread ends.
+    thread_local Fault::Body currentBody = Fault::Body::normal;
+    thread_local int currentTrickleRate = 0; // bytes per second, 0 without a fault
     thread_local uint64_t currentSequence = 0;
     thread_local bool acceptsGzip = false;
 
@@ -92,8 +98,8 @@ void ContentService::Impl::recordBody (const httplib::Request& req, const std::m
 void ContentService::Impl::serve (httplib::Response& res, int status, const BodySource& src, const std::string& type)
 {
     res.status = status;
-    const auto fault = currentFault ? currentFault->body : Fault::Body::normal;
-    const int rate = currentFault ? std::max (1, currentFault->trickleBytesPerSecond) : 0;
+    const auto fault = currentBody;
+    const int rate = currentTrickleRate;
     const uint64_t half = src.size / 2;
     const uint64_t declared = fault == Fault::Body::truncated ? half : src.size;
     if (declared == 0 && fault != Fault::Body::dropMidBody)
@@ -101,12 +107,13 @@ void ContentService::Impl::serve (httplib::Response& res, int status, const Body
         res.set_content ("", type);
         return;
     }
-    res.set_content_provider ((size_t) std::max<uint64_t> (declared, 1), type, [this, src, fault, rate, half, declared] (size_t offset, size_t length, httplib::DataSink& sink)
+    // One buffer per reply, no larger than the body.
+    auto buffer = std::make_shared<std::vector<uint8_t>> ((size_t) std::clamp<uint64_t> (declared, 1, 256 * 1024));
+    res.set_content_provider ((size_t) std::max<uint64_t> (declared, 1), type, [this, src, fault, rate, half, declared, buffer] (size_t offset, size_t length, httplib::DataSink& sink)
                               {
                                   if (stopping || (fault == Fault::Body::dropMidBody && offset >= half) || declared == 0)
                                       return false;
-                                  thread_local std::vector<uint8_t> buffer (256 * 1024);
-                                  size_t n = std::min (length, buffer.size());
+                                  size_t n = std::min (length, buffer->size());
                                   if (fault == Fault::Body::dropMidBody)
                                       n = (size_t) std::min<uint64_t> (n, half - offset);
                                   if (fault == Fault::Body::trickle)
@@ -115,10 +122,10 @@ void ContentService::Impl::serve (httplib::Response& res, int status, const Body
                                       if (! sleepUnlessStopping (200))
                                           return false;
                                   }
-                                  src.read (offset, buffer.data(), n);
+                                  src.read (offset, buffer->data(), n);
                                   if (fault == Fault::Body::wrongCrc && half >= offset && half < offset + n)
-                                      buffer[half - offset] ^= 0x5a;
-                                  return sink.write (reinterpret_cast<const char*> (buffer.data()), n); });
+                                      (*buffer)[half - offset] ^= 0x5a;
+                                  return sink.write (reinterpret_cast<const char*> (buffer->data()), n); });
 }
 
 void ContentService::Impl::serveText (httplib::Response& res, int status, std::string text, const std::string& type)
@@ -165,22 +172,24 @@ void ContentService::Impl::installRoutes (httplib::Server& server, int connectio
         entry.params = Util::parseForm (entry.query);
         acceptsGzip = req.get_header_value ("Accept-Encoding").find ("gzip") != std::string::npos;
         currentSequence = log.add (std::move (entry));
-        currentFault = faults.match (req.path);
-        if (! currentFault)
+        const auto fault = faults.match (req.path);
+        currentBody = fault ? fault->body : Fault::Body::normal;
+        currentTrickleRate = fault ? std::max (1, fault->trickleBytesPerSecond) : 0;
+        if (! fault)
             return httplib::Server::HandlerResponse::Unhandled;
-        log.setFault (currentSequence, faultName (*currentFault));
+        log.setFault (currentSequence, faultName (*fault));
         // A reply given here leaves a request body unread: the connection cannot be reused.
         const auto length = req.get_header_value ("Content-Length");
         if ((! length.empty() && length != "0") || req.has_header ("Transfer-Encoding"))
             res.set_header ("Connection", "close");
-        if (currentFault->delayMs > 0 && ! sleepUnlessStopping (currentFault->delayMs))
+        if (fault->delayMs > 0 && ! sleepUnlessStopping (fault->delayMs))
         {
             res.status = 503;
             return httplib::Server::HandlerResponse::Handled;
         }
-        if (! currentFault->redirectTo.empty())
+        if (! fault->redirectTo.empty())
         {
-            auto target = currentFault->redirectTo;
+            auto target = fault->redirectTo;
             if (target.back() == '*')
             {
                 target.pop_back();
@@ -188,14 +197,14 @@ void ContentService::Impl::installRoutes (httplib::Server& server, int connectio
                 if (const auto query = rawQuery (req); ! query.empty())
                     target += "?" + query;
             }
-            res.status = currentFault->status != 0 ? currentFault->status : 302;
+            res.status = fault->status != 0 ? fault->status : 302;
             res.set_header ("Location", target);
             res.set_content ("", "text/plain");
             return httplib::Server::HandlerResponse::Handled;
         }
-        if (currentFault->status != 0)
+        if (fault->status != 0)
         {
-            serveJson (res, error ("HTTP " + std::to_string (currentFault->status)), currentFault->status);
+            serveJson (res, error ("HTTP " + std::to_string (fault->status)), fault->status);
             return httplib::Server::HandlerResponse::Handled;
         }
         return httplib::Server::HandlerResponse::Unhandled; });

@@ -1,5 +1,5 @@
-// The far side of the Windows platform tests: a second process that waits for or sets a
-// kernel event, crashes with the dump writer installed, or serves an elevated session.
+// The far side of the Windows platform tests: a second process that waits for, sets or
+// hands over a kernel event, crashes with the dump writer installed, or serves an elevated session.
 
 #include "ElevatedSession.h"
 #include "platform/CrashDumpWriter.h"
@@ -40,6 +40,15 @@ int holdEvent (const juce::String& name)
     return 0;
 }
 
+// Sets the event, hands it to a holder for the time and ends at once: 0 when handed over.
+int keepEvent (const juce::String& name, int milliseconds)
+{
+    Tazu::NamedEvent event (name);
+    if (! event.set())
+        return 3;
+    return event.keepSetFor (milliseconds) ? 0 : 4;
+}
+
 int crash (const juce::String& dumpPath)
 {
     if (! Tazu::CrashDumpWriter::prepare (juce::File (dumpPath), "3.1.8"))
@@ -73,6 +82,8 @@ int main()
         return waitForEvent (args[1], args[2].getIntValue());
     if (args[0] == "event-hold" && args.size() == 2)
         return holdEvent (args[1]);
+    if (args[0] == "event-keep" && args.size() == 3)
+        return keepEvent (args[1], args[2].getIntValue());
     if (args[0] == "crash" && args.size() == 2)
         return crash (args[1]);
     if (args[0] == "args-to" && args.size() >= 3)

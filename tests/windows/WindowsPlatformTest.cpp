@@ -179,7 +179,9 @@ bool keepsAccessLists (const juce::File& folder)
 TEST (WindowsRegistry, StringsRoundTripInTheCurrentUsersHive)
 {
     ScratchKey key;
-    const juce::String text (juce::CharPointer_UTF8 ("D:\\Inhalte\\\xc3\x9cbung \xe2\x9c\x93 (1)"));
+    // "\xc3\x9c" ends its literal: "\x9cb" would be read as one (out of range) escape.
+    const juce::String text (juce::CharPointer_UTF8 ("D:\\Inhalte\\\xc3\x9c"
+                                                     "bung \xe2\x9c\x93 (1)"));
 
     EXPECT_FALSE (Tazu::Registry::readString (Tazu::Registry::Hive::currentUser, key.path, "ContentPath").has_value());
     ASSERT_TRUE (Tazu::Registry::writeString (Tazu::Registry::Hive::currentUser, key.path, "ContentPath", text));
@@ -284,6 +286,27 @@ TEST (WindowsEvents, AnEventHeldByAnotherProcessIsSetUntilItResets)
     ASSERT_TRUE (holder.waitForProcessToFinish (20000));
     EXPECT_EQ (holder.getExitCode(), 0u);
     EXPECT_FALSE (probe.isSet()); // the holder reset it as it went
+}
+
+TEST (WindowsEvents, AHoldOutlivesItsSenderAndEndsOnItsOwn)
+{
+    const auto name = uniqueName ("com.tazu.test.kept");
+    juce::ChildProcess sender;
+    ASSERT_TRUE (sender.start (juce::StringArray { helper.getFullPathName(), "event-keep", name, "8000" }));
+    ASSERT_TRUE (sender.waitForProcessToFinish (20000));
+    ASSERT_EQ (sender.getExitCode(), 0u) << "no holder took the event over";
+
+    // The sender is gone (its end was not held up), its pulse is not.
+    Tazu::NamedEvent probe (name);
+    EXPECT_TRUE (probe.isSet());
+    Tazu::NamedEventWaiter waiter (name);
+    EXPECT_EQ (waiter.waitForEventOrStop (0), Tazu::NamedEventWaiter::Result::set);
+
+    // The holder resets it when the hold is over, and nothing else of ours did.
+    const auto end = juce::Time::getMillisecondCounter() + 30000;
+    while (probe.isSet() && juce::Time::getMillisecondCounter() < end)
+        waiter.waitForStop (20); // the next look at the event
+    EXPECT_FALSE (probe.isSet()) << "the holder never reset the event";
 }
 
 TEST (WindowsEvents, AWaiterStopsOrTimesOut)

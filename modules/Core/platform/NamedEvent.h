@@ -26,7 +26,9 @@ public:
 
     /** Hands the event this object set to a holder of its own, which keeps it set for
         the time given and then resets it, even when this process ends first; this object
-        no longer holds it. False, with nothing changed, when no holder can be made. */
+        no longer holds it. False, with nothing changed, when no holder can be made.
+        Linux: a forked process keeps the marker's lock. Windows: this program started
+        again with an inherited handle on the event, which resets it and ends before main. */
     bool keepSetFor (int milliseconds);
 
     /** True while some live process holds the event set. */

@@ -15,7 +15,8 @@ juce::StringArray argumentsFor (const juce::File& scriptFile);
     made exclusively (never through a link) in a private folder in $TMPDIR or /tmp, run by
     /bin/sh. Windows: "elevated_session.bat" in the temporary folder, or when that exists
     "elevated_session2.bat", "elevated_session3.bat" and so on, made exclusively and run by
-    cmd.exe. Output is discarded. The script's exit code, 1 when it could not be run.
+    cmd.exe; the UTF-8 text is written in the OEM code page, which cmd.exe reads batch files
+    in, and a text that code page cannot hold is not run. Output is discarded. The script's exit code, 1 when it could not be run.
     Blocks until the script ends; any thread. */
 int run (const juce::MemoryBlock& script);
 } // namespace Tazu::ScriptRunner

@@ -18,7 +18,7 @@ const LinuxOnly linuxOnly[] = {
     { "SystemProbesTest", "a root-owned tree, /proc/self/mounts and uname; Windows: WindowsAccess, WindowsSystem, WindowsRegistry" },
     { "GlobalNotificationsTest", "marker files with flock and inotify, and a POSIX helper; Windows: WindowsEvents" },
     { "ElevatedSessionTest", "pkexec, FIFOs and /bin/sh scripts; Windows: WindowsElevation" },
-    { "ElevatedFileOperationsTest", "POSIX sh scripts of the elevated file operations" },
+    { "ElevatedFileOperationsTest", "POSIX sh scripts of the elevated file operations; Windows: WindowsElevatedFiles" },
 };
 } // namespace
 

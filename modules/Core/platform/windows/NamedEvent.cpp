@@ -3,10 +3,81 @@
 #include "KnownFolders.h"
 #include "WindowsText.h"
 
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cwchar>
+#include <vector>
+
 namespace Tazu
 {
 namespace
 {
+    const wchar_t holderSwitch[] = L"--tazu-named-event-holder";
+
+    /** The holder of a pulse whose sender goes first: this same program, started with the
+        switch, an inherited handle on the event and the tick count (GetTickCount64) to
+        reset it at. It does its work while the program's statics are made, before main,
+        and ends there. */
+    [[maybe_unused]] const bool isHolder = []
+    {
+        int count = 0;
+        auto** args = CommandLineToArgvW (GetCommandLineW(), &count);
+        if (args == nullptr)
+            return false;
+        const bool holder = count == 4 && std::wcscmp (args[1], holderSwitch) == 0;
+        if (holder)
+        {
+            const auto event = reinterpret_cast<HANDLE> ((uintptr_t) std::wcstoull (args[2], nullptr, 10));
+            const auto until = (ULONGLONG) std::wcstoull (args[3], nullptr, 10);
+            for (auto now = GetTickCount64(); now < until; now = GetTickCount64())
+                Sleep ((DWORD) std::min<ULONGLONG> (until - now, 1000));
+            ResetEvent (event);
+            ExitProcess (0);
+        }
+        LocalFree (args);
+        return false;
+    }();
+
+    juce::String ownProgram()
+    {
+        std::vector<wchar_t> path (32768);
+        const auto length = GetModuleFileNameW (nullptr, path.data(), (DWORD) path.size());
+        return length == 0 || length >= path.size() ? juce::String() : windows::fromWide (path.data(), (int) length);
+    }
+
+    /** Starts the holder with `event` as its one inherited handle, detached from any console. */
+    bool startHolder (HANDLE event, ULONGLONG until)
+    {
+        const auto program = ownProgram();
+        if (program.isEmpty())
+            return false;
+
+        SIZE_T listSize = 0;
+        InitializeProcThreadAttributeList (nullptr, 1, 0, &listSize);
+        std::vector<unsigned char> listMemory (listSize);
+        auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST> (listMemory.data());
+        if (! InitializeProcThreadAttributeList (list, 1, 0, &listSize))
+            return false;
+        HANDLE inherited[1] = { event };
+        const bool listed = UpdateProcThreadAttribute (list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, sizeof (inherited), nullptr, nullptr);
+
+        STARTUPINFOEXW info {};
+        info.StartupInfo.cb = sizeof (info);
+        info.lpAttributeList = list;
+        auto commandLine = windows::wide ("\"" + program + "\" " + juce::String (holderSwitch) + " "
+                                          + juce::String ((juce::uint64) (uintptr_t) event) + " " + juce::String ((juce::uint64) until));
+        PROCESS_INFORMATION started {};
+        const bool ok = listed
+                        && CreateProcessW (windows::wide (program).c_str(), commandLine.data(), nullptr, nullptr, TRUE, EXTENDED_STARTUPINFO_PRESENT | DETACHED_PROCESS | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &info.StartupInfo, &started);
+        DeleteProcThreadAttributeList (list);
+        if (! ok)
+            return false;
+        CloseHandle (started.hThread);
+        CloseHandle (started.hProcess);
+        return true;
+    }
+
     /** The kernel event "Global\\" + name, manual reset, shared by every session. The
         folder has no part in it: kernel names are the same for every process. */
     HANDLE openEvent (const juce::String& name)
@@ -60,11 +131,26 @@ bool NamedEvent::isSet() const
     return valid && WaitForSingleObject (windows::fromSlot (lockFd), 0) == WAIT_OBJECT_0;
 }
 
-bool NamedEvent::keepSetFor (int)
+bool NamedEvent::keepSetFor (int milliseconds)
 {
-    // A kernel event dies with its last handle: no holder here, so the sender waits out
-    // the pulse itself.
-    return false;
+    if (! valid || markerInode == 0)
+        return false;
+    if (milliseconds <= 0)
+    {
+        reset();
+        return true;
+    }
+
+    // The holder's own handle keeps the event (and its state) when this process ends,
+    // with any handles of its waiters.
+    HANDLE copy = nullptr;
+    if (! DuplicateHandle (GetCurrentProcess(), windows::fromSlot (lockFd), GetCurrentProcess(), &copy, EVENT_MODIFY_STATE | SYNCHRONIZE, TRUE, 0))
+        return false;
+    const windows::OwnedHandle inheritable (copy);
+    if (! startHolder (inheritable.handle, GetTickCount64() + (ULONGLONG) milliseconds))
+        return false;
+    markerInode = 0; // the holder resets it
+    return true;
 }
 
 bool NamedEvent::isMarkerLive (const juce::File&)

@@ -4,6 +4,9 @@
 #include "KnownFolders.h"
 #include "WindowsText.h"
 
+#include <optional>
+#include <string>
+
 namespace Tazu::ScriptRunner
 {
 juce::File interpreter()
@@ -20,8 +23,41 @@ juce::StringArray argumentsFor (const juce::File& scriptFile)
     return { "/c", scriptFile.getFullPathName() };
 }
 
+namespace
+{
+    /** cmd.exe reads a batch file in the console's code page, the OEM one: the UTF-8 text
+        in that code page, or nothing when it holds a character the code page lacks (a
+        stand-in character would name another file). */
+    std::optional<std::string> inConsoleCodePage (const juce::MemoryBlock& script)
+    {
+        if (script.isEmpty())
+            return std::string();
+        const auto* utf8 = static_cast<const char*> (script.getData());
+        const auto size = (int) script.getSize();
+        const int wideLength = MultiByteToWideChar (CP_UTF8, MB_ERR_INVALID_CHARS, utf8, size, nullptr, 0);
+        if (wideLength <= 0)
+            return std::nullopt;
+        std::wstring text ((size_t) wideLength, L'\0');
+        MultiByteToWideChar (CP_UTF8, MB_ERR_INVALID_CHARS, utf8, size, text.data(), wideLength);
+
+        BOOL lossy = FALSE;
+        const int length = WideCharToMultiByte (CP_OEMCP, WC_NO_BEST_FIT_CHARS, text.data(), wideLength, nullptr, 0, nullptr, &lossy);
+        if (length <= 0 || lossy)
+            return std::nullopt;
+        std::string bytes ((size_t) length, '\0');
+        WideCharToMultiByte (CP_OEMCP, WC_NO_BEST_FIT_CHARS, text.data(), wideLength, bytes.data(), length, nullptr, &lossy);
+        if (lossy)
+            return std::nullopt;
+        return bytes;
+    }
+} // namespace
+
 int run (const juce::MemoryBlock& script)
 {
+    const auto bytes = inConsoleCodePage (script);
+    if (! bytes)
+        return 1;
+
     const auto folder = KnownFolders::temporaryFolder();
 
     // The first free name, made exclusively so that no other file is ever overwritten.
@@ -38,7 +74,7 @@ int run (const juce::MemoryBlock& script)
         return 1;
 
     DWORD written = 0;
-    const bool complete = WriteFile (handle.handle, script.getData(), (DWORD) script.getSize(), &written, nullptr) && written == script.getSize();
+    const bool complete = WriteFile (handle.handle, bytes->data(), (DWORD) bytes->size(), &written, nullptr) && written == bytes->size();
     handle.reset();
 
     int exitCode = 1;
