@@ -142,6 +142,7 @@ struct FieldWindowFixture : ::testing::Test
 TEST_F (FieldWindowFixture, DefaultEditorNeedsADoubleClick)
 {
     EXPECT_FALSE (plain.getWantsKeyboardFocus());
+    EXPECT_FALSE (plain.watchesClicksOutside()) << "an editor without the focus leaves the desktop alone";
     TazuUiTest::realClick (screenCentre (plain));
     EXPECT_FALSE (plain.hasKeyboardFocus (true)) << "a single click does not focus";
 
@@ -152,6 +153,7 @@ TEST_F (FieldWindowFixture, DefaultEditorNeedsADoubleClick)
         << "a double click does";
     EXPECT_FALSE (plain.getWantsKeyboardFocus()) << "and afterwards it wants no focus again";
     EXPECT_TRUE (plain.isFocused());
+    EXPECT_TRUE (plain.watchesClicksOutside());
 
     TazuUiTest::realClick (screenCentre (other));
     EXPECT_TRUE (TazuTest::pumpUntil ([&]
@@ -160,6 +162,7 @@ TEST_F (FieldWindowFixture, DefaultEditorNeedsADoubleClick)
         << "a click elsewhere ends editing";
     EXPECT_FALSE (plain.isFocused());
     EXPECT_TRUE (plain.getHighlightedRegion().isEmpty());
+    EXPECT_FALSE (plain.watchesClicksOutside());
 }
 
 TEST_F (FieldWindowFixture, FieldTakesFocusFromItsWrapperAndKeepsItInside)
