@@ -8,6 +8,8 @@
 
 #include <SystemProbes.h>
 
+#include <optional>
+
 namespace
 {
 const char* accessRightsText (int rights)
@@ -51,6 +53,9 @@ void ProductManager::registerFamily (juce::String family, bool hasContent)
     if (! hasContent)
         familiesWithoutContent.insert (key);
 
+    // What changes in the family's settings is saved once, after both folders are known.
+    const auto storedFolders = FamilySettings::getFolderTexts (family);
+    std::optional<juce::String> userFolderToStore, libraryToStore;
     if (userFolderRoot.isEmpty() || ! juce::File::isAbsolutePath (userFolderRoot))
     {
         productlog::write ("Family: " + family + " has no user folder yet: the user-content root is not set",
@@ -59,23 +64,29 @@ void ProductManager::registerFamily (juce::String family, bool hasContent)
     else
     {
         const auto expected = juce::File (userFolderRoot).getChildFile (key);
-        const auto stored = FamilySettings::getUserFolder (family).getFullPathName();
-        if (! stored.equalsIgnoreCase (expected.getFullPathName()))
+        if (! asFolder (storedFolders.user).getFullPathName().equalsIgnoreCase (expected.getFullPathName()))
         {
             expected.createDirectory();
-            FamilySettings::setUserFolder (family, expected.getFullPathName());
+            userFolderToStore = expected.getFullPathName();
         }
     }
 
+    const auto saveSettings = [&]
+    {
+        if (! FamilySettings::setFolders (family, userFolderToStore, libraryToStore))
+            productlog::write ("Failed to save: " + FamilySettings::fileFor (family).getFullPathName(), productlog::error);
+    };
+
     if (! hasContent)
     {
+        saveSettings();
         productlog::write ("Family: " + family + " has no content folder", productlog::info);
         callListeners ([&family] (Listener& l)
                        { l.familyChanged (family); });
         return;
     }
 
-    auto library = asFolder (FamilySettings::getLibraryFolderText (family));
+    auto library = asFolder (storedFolders.library);
     bool fromSettings = library != juce::File();
 
     if (! fromSettings && isWelko (family))
@@ -85,15 +96,19 @@ void ProductManager::registerFamily (juce::String family, bool hasContent)
         if (library != juce::File())
         {
             fromSettings = true;
-            FamilySettings::setLibraryFolder (family, library.getFullPathName());
+            libraryToStore = library.getFullPathName();
         }
     }
 
     if (! fromSettings)
     {
         library = getDefaultLibraryFolder (family, true);
-        setLibraryFolder (family, library, false);
+        libraryToStore = library.getFullPathName();
     }
+
+    saveSettings();
+    if (! fromSettings)
+        adoptLibraryFolder (family, library.getFullPathName(), false);
 
     // A new default folder is made with the content folders after the catalogue is read.
     productlog::write ("Family: " + family + " @ \"" + library.getFullPathName() + "\" : "
@@ -134,7 +149,9 @@ juce::File ProductManager::getDefaultLibraryFolder (const juce::String& family, 
         {
             if (other.equalsIgnoreCase (family) || ! hasContentFolder (other))
                 continue;
-            const auto folder = getLibraryFolder (other);
+            // The folder each registered family uses, as its placeholder holds it (the
+            // settings file says the same, and re-reading every file made this quadratic).
+            const auto folder = asFolder (getFamilyFolder (other));
             if (folder != juce::File() && folder.isDirectory())
                 return folder.getParentDirectory().getChildFile (family + " library");
         }
@@ -162,6 +179,11 @@ void ProductManager::setLibraryFolder (const juce::String& family, const juce::F
     checkMessageThread ("setLibraryFolder");
     const auto path = folder.getFullPathName();
     FamilySettings::setLibraryFolder (family, path);
+    adoptLibraryFolder (family, path, createFolders);
+}
+
+void ProductManager::adoptLibraryFolder (const juce::String& family, const juce::String& path, bool createFolders)
+{
     if (isWelko (family))
         writeRegistryString ("Tazu", "Welko", "ContentPath", path.toStdString());
 

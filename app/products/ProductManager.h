@@ -452,6 +452,9 @@ private:
     /** loadCatalogue, with a failure logged as the reply handler logs it. */
     void applyCatalogue (product::Catalogue catalogue);
     void loadCatalogue (product::Catalogue catalogue);
+    /** What follows a family's new library folder once it is stored: its placeholder, the
+        registry for Welko, the checks of its products, its first run and the listeners. */
+    void adoptLibraryFolder (const juce::String& family, const juce::String& path, bool createFolders);
     void moveStrayUserFiles();
     void readStateFile();
     void writeStateFile() const;

@@ -4,7 +4,9 @@
 // scrolls during the downloads. The program's own stall monitor (TAZU_STALL_REPORT=1) logs the
 // longest wait of every second; the bench reads those lines per phase and prints their median,
 // p99 and longest, the longest while downloading against the goal of 50 ms, and the longest
-// of the start-up (sign-in, catalogue and its checks, until the log stays still). Asserts only
+// of the start-up (sign-in, catalogue and its checks, until the log stays still); and the
+// unattended "--install_all" of all 5,000 products: the longest stall from its launch until
+// the batch has queued everything and the downloads have run for a few seconds. Asserts only
 // that it could measure. Run:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/journeys/tazu_bench_program_stalls
 
@@ -211,5 +213,47 @@ TEST_F (ProgramStalls, LongestMessageThreadStallWhileDownloadingWithTheGridVisib
     EXPECT_FALSE (scrolling.empty());
     stop();
     EXPECT_TRUE (program.logText().contains ("Message thread: longest stall of the run ")) << "the monitor did not stop with the program";
+}
+
+TEST_F (ProgramStalls, LongestMessageThreadStallWhileTheUnattendedBatchQueuesEveryProduct)
+{
+    std::printf ("load at start: %s\n", loadAverage().toRawUTF8());
+    const auto launchedAt = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_TRUE (program.start ({ "--install_all", "--username", juce::String (service().username()), "--password", juce::String (service().password()) },
+                                std::nullopt,
+                                { { "TAZU_STALL_REPORT", "1" } }))
+        << program.logText();
+    ASSERT_TRUE (program.waitForLog ("Unattended install: queued ", 600000)) << program.logText();
+    const auto queuedAt = juce::Time::getMillisecondCounterHiRes();
+    juce::Thread::sleep (5000); // downloads running, and the report of the last second
+    const auto log = program.logText();
+    program.kill();
+
+    // The stalls once the batch has begun (it skips a plug-in or queues a download) apart
+    // from those before it (sign-in, catalogue and the start-up checks the batch waits for).
+    const auto reports = reportsIn (log);
+    double longest = 0, longestBeforeBatch = 0;
+    bool inBatch = false;
+    for (const auto& line : juce::StringArray::fromLines (log))
+    {
+        inBatch = inBatch || line.contains ("Unattended install: skipping ") || line.contains ("Download Attempt");
+        auto& longestOfPart = inBatch ? longest : longestBeforeBatch;
+        for (const auto& r : reportsIn (line))
+            longestOfPart = std::max (longestOfPart, r.ms);
+    }
+    std::printf ("%-34s %3zu s  longest %7.1f ms (before it, start-up: %.1f ms); launch to all queued %.1f s; %s  [load %s]\n",
+                 "install_all, queueing everything",
+                 reports.size(),
+                 longest,
+                 longestBeforeBatch,
+                 (queuedAt - launchedAt) / 1000.0,
+                 log.fromFirstOccurrenceOf ("Unattended install: queued ", true, false).upToFirstOccurrenceOf ("\n", false, false).trim().toRawUTF8(),
+                 loadAverage().toRawUTF8());
+    std::printf ("  RATIO longest message-thread stall during --install_all of 5,000 products: longest / %.0f ms = %.2fx (goal <= 1.0)  [load %s]\n",
+                 goalMs,
+                 std::max (longest, longestBeforeBatch) / goalMs,
+                 loadAverage().toRawUTF8());
+    std::fflush (stdout);
+    EXPECT_FALSE (reports.empty()) << "the program's stall monitor wrote nothing";
 }
 } // namespace

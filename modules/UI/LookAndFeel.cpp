@@ -1,6 +1,7 @@
 #include "LookAndFeel.h"
 
 #include "FocusHighlighter.h"
+#include "FocusedCaret.h"
 #include "FontFileTypeface.h"
 #include "IOSToggle.h"
 #include "PathButton.h"
@@ -251,6 +252,11 @@ juce::Font LookAndFeel::getPopupMenuFont()
 juce::Font LookAndFeel::getSliderPopupFont (juce::Slider&)
 {
     return getFontSlot (1);
+}
+
+juce::CaretComponent* LookAndFeel::createCaretComponent (juce::Component* keyFocusOwner)
+{
+    return new FocusedCaret (keyFocusOwner);
 }
 
 juce::Label* LookAndFeel::createSliderTextBox (juce::Slider& slider)

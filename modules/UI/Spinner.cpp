@@ -52,6 +52,9 @@ Spinner::Spinner()
 Spinner::~Spinner()
 {
     stopTimer();
+    for (auto& parent : watchedParents)
+        if (parent != nullptr)
+            parent->removeComponentListener (this);
 }
 
 void Spinner::getShapes (float phaseDegrees, juce::Path& track, juce::Path& progress) const
@@ -89,12 +92,38 @@ void Spinner::paint (juce::Graphics& g)
     g.strokePath (progress, stroke);
 }
 
-void Spinner::visibilityChanged()
+void Spinner::visibilityChanged() { updateAnimation(); }
+
+void Spinner::parentHierarchyChanged()
 {
-    if (isVisible())
-        startTimerHz (60);
-    else
+    watchParents();
+    updateAnimation();
+}
+
+void Spinner::componentVisibilityChanged (juce::Component&) { updateAnimation(); }
+
+void Spinner::watchParents()
+{
+    for (auto& parent : watchedParents)
+        if (parent != nullptr)
+            parent->removeComponentListener (this);
+    watchedParents.clear();
+    for (auto* parent = getParentComponent(); parent != nullptr; parent = parent->getParentComponent())
+    {
+        parent->addComponentListener (this);
+        watchedParents.emplace_back (parent);
+    }
+}
+
+void Spinner::updateAnimation()
+{
+    bool shown = true;
+    for (const juce::Component* c = this; c != nullptr && shown; c = c->getParentComponent())
+        shown = c->isVisible();
+    if (! shown)
         stopTimer();
+    else if (! isTimerRunning())
+        startTimerHz (60);
 }
 
 void Spinner::timerCallback()

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 namespace Tazu
 {
 
@@ -23,8 +25,11 @@ struct SpinnerArc
 };
 
 /** A stand-alone activity indicator: a sweeping bar when at least twice as wide as high,
-    else an arc on a ring. Animates at 60 Hz exactly while visible. Message thread. */
-class Spinner : public juce::Component, private juce::Timer
+    else an arc on a ring. Animates at 60 Hz exactly while it and every parent are visible
+    (a spinner left visible on a hidden screen wakes nothing). Message thread. */
+class Spinner : public juce::Component,
+                private juce::Timer,
+                private juce::ComponentListener
 {
 public:
     enum ColourIds
@@ -49,6 +54,13 @@ public:
 
 private:
     void timerCallback() override;
+    void updateAnimation();
+    /** Listens to the visibility of every parent (again after each change of parents). */
+    void watchParents();
+    void parentHierarchyChanged() override;
+    void componentVisibilityChanged (juce::Component&) override;
+
+    std::vector<juce::Component::SafePointer<juce::Component>> watchedParents;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Spinner)
 };

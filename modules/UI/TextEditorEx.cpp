@@ -7,14 +7,20 @@
 namespace Tazu
 {
 
-TextEditorEx::ClickoutSideListener::ClickoutSideListener (TextEditorEx& owner) : editor (owner)
-{
-    juce::Desktop::getInstance().addGlobalMouseListener (this);
-}
+TextEditorEx::ClickoutSideListener::ClickoutSideListener (TextEditorEx& owner) : editor (owner) {}
 
-TextEditorEx::ClickoutSideListener::~ClickoutSideListener()
+TextEditorEx::ClickoutSideListener::~ClickoutSideListener() { setActive (false); }
+
+void TextEditorEx::ClickoutSideListener::setActive (bool shouldListen)
 {
-    juce::Desktop::getInstance().removeGlobalMouseListener (this);
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (shouldListen == active)
+        return;
+    active = shouldListen;
+    if (active)
+        juce::Desktop::getInstance().addGlobalMouseListener (this);
+    else
+        juce::Desktop::getInstance().removeGlobalMouseListener (this);
 }
 
 void TextEditorEx::ClickoutSideListener::mouseDown (const juce::MouseEvent& e)
@@ -134,6 +140,7 @@ void TextEditorEx::focusGained (FocusChangeType cause)
     applyFontToAllText (getFont());
     juce::TextEditor::focusGained (cause);
     hasFocus = true;
+    clickOutsideListener.setActive (true);
     if (auto* field = dynamic_cast<IconTextEditor*> (getParentComponent()))
         field->focusGained (cause);
 }
@@ -142,6 +149,7 @@ void TextEditorEx::focusLost (FocusChangeType cause)
 {
     juce::TextEditor::focusLost (cause);
     hasFocus = false;
+    clickOutsideListener.setActive (false);
     setHighlightedRegion ({ 0, 0 });
     applyFontToAllText (getFont());
     if (auto* field = dynamic_cast<IconTextEditor*> (getParentComponent()))

@@ -38,17 +38,26 @@ public:
     void focusLost (FocusChangeType) override;
     void resized() override;
 
-    /** Ends editing when a mouse-down lands outside the editor's screen bounds. */
+    /** Ends editing when a mouse-down lands outside the editor's screen bounds. It listens
+        to the desktop only while the editor has the focus: a global mouse listener makes the
+        desktop poll the pointer. */
     class ClickoutSideListener : private juce::MouseListener
     {
     public:
         explicit ClickoutSideListener (TextEditorEx& owner);
         ~ClickoutSideListener() override;
 
+        void setActive (bool shouldListen);
+        bool isActive() const noexcept { return active; }
+
     private:
         void mouseDown (const juce::MouseEvent&) override;
         TextEditorEx& editor;
+        bool active = false;
     };
+
+    /** Whether clicks outside are watched (while the editor has the focus). */
+    bool watchesClicksOutside() const noexcept { return clickOutsideListener.isActive(); }
 
 private:
     void updateFocusBehaviour();

@@ -276,6 +276,25 @@ TEST (QuitSignals, TerminationBecomesAQuitRequestOnTheMessageThread)
         Tazu::QuitSignals second ([] {});
         EXPECT_FALSE (second.isActive()); // one at a time
 
+        // While no signal arrives its thread sleeps: it wakes an idle program never.
+        const auto sleeps = []
+        {
+            for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+                if (task.getChildFile ("comm").loadFileAsString().trim() == "quit signals")
+                    for (const auto& line : juce::StringArray::fromLines (task.getChildFile ("status").loadFileAsString()))
+                        if (line.startsWith ("voluntary_ctxt_switches:"))
+                            return line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+            return (juce::int64) -1;
+        };
+        ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                          { return sleeps() >= 0; },
+                                          5000))
+            << "no thread named \"quit signals\"";
+        juce::Thread::sleep (100); // it reached its wait
+        const auto before = sleeps();
+        juce::Thread::sleep (700);
+        EXPECT_LE (sleeps() - before, 1);
+
         ::raise (SIGTERM);
         EXPECT_TRUE (TazuTest::pumpUntil ([&]
                                           { return requests == 1; },

@@ -43,6 +43,68 @@ TEST_F (ManagerTest, FirstFamilyGoesToTheLargestDriveAndTheNextOneBesideIt)
     EXPECT_EQ (manager->getFamilies(), (std::vector<juce::String> { "alpha", "FARNHOLT", "WELKO" }));
 }
 
+TEST_F (ManagerTest, ACatalogueOfNewFamiliesSavesEachSettingsFileOnceWithBothFolders)
+{
+    // A first start with many families: on the message thread each family's file is saved
+    // once, and the files of the families before it are not read again for every later one.
+    // (The first-run scans save theirs on the general pool.)
+    std::map<juce::String, int> reads, saves;
+    const auto watch = [&]
+    {
+        FamilySettings::setObserverForTesting ([&] (const juce::String& family, FamilySettings::Access access)
+                                               {
+                                                   if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+                                                       ++(access == FamilySettings::Access::read ? reads : saves)[family.toLowerCase()]; });
+    };
+    watch();
+    juce::StringArray names, familyNames, categories, data;
+    for (int i = 0; i < 30; ++i)
+    {
+        const auto family = "fam" + juce::String (i).paddedLeft ('0', 2);
+        names.add ("\"" + family + "\"");
+        familyNames.add ("\"" + family + "\":\"" + family + "\"");
+        categories.add ("\"" + family + "\":[\"exp\"]");
+        data.add ("\"" + family + "\":{\"exp\":[{\"PRODUCT_ID\":" + juce::String (i + 1) + ",\"FAMILY\":\"" + family + "\"}]}");
+    }
+    const auto reply = "{\"families\":[" + names.joinIntoString (",") + "],\"familyNames\":{" + familyNames.joinIntoString (",") + "},\"categories\":{" + categories.joinIntoString (",")
+                       + "},\"data\":{" + data.joinIntoString (",") + "}}";
+    manager->handleCatalogueReply (reply);
+    FamilySettings::setObserverForTesting ({});
+
+    ASSERT_EQ (manager->getFamilies().size(), 30u);
+    const auto firstLibrary = driveD.getChildFile ("Tazu/fam00 library");
+    for (int i = 0; i < 30; ++i)
+    {
+        const auto family = "fam" + juce::String (i).paddedLeft ('0', 2);
+        SCOPED_TRACE (family);
+        EXPECT_EQ (saves[family], 1);
+        // No more reads of the first family's file than of the last one's.
+        EXPECT_EQ (reads[family], reads["fam29"]);
+        EXPECT_EQ (FamilySettings::getUserFolderText (family), userRoot.getChildFile (family).getFullPathName());
+        // The first goes to the largest drive, the others beside it.
+        const auto library = firstLibrary.getSiblingFile (family + " library");
+        EXPECT_EQ (FamilySettings::getLibraryFolderText (family), library.getFullPathName());
+        EXPECT_EQ (manager->getFamilyFolder (family), library.getFullPathName());
+        EXPECT_TRUE (library.isDirectory());
+    }
+
+    // A second start reads them and writes nothing.
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      {
+                                          for (const auto& family : manager->getFamilies())
+                                              if (manager->hasFirstRunJob (family))
+                                                  return false;
+                                          return true; }));
+    restartManager();
+    reads.clear();
+    saves.clear();
+    watch();
+    manager->handleCatalogueReply (reply);
+    FamilySettings::setObserverForTesting ({});
+    EXPECT_TRUE (saves.empty());
+    EXPECT_EQ (manager->getFamilyFolder ("fam29"), firstLibrary.getSiblingFile ("fam29 library").getFullPathName());
+}
+
 TEST_F (ManagerTest, StoredLegacyContentPathIsAdopted)
 {
     const auto legacy = temp / "Old Welko Content";

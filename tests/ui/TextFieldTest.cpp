@@ -1,3 +1,4 @@
+#include "FocusedCaret.h"
 #include "LookAndFeel.h"
 #include "TestEnvironment.h"
 #include "TextEditorEx.h"
@@ -141,6 +142,7 @@ struct FieldWindowFixture : ::testing::Test
 TEST_F (FieldWindowFixture, DefaultEditorNeedsADoubleClick)
 {
     EXPECT_FALSE (plain.getWantsKeyboardFocus());
+    EXPECT_FALSE (plain.watchesClicksOutside()) << "an editor without the focus leaves the desktop alone";
     TazuUiTest::realClick (screenCentre (plain));
     EXPECT_FALSE (plain.hasKeyboardFocus (true)) << "a single click does not focus";
 
@@ -151,6 +153,7 @@ TEST_F (FieldWindowFixture, DefaultEditorNeedsADoubleClick)
         << "a double click does";
     EXPECT_FALSE (plain.getWantsKeyboardFocus()) << "and afterwards it wants no focus again";
     EXPECT_TRUE (plain.isFocused());
+    EXPECT_TRUE (plain.watchesClicksOutside());
 
     TazuUiTest::realClick (screenCentre (other));
     EXPECT_TRUE (TazuTest::pumpUntil ([&]
@@ -159,6 +162,7 @@ TEST_F (FieldWindowFixture, DefaultEditorNeedsADoubleClick)
         << "a click elsewhere ends editing";
     EXPECT_FALSE (plain.isFocused());
     EXPECT_TRUE (plain.getHighlightedRegion().isEmpty());
+    EXPECT_FALSE (plain.watchesClicksOutside());
 }
 
 TEST_F (FieldWindowFixture, FieldTakesFocusFromItsWrapperAndKeepsItInside)
@@ -190,6 +194,58 @@ TEST_F (FieldWindowFixture, FieldTakesFocusFromItsWrapperAndKeepsItInside)
 
     field.editor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
     EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), nullptr) << "Return leaves no component focused";
+}
+
+TEST_F (FieldWindowFixture, TheCaretBlinksOnlyWhileItsEditorHasTheFocus)
+{
+    // An editable field that never had the focus (as the hidden sign-in form's) wakes nothing.
+    const auto caretOf = [] (juce::Component& editor) -> FocusedCaret*
+    {
+        std::function<FocusedCaret*(juce::Component&)> find = [&] (juce::Component& c) -> FocusedCaret*
+        {
+            if (auto* caret = dynamic_cast<FocusedCaret*> (&c))
+                return caret;
+            for (auto* child : c.getChildren())
+                if (auto* caret = find (*child))
+                    return caret;
+            return nullptr;
+        };
+        return find (editor);
+    };
+    auto* unfocused = caretOf (plain);
+    ASSERT_NE (unfocused, nullptr) << "the look and feel makes the editor's caret";
+    ASSERT_FALSE (plain.hasKeyboardFocus (false));
+    EXPECT_FALSE (unfocused->isBlinking());
+    EXPECT_FALSE (unfocused->isVisible());
+
+    field.editor.setText ("name@example.de");
+    auto* caret = caretOf (field.editor);
+    ASSERT_NE (caret, nullptr);
+    field.editor.giveAwayKeyboardFocus();
+    EXPECT_FALSE (caret->isBlinking());
+    EXPECT_FALSE (caret->isVisible());
+
+    field.editor.grabKeyboardFocus();
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return field.editor.hasKeyboardFocus (false); },
+                                      2000));
+    EXPECT_TRUE (caret->isBlinking());
+    EXPECT_TRUE (caret->isVisible()) << "shown at once";
+    const auto shownBefore = caret->isVisible();
+    EXPECT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return caret->isVisible() != shownBefore; },
+                                      3000))
+        << "and it blinks";
+
+    field.editor.giveAwayKeyboardFocus();
+    EXPECT_FALSE (caret->isBlinking());
+    EXPECT_FALSE (caret->isVisible());
+
+    // Hiding a focused field takes the focus and so the timer with it.
+    field.editor.grabKeyboardFocus();
+    ASSERT_TRUE (caret->isBlinking());
+    field.setVisible (false);
+    EXPECT_FALSE (caret->isBlinking());
 }
 
 TEST_F (FieldWindowFixture, LookAndFeelDecidesKeyboardFocus)

@@ -324,6 +324,29 @@ TEST (SpinnerBar, AnimatesExactlyWhileVisible)
     EXPECT_TRUE (spinner.isAnimating());
 }
 
+TEST (SpinnerBar, AHiddenParentStopsTheAnimation)
+{
+    // A loading screen hidden with its spinner left visible.
+    juce::Component screen, page;
+    Tazu::Spinner spinner;
+    page.addAndMakeVisible (screen);
+    screen.addAndMakeVisible (spinner);
+    EXPECT_FALSE (spinner.isAnimating()) << "the page is not visible";
+    page.setVisible (true);
+    EXPECT_TRUE (spinner.isAnimating());
+    screen.setVisible (false);
+    EXPECT_FALSE (spinner.isAnimating());
+    screen.setVisible (true);
+    EXPECT_TRUE (spinner.isAnimating());
+
+    // Moved out of its hidden parent, a visible spinner animates again.
+    screen.setVisible (false);
+    screen.removeChildComponent (&spinner);
+    EXPECT_TRUE (spinner.isAnimating());
+    screen.addChildComponent (spinner);
+    EXPECT_FALSE (spinner.isAnimating());
+}
+
 TEST (CoverTest, SpinnerSquareAboveTheMiddle)
 {
     Tazu::Cover cover;

@@ -166,7 +166,12 @@ void GUI_ContentArea::paint (juce::Graphics& g)
 void GUI_ContentArea::resized()
 {
     grid.setBounds (getLocalBounds());
-    rebuild();
+    // A hidden view is built once it shows: a catalogue's every family view would otherwise
+    // hold a card, and so a listener of the manager, for each of its products.
+    if (getParentComponent() != nullptr && ! isVisible())
+        rebuildWhenShown = true;
+    else
+        rebuild();
 }
 
 void GUI_ContentArea::visibilityChanged()

@@ -25,6 +25,7 @@ ProgressFormatter::ProgressFormatter (ProductManager& managerIn, AppBehaviour& b
 ProgressFormatter::~ProgressFormatter()
 {
     stopTimer();
+    cancelPendingUpdate();
     manager.removeListener (this);
 }
 
@@ -171,12 +172,12 @@ void ProgressFormatter::progressChanged (int)
         startTimer (timerPeriodMs);
 }
 
+void ProgressFormatter::handleAsyncUpdate() { update(); }
+
 void ProgressFormatter::queueSizeChanged (int size)
 {
-    juce::WeakReference<ProgressFormatter> self (this);
-    update();
-    if (self == nullptr)
-        return;
+    // Each recomputation reads the totals of every queued file: one per burst of changes.
+    triggerAsyncUpdate();
     if (size >= 1 && ! isTimerRunning())
         startTimer (timerPeriodMs);
     else if (size <= 0 && isTimerRunning())

@@ -21,9 +21,14 @@ class AppBehaviour;
     fields, progress and lastQueueSize directly. A Subscription removes its callback when it
     is destroyed, so a view that has gone is never called.
 
+    A change of the queue's size starts or stops the timer at once; the texts follow with
+    the next message, so a burst of changes (a plug-in queueing its expansions) costs one
+    recomputation.
+
     Message thread only: the manager calls its listeners there, the timer fires there and
     the views read the texts there. */
 class ProgressFormatter : private juce::Timer,
+                          private juce::AsyncUpdater,
                           private ProductManager::Listener
 {
 public:
@@ -60,6 +65,9 @@ public:
 
     /** Whether the 250 ms timer runs. */
     bool isTicking() const { return isTimerRunning(); }
+
+    /** Whether a change of the queue's size waits for its recomputation (the next message). */
+    bool isQueueChangePending() const { return isUpdatePending(); }
 
     //==============================================================================
     /** Removes its callback when destroyed; movable, never copied. */
@@ -122,6 +130,7 @@ public:
 
 private:
     void timerCallback() override;
+    void handleAsyncUpdate() override;
     void progressChanged (int productId) override;
     void queueSizeChanged (int size) override;
 

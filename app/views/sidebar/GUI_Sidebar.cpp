@@ -9,6 +9,7 @@
 #include <JsonFile.h>
 
 #include <set>
+#include <utility>
 
 //==============================================================================
 GUI_Sidebar::GUI_SidebarButton::GUI_SidebarButton (const juce::String& familyName) : juce::TextButton (familyName)
@@ -91,8 +92,10 @@ void GUI_Sidebar::productsChanged()
     triggerAsyncUpdate();
 }
 
-void GUI_Sidebar::productStateChanged (int)
+void GUI_Sidebar::productStateChanged (int productId)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+    changedIds.insert (productId);
     triggerAsyncUpdate();
 }
 
@@ -101,7 +104,7 @@ void GUI_Sidebar::handleAsyncUpdate()
     JUCE_ASSERT_MESSAGE_THREAD
     if (! rebuildPending.exchange (false))
     {
-        updateBadges();
+        updateChangedBadges();
         return;
     }
 
@@ -166,19 +169,56 @@ void GUI_Sidebar::select (int index)
 void GUI_Sidebar::updateBadges()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    std::set<juce::String> outdatedFamilies;
+    changedIds.clear();
+    outdatedIds.clear();
+    outdatedPerFamily.clear();
     for (const auto id : productManager.getProductIds())
     {
         const auto& product = productManager.getProduct (id);
         if (product.status.load() == product::Instance::update)
-            outdatedFamilies.insert (juce::String (product.info.family).toLowerCase());
+        {
+            outdatedIds.insert (id);
+            ++outdatedPerFamily[juce::String (product.info.family).toLowerCase()];
+        }
     }
+    showBadges();
+}
 
+void GUI_Sidebar::updateChangedBadges()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    // A state update names one product: only those are counted again, not the catalogue.
+    for (const auto id : std::exchange (changedIds, {}))
+    {
+        if (! productManager.hasProduct (id))
+            continue; // the table was reloaded: the rebuild counts it
+        const auto& product = productManager.getProduct (id);
+        const bool outdated = product.status.load() == product::Instance::update;
+        if (outdated == (outdatedIds.count (id) > 0))
+            continue;
+        const auto family = juce::String (product.info.family).toLowerCase();
+        if (outdated)
+        {
+            outdatedIds.insert (id);
+            ++outdatedPerFamily[family];
+        }
+        else
+        {
+            outdatedIds.erase (id);
+            if (--outdatedPerFamily[family] <= 0)
+                outdatedPerFamily.erase (family);
+        }
+    }
+    showBadges();
+}
+
+void GUI_Sidebar::showBadges()
+{
     const auto& families = productManager.getFamilies();
     for (int i = 0; i < familyButtons.size(); ++i)
     {
         auto* button = familyButtons[i];
-        const bool flag = i < (int) families.size() && outdatedFamilies.count (families[(size_t) i].toLowerCase()) > 0;
+        const bool flag = i < (int) families.size() && outdatedPerFamily.count (families[(size_t) i].toLowerCase()) > 0;
         if (button->hasUpdate != flag)
         {
             button->hasUpdate = flag;

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
+#include <set>
 
 namespace Tazu
 {
@@ -68,7 +70,7 @@ public:
     void select (int index);
     /** Recreates the family buttons from the product manager's families. */
     void build();
-    /** Sets each family button's update dot from the products' states. */
+    /** Sets each family button's update dot from the states of all products. */
     void updateBadges();
 
     const juce::OwnedArray<GUI_SidebarButton>& getFamilyButtons() const noexcept { return familyButtons; }
@@ -83,6 +85,9 @@ private:
     void handleAsyncUpdate() override;
     void productsChanged() override;
     void productStateChanged (int productId) override;
+    /** Counts the changed products in or out of their family's updates, then sets the dots. */
+    void updateChangedBadges();
+    void showBadges();
 
     Tazu::JsonFile& settings;
     ProductManager& productManager;
@@ -94,6 +99,10 @@ private:
     GUI_SettingsButton settingsButton;
     std::function<void (int)> onViewSelected;
     std::atomic<bool> rebuildPending { false };
+    // Products with an update and their number per family (lower case), kept from the
+    // products whose state changed since the last count.
+    std::set<int> outdatedIds, changedIds;
+    std::map<juce::String, int> outdatedPerFamily;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GUI_Sidebar)
 };

@@ -93,8 +93,10 @@ TEST_F (QueueHeaderTest, AVerificationOnlyQueueShowsOnlyTheTitle)
     setStatus (padsId, product::Instance::installed);
     manager->verifyProduct (padsId, true, false);
     ASSERT_TRUE (manager->isQueuedForVerify (padsId));
-    ASSERT_TRUE (TazuTest::pumpUntil ([&]
-                                      { return formatter->lastQueueSize == 1; }));
+    // The texts follow the queue with the next message, by which time a quick check may
+    // have ended: recomputed now, while the check is queued.
+    formatter->update();
+    ASSERT_EQ (formatter->lastQueueSize, 1);
 
     EXPECT_FALSE (find<GUI_Button> (header, "Cancel")->isVisible());
     EXPECT_FALSE (find<GUI_ProgressBar> (header, "")->isVisible());

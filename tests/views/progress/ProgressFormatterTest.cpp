@@ -376,8 +376,11 @@ TEST_F (ProgressFormatterTest, TheTimerRunsWhileProgressArrivesOrTheQueueHoldsIt
 
     setQueue (2, 1, 10, 100, 1000);
     manager->sendQueueSizeChange (2);
-    EXPECT_TRUE (formatter->isTicking());
-    EXPECT_EQ (formatter->percentText, "10.0%"); // recomputed at once
+    EXPECT_TRUE (formatter->isTicking()); // at once
+    EXPECT_TRUE (formatter->isQueueChangePending());
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return ! formatter->isQueueChangePending(); }));
+    EXPECT_EQ (formatter->percentText, "10.0%"); // recomputed with the next message
     EXPECT_EQ (calls, 1);
 
     // A progress report is only noted; the next tick recomputes.
@@ -402,6 +405,43 @@ TEST_F (ProgressFormatterTest, TheTimerRunsWhileProgressArrivesOrTheQueueHoldsIt
     EXPECT_TRUE (TazuTest::pumpUntil ([&]
                                       { return formatter->percentText == "90.0%"; },
                                       3000));
+}
+
+//==============================================================================
+TEST_F (ProgressFormatterTest, ABurstOfQueueChangesIsRecomputedOnceWithTheLastSize)
+{
+    int reads = 0;
+    formatter->setReaderForTesting ([&]
+                                    { ++reads; return readings; });
+
+    // A plug-in queueing its expansions one by one, all in one message.
+    for (int n = 1; n <= 100; ++n)
+    {
+        setQueue (n, 0, 4 * n, 0, 1000 * n);
+        manager->sendQueueSizeChange (n);
+    }
+    EXPECT_TRUE (formatter->isTicking());
+    EXPECT_EQ (reads, 0) << "recomputed while the burst still ran";
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return ! formatter->isQueueChangePending(); }));
+    EXPECT_EQ (calls, 1);
+    EXPECT_EQ (formatter->lastQueueSize, 100);
+    EXPECT_EQ (formatter->totalText, "100.00 kB");
+    EXPECT_EQ (formatter->percentText, "0.0%");
+
+    // The queue emptied again in one message: the texts clear and the timer stops at once.
+    for (int n = 99; n >= 0; --n)
+    {
+        setQueue (n, 0, 4 * n, 0, 1000 * n);
+        manager->sendQueueSizeChange (n);
+    }
+    EXPECT_FALSE (formatter->isTicking());
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return ! formatter->isQueueChangePending(); }));
+    EXPECT_EQ (calls, 2);
+    EXPECT_EQ (formatter->lastQueueSize, 0);
+    EXPECT_TRUE (formatter->percentText.isEmpty());
+    EXPECT_TRUE (formatter->totalText.isEmpty());
 }
 
 //==============================================================================

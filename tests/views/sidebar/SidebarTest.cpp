@@ -225,6 +225,19 @@ TEST_F (SidebarTest, AFamilyShowsItsDotWhileOneOfItsProductsHasAnUpdate)
     setStatus (130001, product::Instance::incompatible);
     EXPECT_EQ (dots(), (std::vector<bool> (3, false)));
 
+    // Changes of one message are counted together: in, out and in again, and a second one.
+    for (const auto status : { product::Instance::update, product::Instance::installed, product::Instance::update })
+        manager->updateProduct (120101, [status] (product::Instance& product)
+                                { product.status = status; });
+    manager->updateProduct (120102, [] (product::Instance& product)
+                            { product.status = product::Instance::update; });
+    ViewTest::pump (30);
+    EXPECT_EQ (dots(), (std::vector<bool> { true, false, false }));
+    setStatus (120101, product::Instance::installed);
+    EXPECT_EQ (dots(), (std::vector<bool> { true, false, false })) << "120102 still has one";
+    setStatus (120102, product::Instance::installed);
+    EXPECT_EQ (dots(), (std::vector<bool> (3, false)));
+
     // A rebuild keeps the dots of the products' states.
     setStatus (110104, product::Instance::update);
     announceProductsChanged();

@@ -64,6 +64,10 @@ QuitSignals::~QuitSignals()
     for (size_t i = 0; i < quitSignals.size(); ++i)
         sigaction (quitSignals[i], &previous[i], nullptr);
 
+    // The thread sleeps in poll until a byte arrives: one wakes it to see that it should end.
+    signalThreadShouldExit();
+    const char wake = 0;
+    [[maybe_unused]] const auto written = ::write (wakePipe[1], &wake, 1);
     stopThread (2000);
     ::close (wakePipe[0]);
     ::close (wakePipe[1]);
@@ -77,7 +81,7 @@ void QuitSignals::run()
     while (! threadShouldExit())
     {
         pollfd waiting { wakePipe[0], POLLIN, 0 };
-        if (::poll (&waiting, 1, 100) <= 0)
+        if (::poll (&waiting, 1, -1) <= 0 || threadShouldExit())
             continue;
 
         char drained[16];
