@@ -20,8 +20,6 @@ namespace
 {
 constexpr juce::uint32 sidebarColour = 0xff13161b;
 constexpr juce::uint32 contentColour = 0xff191f26;
-constexpr int queueFilter = 4;
-constexpr int queueSort = 4;
 } // namespace
 
 MainComponent::MainComponent (Tazu::JsonFile& settingsIn)
@@ -171,9 +169,9 @@ void MainComponent::productsChanged()
 
     auto queue = std::make_unique<GUI_ContentArea> (productManager, *progressFormatter, *controller, metadata, juce::String());
     queue->setQueueMode (true);
-    queue->filter = queueFilter;
+    queue->filter = product::Filter::busy;
     queue->rebuild();
-    queue->sort = queueSort;
+    queue->sort = product::Sort::queueOrder;
     queue->rebuild();
     queueView = std::move (queue);
     addChildComponent (*queueView);

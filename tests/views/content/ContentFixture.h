@@ -2,8 +2,8 @@
 
 #include "ManagerFixture.h"
 
+#include "controller/Controller.h"
 #include "products/Metadata.h"
-#include "views/content/ContentDependencies.h"
 #include "views/content/GUI_ContentArea.h"
 #include "views/content/GUI_IconLoader.h"
 #include "views/content/GUI_ProductCard.h"

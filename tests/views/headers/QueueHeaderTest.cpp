@@ -8,8 +8,8 @@
 #include "views/headers/GUI_QueueHeader.h"
 #include "views/headers/HeaderQueueStatus.h"
 
-#include "AppSettings.h"
 #include "MainComponent.h"
+#include <SettingsKeys.h>
 
 namespace
 {
@@ -268,7 +268,7 @@ TEST_P (StopAllTest, WithConfirmationsOffTheStopIsImmediate)
     for (const bool confirm : { true, false })
     {
         SCOPED_TRACE (confirm ? "confirmations on" : "confirmations off");
-        AppSettings::write (*settings, AppSettings::confirmDestructive, confirm);
+        Tazu::Settings::write (*settings, Tazu::Settings::confirmDestructive, confirm);
         asked.clear();
         auto header = makeHeader();
         clickWith (showStopButton (*header), {});

@@ -1,5 +1,5 @@
-#include <AppSettings.h>
 #include <MainComponent.h>
+#include <SettingsKeys.h>
 
 #include <gtest/gtest.h>
 
@@ -73,7 +73,7 @@ TEST_F (DialogHelpers, ConfirmDestructiveAsksUnlessTheSettingIsOff)
     {
         settings.clear();
         if (c.confirmSetting.has_value())
-            AppSettings::write (settings, AppSettings::confirmDestructive, *c.confirmSetting);
+            Tazu::Settings::write (settings, Tazu::Settings::confirmDestructive, *c.confirmSetting);
         requests.clear();
 
         std::vector<int> answers;

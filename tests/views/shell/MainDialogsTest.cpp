@@ -1,5 +1,5 @@
-#include <AppSettings.h>
 #include <MainComponent.h>
+#include <SettingsKeys.h>
 #include <ViewsFixture.h>
 #include <controller/AccountMenu.h>
 #include <views/common/GUI_Avatar.h>
@@ -20,7 +20,7 @@ protected:
     {
         ViewsFixture::SetUp();
         MainComponent::setQuitHandlerForTesting ([] (int) {});
-        AppSettings::write (settings(), AppSettings::eulaVersion, MainComponent::eulaHash (MainComponent::eulaText()));
+        Tazu::Settings::write (settings(), Tazu::Settings::eulaVersion, MainComponent::eulaHash (MainComponent::eulaText()));
         window = std::make_unique<juce::DocumentWindow> ("test", juce::Colours::black, 0, true);
         main = new MainComponent (settings());
         window->setContentOwned (main, false);

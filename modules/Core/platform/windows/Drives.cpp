@@ -2,15 +2,10 @@
 
 #include "WindowsText.h"
 
-#include <mutex>
-
 namespace Tazu::Drives
 {
 namespace
 {
-    std::mutex providerLock;
-    std::function<juce::Array<Volume>()> provider;
-
     /** The volume's root ("C:\") holding the path, or empty. */
     std::wstring volumeRootOf (const juce::File& path)
     {
@@ -61,20 +56,9 @@ bool parseMountLine (const juce::String&, juce::String&, juce::String&)
     return false; // there is no mount table here
 }
 
-juce::Array<Volume> listVolumes()
+juce::Array<Volume> native::listVolumes()
 {
-    {
-        std::lock_guard<std::mutex> guard (providerLock);
-        if (provider)
-            return provider();
-    }
     return realVolumes();
-}
-
-void setVolumesForTesting (std::function<juce::Array<Volume>()> replacement)
-{
-    std::lock_guard<std::mutex> guard (providerLock);
-    provider = std::move (replacement);
 }
 
 juce::uint64 volumeIdOf (const juce::File& path)
@@ -89,19 +73,10 @@ juce::uint64 volumeIdOf (const juce::File& path)
     return 0;
 }
 
-bool areOnSameVolume (const juce::File& a, const juce::File& b)
+std::optional<juce::int64> native::freeBytesOfFolder (const juce::File& folder)
 {
-    const auto idA = volumeIdOf (a);
-    return idA != 0 && idA == volumeIdOf (b);
-}
-
-std::optional<juce::int64> freeBytes (const juce::File& path)
-{
-    auto folder = path;
-    while (folder != juce::File() && ! folder.exists() && ! folder.isRoot())
-        folder = folder.getParentDirectory();
     ULARGE_INTEGER available {}, total {}, free {};
-    if (folder == juce::File() || ! GetDiskFreeSpaceExW (windows::wide (folder.getFullPathName()).c_str(), &available, &total, &free))
+    if (! GetDiskFreeSpaceExW (windows::wide (folder.getFullPathName()).c_str(), &available, &total, &free))
         return std::nullopt;
     return (juce::int64) available.QuadPart;
 }
