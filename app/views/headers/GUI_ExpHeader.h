@@ -6,6 +6,8 @@
 #include "views/headers/GUI_SearchBox.h"
 #include "views/progress/ProgressFormatter.h"
 
+#include "products/ProductFilter.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
