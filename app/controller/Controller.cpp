@@ -1,6 +1,6 @@
 #include "Controller.h"
 
-#include "DialogRoute.h"
+#include "AppBehaviour.h"
 #include "products/ProductManager.h"
 
 #include <Logging.h>
@@ -16,8 +16,8 @@ juce::String quotedName (const product::Instance& product) { return "\"" + produ
 bool isPlugin (const product::Instance& product) { return product.info.category == "main"; }
 } // namespace
 
-Controller::Controller (juce::Component& dialogOrigin, ProductManager& managerIn)
-    : origin (dialogOrigin), manager (managerIn)
+Controller::Controller (juce::Component& dialogOrigin, AppBehaviour& behaviourIn, ProductManager& managerIn)
+    : origin (dialogOrigin), behaviour (behaviourIn), manager (managerIn)
 {
 }
 
@@ -49,7 +49,7 @@ void Controller::download (int productId)
             if (missing.count >= 1)
             {
                 juce::WeakReference<Controller> self (this);
-                DialogRoute::show (
+                behaviour.show (
                     origin,
                     "Install All?",
                     "Do you want to install all expansions for *{name}*?\n\nThis would require an additional *{size}* of space for *{num}* expansions.",
@@ -75,18 +75,18 @@ void Controller::download (int productId)
     if (product.info.inDevelopment && status == product::Instance::update)
     {
         juce::WeakReference<Controller> self (this);
-        DialogRoute::show (origin,
-                           "Update",
-                           quotedName (product) + " is in development. Are you sure you want to update? This may overwrite files you are working on.",
-                           " Stop | I understand ",
-                           [self, productId] (int button)
-                           {
-                               if (self == nullptr)
-                                   return;
-                               self->manager.resumeQueue();
-                               if (button == 1)
-                                   self->manager.queueDownload (productId, false);
-                           });
+        behaviour.show (origin,
+                        "Update",
+                        quotedName (product) + " is in development. Are you sure you want to update? This may overwrite files you are working on.",
+                        " Stop | I understand ",
+                        [self, productId] (int button)
+                        {
+                            if (self == nullptr)
+                                return;
+                            self->manager.resumeQueue();
+                            if (button == 1)
+                                self->manager.queueDownload (productId, false);
+                        });
         return;
     }
 
@@ -107,18 +107,18 @@ void Controller::deleteProduct (int productId)
     };
 
     if (product.info.inDevelopment)
-        DialogRoute::show (origin,
-                           "Uninstall",
-                           "This product is under development. Are you sure you want to uninstall " + quotedName (product) + "? This will delete files you are working on.",
-                           " Stop | I understand ",
-                           onResult);
+        behaviour.show (origin,
+                        "Uninstall",
+                        "This product is under development. Are you sure you want to uninstall " + quotedName (product) + "? This will delete files you are working on.",
+                        " Stop | I understand ",
+                        onResult);
     else
-        DialogRoute::confirmDestructive (origin,
-                                         "Uninstall",
-                                         "Are you sure you want to uninstall " + quotedName (product) + "?",
-                                         " Keep | Uninstall ",
-                                         onResult,
-                                         confirmDestructiveKey());
+        behaviour.confirmDestructive (origin,
+                                      "Uninstall",
+                                      "Are you sure you want to uninstall " + quotedName (product) + "?",
+                                      " Keep | Uninstall ",
+                                      onResult,
+                                      confirmDestructiveKey());
 }
 
 void Controller::deepVerify (int productId)
@@ -130,18 +130,18 @@ void Controller::deepVerify (int productId)
     if (! isPlugin (product) && product.info.inDevelopment)
     {
         juce::WeakReference<Controller> self (this);
-        DialogRoute::show (origin,
-                           "Verify",
-                           quotedName (product) + " is in development. Are you sure you want to verify? This may overwrite files you are working on.",
-                           " Stop | I understand ",
-                           [self, productId] (int button)
-                           {
-                               if (self == nullptr)
-                                   return;
-                               self->manager.resumeQueue();
-                               if (button == 1)
-                                   self->manager.verifyProduct (productId, true, true);
-                           });
+        behaviour.show (origin,
+                        "Verify",
+                        quotedName (product) + " is in development. Are you sure you want to verify? This may overwrite files you are working on.",
+                        " Stop | I understand ",
+                        [self, productId] (int button)
+                        {
+                            if (self == nullptr)
+                                return;
+                            self->manager.resumeQueue();
+                            if (button == 1)
+                                self->manager.verifyProduct (productId, true, true);
+                        });
         return;
     }
     manager.verifyProduct (productId, true, true);
@@ -176,7 +176,7 @@ void Controller::cancelDownload (int productId)
 
     manager.pauseQueue();
     juce::WeakReference<Controller> self (this);
-    DialogRoute::confirmDestructive (
+    behaviour.confirmDestructive (
         origin,
         "Cancel",
         "Stop downloading " + quotedName (product) + "?",
@@ -192,7 +192,7 @@ void Controller::cancelDownload (int productId)
         confirmDestructiveKey());
 }
 
-void Controller::stopAllDownloads (juce::Component& dialogOrigin, ProductManager& productManager, bool shiftDown)
+void Controller::stopAllDownloads (juce::Component& dialogOrigin, AppBehaviour& appBehaviour, ProductManager& productManager, bool shiftDown)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     if (shiftDown)
@@ -215,13 +215,13 @@ void Controller::stopAllDownloads (juce::Component& dialogOrigin, ProductManager
         if (button == 1)
             manager->cancelAll (true);
     };
-    DialogRoute::confirmDestructive (dialogOrigin, "Cancel", "Stop all downloads?", " Continue | Stop ", onAnswer, confirmDestructiveKey());
+    appBehaviour.confirmDestructive (dialogOrigin, "Cancel", "Stop all downloads?", " Continue | Stop ", onAnswer, confirmDestructiveKey());
 }
 
 void Controller::showError (const juce::String& message)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    DialogRoute::show (origin, "Error", message, "OK", {});
+    behaviour.show (origin, "Error", message, "OK", {});
 }
 
 Controller::FolderArguments Controller::normaliseFolderArguments (const juce::String& family, const juce::String& folder)

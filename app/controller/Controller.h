@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class AppBehaviour;
 class ProductManager;
 
 /** Stands between the views and ProductManager for every action on one product (from a
@@ -13,7 +14,7 @@ class ProductManager;
     dialog and then calls the matching ProductManager operation.
 
     The dialog origin is the application's MainComponent (any component below it works
-    too); the questions reach MainComponent's dialog helpers from there. The product
+    too); the questions go through the application's behaviour from there. The product
     version history is fetched off the message thread and shown over the origin's
     top-level component.
 
@@ -21,7 +22,7 @@ class ProductManager;
 class Controller
 {
 public:
-    Controller (juce::Component& dialogOrigin, ProductManager& manager);
+    Controller (juce::Component& dialogOrigin, AppBehaviour& behaviour, ProductManager& manager);
     ~Controller();
 
     /** A click on a product to download or update: "Install All?" for a plug-in with
@@ -38,10 +39,10 @@ public:
     void cancelDownload (int productId);
     /** The stop-all button of the queue and expansions headers. Shift held: toggles the
         queue's pause flag and nothing else. Otherwise pauses the queue, asks "Stop all
-        downloads?" over dialogOrigin (behind "/confirmDestructive") and on the answer resumes it,
+        downloads?" over dialogOrigin through appBehaviour (behind "/confirmDestructive") and on the answer resumes it,
         stopping every item with its partial files on "Stop"; the answer acts on the
         manager even after dialogOrigin has gone. */
-    static void stopAllDownloads (juce::Component& dialogOrigin, ProductManager& manager, bool shiftDown);
+    static void stopAllDownloads (juce::Component& dialogOrigin, AppBehaviour& appBehaviour, ProductManager& manager, bool shiftDown);
     /** An error dialog with the message. */
     void showError (const juce::String& message);
     /** Moves a family's content to another folder (access checks and the move job are the
@@ -60,6 +61,9 @@ public:
     };
     static FolderArguments normaliseFolderArguments (const juce::String& family, const juce::String& folder);
 
+    /** The application's behaviour, for the views that act through the controller. */
+    AppBehaviour& getBehaviour() noexcept { return behaviour; }
+
     /** The version-history request and dialog (tests look at it). */
     VersionHistory& getVersionHistory() noexcept { return history; }
 
@@ -67,6 +71,7 @@ private:
     bool isKnown (int productId) const;
 
     juce::Component& origin;
+    AppBehaviour& behaviour;
     ProductManager& manager;
     VersionHistory history;
 

@@ -211,17 +211,6 @@ void ProductManager::loadCatalogue (product::Catalogue catalogue)
                    { l.productsChanged(); });
 }
 
-juce::Time ProductManager::now() const
-{
-    return clock ? clock() : juce::Time::getCurrentTime();
-}
-
-void ProductManager::setClock (product::Clock newClock)
-{
-    checkMessageThread ("setClock");
-    clock = std::move (newClock);
-}
-
 void ProductManager::applyFilter (juce::String search, int filter)
 {
     checkMessageThread ("applyFilter");

@@ -27,7 +27,7 @@ bool isInsideOrEqual (const juce::File& file, const juce::File& folder)
     return folder.getFullPathName().isNotEmpty() && (file == folder || file.isAChildOf (folder));
 }
 
-PathDecision decidePathChange (const juce::String& family, const juce::File& current, bool move, const juce::File& target)
+PathDecision decidePathChange (const juce::String& family, const juce::File& current, bool move, const juce::File& target, const juce::Array<Tazu::Drives::Volume>& volumes)
 {
     PathDecision decision;
     const auto refuse = [&decision] (const juce::String& text)
@@ -55,7 +55,7 @@ PathDecision decidePathChange (const juce::String& family, const juce::File& cur
     }
 
     const auto prefix = "Unable to set library to: '" + target.getFullPathName() + "'. ";
-    if (isUnsuitableLocation (target))
+    if (isUnsuitableLocation (target, volumes))
         return refuse (prefix + "Not a suitable location for content.");
     if (! ProductManager::hasWriteAccess (target))
         return refuse (prefix + "Unable to write to folder.");
@@ -64,7 +64,7 @@ PathDecision decidePathChange (const juce::String& family, const juce::File& cur
     return decision;
 }
 
-bool isUnsuitableLocation (const juce::File& target)
+bool isUnsuitableLocation (const juce::File& target, const juce::Array<Tazu::Drives::Volume>& volumes)
 {
     using KF = Tazu::KnownFolders;
     const auto special = [] (juce::File::SpecialLocationType type)
@@ -90,7 +90,7 @@ bool isUnsuitableLocation (const juce::File& target)
 
     juce::Array<juce::File> roots;
     juce::File::findFileSystemRoots (roots);
-    for (const auto& volume : Tazu::Drives::listVolumes())
+    for (const auto& volume : volumes)
         roots.add (volume.root);
     for (const auto& root : roots)
         if (isEqual (target, root))

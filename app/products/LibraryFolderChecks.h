@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <platform/Drives.h>
 
 /** The rules of a change of a family's library folder, as the settings page asks them:
     where a chosen folder puts the content, which folders are refused and whether the
@@ -16,12 +17,13 @@ struct PathDecision
     juce::String refusal;
 };
 
-/** The checks of a change of a family's folder from current to target. */
-PathDecision decidePathChange (const juce::String& family, const juce::File& current, bool move, const juce::File& target);
+/** The checks of a change of a family's folder from current to target; volumes are the
+    mounted volumes (their roots are unsuitable). */
+PathDecision decidePathChange (const juce::String& family, const juce::File& current, bool move, const juce::File& target, const juce::Array<Tazu::Drives::Volume>& volumes);
 
-/** True for folders content may not go to: system, home and personal folders and
-    drive roots. */
-bool isUnsuitableLocation (const juce::File& target);
+/** True for folders content may not go to: system, home and personal folders, the
+    file-system roots and the roots of the volumes. */
+bool isUnsuitableLocation (const juce::File& target, const juce::Array<Tazu::Drives::Volume>& volumes);
 
 /** The folder a chosen folder stands for: the chosen one when its name holds the family
     key (case-sensitive), else its child key + " library". Pure. */

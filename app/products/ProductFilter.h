@@ -2,8 +2,6 @@
 
 #include "ProductInstance.h"
 
-#include <functional>
-
 namespace product
 {
 /** The filter codes of ProductManager::applyFilter, as the content views hold them. */
@@ -35,9 +33,6 @@ struct Sort
 
 /** How long a purchase counts as new. */
 constexpr int newForDays = 31;
-
-/** The time the rules below are asked at. */
-using Clock = std::function<juce::Time()>;
 
 /** Bought less than newForDays days before now (a date in the future counts as new): the
     purchase date is read as year-month-day at local midnight; no date, or one with an

@@ -4,6 +4,7 @@
 #include "ContentDrives.h"
 #include "Placeholders.h"
 #include "ProductFilter.h"
+#include "ProductHost.h"
 #include "ProductInstance.h"
 #include "VerifyResult.h"
 
@@ -78,8 +79,8 @@ struct FolderCheckResult
     Message thread only: listeners, noFamilies, catalogueRead, lastKnownState,
     userFolderRoot, completedDownloads, deferredAutoDownloads, pendingTasks,
     catalogueLoad, queuePaused, showNotifications, batchStartMs, downloadsEnded,
-    elevatedRunner, freeSpaceProbe, queueRequiredPlugins. Never changed after construction:
-    silentInstallers, connections, serverLogin, appSettings (which only the message thread
+    elevatedRunner, queueRequiredPlugins. Never changed after construction:
+    host, silentInstallers, connections, serverLogin, appSettings (which only the message thread
     writes; the migrations that write it are posted there). */
 class ProductManager : public juce::ActionBroadcaster,
                        private juce::AsyncUpdater
@@ -150,8 +151,12 @@ public:
     class QuitJob;
     class CleanupWelkoContentJob;
 
-    ProductManager (Tazu::ServerLogin& serverLogin, Tazu::JsonFile& appSettings);
+    /** host: where the drives, their free space and the quit come from; it outlives the
+        manager. */
+    ProductManager (Tazu::ServerLogin& serverLogin, Tazu::JsonFile& appSettings, ProductHost& host = ProductHost::system());
     ~ProductManager() override;
+
+    ProductHost& getHost() const noexcept { return host; }
 
     //==============================================================================
     // Core
@@ -205,9 +210,8 @@ public:
     void applyFilter (juce::String search, int filter);
 
     /** The time the "new" rule reads (the filter, the cards' and the plug-in header's
-        badges): the system clock unless replaced; an empty clock restores it. Message thread. */
-    juce::Time now() const;
-    void setClock (product::Clock newClock);
+        badges): the host's clock. */
+    juce::Time now() const { return host.now(); }
 
     //==============================================================================
     // Product table
@@ -245,7 +249,7 @@ public:
     juce::File getLibraryFolderOf (const juce::String& family) const;
     static juce::File getUserFolder (const juce::String& family);
     juce::File getDefaultLibraryFolder (const juce::String& family, bool nextToOthers) const;
-    static std::vector<LibraryCandidate> getLibraryCandidateRoots();
+    std::vector<LibraryCandidate> getLibraryCandidateRoots() const;
     void setLibraryFolder (const juce::String& family, const juce::File& folder, bool createFolders);
     bool hasContentFolder (const juce::String& family) const;
     /** Any thread. */
@@ -265,7 +269,7 @@ public:
     bool createContentFolders();
     void moveContentFolder (const juce::String& family, const juce::File& newFolder);
     bool isContentFolderAvailable (const juce::String& family) const;
-    static bool isOnMountedDrive (const juce::File& file);
+    bool isOnMountedDrive (const juce::File& file) const;
     FolderCheckResult checkContentDrives() const;
     bool verifyContentFolders();
     static juce::int64 getFolderSize (const juce::File& folder);
@@ -369,10 +373,6 @@ public:
     /** Closes a download job's queue item; message thread, posted by the job's destructor. */
     void downloadFinished (int productId, bool cancelled, bool removeFiles, bool failed);
     bool isPluginInstalled (int productId, const PluginInstallRecord& record) const;
-
-    /** Free bytes of the volume that holds a folder; tests replace it. Message thread. */
-    using FreeSpaceProbe = std::function<juce::int64 (const juce::File&)>;
-    void setFreeSpaceProbeForTesting (FreeSpaceProbe probe) { freeSpaceProbe = std::move (probe); }
 
     //==============================================================================
     // Running plug-ins
@@ -478,6 +478,7 @@ private:
     Tazu::DownloadManager downloadManager { 30000, 30000 };
     Tazu::ServerLogin& serverLogin;
     Tazu::JsonFile& appSettings;
+    ProductHost& host;
     // Before the pools: a pool may still be deleting a finished job (which leaves this set)
     // while the manager's later members go.
     std::set<juce::String> firstRunFamilies; // lower-case keys with a first-run scan queued or running
@@ -504,8 +505,6 @@ private:
     std::unique_ptr<Tazu::GlobalNotifications> notifications;
     std::unique_ptr<Tazu::MultiplexedCurl> multiCurl;
     ElevatedRunner elevatedRunner;
-    FreeSpaceProbe freeSpaceProbe;
-    product::Clock clock;
     int downloadsEnded = 0; // downloads ended (also failed ones) since the last notification
 
     /** Threads of the asynchronous plug-in queries; the destructor waits for them, so

@@ -401,7 +401,7 @@ TEST_F (ManagerTest, ApplyFilterTable)
     }
 }
 
-TEST_F (ManagerTest, TheNewFilterReadsTheManagersClock)
+TEST_F (ManagerTest, TheNewFilterReadsTheHostsClock)
 {
     manager->handleCatalogueReply (welkoCatalogue (
         R"({"PRODUCT_ID":1,"FAMILY":"welko","CATEGORY":"main","DISPLAY_NAME":"Welko"})",
@@ -419,11 +419,10 @@ TEST_F (ManagerTest, TheNewFilterReadsTheManagersClock)
 
     EXPECT_EQ (shown(), std::vector<int>()) << "by the system clock both are years old";
     const juce::Time then (2020, 2, 10, 12, 0, 0, 0, true);
-    manager->setClock ([then]
-                       { return then; });
+    host.time = then;
     EXPECT_EQ (manager->now(), then);
     EXPECT_EQ (shown(), std::vector<int> { 2 });
-    manager->setClock ({});
+    host.time.reset();
     EXPECT_EQ (shown(), std::vector<int>());
 }
 

@@ -213,7 +213,7 @@ juce::Component* GUI_ContentArea::refreshComponentForItem (int index, bool, juce
         {
             auto* header = reuseOrMake<GUI_ExpHeader> (
                 existing, [this]
-                { return new GUI_ExpHeader (productManager, progressFormatter); },
+                { return new GUI_ExpHeader (controller.getBehaviour(), productManager, progressFormatter); },
                 made);
             if (made)
             {
@@ -238,7 +238,7 @@ juce::Component* GUI_ContentArea::refreshComponentForItem (int index, bool, juce
         {
             auto* header = reuseOrMake<GUI_QueueHeader> (
                 existing, [this]
-                { return new GUI_QueueHeader (productManager, progressFormatter); },
+                { return new GUI_QueueHeader (controller.getBehaviour(), productManager, progressFormatter); },
                 made);
             stickyHeader = header;
             header->setSize (headerWidth, header->getHeight());

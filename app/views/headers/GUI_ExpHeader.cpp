@@ -21,8 +21,8 @@ enum BulkItem
 };
 } // namespace
 
-GUI_ExpHeader::GUI_ExpHeader (ProductManager& productManagerIn, ProgressFormatter& progressFormatterIn)
-    : productManager (productManagerIn), progressFormatter (progressFormatterIn)
+GUI_ExpHeader::GUI_ExpHeader (AppBehaviour& behaviourIn, ProductManager& productManagerIn, ProgressFormatter& progressFormatterIn)
+    : behaviour (behaviourIn), productManager (productManagerIn), progressFormatter (progressFormatterIn)
 {
     menuButton.icon = AppIcons::get().menuIcon;
     progressBar.trackColour = GuiPalette::headerBarTrack;
@@ -64,7 +64,7 @@ GUI_ExpHeader::GUI_ExpHeader (ProductManager& productManagerIn, ProgressFormatte
                                       });
     };
     cancelButton.onClick = [this]
-    { Controller::stopAllDownloads (*this, productManager, juce::ModifierKeys::getCurrentModifiers().isShiftDown()); };
+    { Controller::stopAllDownloads (*this, behaviour, productManager, juce::ModifierKeys::getCurrentModifiers().isShiftDown()); };
 
     subscription = progressFormatter.subscribe (this, [this]
                                                 { formatterChanged(); });

@@ -12,6 +12,8 @@
 
 #include <functional>
 
+class AppBehaviour;
+
 /** The header of a family's expansions: title, search box, the filter and sort menu,
     the bulk menu over the listed expansions and, while downloads are queued, the status
     line, the overall progress bar and the stop-all button. Message thread only. */
@@ -27,7 +29,7 @@ public:
     static constexpr int cancelSize = 13, cancelGap = 4;
     static constexpr int statusX = 232, statusHeight = 26, statusWidthInset = 324;
 
-    GUI_ExpHeader (ProductManager& productManager, ProgressFormatter& progressFormatter);
+    GUI_ExpHeader (AppBehaviour& behaviour, ProductManager& productManager, ProgressFormatter& progressFormatter);
     ~GUI_ExpHeader() override;
 
     /** Called with (filter, sort) after every choice in the filter menu. */
@@ -58,6 +60,7 @@ public:
 private:
     void formatterChanged();
 
+    AppBehaviour& behaviour;
     ProductManager& productManager;
     ProgressFormatter& progressFormatter;
     GUI_HeaderText title { "Expansions", "Expansions" };

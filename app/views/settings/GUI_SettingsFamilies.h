@@ -127,6 +127,7 @@ public:
     const juce::OwnedArray<GUI_Drive>& getDriveRows() const noexcept { return driveRows; }
 
     Controller& getController() noexcept { return controller; }
+    AppBehaviour& getBehaviour() noexcept;
     ProductManager& getProductManager() noexcept { return productManager; }
 
 private:

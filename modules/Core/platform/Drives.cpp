@@ -1,31 +1,7 @@
 #include "Drives.h"
 
-#include <mutex>
-
 namespace Tazu::Drives
 {
-namespace
-{
-    std::mutex providerLock;
-    std::function<juce::Array<Volume>()> provider;
-} // namespace
-
-juce::Array<Volume> listVolumes()
-{
-    {
-        std::lock_guard<std::mutex> guard (providerLock);
-        if (provider)
-            return provider();
-    }
-    return native::listVolumes();
-}
-
-void setVolumesForTesting (std::function<juce::Array<Volume>()> replacement)
-{
-    std::lock_guard<std::mutex> guard (providerLock);
-    provider = std::move (replacement);
-}
-
 bool areOnSameVolume (const juce::File& a, const juce::File& b)
 {
     const auto idA = volumeIdOf (a);

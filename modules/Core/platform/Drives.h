@@ -22,9 +22,6 @@ struct Volume
     order, with volume label and size. Any thread. */
 juce::Array<Volume> listVolumes();
 
-/** Replaces what listVolumes() returns; an empty function restores the real list. Tests only. */
-void setVolumesForTesting (std::function<juce::Array<Volume>()> provider);
-
 /** The device number of the volume that holds the path (or its nearest existing
     parent); 0 when nothing on the way exists. */
 juce::uint64 volumeIdOf (const juce::File& path);
@@ -40,12 +37,9 @@ std::optional<juce::int64> freeBytes (const juce::File& path);
     decoded); always false on Windows, which has no mount table. */
 bool parseMountLine (const juce::String& line, juce::String& device, juce::String& mountPoint);
 
-/** The platform's side of the functions above (platform/linux or platform/windows). */
+/** The platform's side of freeBytes (platform/linux or platform/windows). */
 namespace native
 {
-    /** The volumes as the system lists them (listVolumes without a test's list). */
-    juce::Array<Volume> listVolumes();
-
     /** Free bytes this process may use on the volume of an existing folder. */
     std::optional<juce::int64> freeBytesOfFolder (const juce::File& folder);
 } // namespace native

@@ -5,6 +5,7 @@
 #include <AppInfo.h>
 #include <JsonFile.h>
 #include <LookAndFeel.h>
+#include <RecordingBehaviour.h>
 #include <ServerLogin.h>
 #include <TestEnvironment.h>
 #include <products/ProductManager.h>
@@ -43,6 +44,12 @@ protected:
     Tazu::ServerLogin& serverLogin() { return *login; }
     ProductManager& productManager() { return *manager; }
 
+    /** The fixture's behaviour: the private drive, the settings file, quits recorded. */
+    RecordingBehaviour& behaviour() { return *recording; }
+
+    /** A behaviour for a MainComponent: like behaviour(), with the dialogs opened for real. */
+    std::unique_ptr<RecordingBehaviour> mainBehaviour();
+
     static juce::File dataFile (const juce::String& relative) { return AppInfo::applicationDataFolder().getChildFile (relative); }
 
     /** Runs the message loop for a while, or until the predicate holds. */
@@ -50,6 +57,10 @@ protected:
     static bool pumpUntil (std::function<bool()> predicate, int timeoutMs = 10000);
 
 private:
+    void prepare (RecordingBehaviour& b) const;
+
+    juce::File drive;
+    std::unique_ptr<RecordingBehaviour> recording;
     std::unique_ptr<Tazu::LookAndFeel> lookAndFeel;
     std::unique_ptr<TazuService::TestService> testService;
     std::unique_ptr<Tazu::JsonFile> settingsFile;

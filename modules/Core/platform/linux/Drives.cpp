@@ -159,7 +159,7 @@ bool parseMountLine (const juce::String& line, juce::String& device, juce::Strin
     return mountPoint.startsWithChar ('/');
 }
 
-juce::Array<Volume> native::listVolumes()
+juce::Array<Volume> listVolumes()
 {
     return realVolumes();
 }

@@ -56,7 +56,7 @@ bool parseMountLine (const juce::String&, juce::String&, juce::String&)
     return false; // there is no mount table here
 }
 
-juce::Array<Volume> native::listVolumes()
+juce::Array<Volume> listVolumes()
 {
     return realVolumes();
 }
