@@ -20,7 +20,7 @@ class ModalDialog;
     dialogs, the end of the run, the clock, the volumes with their free space, and the
     folder chooser. MainComponent makes the program's one (MainBehaviour) and hands it
     down by reference; tests give a recording one instead. The product layer sees the
-    same object as its ProductHost (drives, free space, quit).
+    same object as its ProductHost (drives, free space, the clock, quit).
     Message thread only, except the ProductHost part (any thread). */
 class AppBehaviour : public virtual ProductHost
 {
@@ -63,10 +63,7 @@ public:
     void showOwned (juce::Component& origin, std::unique_ptr<Tazu::ModalDialog> dialog, std::function<void (int)> onResult);
 
     //==============================================================================
-    // The clock
-
-    /** The wall-clock time. */
-    virtual juce::Time now() = 0;
+    // The clock: ProductHost::now, which the product layer's rules read too.
 
     //==============================================================================
     // Volumes (free space and the content drives are ProductHost's)

@@ -2,11 +2,14 @@
 
 #include "AppInfo.h"
 #include "AppLog.h"
+#include "HttpLibraryWarmUp.h"
 #include "MainComponent.h"
 #include "MainWindow.h"
-#include "StartupHooks.h"
 #include "diagnostics/MessageThreadStallMonitor.h"
 
+#include <CurlSetup.h>
+#include <ElevatedFileOperations.h>
+#include <ElevatedSession.h>
 #include <Logging.h>
 
 DorvoApplication::DorvoApplication() = default;
@@ -40,13 +43,12 @@ bool DorvoApplication::moreThanOneInstanceAllowed()
 
 void DorvoApplication::initialise (const juce::String& commandLine)
 {
-    if (StartupHooks::runElevatedFileCopy (commandLine) || StartupHooks::runElevatedSessionServer (commandLine))
+    // The elevated roles ("--elevatedfilecopy", "--elevatedsession") run and end here.
+    if (runElevatedFileCopy (commandLine) || runElevatedSessionServer (commandLine))
     {
         quit();
         return;
     }
-
-    StartupHooks::registerImageFormats();
 
     if (! instanceLock.enter (0))
     {
@@ -61,7 +63,7 @@ void DorvoApplication::initialise (const juce::String& commandLine)
                                                        { systemRequestedQuit(); });
 
     // curl and OpenSSL set themselves up while the display is first asked about.
-    StartupHooks::HttpLibraryWarmUp httpLibrary;
+    HttpLibraryWarmUp httpLibrary;
 
     AppLog::installDisplayDescriber();
     stallMonitor = MessageThreadStallMonitor::startIfAsked();
@@ -77,7 +79,7 @@ void DorvoApplication::initialise (const juce::String& commandLine)
 
 juce::StringArray DorvoApplication::startupLogLines()
 {
-    return { AppInfo::nameAndVersion() + " (" + StartupHooks::httpLibraryVersion() + ")",
+    return { AppInfo::nameAndVersion() + " (" + Tazu::getCurlVersion() + ")",
              juce::Time::getCurrentTime().toString (true, false),
              "Computer Name: " + juce::SystemStats::getComputerName(),
              "Uptime: " + juce::RelativeTime::milliseconds ((juce::int64) juce::Time::getMillisecondCounterHiRes()).getDescription ("0") };

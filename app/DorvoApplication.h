@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppLookAndFeel.h"
+#include "views/style/GUI_LookAndFeel.h"
 
 #include <platform/InstanceLock.h>
 #include <platform/NamedMutex.h>
@@ -36,7 +36,7 @@ public:
     static juce::StringArray startupLogLines();
 
 private:
-    AppLookAndFeel lookAndFeel;
+    GUI_LookAndFeel lookAndFeel; // the default look and feel while the application runs
     std::unique_ptr<MainWindow> mainWindow;
     Tazu::InstanceLock instanceLock { "Tazu_Dorvo" };
     bool instanceLockHeld = false;

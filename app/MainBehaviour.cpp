@@ -28,11 +28,6 @@ void MainBehaviour::showDialog (DialogRequest request)
         MainComponent::showDialogFrom (request.origin, request.title, request.message, request.buttons, std::move (request.onResult), request.skip, request.substitutions);
 }
 
-juce::Time MainBehaviour::now()
-{
-    return juce::Time::getCurrentTime();
-}
-
 AppBehaviour::VolumeSize MainBehaviour::volumeSize (const juce::File& folder)
 {
     return { folder.getVolumeTotalSize(), folder.getBytesFreeOnVolume() };

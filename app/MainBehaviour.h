@@ -16,7 +16,6 @@ public:
     ~MainBehaviour() override;
 
     void showDialog (DialogRequest request) override;
-    juce::Time now() override;
     VolumeSize volumeSize (const juce::File& folder) override;
     juce::Array<Tazu::Drives::Volume> volumes() override;
     void chooseFolder (FolderRequest request) override;

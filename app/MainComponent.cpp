@@ -20,8 +20,6 @@
 
 namespace
 {
-constexpr int queueFilter = 4;
-constexpr int queueSort = 4;
 } // namespace
 
 MainComponent::MainComponent (Tazu::JsonFile& settingsIn, std::unique_ptr<AppBehaviour> behaviourIn)
@@ -229,9 +227,9 @@ void MainComponent::productsChanged()
 
     auto queue = std::make_unique<GUI_ContentArea> (productManager, *progressFormatter, *controller, metadata, juce::String());
     queue->setQueueMode (true);
-    queue->filter = queueFilter;
+    queue->filter = product::Filter::busy;
     queue->rebuild();
-    queue->sort = queueSort;
+    queue->sort = product::Sort::queueOrder;
     queue->rebuild();
     queueView = std::move (queue);
     addChildComponent (*queueView);

@@ -1,12 +1,12 @@
 #include "MainComponent.h"
 
 #include "AppInfo.h"
-#include "AppSettings.h"
 #include "CommandLineOptions.h"
 #include "SessionTexts.h"
 #include "StandardInputPassword.h"
 #include "controller/VersionHistory.h"
 #include "views/settings/GUI_SettingsFrame.h"
+#include <SettingsKeys.h>
 
 #include <BinaryData.h>
 #include <Logging.h>
@@ -155,13 +155,13 @@ void MainComponent::checkEula()
 {
     const auto hash = eulaHash (eulaText());
 
-    if (unattended && AppSettings::read (settings, AppSettings::eulaVersion) != hash)
+    if (unattended && Tazu::Settings::read (settings, Tazu::Settings::eulaVersion) != hash)
     {
         logInfo ("Unattended install: accepting the EULA");
         storeEulaVersion();
     }
 
-    if (AppSettings::read (settings, AppSettings::eulaVersion) != hash)
+    if (Tazu::Settings::read (settings, Tazu::Settings::eulaVersion) != hash)
     {
         eulaPending = true;
         triggerAsyncUpdate();
@@ -190,7 +190,7 @@ void MainComponent::handleAsyncUpdate()
 
 void MainComponent::storeEulaVersion()
 {
-    AppSettings::write (settings, AppSettings::eulaVersion, eulaHash (eulaText()));
+    Tazu::Settings::write (settings, Tazu::Settings::eulaVersion, eulaHash (eulaText()));
 }
 
 void MainComponent::showEulaDialog()
@@ -504,10 +504,10 @@ void MainComponent::setUpCrashReporter()
 {
     crashReporter.setup ("dorvo", AppInfo::name, AppInfo::version, AppInfo::applicationDataFolder().getChildFile ("crashes"), 999999, AppInfo::serviceBaseUrl() + "/crash/");
     crashReporter.startUpload (2000,
-                               juce::Time (AppSettings::read (settings, AppSettings::lastCrashUpload)),
+                               juce::Time (Tazu::Settings::read (settings, Tazu::Settings::lastCrashUpload)),
                                [safeThis = juce::Component::SafePointer<MainComponent> (this)] (bool ok, juce::Time newest)
                                {
                                    if (safeThis != nullptr && ok)
-                                       AppSettings::write (safeThis->settings, AppSettings::lastCrashUpload, newest.toMilliseconds());
+                                       Tazu::Settings::write (safeThis->settings, Tazu::Settings::lastCrashUpload, newest.toMilliseconds());
                                });
 }

@@ -1,9 +1,9 @@
 #include "MainWindow.h"
 
 #include "AppInfo.h"
-#include "AppSettings.h"
 #include "MainComponent.h"
 #include "UserContentMove.h"
+#include <SettingsKeys.h>
 
 #include <platform/PrivateFiles.h>
 #include <platform/WindowCorners.h>
@@ -19,7 +19,7 @@ juce::File settingsFileInCreatedDataFolder()
 }
 } // namespace
 
-DorvoApplication::MainWindow::MainWindow (const juce::String& title, AppLookAndFeel& lookAndFeel)
+DorvoApplication::MainWindow::MainWindow (const juce::String& title, GUI_LookAndFeel& lookAndFeel)
     : juce::DocumentWindow (title, juce::Colours::black, juce::DocumentWindow::allButtons, true),
       juce::ComponentMovementWatcher (this),
       settings (settingsFileInCreatedDataFolder())
@@ -27,7 +27,7 @@ DorvoApplication::MainWindow::MainWindow (const juce::String& title, AppLookAndF
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     juce::Typeface::clearTypefaceCache(); // fonts made before now used the old default face
 
-    if (! AppSettings::read (settings, AppSettings::movedUserContent))
+    if (! Tazu::Settings::read (settings, Tazu::Settings::movedUserContent))
     {
         moveUserContent (AppInfo::applicationDataFolder());
         userContentMoveUnsaved = true;
@@ -54,14 +54,14 @@ DorvoApplication::MainWindow::~MainWindow()
 {
     clearContentComponent();
     saveUserContentMoved();
-    settings.setStdString (AppSettings::windowPos.path.toRawUTF8(), getWindowStateAsString().toStdString());
+    settings.setStdString (Tazu::Settings::windowPos.path.toRawUTF8(), getWindowStateAsString().toStdString());
     settings.save();
 }
 
 void DorvoApplication::MainWindow::saveUserContentMoved()
 {
     if (std::exchange (userContentMoveUnsaved, false))
-        AppSettings::write (settings, AppSettings::movedUserContent, true);
+        Tazu::Settings::write (settings, Tazu::Settings::movedUserContent, true);
 }
 
 int DorvoApplication::MainWindow::minimumWidth() const
@@ -114,7 +114,7 @@ bool isWhollyOnADisplay (juce::Rectangle<int> bounds)
 void DorvoApplication::MainWindow::restorePlacement()
 {
     const auto defaultSize = getDefaultSize();
-    const auto stored = juce::String::fromUTF8 (settings.getStdString (AppSettings::windowPos.path.toRawUTF8(), "").c_str());
+    const auto stored = juce::String::fromUTF8 (settings.getStdString (Tazu::Settings::windowPos.path.toRawUTF8(), "").c_str());
 
     // The framework would pull a placement on a display that has gone back onto the
     // screen at its old size; such a placement opens centred at the default size instead.

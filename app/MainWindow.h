@@ -16,7 +16,7 @@ public:
     static constexpr int minimumHeight = 600;
     static constexpr int titleBarHeight = 26;
 
-    MainWindow (const juce::String& title, AppLookAndFeel& lookAndFeel);
+    MainWindow (const juce::String& title, GUI_LookAndFeel& lookAndFeel);
     ~MainWindow() override;
 
     Tazu::JsonFile& getSettings() noexcept { return settings; }

@@ -4,11 +4,12 @@
 #include "products/ProductManager.h"
 
 #include <Logging.h>
+#include <SettingsKeys.h>
 #include <SystemProbes.h>
 
 namespace
 {
-constexpr const char* confirmDestructiveKey = "/confirmDestructive";
+const juce::String& confirmDestructiveKey() { return Tazu::Settings::confirmDestructive.path; }
 
 juce::String quotedName (const product::Instance& product) { return "\"" + product.info.displayName + "\""; }
 
@@ -45,7 +46,7 @@ bool Controller::isKnown (int productId) const
     // about an empty name; the manager would refuse it anyway.
     if (manager.hasProduct (productId))
         return true;
-    Tazu::Logging::logMessage ("No action for unknown product id " + juce::String (productId), 3);
+    Tazu::Logging::logMessage ("No action for unknown product id " + juce::String (productId), Tazu::LogLevel::WARN);
     return false;
 }
 
@@ -123,7 +124,7 @@ void Controller::deleteProduct (int productId)
                                       "Are you sure you want to uninstall " + quotedName (product) + "?",
                                       " Keep | Uninstall ",
                                       onResult,
-                                      confirmDestructiveKey);
+                                      confirmDestructiveKey());
 }
 
 void Controller::deepVerify (int productId)
@@ -183,7 +184,33 @@ void Controller::cancelDownload (int productId)
             if (button == 1)
                 self->manager.cancel (productId, true);
         },
-        confirmDestructiveKey);
+        confirmDestructiveKey());
+}
+
+void Controller::stopAllDownloads (juce::Component& dialogOrigin, AppBehaviour& appBehaviour, ProductManager& productManager, bool shiftDown)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (shiftDown)
+    {
+        if (productManager.isQueuePaused())
+            productManager.resumeQueue();
+        else
+            productManager.pauseQueue();
+        return;
+    }
+
+    productManager.pauseQueue();
+    // The answer may come after the header has gone; the manager is what it acts on.
+    juce::WeakReference<ProductManager> manager (&productManager);
+    const auto onAnswer = [manager] (int button)
+    {
+        if (manager == nullptr)
+            return;
+        manager->resumeQueue();
+        if (button == 1)
+            manager->cancelAll (true);
+    };
+    appBehaviour.confirmDestructive (dialogOrigin, "Cancel", "Stop all downloads?", " Continue | Stop ", onAnswer, confirmDestructiveKey());
 }
 
 void Controller::showError (const juce::String& message)
@@ -210,7 +237,7 @@ void Controller::moveContentFolder (const juce::String& family, const juce::Stri
     JUCE_ASSERT_MESSAGE_THREAD
     if (folder.trim().isEmpty())
     {
-        Tazu::Logging::logMessage ("No content folder given for " + family, 3);
+        Tazu::Logging::logMessage ("No content folder given for " + family, Tazu::LogLevel::WARN);
         return;
     }
     const auto args = normaliseFolderArguments (family, folder);
@@ -222,7 +249,7 @@ void Controller::setContentFolder (const juce::String& family, const juce::Strin
     JUCE_ASSERT_MESSAGE_THREAD
     if (folder.trim().isEmpty())
     {
-        Tazu::Logging::logMessage ("No content folder given for " + family, 3);
+        Tazu::Logging::logMessage ("No content folder given for " + family, Tazu::LogLevel::WARN);
         return;
     }
     const auto args = normaliseFolderArguments (family, folder);

@@ -44,6 +44,12 @@ public:
     /** Stops a product's download (asking behind "/confirmDestructive" while it is queued
         or downloading; the queue's progress display is paused while it asks). */
     void cancelDownload (int productId);
+    /** The stop-all button of the queue and expansions headers. Shift held: toggles the
+        queue's pause flag and nothing else. Otherwise pauses the queue, asks "Stop all
+        downloads?" over dialogOrigin through appBehaviour (behind "/confirmDestructive") and on the answer resumes it,
+        stopping every item with its partial files on "Stop"; the answer acts on the
+        manager even after dialogOrigin has gone. */
+    static void stopAllDownloads (juce::Component& dialogOrigin, AppBehaviour& appBehaviour, ProductManager& manager, bool shiftDown);
     /** An error dialog with the message. */
     void showError (const juce::String& message);
     /** Moves a family's content to another folder (access checks and the move job are the

@@ -217,7 +217,7 @@ void ProductManager::applyFilter (juce::String search, int filter)
     while (search.startsWithChar ('*'))
         search = search.substring (1);
     const auto pattern = "*" + search + "*";
-    const auto now = juce::Time::getCurrentTime();
+    const auto currentTime = now();
 
     for (auto& [id, product] : products)
     {
@@ -228,47 +228,6 @@ void ProductManager::applyFilter (juce::String search, int filter)
             continue;
         }
 
-        const auto status = product.status.load();
-        const auto action = product.action.load();
-        bool admitted = false;
-
-        switch (filter)
-        {
-            case 0:
-                admitted = true;
-                break;
-            case 1:
-                admitted = status == product::Instance::installed || status == product::Instance::update;
-                break;
-            case 2:
-                admitted = status != product::Instance::installed && status != product::Instance::update;
-                break;
-            case 3:
-                admitted = status == product::Instance::update;
-                break;
-            case 4:
-                admitted = action == product::Instance::queued || action == product::Instance::downloading
-                           || action == product::Instance::verifying;
-                break;
-            case 5:
-                admitted = product.info.isFree;
-                break;
-            case 6:
-            {
-                const auto date = juce::String::fromUTF8 (product.info.paymentDate.c_str());
-                const auto year = date.substring (0, 4).getIntValue();
-                const auto month = date.substring (5, 7).getIntValue();
-                const auto day = date.substring (8, 10).getIntValue();
-                if (year > 0 && month >= 1 && month <= 12 && day >= 1 && day <= 31)
-                {
-                    const juce::Time bought (year, month - 1, day, 0, 0, 0, 0, true);
-                    admitted = (now - bought).inDays() < 31.0;
-                }
-                break;
-            }
-            default:
-                break;
-        }
-        product.visible = admitted;
+        product.visible = ::product::admits (filter, product, currentTime);
     }
 }

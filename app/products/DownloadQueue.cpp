@@ -277,7 +277,7 @@ bool ProductManager::hasQueuedInstaller() const
         if (item.kind != 0)
             continue;
         for (const auto& file : getFileList (*item.product)->files)
-            if (isInstallerPath (juce::String::fromUTF8 (file.name.c_str())))
+            if (file.installer)
                 return true;
     }
     return false;

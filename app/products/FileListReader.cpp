@@ -1,5 +1,6 @@
 #include "FileListReader.h"
 
+#include "Placeholders.h"
 #include "ProductLog.h"
 
 #include <cmath>
@@ -104,7 +105,7 @@ std::shared_ptr<FileList> readFileList (const juce::var& document)
                                productlog::error);
             return nullptr;
         }
-        list->files.emplace_back (name.toStdString(), *size, *crc, mtime);
+        list->files.emplace_back (name.toStdString(), *size, *crc, mtime).installer = isInstallerPath (name);
     }
 
     if (root->hasProperty (totalKey))

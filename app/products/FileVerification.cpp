@@ -143,7 +143,7 @@ product::VerifyResult ProductManager::verifyFiles (const product::Instance& prod
         for (size_t i = 0; i < list->files.size(); ++i)
         {
             const auto& file = list->files[i];
-            const bool content = ! isInstallerPath (juce::String::fromUTF8 (file.name.c_str()));
+            const bool content = ! file.installer;
             toRead.emplace_back (content ? resolved[i] : juce::File(), file.size);
         }
         reader = std::make_unique<FileVerificationReader> (std::move (toRead));
@@ -161,11 +161,11 @@ product::VerifyResult ProductManager::verifyFiles (const product::Instance& prod
         bool ok = false;
         const auto name = juce::String::fromUTF8 (file.name.c_str());
 
-        if (isInstallerPath (name))
+        if (file.installer)
         {
             // Formats switched off were not installed: they are not asked for.
             const auto formats = getPluginFormats();
-            const auto record = withSwitchedOnFormats (PluginInstallRecord (product.info, getVst2Folder()), formats.vst2, formats.vst3, formats.aax);
+            const auto record = withSwitchedOnFormats (PluginInstallRecord (product.info, getVst2Path()), formats.vst2, formats.vst3, formats.aax);
             if (! ::isPluginInstalled (record))
             {
                 ++reasons[filesMissing];

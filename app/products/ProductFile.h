@@ -24,6 +24,9 @@ struct File
     juce::int64 size = 0;
     juce::uint32 crc32c = 0;
     juce::int64 mtime = 0;
+    /** A "$tmp$...exe" entry: the plug-in's installer, started once downloaded, never
+        content (decided by the list's reader, isInstallerPath). */
+    bool installer = false;
 
     // Run-time fields: written through the shared const list, hence mutable.
     mutable std::atomic<juce::int64> sizeOnDisk { 0 };

@@ -7,10 +7,10 @@
 #include <vector>
 
 /** What the product layer needs from the program around it: the drives that may hold
-    content folders, the free space of a folder's volume, and the end of the run. The
+    content folders, the free space of a folder's volume, the clock and the end of the run. The
     application's behaviour object (app/AppBehaviour.h) is one; system() is the plain one
     for a product manager or updater made without an application. Any thread may call
-    contentDrives and freeBytes; quit may be asked from any thread. */
+    contentDrives, freeBytes and now; quit may be asked from any thread. */
 class ProductHost
 {
 public:
@@ -22,6 +22,10 @@ public:
     /** Free bytes this user may use on the volume of the folder (or of its nearest
         existing parent); 0 when that cannot be told. */
     virtual juce::int64 freeBytes (const juce::File& folder) = 0;
+
+    /** The wall-clock time (what the product rules, "new" among them, are asked at); the
+        system clock unless a host says otherwise. */
+    virtual juce::Time now() { return juce::Time::getCurrentTime(); }
 
     /** Ends the run with a return value (the framework's quit). */
     virtual void quit (int returnValue) = 0;

@@ -259,7 +259,7 @@ void ProductManager::setVst2Folder (const juce::String& folder)
     vst2Folder = folder;
 }
 
-juce::String ProductManager::getVst2Folder() const
+juce::String ProductManager::getVst2Path() const
 {
     const juce::ScopedLock lock (optionsLock);
     return vst2Folder;

@@ -3,6 +3,7 @@
 #include "CatalogueReader.h"
 #include "ContentDrives.h"
 #include "Placeholders.h"
+#include "ProductFilter.h"
 #include "ProductHost.h"
 #include "ProductInstance.h"
 #include "VerifyResult.h"
@@ -66,7 +67,7 @@ struct FolderCheckResult
     - products, productIds, families, familiesWithoutContent, placeholders: changed on the
       message thread only, and only while no job runs (reset and stopAll remove all jobs
       first); jobs read them, and copy what they keep.
-    - vst2Folder and formats: guarded by optionsLock; read through getVst2Folder and
+    - vst2Folder and formats: guarded by optionsLock; read through getVst2Path and
       getPluginFormats (copies). The installer job takes both once, before it starts the
       installer, and records the folder it gave.
     - queue: guarded by queueLock. deepVerifiedThisRun: deepVerifiedLock.
@@ -102,22 +103,6 @@ public:
             table stays empty. sessionExpired: the service refused the session. */
         virtual void catalogueFailed (const juce::String& reason, bool sessionExpired) {}
         virtual void taskStateChanged (Task task, State state, float progress) {}
-    };
-
-    /** Registers a listener for its lifetime. Message thread. */
-    class ScopedListener
-    {
-    public:
-        ScopedListener (ProductManager& managerIn, Listener& listenerIn) : manager (managerIn), listener (listenerIn)
-        {
-            manager.addListener (&listener);
-        }
-        ~ScopedListener() { manager.removeListener (&listener); }
-
-    private:
-        ProductManager& manager;
-        Listener& listener;
-        JUCE_DECLARE_NON_COPYABLE (ScopedListener)
     };
 
     /** Coalesces progress notifications from pool threads into one update per burst. */
@@ -220,7 +205,13 @@ public:
     void handleCatalogueReply (const juce::String& replyText);
     /** Logs a failed catalogue request and tells the listeners. */
     void catalogueRequestFailed (const Tazu::DownloadManager::DownloadResult& result);
+    /** Sets every product's visible flag: the display name matches the search and the
+        filter (a product::Filter code) admits it at now(). */
     void applyFilter (juce::String search, int filter);
+
+    /** The time the "new" rule reads (the filter, the cards' and the plug-in header's
+        badges): the host's clock. */
+    juce::Time now() const { return host.now(); }
 
     //==============================================================================
     // Product table
@@ -280,7 +271,6 @@ public:
     bool isContentFolderAvailable (const juce::String& family) const;
     bool isOnMountedDrive (const juce::File& file) const;
     FolderCheckResult checkContentDrives() const;
-    FolderCheckResult checkRelocatedContent() const { return {}; }
     bool verifyContentFolders();
     static juce::int64 getFolderSize (const juce::File& folder);
     static juce::int64 getFileCount (const juce::File& folder);
@@ -334,8 +324,6 @@ public:
     int getQueueSize() const;
     int getQueuePosition (int productId) const;
     bool isQueuedForVerify (int productId) const;
-    /** Removes the first queue item of the product (the job that owned it has ended). */
-    void removeQueueItem (int productId);
 
     //==============================================================================
     // File verification (the calling pool thread; blocks it)
@@ -386,9 +374,6 @@ public:
     void downloadFinished (int productId, bool cancelled, bool removeFiles, bool failed);
     bool isPluginInstalled (int productId, const PluginInstallRecord& record) const;
 
-    /** Download pass counter (files queued in this pass count for the batch progress). */
-    int getDownloadPass() const { return downloadPass; }
-
     //==============================================================================
     // Running plug-ins
     /** Asks the family's running plug-ins and waits up to about 150 ms for an answer.
@@ -425,10 +410,8 @@ public:
     void setUserFolderRoot (const juce::String& root);
     const juce::String& getUserFolderRoot() const { return userFolderRoot; }
     void setVst2Folder (const juce::String& folder);
-    /** A copy of the VST2 folder. Any thread. */
-    juce::String getVst2Folder() const;
-    /** The VST2 folder last given to setVst2Path (or setVst2Folder). Any thread. */
-    juce::String getVst2Path() const { return getVst2Folder(); }
+    /** A copy of the VST2 folder last given to setVst2Path (or setVst2Folder). Any thread. */
+    juce::String getVst2Path() const;
     int getPendingTasks() const { return pendingTasks; }
 
     /** A catalogue has been read since the last reset. */

@@ -29,13 +29,3 @@ bool ProductManager::isQueuedForVerify (int productId) const
     const auto index = findQueueItem (productId);
     return index >= 0 && queue.getReference (index).kind == QueueItem::verify;
 }
-
-void ProductManager::removeQueueItem (int productId)
-{
-    const juce::ScopedLock lock (queueLock);
-    if (const auto index = findQueueItem (productId); index >= 0)
-    {
-        queue.remove (index);
-        sendQueueSizeChange (queue.size());
-    }
-}

@@ -1,10 +1,10 @@
 #include "AppTestSupport.h"
 
 #include <AppLog.h>
-#include <AppLookAndFeel.h>
 #include <LoggingWindow.h>
 #include <ModalLogin.h>
 #include <platform/KnownFolders.h>
+#include <views/style/GUI_LookAndFeel.h>
 
 namespace
 {
@@ -41,7 +41,7 @@ protected:
         return false;
     }
 
-    AppLookAndFeel lookAndFeel;
+    GUI_LookAndFeel lookAndFeel;
 };
 } // namespace
 

@@ -1,9 +1,9 @@
 #include "AppTestSupport.h"
 
-#include <AppSettings.h>
+#include <SettingsKeys.h>
 #include <platform/KnownFolders.h>
 
-using namespace AppSettings;
+using namespace Tazu::Settings;
 
 namespace
 {

@@ -1,10 +1,10 @@
 #include "AppTestSupport.h"
 
 #include <AppLog.h>
-#include <AppSettings.h>
 #include <LoggingWindow.h>
 #include <MainComponent.h>
 #include <MainWindow.h>
+#include <SettingsKeys.h>
 #include <controller/AccountMenu.h>
 
 #include <cmath>
@@ -32,7 +32,7 @@ protected:
     static juce::String storedWindowPos()
     {
         Tazu::JsonFile settings (dataFile ("settings.json"));
-        return AppSettings::read (settings, AppSettings::windowPos);
+        return Tazu::Settings::read (settings, Tazu::Settings::windowPos);
     }
 
     static juce::Rectangle<int> primaryUserArea()
@@ -40,7 +40,7 @@ protected:
         return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
     }
 
-    AppLookAndFeel lookAndFeel;
+    GUI_LookAndFeel lookAndFeel;
 };
 
 int frameWidth (juce::Component& window)
@@ -136,7 +136,7 @@ TEST_F (MainWindowTest, TheFirstStartMarkIsSavedAfterTheFirstFrameOrAtTheClose)
     const auto marked = []
     {
         Tazu::JsonFile settings (dataFile ("settings.json"));
-        return AppSettings::read (settings, AppSettings::movedUserContent);
+        return Tazu::Settings::read (settings, Tazu::Settings::movedUserContent);
     };
 
     auto window = std::make_unique<DorvoApplication::MainWindow> ("Tazu Dorvo 3.1.8", lookAndFeel);
@@ -164,7 +164,7 @@ TEST_F (MainWindowTest, OlderUserContentIsCopiedOnlyAtTheFirstStart)
     EXPECT_TRUE (legacy.getChildFile ("a/b.txt").existsAsFile()); // nothing deleted
     {
         Tazu::JsonFile settings (dataFile ("settings.json"));
-        EXPECT_TRUE (AppSettings::read (settings, AppSettings::movedUserContent));
+        EXPECT_TRUE (Tazu::Settings::read (settings, Tazu::Settings::movedUserContent));
     }
 
     ASSERT_TRUE (legacy.getChildFile ("new.txt").replaceWithText ("later"));

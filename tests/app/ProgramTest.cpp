@@ -3,8 +3,8 @@
 
 #include "AppTestSupport.h"
 
-#include <AppSettings.h>
 #include <DorvoApplication.h>
+#include <SettingsKeys.h>
 
 #include <csignal>
 
@@ -134,7 +134,7 @@ TEST_F (ProgramTest, WindowPlacementSurvivesQuittingThroughTheCloseButton)
     EXPECT_EQ (first.getExitCode(), 0u);
 
     Tazu::JsonFile settings (dataFile ("settings.json"));
-    const auto stored = AppSettings::read (settings, AppSettings::windowPos);
+    const auto stored = Tazu::Settings::read (settings, Tazu::Settings::windowPos);
     EXPECT_TRUE (stored.startsWith ("300 60 ")) << stored;
 
     // The start-up lines reached this run's log file.
@@ -177,7 +177,7 @@ TEST_F (ProgramTest, TerminationQuitsCleanlyAndKeepsThePlacement)
     EXPECT_EQ (program.getExitCode(), 0u);
 
     Tazu::JsonFile settings (dataFile ("settings.json"));
-    const auto stored = AppSettings::read (settings, AppSettings::windowPos);
+    const auto stored = Tazu::Settings::read (settings, Tazu::Settings::windowPos);
     EXPECT_TRUE (stored.startsWith ("250 40 ")) << stored;
 }
 

@@ -332,7 +332,6 @@ TEST_F (ManagerTest, LibraryFolderOnAMissingDriveIsSkippedAndListed)
     const auto check = manager->checkContentDrives();
     EXPECT_FALSE (check.ok);
     EXPECT_EQ (check.families, juce::StringArray ("Welko"));
-    EXPECT_TRUE (manager->checkRelocatedContent().ok);
 }
 
 TEST_F (ManagerTest, SetLibraryFolderVerifiesTheFamilyAndTellsOnce)

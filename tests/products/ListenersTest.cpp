@@ -5,7 +5,9 @@
 TEST_F (ManagerTest, PostedCallsArriveOnTheMessageThreadInOrder)
 {
     RecordingListener second;
-    ProductManager::ScopedListener registration (*manager, second);
+    manager->addListener (&second);
+    const juce::ScopeGuard removal { [&]
+                                     { manager->removeListener (&second); } };
     manager->addListener (&second); // not added twice
     recorder.events.clear();
 

@@ -184,6 +184,22 @@ TEST (FileListReader, ReadsFilesUrlsAndTotals)
     EXPECT_EQ (list->urls.at (0), "https://x/zero");
 }
 
+TEST (FileListReader, MarksTheInstallersOnceAsTheListIsRead)
+{
+    const auto list = product::readFileList (juce::JSON::parse (R"({"files": [
+            {"NAME": "$tmp$/Welko Setup.EXE", "SIZE": 1, "CRC32C": 1},
+            {"NAME": "$welko$/Setup.exe", "SIZE": 1, "CRC32C": 2},
+            {"NAME": "$tmp$/readme.txt", "SIZE": 1, "CRC32C": 3},
+            {"NAME": "$tmp$/setup.exe", "SIZE": 1, "CRC32C": 4}
+        ]})"));
+
+    ASSERT_NE (list, nullptr);
+    std::vector<bool> installers;
+    for (const auto& file : list->files)
+        installers.push_back (file.installer);
+    EXPECT_EQ (installers, (std::vector<bool> { true, false, false, true }));
+}
+
 TEST (FileListReader, OnlyAnObjectWithAFilesArrayIsAList)
 {
     EXPECT_EQ (product::readFileList (juce::JSON::parse ("")), nullptr);

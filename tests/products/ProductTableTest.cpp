@@ -401,6 +401,31 @@ TEST_F (ManagerTest, ApplyFilterTable)
     }
 }
 
+TEST_F (ManagerTest, TheNewFilterReadsTheHostsClock)
+{
+    manager->handleCatalogueReply (welkoCatalogue (
+        R"({"PRODUCT_ID":1,"FAMILY":"welko","CATEGORY":"main","DISPLAY_NAME":"Welko"})",
+        R"({"PRODUCT_ID":2,"FAMILY":"welko","DISPLAY_NAME":"Old","PAYMENT_DATE":"2020-03-01"},
+           {"PRODUCT_ID":3,"FAMILY":"welko","DISPLAY_NAME":"Older","PAYMENT_DATE":"2020-01-01"})"));
+    const auto shown = [&]
+    {
+        manager->applyFilter ("", product::Filter::isNew);
+        std::vector<int> visible;
+        for (const auto id : manager->getProductIds())
+            if (manager->getProduct (id).visible)
+                visible.push_back (id);
+        return visible;
+    };
+
+    EXPECT_EQ (shown(), std::vector<int>()) << "by the system clock both are years old";
+    const juce::Time then (2020, 2, 10, 12, 0, 0, 0, true);
+    host.time = then;
+    EXPECT_EQ (manager->now(), then);
+    EXPECT_EQ (shown(), std::vector<int> { 2 });
+    host.time.reset();
+    EXPECT_EQ (shown(), std::vector<int>());
+}
+
 TEST_F (ManagerTest, ConstructorReadsFormatsAndMovesStrayUserFiles)
 {
     const auto old = Tazu::KnownFolders::makerDocumentsFolder().getChildFile ("welko");

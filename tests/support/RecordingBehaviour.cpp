@@ -43,11 +43,6 @@ bool RecordingBehaviour::answer (int button)
     return true;
 }
 
-juce::Time RecordingBehaviour::now()
-{
-    return time.value_or (juce::Time::getCurrentTime());
-}
-
 AppBehaviour::VolumeSize RecordingBehaviour::volumeSize (const juce::File& folder)
 {
     if (volumeSizes)

@@ -26,7 +26,6 @@ public:
     explicit RecordingBehaviour (Tazu::JsonFile* settings = nullptr);
 
     void showDialog (DialogRequest request) override;
-    juce::Time now() override;
     VolumeSize volumeSize (const juce::File& folder) override;
     juce::Array<Tazu::Drives::Volume> volumes() override;
     void chooseFolder (FolderRequest request) override;
@@ -50,7 +49,6 @@ public:
     std::deque<DialogRequest> ownDialogs; // open dialogs the callers made (ownDialog set)
     int skipped = 0; // answered without asking
     std::deque<FolderRequest> folderQuestions;
-    std::optional<juce::Time> time; // empty: the system clock
     juce::Array<Tazu::Drives::Volume> volumeList; // empty: none
     std::function<VolumeSize (const juce::File&)> volumeSizes; // empty: the real sizes
     bool realDialogs = false;

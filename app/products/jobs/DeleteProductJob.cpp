@@ -49,17 +49,16 @@ juce::ThreadPoolJob::JobStatus ProductManager::DeleteProductJob::runJob()
         if (shouldExit())
             break;
 
-        const auto name = juce::String::fromUTF8 (file.name.c_str());
-        if (isInstallerPath (name))
+        if (file.installer)
         {
-            const PluginInstallRecord record (product.info, owner->getVst2Folder());
+            const PluginInstallRecord record (product.info, owner->getVst2Path());
             uninstallPluginFiles (record, [this] (ElevatedFileOperations& batch)
                                   { owner->runElevated (batch); });
             continue;
         }
 
         // Only files inside a content folder are ever deleted; a refused name stays.
-        const auto path = owner->resolveListedPath (name);
+        const auto path = owner->resolveListedPath (juce::String::fromUTF8 (file.name.c_str()));
         if (path == juce::File())
             continue;
 

@@ -68,7 +68,7 @@ ProductManager::DownloadJob::DownloadJob (ProductManager& ownerIn, int id)
     const auto pass = owner->downloadPass.load();
     for (const auto& file : owner->getFileList (product)->files)
     {
-        if (! isInstallerPath (juce::String::fromUTF8 (file.name.c_str())) && file.verified)
+        if (! file.installer && file.verified)
             continue;
         file.pass = pass;
         file.downloadedBytes = 0;
@@ -102,7 +102,7 @@ bool ProductManager::DownloadJob::allContentVerified() const
     if (fileList == nullptr)
         return false;
     for (const auto& file : fileList->files)
-        if (! isInstallerPath (juce::String::fromUTF8 (file.name.c_str())) && ! file.verified)
+        if (! file.installer && ! file.verified)
             return false;
     return true;
 }
@@ -265,7 +265,7 @@ void ProductManager::DownloadJob::processFileList (const juce::String& reply)
     const auto pass = owner->downloadPass.load();
     for (const auto& file : fileList->files)
     {
-        const bool installer = isInstallerPath (juce::String::fromUTF8 (file.name.c_str()));
+        const bool installer = file.installer;
         if (! installer && file.verified)
             file.downloadedBytes = file.size;
         if (installer || ! file.verified)
@@ -314,14 +314,13 @@ bool ProductManager::DownloadJob::downloadFiles()
     std::vector<std::pair<const product::File*, juce::String>> pairs;
     for (const auto& file : fileList->files)
     {
-        const auto fileName = juce::String::fromUTF8 (file.name.c_str());
-        if (! isInstallerPath (fileName) && file.verified)
+        if (! file.installer && file.verified)
             continue;
 
         const auto url = fileList->urls.find ((int) file.crc32c);
         if (url == fileList->urls.end())
         {
-            productlog::write ("Download URL missing for: " + fileName, productlog::error);
+            productlog::write ("Download URL missing for: " + juce::String::fromUTF8 (file.name.c_str()), productlog::error);
             continue;
         }
         pairs.emplace_back (&file, juce::String::fromUTF8 (url->second.c_str()));
@@ -376,7 +375,7 @@ void ProductManager::DownloadJob::addUrl (Tazu::MultiplexedCurl& curl, const pro
                                                    &madeFolders);
     auto* s = sink.get();
     sinks.push_back (std::move (sink));
-    if (! isInstallerPath (juce::String::fromUTF8 (file.name.c_str())))
+    if (! file.installer)
         s->writeThrough (commits.get()); // an installer is written in line: it is started at once
 
     curl.addTransfer (juce::URL::createWithoutParsing (url),
@@ -395,7 +394,7 @@ void ProductManager::DownloadJob::report (Tazu::MultiplexedCurl::Transfer& t, co
             writeFailure = true;
             productlog::write ("Write failed: " + sink.getTarget().getFullPathName(), productlog::error);
             sink.discard();
-            failDownload (true, ! isInstallerPath (juce::String::fromUTF8 (file.name.c_str())), sink.wasOutOfSpace());
+            failDownload (true, ! file.installer, sink.wasOutOfSpace());
         }
         t.data.clear();
     }
@@ -438,14 +437,13 @@ bool ProductManager::DownloadJob::checkFile (const product::File& file, const ju
     }
 
     file.verified = false;
-    const auto fileName = juce::String::fromUTF8 (file.name.c_str());
     const auto targetPath = sink.getTarget().getFullPathName();
     if (sink.isInvalid())
         return false; // the listed name was refused (and logged) when it was resolved
 
     auto& product = owner->getProduct (productId);
 
-    if (! isInstallerPath (fileName))
+    if (! file.installer)
     {
         const auto crc = sink.crc();
         if (crc != file.crc32c)
@@ -462,7 +460,7 @@ bool ProductManager::DownloadJob::checkFile (const product::File& file, const ju
     }
 
     const auto formats = owner->getPluginFormats();
-    const auto record = withSwitchedOnFormats (PluginInstallRecord (product.info, owner->getVst2Folder()), formats.vst2, formats.vst3, formats.aax);
+    const auto record = withSwitchedOnFormats (PluginInstallRecord (product.info, owner->getVst2Path()), formats.vst2, formats.vst3, formats.aax);
     if (isPluginUpToDate (record, product.info.version))
         return false; // that version is installed: nothing is written, no installer runs
 

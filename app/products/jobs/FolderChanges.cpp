@@ -106,7 +106,7 @@ bool samePath (const juce::File& a, const juce::File& b)
 void ProductManager::setVst2Path (const juce::File& folder, bool moveExisting)
 {
     checkMessageThread ("setVst2Path");
-    const auto currentFolder = getVst2Folder();
+    const auto currentFolder = getVst2Path();
     if (moveExisting)
     {
         juce::StringArray names;

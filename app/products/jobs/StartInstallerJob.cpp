@@ -60,7 +60,7 @@ juce::ThreadPoolJob::JobStatus ProductManager::StartInstallerJob::runJob()
     // the folder recorded afterwards, whatever the message thread sets meanwhile.
     // The folder goes into the installer's arguments in double quotes: one more quote
     // would let it add switches of its own.
-    const auto vst2Folder = owner->getVst2Folder();
+    const auto vst2Folder = owner->getVst2Path();
     const auto formats = owner->getPluginFormats();
     if (vst2Folder.containsChar ('"'))
     {

@@ -62,13 +62,13 @@ bool ContentOrdering::comesBefore (const Entry& a, const Entry& b, int sort)
 {
     switch (sort)
     {
-        case queueOrder:
+        case product::Sort::queueOrder:
             return a.queuePosition < b.queuePosition;
-        case releaseDate:
+        case product::Sort::releaseDate:
             if (a.releaseDate != b.releaseDate)
                 return a.releaseDate > b.releaseDate;
             break;
-        case purchaseDate:
+        case product::Sort::purchaseDate:
             if (a.purchaseDate != b.purchaseDate)
                 return a.purchaseDate > b.purchaseDate;
             break;

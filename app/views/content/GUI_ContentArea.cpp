@@ -1,9 +1,14 @@
 #include "GUI_ContentArea.h"
 
-#include "ContentDependencies.h"
 #include "ContentLayout.h"
 #include "ContentOrdering.h"
 #include "GUI_ProductCard.h"
+#include "controller/Controller.h"
+#include "views/common/LookAndFeelFonts.h"
+#include "views/headers/GUI_ExpHeader.h"
+#include "views/headers/GUI_PluginHeader.h"
+#include "views/headers/GUI_QueueHeader.h"
+#include "views/style/GuiPalette.h"
 
 #include <algorithm>
 
@@ -139,7 +144,7 @@ void GUI_ContentArea::sortExpansions()
     {
         const auto& info = productManager.getProduct (id).info;
         ContentOrdering::Entry entry { info.displayName, info.paymentDate, info.releaseDate, -1 };
-        if (sort == ContentOrdering::queueOrder)
+        if (sort == product::Sort::queueOrder)
             entry.queuePosition = productManager.getQueuePosition (id);
         entries.emplace_back (id, std::move (entry));
     }
@@ -337,8 +342,8 @@ void GUI_ContentArea::pinStickyHeader()
 //==============================================================================
 void GUI_ContentArea::productStateChanged (int)
 {
-    // With filter 0 no state change can change what is shown; the cards update themselves.
-    if (filter != 0)
+    // Unfiltered, no state change can change what is shown; the cards update themselves.
+    if (filter != product::Filter::owned)
         requestRebuild();
 }
 

@@ -35,11 +35,10 @@ public:
     /** Recomputes the lists (search, filter, order) and refreshes the grid. */
     void rebuild();
 
-    /** Filter code for ProductManager::applyFilter (0 owned, 1 installed, 2 not installed,
-        3 outdated, 4 busy, 5 free, 6 new). */
-    int filter = 0;
-    /** Sort code: 1 alphabetical, 2 purchase date, 3 release date, 4 queue order. */
-    int sort = 1;
+    /** A product::Filter code, for ProductManager::applyFilter. */
+    int filter = product::Filter::owned;
+    /** A product::Sort code. */
+    int sort = product::Sort::alphabetical;
 
     const juce::String& getFamily() const noexcept { return family; }
     const juce::Array<int>& getPluginIds() const noexcept { return pluginIds; }

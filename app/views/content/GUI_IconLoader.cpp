@@ -1,8 +1,8 @@
 #include "GUI_IconLoader.h"
 
-#include "ContentDependencies.h"
 #include "products/Metadata.h"
 #include "products/ProductManager.h"
+#include "views/style/GuiPalette.h"
 
 #include <effects/ImageEffects.h>
 #include <effects/SvgRasteriser.h>

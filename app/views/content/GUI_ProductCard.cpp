@@ -1,7 +1,9 @@
 #include "GUI_ProductCard.h"
 
-#include "AppBehaviour.h"
-#include "ContentDependencies.h"
+#include "controller/Controller.h"
+#include "views/common/LookAndFeelFonts.h"
+#include "views/style/GuiPalette.h"
+#include "views/style/StateStyle.h"
 
 #include <Drawing.h>
 #include <LookAndFeel.h>
@@ -124,19 +126,6 @@ GUI_ProductCard::ClickAction GUI_ProductCard::clickActionFor (bool rightButton, 
     if (status == product::Instance::download || status == product::Instance::update)
         return ClickAction::download;
     return ClickAction::none;
-}
-
-bool GUI_ProductCard::isNewProduct (const product::Info& info, juce::Time currentTime)
-{
-    const auto date = juce::String (info.paymentDate);
-    const int year = date.substring (0, 4).getIntValue();
-    const int month = date.substring (5, 7).getIntValue();
-    const int day = date.substring (8, 10).getIntValue();
-    if (year <= 0)
-        return false; // no date: never new
-
-    const juce::Time bought (year, month - 1, day, 0, 0, 0, 0, true);
-    return currentTime - bought < juce::RelativeTime::days (newForDays);
 }
 
 //==============================================================================
@@ -375,7 +364,7 @@ void GUI_ProductCard::paintContent (juce::Graphics& g)
 
     // 3.3 Badge: free wins over new.
     const bool isFree = product.info.isFree;
-    if (isFree || isNewProduct (product.info, controller.getBehaviour().now()))
+    if (isFree || product::isNew (product.info, productManager.now()))
     {
         const auto colour = isFree ? GuiPalette::cardFreeBadge : GuiPalette::cardNewBadge;
         const juce::Rectangle<float> badge (width - 54.0f, 8.0f, 46.0f, 23.0f);

@@ -30,7 +30,6 @@ public:
     static constexpr float busyStep = 1.0f / 12.0f;
     static constexpr int defaultFadeStart = 115;
     static constexpr int defaultFadeHeight = 20;
-    static constexpr int newForDays = 31;
 
     /** A value moving toward its target by at most step per timer tick. */
     struct AnimatedValue
@@ -86,10 +85,6 @@ public:
 
     /** What a click does for a product of this status and idleness. Pure. */
     static ClickAction clickActionFor (bool rightButton, int status, bool idle);
-
-    /** Bought less than 31 days before now (a date in the future counts as new); the
-        purchase date is read as year-month-day at local midnight. */
-    static bool isNewProduct (const product::Info& info, juce::Time now);
 
     /** The share the progress ring shows: while downloading the bytes of the download
         (the figure the queue's bytes and bar show too), while verifying or uninstalling the

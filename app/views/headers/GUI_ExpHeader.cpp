@@ -1,6 +1,7 @@
 #include "views/headers/GUI_ExpHeader.h"
 
 #include "AppIcons.h"
+#include "controller/Controller.h"
 #include "views/headers/HeaderQueueStatus.h"
 #include "views/style/GuiPalette.h"
 
@@ -63,7 +64,7 @@ GUI_ExpHeader::GUI_ExpHeader (AppBehaviour& behaviourIn, ProductManager& product
                                       });
     };
     cancelButton.onClick = [this]
-    { HeaderQueueStatus::stopAllClicked (*this, behaviour, productManager, juce::ModifierKeys::getCurrentModifiers().isShiftDown()); };
+    { Controller::stopAllDownloads (*this, behaviour, productManager, juce::ModifierKeys::getCurrentModifiers().isShiftDown()); };
 
     subscription = progressFormatter.subscribe (this, [this]
                                                 { formatterChanged(); });
@@ -83,17 +84,17 @@ juce::PopupMenu GUI_ExpHeader::makeFilterMenu()
     const auto addSort = [&] (const juce::String& text, int code)
     { menu.addItem (sortItemBase + code, text, true, sort == code); };
 
-    addFilter ("Owned", owned);
-    addFilter ("Installed", installed);
+    addFilter ("Owned", product::Filter::owned);
+    addFilter ("Installed", product::Filter::installed);
     menu.addSeparator();
-    addFilter ("New", isNew);
-    addFilter ("Free", free);
-    addFilter ("Not installed", notInstalled);
-    addFilter ("Outdated", outdated);
+    addFilter ("New", product::Filter::isNew);
+    addFilter ("Free", product::Filter::free);
+    addFilter ("Not installed", product::Filter::notInstalled);
+    addFilter ("Outdated", product::Filter::outdated);
     menu.addSeparator();
-    addSort ("Alphabetical", alphabetical);
-    addSort ("Purchase Date", purchaseDate);
-    addSort ("Release Date", releaseDate);
+    addSort ("Alphabetical", product::Sort::alphabetical);
+    addSort ("Purchase Date", product::Sort::purchaseDate);
+    addSort ("Release Date", product::Sort::releaseDate);
     return menu;
 }
 

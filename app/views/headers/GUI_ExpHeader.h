@@ -6,6 +6,8 @@
 #include "views/headers/GUI_SearchBox.h"
 #include "views/progress/ProgressFormatter.h"
 
+#include "products/ProductFilter.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -27,25 +29,6 @@ public:
     static constexpr int cancelSize = 13, cancelGap = 4;
     static constexpr int statusX = 232, statusHeight = 26, statusWidthInset = 324;
 
-    /** Filter codes as the product manager's filter understands them. */
-    enum Filter
-    {
-        owned = 0,
-        installed = 1,
-        notInstalled = 2,
-        outdated = 3,
-        free = 5,
-        isNew = 6
-    };
-
-    /** Sort codes as the content area orders them. */
-    enum Sort
-    {
-        alphabetical = 1,
-        purchaseDate = 2,
-        releaseDate = 3
-    };
-
     GUI_ExpHeader (AppBehaviour& behaviour, ProductManager& productManager, ProgressFormatter& progressFormatter);
     ~GUI_ExpHeader() override;
 
@@ -60,7 +43,8 @@ public:
     int getFilter() const { return filter; }
     int getSort() const { return sort; }
 
-    /** The filter menu's items; the ids are 1 + the filter code, 100 + the sort code. */
+    /** The filter menu's items (every product::Filter code but the queue's busy, and the
+        sort codes but the queue order); the ids are 1 + the filter code, 100 + the sort code. */
     juce::PopupMenu makeFilterMenu();
     /** The bulk menu's items (ids 1 to 4 in the order shown). */
     juce::PopupMenu makeBulkMenu();
@@ -84,8 +68,8 @@ private:
     GUI_Button menuButton { "menu" };
     GUI_ProgressBar progressBar;
     GUI_Button cancelButton { "Cancel" };
-    int filter = owned;
-    int sort = alphabetical;
+    int filter = product::Filter::owned;
+    int sort = product::Sort::alphabetical;
     ProgressFormatter::Subscription subscription;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (GUI_ExpHeader)

@@ -1,12 +1,10 @@
 #include "views/headers/GUI_PluginHeader.h"
 
-#include "AppBehaviour.h"
 #include "AppIcons.h"
 #include "views/common/LookAndFeelFonts.h"
 #include "views/style/GuiPalette.h"
 
 #include "controller/Controller.h"
-#include "views/content/GUI_ProductCard.h"
 
 #include <Metadata.h>
 #include <effects/SvgRasteriser.h>
@@ -131,7 +129,7 @@ void GUI_PluginHeader::update (juce::Array<int> newIds)
     auto versionText = catalogueVersion;
     if (status == product::Instance::update)
     {
-        const auto installedVersion = getInstalledPluginVersion (PluginInstallRecord (info, productManager.getVst2Folder()));
+        const auto installedVersion = getInstalledPluginVersion (PluginInstallRecord (info, productManager.getVst2Path()));
         versionText = installedVersion == catalogueVersion
                           ? installedVersion
                           : installedVersion + juce::String (juce::CharPointer_UTF8 (" \xe2\x86\x92 ")) + catalogueVersion;
@@ -327,9 +325,9 @@ void GUI_PluginHeader::paint (juce::Graphics& g)
         if (productManager.hasProduct (shownId()))
         {
             const auto& product = productManager.getProduct (shownId());
-            badge = product.status.load() == product::Instance::update                              ? "UPDATE"
-                    : GUI_ProductCard::isNewProduct (product.info, controller.getBehaviour().now()) ? "NEW"
-                                                                                                    : "";
+            badge = product.status.load() == product::Instance::update    ? "UPDATE"
+                    : product::isNew (product.info, productManager.now()) ? "NEW"
+                                                                          : "";
         }
         const auto badgeFont = fontFor (*this, 400, 12.0f);
         const auto textWidth = badge.isEmpty() ? 0.0f : badgeFont.getStringWidthFloat (badge);

@@ -1,6 +1,7 @@
 #include "views/headers/GUI_QueueHeader.h"
 
 #include "AppIcons.h"
+#include "controller/Controller.h"
 #include "views/headers/HeaderQueueStatus.h"
 #include "views/style/GuiPalette.h"
 
@@ -25,7 +26,7 @@ GUI_QueueHeader::GUI_QueueHeader (AppBehaviour& behaviourIn, ProductManager& pro
     addChildComponent (progressBar);
     addChildComponent (cancelButton);
     cancelButton.onClick = [this]
-    { HeaderQueueStatus::stopAllClicked (*this, behaviour, productManager, juce::ModifierKeys::getCurrentModifiers().isShiftDown()); };
+    { Controller::stopAllDownloads (*this, behaviour, productManager, juce::ModifierKeys::getCurrentModifiers().isShiftDown()); };
 
     subscription = progressFormatter.subscribe (this, [this]
                                                 { formatterChanged(); });

@@ -1,6 +1,5 @@
 #include "views/headers/HeaderQueueStatus.h"
 
-#include "AppBehaviour.h"
 #include "views/common/GUI_ProgressBar.h"
 #include "views/common/LookAndFeelFonts.h"
 #include "views/progress/ProgressFormatter.h"
@@ -53,31 +52,6 @@ void drawOnCommonBaseline (juce::Graphics& g, const juce::AttributedString& text
     layout.draw (g, area);
 }
 
-void stopAllClicked (juce::Component& origin, AppBehaviour& behaviour, ProductManager& productManager, bool shiftDown)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-    if (shiftDown)
-    {
-        if (productManager.isQueuePaused())
-            productManager.resumeQueue();
-        else
-            productManager.pauseQueue();
-        return;
-    }
-
-    productManager.pauseQueue();
-    // The answer may come after the header has gone; the manager is what it acts on.
-    juce::WeakReference<ProductManager> manager (&productManager);
-    const auto onAnswer = [manager] (int button)
-    {
-        if (manager == nullptr)
-            return;
-        manager->resumeQueue();
-        if (button == 1)
-            manager->cancelAll (true);
-    };
-    behaviour.confirmDestructive (origin, "Cancel", "Stop all downloads?", " Continue | Stop ", onAnswer, "/confirmDestructive");
-}
 void updateQueueControls (juce::Component& header, juce::Component& cancelButton, GUI_ProgressBar& progressBar, const ProductManager& productManager, const ProgressFormatter& formatter)
 {
     JUCE_ASSERT_MESSAGE_THREAD

@@ -3,6 +3,7 @@
 #include "SettingsPanel.h"
 
 #include "controller/Controller.h"
+#include "products/LibraryFolderChecks.h"
 #include "views/style/GuiPalette.h"
 
 #include <ElevatedFileOperations.h>
@@ -11,7 +12,6 @@
 #include <Logging.h>
 #include <SystemProbes.h>
 #include <platform/Drives.h>
-#include <platform/KnownFolders.h>
 
 namespace
 {
@@ -20,22 +20,6 @@ juce::File asFile (const juce::String& path)
     return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
 }
 
-juce::File nearestExisting (juce::File folder)
-{
-    while (folder.getFullPathName().isNotEmpty() && ! folder.exists() && ! folder.isRoot())
-        folder = folder.getParentDirectory();
-    return folder;
-}
-
-bool isInsideOrEqual (const juce::File& target, const juce::File& folder)
-{
-    return folder.getFullPathName().isNotEmpty() && (target == folder || target.isAChildOf (folder));
-}
-
-bool isEqual (const juce::File& target, const juce::File& folder)
-{
-    return folder.getFullPathName().isNotEmpty() && target == folder;
-}
 } // namespace
 
 //==============================================================================
@@ -123,7 +107,7 @@ void GUI_SettingsFamilies::GUI_Family::changeFamilyPathSimple()
     for (int i = 0; i < drives.size(); ++i)
     {
         items.add (driveItemText (drives[i].label, drives[i].root));
-        if (isInsideOrEqual (current, drives[i].root))
+        if (LibraryFolderChecks::isInsideOrEqual (current, drives[i].root))
             selected = i;
     }
 
@@ -146,17 +130,15 @@ void GUI_SettingsFamilies::GUI_Family::driveChosen (int driveIndex)
     const auto drives = owner->getBehaviour().drives();
     if (! juce::isPositiveAndBelow (driveIndex, drives.size()))
     {
-        Tazu::Logging::logMessage ("Move Content: the chosen drive is no longer available", 3);
+        Tazu::Logging::logMessage ("Move Content: the chosen drive is no longer available", Tazu::LogLevel::WARN);
         return;
     }
 
     const auto root = drives[driveIndex].root;
-    auto target = ContentDrives::libraryBase ({ root, 0 }).getChildFile ("Tazu");
-    if (! target.getFileName().contains (family))
-    {
-        target = target.getChildFile (family + " library");
+    const auto chosen = ContentDrives::libraryBase ({ root, 0 }).getChildFile ("Tazu");
+    const auto target = LibraryFolderChecks::libraryTarget (chosen, family);
+    if (target != chosen)
         target.createDirectory();
-    }
     changeFamilyPath (true, target);
 }
 
@@ -170,7 +152,7 @@ void GUI_SettingsFamilies::GUI_Family::changeFamilyPathLegacy (bool move, bool u
     if (useDefault)
     {
         const auto target = manager.getDefaultLibraryFolder (family, false);
-        Tazu::Logging::logMessage ("Requesting admin access to create: " + target.getFullPathName(), 3);
+        Tazu::Logging::logMessage ("Requesting admin access to create: " + target.getFullPathName(), Tazu::LogLevel::WARN);
         if (target.getFullPathName().isNotEmpty())
         {
             ElevatedFileOperations batch;
@@ -187,7 +169,7 @@ void GUI_SettingsFamilies::GUI_Family::changeFamilyPathLegacy (bool move, bool u
                     {
                         if (chosen == juce::File())
                             return;
-                        const auto target = libraryTarget (chosen, family);
+                        const auto target = LibraryFolderChecks::libraryTarget (chosen, family);
                         if (target != chosen)
                             target.createDirectory();
                         changeFamilyPath (move, target); });
@@ -197,7 +179,7 @@ void GUI_SettingsFamilies::GUI_Family::changeFamilyPath (bool move, juce::File t
 {
     JUCE_ASSERT_MESSAGE_THREAD
     const auto current = asFile (owner->productManager.getFamilyFolder (family));
-    const auto decision = decidePathChange (family, current, move, target, owner->getBehaviour().volumes());
+    const auto decision = LibraryFolderChecks::decidePathChange (family, current, move, target, owner->getBehaviour().volumes());
     if (decision.refusal.isNotEmpty())
         owner->controller.showError (decision.refusal);
     if (! decision.accepted)
@@ -236,88 +218,6 @@ void GUI_SettingsFamilies::GUI_Drive::resized()
 
 //==============================================================================
 // Checks
-
-GUI_SettingsFamilies::PathDecision GUI_SettingsFamilies::decidePathChange (const juce::String& family,
-                                                                           const juce::File& current,
-                                                                           bool move,
-                                                                           const juce::File& target,
-                                                                           const juce::Array<Tazu::Drives::Volume>& volumes)
-{
-    PathDecision decision;
-    const auto refuse = [&decision] (const juce::String& text)
-    {
-        decision.refusal = text;
-        decision.accepted = false;
-        return decision;
-    };
-
-    if (target.getFullPathName().isEmpty())
-        return decision;
-
-    if (current.isDirectory() && move && current.getFileName().contains (family))
-    {
-        if (target == current)
-            return refuse ("Content folder is already in this location.");
-        if (target.isAChildOf (current))
-            return refuse ("Destination folder can not be inside source folder.");
-        decision.moving = true;
-
-        // Another volume (told by device, not by equal free space) must hold the content.
-        if (! Tazu::Drives::areOnSameVolume (current, target)
-            && nearestExisting (target).getBytesFreeOnVolume() < ProductManager::getFolderSize (current))
-            return refuse ("The destination drive does not have enough free space for the content folder.");
-    }
-
-    const auto prefix = "Unable to set library to: '" + target.getFullPathName() + "'. ";
-    if (isUnsuitableLocation (target, volumes))
-        return refuse (prefix + "Not a suitable location for content.");
-    if (! ProductManager::hasWriteAccess (target))
-        return refuse (prefix + "Unable to write to folder.");
-
-    decision.accepted = true;
-    return decision;
-}
-
-bool GUI_SettingsFamilies::isUnsuitableLocation (const juce::File& target, const juce::Array<Tazu::Drives::Volume>& volumes)
-{
-    using KF = Tazu::KnownFolders;
-    const auto special = [] (juce::File::SpecialLocationType type)
-    { return juce::File::getSpecialLocation (type); };
-
-    for (const auto& folder : { KF::desktop(),
-                                KF::temporaryFolder(),
-                                special (juce::File::tempDirectory),
-                                KF::programFiles() }) // this platform has no system or x86 program folder of its own
-        if (isInsideOrEqual (target, folder))
-            return true;
-
-    for (const auto& folder : { KF::home(),
-                                special (juce::File::userMusicDirectory),
-                                special (juce::File::userDocumentsDirectory),
-                                special (juce::File::userMoviesDirectory),
-                                KF::desktop(),
-                                special (juce::File::userPicturesDirectory),
-                                KF::commonDocuments(),
-                                KF::commonApplicationData() })
-        if (isEqual (target, folder))
-            return true;
-
-    juce::Array<juce::File> roots;
-    juce::File::findFileSystemRoots (roots);
-    for (const auto& volume : volumes)
-        roots.add (volume.root);
-    for (const auto& root : roots)
-        if (isEqual (target, root))
-            return true;
-    return false;
-}
-
-juce::File GUI_SettingsFamilies::libraryTarget (const juce::File& chosen, const juce::String& family)
-{
-    if (chosen.getFileName().contains (family))
-        return chosen;
-    return chosen.getChildFile (family + " library");
-}
 
 juce::String GUI_SettingsFamilies::driveKeyOf (const juce::File& folder)
 {

@@ -108,27 +108,6 @@ public:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GUI_Drive)
     };
 
-    /** What changeFamilyPath decided: the refusal text (empty when accepted; also empty
-        for an empty target, which ends without a message) and whether it moves. */
-    struct PathDecision
-    {
-        bool accepted = false;
-        bool moving = false;
-        juce::String refusal;
-    };
-
-    /** The checks of a content-folder change for a family whose current folder is
-        current; volumes are the mounted volumes (their roots are unsuitable). */
-    static PathDecision decidePathChange (const juce::String& family, const juce::File& current, bool move, const juce::File& target, const juce::Array<Tazu::Drives::Volume>& volumes);
-
-    /** True for folders content may not go to: system, home and personal folders, the
-        file-system roots and the roots of the volumes. */
-    static bool isUnsuitableLocation (const juce::File& target, const juce::Array<Tazu::Drives::Volume>& volumes);
-
-    /** The folder a chosen folder stands for: the chosen one when its name holds the
-        family key (case-sensitive), else its child key + " library". */
-    static juce::File libraryTarget (const juce::File& chosen, const juce::String& family);
-
     /** The drive rows' key of a folder: the decimal volume id (0 when unreadable). */
     static juce::String driveKeyOf (const juce::File& folder);
 

@@ -2,7 +2,7 @@
 
 #include "SettingsPanel.h"
 
-#include "AppSettings.h"
+#include <SettingsKeys.h>
 
 namespace
 {
@@ -21,11 +21,6 @@ void layoutSwitches (juce::Component& page, const juce::Array<Tazu::IOSToggle*>&
         rest -= gap;
     }
 }
-
-void storeBool (Tazu::JsonFile& settings, const juce::String& key, bool value)
-{
-    Tazu::setValueAtPath (settings.data, key, juce::var (value));
-}
 } // namespace
 
 //==============================================================================
@@ -36,16 +31,16 @@ GUI_SettingsFormats::GUI_SettingsFormats (Tazu::JsonFile& settingsIn, ProductMan
     setDescription ("plugin formats");
     setFocusContainerType (juce::Component::FocusContainerType::focusContainer);
 
-    const std::pair<Tazu::IOSToggle*, const AppSettings::BoolKey*> rows[] = {
-        { &vst2, &AppSettings::formatVst2 },
-        { &vst3, &AppSettings::formatVst3 },
-        { &aax, &AppSettings::formatAax },
+    const std::pair<Tazu::IOSToggle*, const Tazu::Settings::BoolKey*> rows[] = {
+        { &vst2, &Tazu::Settings::formatVst2 },
+        { &vst3, &Tazu::Settings::formatVst3 },
+        { &aax, &Tazu::Settings::formatAax },
     };
     for (auto [toggle, key] : rows)
     {
-        toggle->setToggleState (AppSettings::read (settings, *key), juce::dontSendNotification);
-        toggle->onClick = [this, toggle = toggle, path = key->path]
-        { formatSwitched (*toggle, path); };
+        toggle->setToggleState (Tazu::Settings::read (settings, *key), juce::dontSendNotification);
+        toggle->onClick = [this, toggle = toggle, key = key]
+        { formatSwitched (*toggle, *key); };
         addAndMakeVisible (*toggle);
         switches.add (toggle);
     }
@@ -67,18 +62,18 @@ ProductManager::PluginFormats GUI_SettingsFormats::getFormats() const
     return formats;
 }
 
-void GUI_SettingsFormats::formatSwitched (Tazu::IOSToggle& toggle, const juce::String& key)
+void GUI_SettingsFormats::formatSwitched (Tazu::IOSToggle& toggle, const Tazu::Settings::BoolKey& key)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    storeBool (settings, key, toggle.getToggleState());
+    Tazu::Settings::write (settings, key, toggle.getToggleState());
 
+    // One format stays on: the last one switched off turns VST3 on again.
     if (! (vst2.getToggleState() || vst3.getToggleState() || aax.getToggleState()))
     {
         vst3.setToggleState (true, juce::dontSendNotification);
-        storeBool (settings, AppSettings::formatVst3.path, true);
+        Tazu::Settings::write (settings, Tazu::Settings::formatVst3, true);
     }
 
-    settings.save();
     productManager.setPluginFormats (getFormats());
 }
 
@@ -100,18 +95,18 @@ GUI_SettingsOptions::GUI_SettingsOptions (Tazu::JsonFile& settingsIn, ProductMan
     setDescription ("advanced");
     setFocusContainerType (juce::Component::FocusContainerType::focusContainer);
 
-    const std::pair<Tazu::IOSToggle*, const AppSettings::BoolKey*> rows[] = {
-        { &confirmDestructive, &AppSettings::confirmDestructive },
-        { &notifications, &AppSettings::notifications },
-        { &autoUpdate, &AppSettings::autoUpdate },
+    const std::pair<Tazu::IOSToggle*, const Tazu::Settings::BoolKey*> rows[] = {
+        { &confirmDestructive, &Tazu::Settings::confirmDestructive },
+        { &notifications, &Tazu::Settings::notifications },
+        { &autoUpdate, &Tazu::Settings::autoUpdate },
     };
     for (auto [toggle, key] : rows)
     {
-        const auto state = AppSettings::read (settings, *key);
+        const auto state = Tazu::Settings::read (settings, *key);
         toggle->setToggleState (state, juce::dontSendNotification);
         handOn (key->path, state);
-        toggle->onClick = [this, toggle = toggle, path = key->path]
-        { optionSwitched (*toggle, path); };
+        toggle->onClick = [this, toggle = toggle, key = key]
+        { optionSwitched (*toggle, *key); };
         addAndMakeVisible (*toggle);
         switches.add (toggle);
     }
@@ -123,19 +118,18 @@ GUI_SettingsOptions::~GUI_SettingsOptions() = default;
 
 void GUI_SettingsOptions::handOn (const juce::String& key, bool state)
 {
-    if (key == AppSettings::notifications.path)
+    if (key == Tazu::Settings::notifications.path)
         productManager.setShowNotifications (state);
-    else if (key == AppSettings::autoUpdate.path)
+    else if (key == Tazu::Settings::autoUpdate.path)
         productManager.setAutoUpdate (state);
 }
 
-void GUI_SettingsOptions::optionSwitched (Tazu::IOSToggle& toggle, const juce::String& key)
+void GUI_SettingsOptions::optionSwitched (Tazu::IOSToggle& toggle, const Tazu::Settings::BoolKey& key)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     const auto state = toggle.getToggleState();
-    storeBool (settings, key, state);
-    settings.save();
-    handOn (key, state);
+    Tazu::Settings::write (settings, key, state);
+    handOn (key.path, state);
 }
 
 void GUI_SettingsOptions::paint (juce::Graphics& g)

@@ -4,6 +4,7 @@
 
 #include <IOSToggle.h>
 #include <JsonFile.h>
+#include <SettingsKeys.h>
 
 /** The settings page "Plugin Formats": switches for VST2, VST3 and AAX. Each flip is
     stored at once and handed to ProductManager; at least one of the three stays on
@@ -26,7 +27,7 @@ public:
     void resized() override;
 
 private:
-    void formatSwitched (Tazu::IOSToggle& toggle, const juce::String& key);
+    void formatSwitched (Tazu::IOSToggle& toggle, const Tazu::Settings::BoolKey& key);
 
     Tazu::JsonFile& settings;
     ProductManager& productManager;
@@ -56,7 +57,7 @@ public:
     void resized() override;
 
 private:
-    void optionSwitched (Tazu::IOSToggle& toggle, const juce::String& key);
+    void optionSwitched (Tazu::IOSToggle& toggle, const Tazu::Settings::BoolKey& key);
     void handOn (const juce::String& key, bool state);
 
     Tazu::JsonFile& settings;

@@ -2,8 +2,8 @@
 
 #include "SettingsPanel.h"
 
-#include "AppSettings.h"
 #include "views/style/GuiPalette.h"
+#include <SettingsKeys.h>
 
 #include <Logging.h>
 
@@ -29,7 +29,7 @@ juce::File storedFolder (const juce::String& text, const juce::File& fallback, c
 {
     if (juce::File::isAbsolutePath (text))
         return juce::File (text);
-    Tazu::Logging::logMessage ("Ignoring " + key + " in the settings, not an absolute folder: " + text.quoted(), 3);
+    Tazu::Logging::logMessage ("Ignoring " + key + " in the settings, not an absolute folder: " + text.quoted(), Tazu::LogLevel::WARN);
     return fallback;
 }
 } // namespace
@@ -42,7 +42,7 @@ GUI_SettingsPaths::GUI_SettingsPaths (AppBehaviour& behaviourIn, Tazu::JsonFile&
     setDescription ("paths");
     setFocusContainerType (juce::Component::FocusContainerType::focusContainer);
 
-    productManager.setUserFolder (storedFolder (AppSettings::read (settings, AppSettings::userPath), defaultUserFolder(), AppSettings::userPath.path), false);
+    productManager.setUserFolder (storedFolder (Tazu::Settings::read (settings, Tazu::Settings::userPath), defaultUserFolder(), Tazu::Settings::userPath.path), false);
     userFolder.folderLabel.setText (productManager.getUserFolderRoot(), juce::dontSendNotification);
     userFolder.moveButton.onClick = [this]
     { moveUserFolder(); };
@@ -50,8 +50,8 @@ GUI_SettingsPaths::GUI_SettingsPaths (AppBehaviour& behaviourIn, Tazu::JsonFile&
     { resetUserFolder(); };
     addAndMakeVisible (userFolder);
 
-    productManager.setVst2Path (storedFolder (AppSettings::read (settings, AppSettings::vst2Path), defaultVst2Folder(), AppSettings::vst2Path.path), false);
-    vst2Folder.folderLabel.setText (productManager.getVst2Folder(), juce::dontSendNotification);
+    productManager.setVst2Path (storedFolder (Tazu::Settings::read (settings, Tazu::Settings::vst2Path), defaultVst2Folder(), Tazu::Settings::vst2Path.path), false);
+    vst2Folder.folderLabel.setText (productManager.getVst2Path(), juce::dontSendNotification);
     vst2Folder.moveButton.onClick = [this]
     { moveVst2Folder(); };
     vst2Folder.defaultButton.onClick = [this]
@@ -65,18 +65,18 @@ GUI_SettingsPaths::~GUI_SettingsPaths() = default;
 
 juce::File GUI_SettingsPaths::defaultUserFolder()
 {
-    return juce::File (AppSettings::defaultUserPath());
+    return juce::File (Tazu::Settings::defaultUserPath());
 }
 
 juce::File GUI_SettingsPaths::defaultVst2Folder()
 {
-    return juce::File (AppSettings::defaultVst2Path());
+    return juce::File (Tazu::Settings::defaultVst2Path());
 }
 
 void GUI_SettingsPaths::update()
 {
     userFolder.folderLabel.setText (juce::File (productManager.getUserFolderRoot()).getFullPathName(), juce::dontSendNotification);
-    vst2Folder.folderLabel.setText (juce::File (productManager.getVst2Folder()).getFullPathName(), juce::dontSendNotification);
+    vst2Folder.folderLabel.setText (juce::File (productManager.getVst2Path()).getFullPathName(), juce::dontSendNotification);
     setSize (0, pageHeight);
 }
 
@@ -127,7 +127,7 @@ void GUI_SettingsPaths::userFolderChosen (const juce::File& chosen)
         return;
     }
 
-    AppSettings::write (settings, AppSettings::userPath, target.getFullPathName());
+    Tazu::Settings::write (settings, Tazu::Settings::userPath, target.getFullPathName());
     userFolder.folderLabel.setText (target.getFullPathName(), juce::dontSendNotification);
     productManager.setUserFolder (target, true);
 }
@@ -138,13 +138,13 @@ void GUI_SettingsPaths::resetUserFolder()
     const auto target = defaultUserFolder();
     userFolder.folderLabel.setText (target.getFullPathName(), juce::dontSendNotification);
     productManager.setUserFolder (target, true);
-    AppSettings::write (settings, AppSettings::userPath, target.getFullPathName());
+    Tazu::Settings::write (settings, Tazu::Settings::userPath, target.getFullPathName());
 }
 
 void GUI_SettingsPaths::moveVst2Folder()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    chooser.launch ("Set VST2 folder", juce::File (productManager.getVst2Folder()), [this] (const juce::File& chosen)
+    chooser.launch ("Set VST2 folder", juce::File (productManager.getVst2Path()), [this] (const juce::File& chosen)
                     { vst2FolderChosen (chosen); });
 }
 
@@ -165,7 +165,7 @@ void GUI_SettingsPaths::vst2FolderChosen (const juce::File& chosen)
     }
 
     vst2Folder.folderLabel.setText (chosen.getFullPathName(), juce::dontSendNotification);
-    AppSettings::write (settings, AppSettings::vst2Path, chosen.getFullPathName());
+    Tazu::Settings::write (settings, Tazu::Settings::vst2Path, chosen.getFullPathName());
     productManager.setVst2Path (chosen, true);
 }
 
@@ -174,7 +174,7 @@ void GUI_SettingsPaths::resetVst2Folder()
     JUCE_ASSERT_MESSAGE_THREAD
     const auto target = defaultVst2Folder();
     vst2Folder.folderLabel.setText (target.getFullPathName(), juce::dontSendNotification);
-    AppSettings::write (settings, AppSettings::vst2Path, target.getFullPathName());
+    Tazu::Settings::write (settings, Tazu::Settings::vst2Path, target.getFullPathName());
     productManager.setVst2Path (target, true);
 }
 

@@ -1,10 +1,10 @@
 #include "GUI_Sidebar.h"
 
 #include "AppIcons.h"
-#include "AppSettings.h"
 #include "views/common/LookAndFeelFonts.h"
 #include "views/progress/ProgressFormatter.h"
 #include "views/style/GuiPalette.h"
+#include <SettingsKeys.h>
 
 #include <JsonFile.h>
 
@@ -110,7 +110,7 @@ void GUI_Sidebar::handleAsyncUpdate()
 
     build();
 
-    const auto stored = AppSettings::read (settings, AppSettings::selectedFamily);
+    const auto stored = Tazu::Settings::read (settings, Tazu::Settings::selectedFamily);
     const auto& families = productManager.getFamilies();
     int index = 0;
     for (size_t i = 0; i < families.size(); ++i)
@@ -160,7 +160,7 @@ void GUI_Sidebar::select (int index)
 
     const auto& families = productManager.getFamilies();
     if (index >= 0 && index < (int) families.size())
-        AppSettings::write (settings, AppSettings::selectedFamily, families[(size_t) index]);
+        Tazu::Settings::write (settings, Tazu::Settings::selectedFamily, families[(size_t) index]);
 
     queueButton.setToggleState (index == queueIndex, juce::dontSendNotification);
     settingsButton.setToggleState (index == settingsIndex, juce::dontSendNotification);

@@ -36,4 +36,11 @@ std::optional<juce::int64> freeBytes (const juce::File& path);
 /** Splits one line of /proc/self/mounts into device and mount point (octal escapes
     decoded); always false on Windows, which has no mount table. */
 bool parseMountLine (const juce::String& line, juce::String& device, juce::String& mountPoint);
+
+/** The platform's side of freeBytes (platform/linux or platform/windows). */
+namespace native
+{
+    /** Free bytes this process may use on the volume of an existing folder. */
+    std::optional<juce::int64> freeBytesOfFolder (const juce::File& folder);
+} // namespace native
 } // namespace Tazu::Drives

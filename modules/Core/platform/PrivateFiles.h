@@ -25,6 +25,11 @@ struct PrivateFiles
         the maker's shared folder when only that one exists, created 0700 or tightened, and
         the log files in its "log" folder tightened. */
     static juce::File prepareApplicationDataFolder();
+
+private:
+    /** The end of prepareApplicationDataFolder on every platform: the folder created or
+        tightened, and the files of its "log" folder tightened. */
+    static juce::File prepareFolderAndLog (const juce::File& folder);
 };
 
 } // namespace Tazu

@@ -68,7 +68,7 @@ TEST_F (Vst2FolderTest, WithoutMovingOnlyTheFolderChanges)
     LogWatch log;
     manager->setVst2Path (newFolder, false);
 
-    EXPECT_EQ (manager->getVst2Folder(), newFolder.getFullPathName());
+    EXPECT_EQ (manager->getVst2Path(), newFolder.getFullPathName());
     EXPECT_EQ (recorder.count ("folders"), 1);
     EXPECT_EQ (log.count ("VST2 path: " + newFolder.getFullPathName(), productlog::info), 1);
     EXPECT_FALSE (log.contains ("Requesting admin access"));
@@ -96,7 +96,7 @@ TEST_F (Vst2FolderTest, MovesEachPluginOnceAndLeavesExistingTargets)
 
     EXPECT_EQ (log.count ("Requesting admin access to move vst2 plugin", productlog::warn), 1);
     EXPECT_EQ (recorder.count ("folders"), 2);
-    EXPECT_EQ (manager->getVst2Folder(), newFolder.getFullPathName());
+    EXPECT_EQ (manager->getVst2Path(), newFolder.getFullPathName());
 }
 
 TEST_F (Vst2FolderTest, NothingToMoveStillLogsAndRunsNoBatch)

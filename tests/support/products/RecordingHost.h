@@ -5,10 +5,12 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 /** A product layer's host for tests: the content drives and the free space it is told
-    (by default no drives and the real free space), and the quit requests it got. The window and
+    (by default no drives and the real free space), the time it is told, and the quit
+    requests it got. The window and
     controller tests use RecordingBehaviour, which extends it. Any thread. */
 class RecordingHost : public virtual ProductHost
 {
@@ -35,6 +37,12 @@ public:
     }
 
     int quitCount() const { return (int) quits().size(); }
+
+    /** The time now() answers; empty: the system clock. Set it before the code under test
+        runs (not guarded). */
+    std::optional<juce::Time> time;
+
+    juce::Time now() override { return time.value_or (juce::Time::getCurrentTime()); }
 
     std::vector<ContentDrives::Drive> contentDrives() override
     {

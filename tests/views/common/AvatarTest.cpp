@@ -7,9 +7,7 @@
 #include <ServerLogin.h>
 #include <TestEnvironment.h>
 
-#if TAZU_WITH_SERVICE
 #include <testing/TestService.h>
-#endif
 
 #include <gtest/gtest.h>
 
@@ -137,7 +135,6 @@ TEST_F (AvatarTest, UnderThePointerThePictureHasMoreContrast)
     EXPECT_EQ (avatar.picture.getPixelAt (5, 5), colour) << "the picture itself is unchanged";
 }
 
-#if TAZU_WITH_SERVICE
 TEST_F (AvatarTest, EachSignInShowsThatAccountsPicture)
 {
     TazuService::TestService service;
@@ -173,4 +170,3 @@ TEST_F (AvatarTest, EachSignInShowsThatAccountsPicture)
     ASSERT_EQ (centres.size(), 2u);
     EXPECT_GT (ViewTest::colourDistance (centres[0], centres[1]), 20) << "the second account's picture replaced the first";
 }
-#endif

@@ -2,10 +2,10 @@
 
 #include "ManagerFixture.h"
 
+#include "controller/Controller.h"
 #include <RecordingBehaviour.h>
 
 #include "products/Metadata.h"
-#include "views/content/ContentDependencies.h"
 #include "views/content/GUI_ContentArea.h"
 #include "views/content/GUI_IconLoader.h"
 #include "views/content/GUI_ProductCard.h"
@@ -31,7 +31,7 @@ inline juce::String catalogueOf (const juce::StringArray& mainRecords, const juc
 
 /** A product manager read from a catalogue text (no network), with Metadata, a
     controller and the application's look and feel, for cards and content areas. The
-    views' dialogs and clock are behaviour's; the manager's drives are the host's. */
+    views' dialogs are behaviour's; the manager's drives and clock are the host's. */
 class ContentTest : public ManagerTest
 {
 protected:

@@ -54,18 +54,18 @@ TEST (ContentOrdering, EachSortCodeOrdersByItsKey)
         bool before;
     };
     const Case cases[] = {
-        { older, newer, ContentOrdering::alphabetical, true },
-        { newer, older, ContentOrdering::alphabetical, false },
-        { newer, older, ContentOrdering::purchaseDate, true }, // the later purchase first
-        { older, newer, ContentOrdering::purchaseDate, false },
-        { older, newer, ContentOrdering::releaseDate, true }, // the later release first
-        { sameRelease, older, ContentOrdering::releaseDate, true }, // equal dates: by name
-        { older, sameRelease, ContentOrdering::releaseDate, false },
-        { sameRelease, older, ContentOrdering::purchaseDate, true },
-        { newer, older, ContentOrdering::queueOrder, true },
-        { older, sameRelease, ContentOrdering::queueOrder, false },
+        { older, newer, product::Sort::alphabetical, true },
+        { newer, older, product::Sort::alphabetical, false },
+        { newer, older, product::Sort::purchaseDate, true }, // the later purchase first
+        { older, newer, product::Sort::purchaseDate, false },
+        { older, newer, product::Sort::releaseDate, true }, // the later release first
+        { sameRelease, older, product::Sort::releaseDate, true }, // equal dates: by name
+        { older, sameRelease, product::Sort::releaseDate, false },
+        { sameRelease, older, product::Sort::purchaseDate, true },
+        { newer, older, product::Sort::queueOrder, true },
+        { older, sameRelease, product::Sort::queueOrder, false },
         { entry ("B"), entry ("A"), 0, false }, // unknown codes sort by name
-        { entry ("A"), entry ("A"), ContentOrdering::alphabetical, false }, // strict
+        { entry ("A"), entry ("A"), product::Sort::alphabetical, false }, // strict
     };
     for (const auto& c : cases)
         EXPECT_EQ (ContentOrdering::comesBefore (c.a, c.b, c.sort), c.before)

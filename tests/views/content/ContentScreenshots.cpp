@@ -1,6 +1,7 @@
 #include "ContentFixture.h"
 
 #include "views/progress/ProgressFormatter.h"
+#include "views/style/GuiPalette.h"
 
 // A tool, not a test: writes what a user sees of the content views to build/screenshots/,
 // from a real window on the X server (it checks nothing of what it draws): the Welko family's grid (a free, a new, an outdated and a downloading

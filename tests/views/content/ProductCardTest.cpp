@@ -44,7 +44,7 @@ protected:
         ContentTest::SetUp();
         // Fixed clock: purchases are dated relative to it.
         today = juce::Time (2026, 5, 15, 15, 30, 0, 0, true);
-        behaviour.time = today;
+        host.time = today; // the manager's clock, which the badges read
         load (catalogueOf ({ productRecord (pluginId, "main", "Welko") },
                            { productRecord (padsId, "exp", "Deep Pads", "\"PAYMENT_DATE\":\"2025-01-01\""),
                              productRecord (freeId, "exp", "Starter", "\"FREE\":true,\"PAYMENT_DATE\":\"2020-01-01\""),
@@ -74,30 +74,6 @@ protected:
     juce::Time today;
     std::unique_ptr<GUI_IconLoader> loader;
 };
-
-TEST_F (ProductCardTest, IsNewForThirtyDaysAfterThePurchaseDay)
-{
-    struct Case
-    {
-        juce::String date;
-        bool isNew;
-    };
-    const Case cases[] = {
-        { dateDaysBefore (today, 30), true },
-        { dateDaysBefore (today, 31), false },
-        { dateDaysBefore (today, 0), true },
-        { dateDaysBefore (today, -5), true }, // a date in the future counts as new
-        { "", false },
-        { "soon", false },
-        { dateDaysBefore (today, 400), false },
-    };
-    for (const auto& c : cases)
-    {
-        product::Info info;
-        info.paymentDate = c.date.toStdString();
-        EXPECT_EQ (GUI_ProductCard::isNewProduct (info, today), c.isNew) << "bought " << c.date << ", today " << today.toString (true, true);
-    }
-}
 
 TEST_F (ProductCardTest, MenuEntriesFollowTheStatusAndIdleness)
 {

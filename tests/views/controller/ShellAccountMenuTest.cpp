@@ -1,8 +1,8 @@
 #include "ControllerFixture.h"
 
-#include "AppSettings.h"
 #include "MainComponent.h"
 #include "controller/AccountMenu.h"
+#include <SettingsKeys.h>
 
 #include <LoggingWindow.h>
 
@@ -18,7 +18,7 @@ protected:
         ASSERT_TRUE (service.ok()) << service.error();
         Tazu::KnownFolders::applicationDataFolder().createDirectory();
         settings = std::make_unique<Tazu::JsonFile> (Tazu::KnownFolders::applicationDataFolder().getChildFile ("settings.json"));
-        AppSettings::write (*settings, AppSettings::eulaVersion, MainComponent::eulaHash (MainComponent::eulaText()));
+        Tazu::Settings::write (*settings, Tazu::Settings::eulaVersion, MainComponent::eulaHash (MainComponent::eulaText()));
 
         juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel); // as the program does
         main = std::make_unique<MainComponent> (*settings);

@@ -8,7 +8,7 @@
 #include "views/headers/GUI_QueueHeader.h"
 #include "views/headers/HeaderQueueStatus.h"
 
-#include "AppSettings.h"
+#include <SettingsKeys.h>
 
 namespace
 {
@@ -266,7 +266,7 @@ TEST_P (StopAllTest, WithConfirmationsOffTheStopIsImmediate)
     for (const bool confirm : { true, false })
     {
         SCOPED_TRACE (confirm ? "confirmations on" : "confirmations off");
-        AppSettings::write (*settings, AppSettings::confirmDestructive, confirm);
+        Tazu::Settings::write (*settings, Tazu::Settings::confirmDestructive, confirm);
         behaviour.dialogs.clear();
         auto header = makeHeader();
         clickWith (showStopButton (*header), {});

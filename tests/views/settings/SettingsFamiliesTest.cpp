@@ -1,5 +1,6 @@
 #include "SettingsFixture.h"
 
+#include "products/LibraryFolderChecks.h"
 #include "views/settings/GUI_SettingsFamilies.h"
 
 #include <AppTestSupport.h>
@@ -58,10 +59,13 @@ protected:
     {
         struct EndListener : ProductManager::Listener
         {
-            bool ended = false;
+            explicit EndListener (ProductManager& m) : manager (m) { manager.addListener (this); }
+            ~EndListener() override { manager.removeListener (this); }
             void taskStateChanged (Task, State state, float) override { ended = ended || state == State::finished; }
-        } listener;
-        ProductManager::ScopedListener scoped (*manager, listener);
+
+            ProductManager& manager;
+            bool ended = false;
+        } listener { *manager };
         return TazuTest::pumpUntil ([&]
                                     { return listener.ended; },
                                     10000);
@@ -352,7 +356,7 @@ TEST (SettingsFamiliesNaming, ChosenFolderNeedsTheFamilyKeyInItsName)
         { "/data/kora", "/data/kora/KORA library" },
     };
     for (const auto& [chosen, expected] : cases)
-        EXPECT_EQ (GUI_SettingsFamilies::libraryTarget (juce::File (chosen), "KORA").getFullPathName(), expected) << chosen;
+        EXPECT_EQ (LibraryFolderChecks::libraryTarget (juce::File (chosen), "KORA").getFullPathName(), expected) << chosen;
 }
 
 TEST_F (SettingsFamiliesTest, PathChangeRefusals)
@@ -400,7 +404,7 @@ TEST_F (SettingsFamiliesTest, PathChangeRefusals)
 
     for (const auto& c : cases)
     {
-        const auto d = GUI_SettingsFamilies::decidePathChange ("KORA", c.current, c.move, c.target, behaviour.volumes());
+        const auto d = LibraryFolderChecks::decidePathChange ("KORA", c.current, c.move, c.target, behaviour.volumes());
         EXPECT_EQ (d.accepted, c.accepted) << c.name;
         EXPECT_EQ (d.moving, c.moving) << c.name;
         EXPECT_EQ (d.refusal, c.refusal) << c.name;
@@ -425,11 +429,11 @@ TEST_F (SettingsFamiliesTest, FreeSpaceCountsOnlyOnAnotherVolume)
 
     const auto sameVolume = driveD.getChildFile ("Tazu/KORA library");
     sameVolume.createDirectory();
-    const auto same = GUI_SettingsFamilies::decidePathChange ("KORA", current, true, sameVolume, behaviour.volumes());
+    const auto same = LibraryFolderChecks::decidePathChange ("KORA", current, true, sameVolume, behaviour.volumes());
     EXPECT_TRUE (same.accepted);
     EXPECT_TRUE (same.moving);
 
-    const auto other = GUI_SettingsFamilies::decidePathChange ("KORA", current, true, otherVolume.getChildFile ("KORA library"), behaviour.volumes());
+    const auto other = LibraryFolderChecks::decidePathChange ("KORA", current, true, otherVolume.getChildFile ("KORA library"), behaviour.volumes());
     EXPECT_FALSE (other.accepted);
     EXPECT_EQ (other.refusal, "The destination drive does not have enough free space for the content folder.");
 }

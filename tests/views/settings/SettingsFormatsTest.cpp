@@ -2,7 +2,7 @@
 
 #include "views/settings/GUI_SettingsFormats.h"
 
-#include "AppSettings.h"
+#include <SettingsKeys.h>
 
 namespace
 {
@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P (
 
 TEST_F (SettingsFormatsTest, SwitchesReadTheFileAndSitInRows)
 {
-    AppSettings::write (*settings, AppSettings::formatVst3, false);
+    Tazu::Settings::write (*settings, Tazu::Settings::formatVst3, false);
     GUI_SettingsFormats page (*settings, *manager);
     page.setSize (650, page.getHeight());
 

@@ -7,7 +7,7 @@
 #include "views/settings/GUI_SettingsPaths.h"
 #include "views/style/GUI_LookAndFeel.h"
 
-#include "AppSettings.h"
+#include <SettingsKeys.h>
 
 namespace
 {
@@ -46,7 +46,7 @@ TEST_F (SettingsFrameTest, FirstRunHandsTheDefaultsToTheManagerAndStoresNothing)
     makeFrame();
 
     EXPECT_EQ (manager->getUserFolderRoot(), Tazu::KnownFolders::makerDocumentsFolder().getChildFile ("User Content").getFullPathName());
-    EXPECT_EQ (manager->getVst2Folder(), Tazu::KnownFolders::programFiles().getChildFile ("VSTPlugins").getFullPathName());
+    EXPECT_EQ (manager->getVst2Path(), Tazu::KnownFolders::programFiles().getChildFile ("VSTPlugins").getFullPathName());
     const auto formats = manager->getPluginFormats();
     EXPECT_TRUE (formats.vst2 && formats.vst3 && formats.aax && formats.au);
     EXPECT_FALSE (formats.clap);
@@ -61,17 +61,17 @@ TEST_F (SettingsFrameTest, StoredValuesReachTheManagerWhenTheFrameIsBuilt)
 {
     const auto userRoot = work.getChildFile ("Mine/User Content");
     const auto vst2 = work.getChildFile ("VST");
-    AppSettings::write (*settings, AppSettings::userPath, userRoot.getFullPathName());
-    AppSettings::write (*settings, AppSettings::vst2Path, vst2.getFullPathName());
-    AppSettings::write (*settings, AppSettings::formatVst2, false);
-    AppSettings::write (*settings, AppSettings::formatAax, false);
-    AppSettings::write (*settings, AppSettings::autoUpdate, false);
-    AppSettings::write (*settings, AppSettings::notifications, false);
+    Tazu::Settings::write (*settings, Tazu::Settings::userPath, userRoot.getFullPathName());
+    Tazu::Settings::write (*settings, Tazu::Settings::vst2Path, vst2.getFullPathName());
+    Tazu::Settings::write (*settings, Tazu::Settings::formatVst2, false);
+    Tazu::Settings::write (*settings, Tazu::Settings::formatAax, false);
+    Tazu::Settings::write (*settings, Tazu::Settings::autoUpdate, false);
+    Tazu::Settings::write (*settings, Tazu::Settings::notifications, false);
 
     makeFrame();
 
     EXPECT_EQ (manager->getUserFolderRoot(), userRoot.getFullPathName());
-    EXPECT_EQ (manager->getVst2Folder(), vst2.getFullPathName());
+    EXPECT_EQ (manager->getVst2Path(), vst2.getFullPathName());
     const auto formats = manager->getPluginFormats();
     EXPECT_FALSE (formats.vst2);
     EXPECT_TRUE (formats.vst3);
@@ -86,7 +86,7 @@ TEST_F (SettingsFrameTest, StoredFolderThatIsNotAbsoluteFallsBackToTheDefault)
     Tazu::setValueAtPath (settings->data, "/vst2path", 12);
     makeFrame();
     EXPECT_EQ (manager->getUserFolderRoot(), Tazu::KnownFolders::makerDocumentsFolder().getChildFile ("User Content").getFullPathName());
-    EXPECT_EQ (manager->getVst2Folder(), Tazu::KnownFolders::programFiles().getChildFile ("VSTPlugins").getFullPathName());
+    EXPECT_EQ (manager->getVst2Path(), Tazu::KnownFolders::programFiles().getChildFile ("VSTPlugins").getFullPathName());
 }
 
 struct WidthCase

@@ -2,7 +2,7 @@
 
 #include "views/settings/GUI_SettingsPaths.h"
 
-#include "AppSettings.h"
+#include <SettingsKeys.h>
 
 #include <GlobalNotifications.h>
 
@@ -54,7 +54,7 @@ TEST_F (SettingsPathsTest, RowsAndButtonsSitWhereThePageSaysTheyDo)
     EXPECT_EQ (p.userFolder.defaultButton.getBounds(), juce::Rectangle<int> (401, 4, 87, 26));
     EXPECT_EQ (p.userFolder.titleLabel.getText(), "User Folder");
     EXPECT_EQ (p.vst2Folder.titleLabel.getText(), "VST2 Folder");
-    EXPECT_EQ (p.vst2Folder.folderLabel.getText(), manager->getVst2Folder());
+    EXPECT_EQ (p.vst2Folder.folderLabel.getText(), manager->getVst2Path());
     EXPECT_EQ (p.userFolder.folderLabel.findColour (juce::Label::textColourId), juce::Colour (0x8094aac2));
 }
 
@@ -89,7 +89,7 @@ TEST_F (SettingsPathsTest, CancelledChoosersChangeNothing)
 {
     auto& p = makePage();
     const auto rootBefore = manager->getUserFolderRoot();
-    const auto vst2Before = manager->getVst2Folder();
+    const auto vst2Before = manager->getVst2Path();
 
     p.userFolder.moveButton.triggerClick();
     ASSERT_TRUE (waitForChooser (1));
@@ -101,7 +101,7 @@ TEST_F (SettingsPathsTest, CancelledChoosersChangeNothing)
     choosers[1].answer (juce::File());
 
     EXPECT_EQ (manager->getUserFolderRoot(), rootBefore);
-    EXPECT_EQ (manager->getVst2Folder(), vst2Before);
+    EXPECT_EQ (manager->getVst2Path(), vst2Before);
     EXPECT_FALSE (settingsFile.exists());
     pump (30);
     EXPECT_TRUE (dialogs.empty());
@@ -164,7 +164,7 @@ TEST_F (SettingsPathsTest, Vst2FolderInsideAnyContentFolderIsRefused)
     {
         dialogs.clear();
         choosers.clear();
-        const auto before = manager->getVst2Folder();
+        const auto before = manager->getVst2Path();
         p.vst2Folder.moveButton.triggerClick();
         ASSERT_TRUE (waitForChooser());
         choosers[0].answer (chosen);
@@ -174,13 +174,13 @@ TEST_F (SettingsPathsTest, Vst2FolderInsideAnyContentFolderIsRefused)
         {
             ASSERT_EQ (dialogs.size(), 1u) << chosen.getFullPathName();
             EXPECT_EQ (dialogs[0].message, "VST2 plugins can not be installed into the library folder");
-            EXPECT_EQ (manager->getVst2Folder(), before);
+            EXPECT_EQ (manager->getVst2Path(), before);
             EXPECT_FALSE (settingsFile.exists());
         }
         else
         {
             EXPECT_TRUE (dialogs.empty()) << chosen.getFullPathName();
-            EXPECT_EQ (manager->getVst2Folder(), chosen.getFullPathName());
+            EXPECT_EQ (manager->getVst2Path(), chosen.getFullPathName());
             EXPECT_EQ (storedValue ("/vst2path").toString(), chosen.getFullPathName());
             EXPECT_EQ (p.vst2Folder.folderLabel.getText(), chosen.getFullPathName());
         }
@@ -189,11 +189,11 @@ TEST_F (SettingsPathsTest, Vst2FolderInsideAnyContentFolderIsRefused)
 
 TEST_F (SettingsPathsTest, Vst2DefaultStoresAndUsesTheDefaultFolder)
 {
-    AppSettings::write (*settings, AppSettings::vst2Path, driveD.getChildFile ("VST").getFullPathName());
+    Tazu::Settings::write (*settings, Tazu::Settings::vst2Path, driveD.getChildFile ("VST").getFullPathName());
     auto& p = makePage();
     p.vst2Folder.defaultButton.onClick();
     const auto expected = Tazu::KnownFolders::programFiles().getChildFile ("VSTPlugins").getFullPathName();
-    EXPECT_EQ (manager->getVst2Folder(), expected);
+    EXPECT_EQ (manager->getVst2Path(), expected);
     EXPECT_EQ (storedValue ("/vst2path").toString(), expected);
     EXPECT_EQ (p.vst2Folder.folderLabel.getText(), expected);
 }

@@ -6,7 +6,6 @@
 
 #include "AppTestSupport.h"
 
-#include "AppSettings.h"
 #include "DorvoApplication.h"
 #include "MainComponent.h"
 #include "MainWindow.h"
@@ -15,6 +14,7 @@
 #include "views/settings/GUI_SettingsHeader.h"
 #include "views/settings/GUI_SettingsPaths.h"
 #include "views/sidebar/GUI_Sidebar.h"
+#include <SettingsKeys.h>
 
 #include <FamilySettings.h>
 #include <JsonFile.h>
@@ -101,7 +101,7 @@ protected:
     {
         AppInfo::applicationDataFolder().createDirectory();
         Tazu::JsonFile settings (AppInfo::applicationDataFolder().getChildFile ("settings.json"));
-        AppSettings::write (settings, AppSettings::eulaVersion, MainComponent::eulaHash (MainComponent::eulaText()));
+        Tazu::Settings::write (settings, Tazu::Settings::eulaVersion, MainComponent::eulaHash (MainComponent::eulaText()));
         for (const auto& family : families)
         {
             const auto library = work.getChildFile ("content/" + family + " library");

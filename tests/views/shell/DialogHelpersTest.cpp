@@ -1,5 +1,6 @@
 #include <MainBehaviour.h>
 #include <MainComponent.h>
+#include <SettingsKeys.h>
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include <AppSettings.h>
 #include <DialogRequest.h>
+#include <SettingsKeys.h>
 
 #include <gtest/gtest.h>
 
@@ -79,11 +79,11 @@ TEST (DialogRequestSkip, FollowsTheSettingWithDefaultTrue)
     EXPECT_FALSE (DialogRequest::shouldSkip (juce::String(), settings));
     EXPECT_FALSE (DialogRequest::shouldSkip (juce::String ("/confirmDestructive"), settings)); // missing: true, ask
 
-    AppSettings::write (settings, AppSettings::confirmDestructive, false);
+    Tazu::Settings::write (settings, Tazu::Settings::confirmDestructive, false);
     EXPECT_TRUE (DialogRequest::shouldSkip (juce::String ("/confirmDestructive"), settings));
     EXPECT_FALSE (DialogRequest::shouldSkip (juce::String(), settings));
 
-    AppSettings::write (settings, AppSettings::confirmDestructive, true);
+    Tazu::Settings::write (settings, Tazu::Settings::confirmDestructive, true);
     EXPECT_FALSE (DialogRequest::shouldSkip (juce::String ("/confirmDestructive"), settings));
 }
 

@@ -1,8 +1,8 @@
-#include <AppSettings.h>
 #include <GUI_LoadingScreen.h>
 #include <Logging.h>
 #include <MainComponent.h>
 #include <MainParts.h>
+#include <SettingsKeys.h>
 #include <ViewsFixture.h>
 #include <platform/KnownFolders.h>
 #include <views/common/GUI_Avatar.h>
@@ -31,7 +31,7 @@ protected:
     MainComponent& open (bool eulaAccepted = true)
     {
         if (eulaAccepted)
-            AppSettings::write (settings(), AppSettings::eulaVersion, MainComponent::eulaHash (MainComponent::eulaText()));
+            Tazu::Settings::write (settings(), Tazu::Settings::eulaVersion, MainComponent::eulaHash (MainComponent::eulaText()));
         window = std::make_unique<juce::DocumentWindow> ("test", juce::Colours::black, 0, true);
         auto behaviour = mainBehaviour();
         recording = behaviour.get();
@@ -485,7 +485,7 @@ TEST_F (MainComponentTest, DialogsOpenAfterTheCallerReturnedAndAReplacedOneDrops
     m.removeChildComponent (&child);
 
     // With "/confirmDestructive" off a confirmation runs its last button.
-    AppSettings::write (settings(), AppSettings::confirmDestructive, false);
+    Tazu::Settings::write (settings(), Tazu::Settings::confirmDestructive, false);
     MainComponent::confirmDestructiveFrom (
         &m, "Uninstall", "Sure?", " Keep | Uninstall ", [&] (int i)
         { answers.push_back ("confirm " + juce::String (i)); },
@@ -564,13 +564,13 @@ TEST_F (MainComponentTest, TheLicenceAgreementAsksUntilTickedAndSignsInOnce)
     press (0);
     ASSERT_TRUE (pumpUntil ([&]
                             { return dialog().isShown() && m.getEulaViewer().getParentComponent() == &dialog(); }));
-    EXPECT_EQ (AppSettings::read (settings(), AppSettings::eulaVersion), 0);
+    EXPECT_EQ (Tazu::Settings::read (settings(), Tazu::Settings::eulaVersion), 0);
 
     m.getEulaTickBox().setToggleState (true, juce::sendNotification);
     press (1);
-    EXPECT_EQ (AppSettings::read (settings(), AppSettings::eulaVersion), MainComponent::eulaHash (MainComponent::eulaText()));
+    EXPECT_EQ (Tazu::Settings::read (settings(), Tazu::Settings::eulaVersion), MainComponent::eulaHash (MainComponent::eulaText()));
     Tazu::JsonFile stored (dataFile ("settings.json"));
-    EXPECT_EQ (AppSettings::read (stored, AppSettings::eulaVersion), MainComponent::eulaHash (MainComponent::eulaText())) << "saved";
+    EXPECT_EQ (Tazu::Settings::read (stored, Tazu::Settings::eulaVersion), MainComponent::eulaHash (MainComponent::eulaText())) << "saved";
     EXPECT_TRUE (pumpUntil ([&]
                             { return m.getLoginDialog().isShown(); }));
     EXPECT_EQ (m.getEulaViewer().getParentComponent(), nullptr);
@@ -584,7 +584,7 @@ TEST_F (MainComponentTest, DecliningTheLicenceAgreementQuits)
     ASSERT_TRUE (dialogShows ("EULA"));
     press (0);
     EXPECT_EQ (quitCodes(), std::vector<int> { 0 });
-    EXPECT_EQ (AppSettings::read (settings(), AppSettings::eulaVersion), 0);
+    EXPECT_EQ (Tazu::Settings::read (settings(), Tazu::Settings::eulaVersion), 0);
 }
 
 TEST_F (MainComponentTest, AFailedFormSignInShowsTheReasonAndClearsThePassword)

@@ -1,6 +1,6 @@
-#include <AppSettings.h>
 #include <MainComponent.h>
 #include <MainParts.h>
+#include <SettingsKeys.h>
 #include <ViewsFixture.h>
 #include <controller/AccountMenu.h>
 #include <views/common/GUI_Avatar.h>
@@ -20,7 +20,7 @@ protected:
     void SetUp() override
     {
         ViewsFixture::SetUp();
-        AppSettings::write (settings(), AppSettings::eulaVersion, MainComponent::eulaHash (MainComponent::eulaText()));
+        Tazu::Settings::write (settings(), Tazu::Settings::eulaVersion, MainComponent::eulaHash (MainComponent::eulaText()));
         window = std::make_unique<juce::DocumentWindow> ("test", juce::Colours::black, 0, true);
         main = new MainComponent (settings(), mainBehaviour()); // quits recorded
         window->setContentOwned (main, false);
@@ -158,7 +158,7 @@ TEST_F (MainDialogs, AConfirmationAsksUnlessItsSettingIsOff)
     {
         SCOPED_TRACE (c.key.value_or ("no key") + (c.confirmSetting.has_value() ? (*c.confirmSetting ? " on" : " off") : " absent"));
         if (c.confirmSetting.has_value())
-            AppSettings::write (settings(), AppSettings::confirmDestructive, *c.confirmSetting);
+            Tazu::Settings::write (settings(), Tazu::Settings::confirmDestructive, *c.confirmSetting);
 
         std::vector<int> answers;
         DialogRequest request;

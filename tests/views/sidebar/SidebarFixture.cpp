@@ -1,7 +1,7 @@
 #include "SidebarFixture.h"
 
 #include "AppInfo.h"
-#include "AppSettings.h"
+#include <SettingsKeys.h>
 
 #include <ElevatedFileOperations.h>
 #include <platform/KnownFolders.h>
@@ -89,7 +89,7 @@ void SidebarTest::setStatus (int productId, int status)
 
 juce::String SidebarTest::storedFamily() const
 {
-    return AppSettings::read (*settings, AppSettings::selectedFamily);
+    return Tazu::Settings::read (*settings, Tazu::Settings::selectedFamily);
 }
 
 void SidebarTest::announceProductsChanged()

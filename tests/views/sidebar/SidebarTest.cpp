@@ -1,6 +1,6 @@
 #include "SidebarFixture.h"
 
-#include "AppSettings.h"
+#include <SettingsKeys.h>
 
 namespace
 {
@@ -97,7 +97,7 @@ TEST_F (SidebarTest, ARebuildSelectsTheStoredFamilyOnlyWhenItMatchesExactly)
     for (const auto& row : table)
     {
         SCOPED_TRACE (row.stored);
-        AppSettings::write (*settings, AppSettings::selectedFamily, row.stored);
+        Tazu::Settings::write (*settings, Tazu::Settings::selectedFamily, row.stored);
         selections.clear();
         announceProductsChanged();
         ASSERT_TRUE (TazuTest::pumpUntil ([&]
@@ -110,7 +110,7 @@ TEST_F (SidebarTest, ARebuildSelectsTheStoredFamilyOnlyWhenItMatchesExactly)
 
         // The choice is in the file, not only in memory.
         Tazu::JsonFile reread (settings->getFile());
-        EXPECT_EQ (AppSettings::read (reread, AppSettings::selectedFamily), row.storedAfter);
+        EXPECT_EQ (Tazu::Settings::read (reread, Tazu::Settings::selectedFamily), row.storedAfter);
     }
 }
 
@@ -187,7 +187,7 @@ TEST_F (SidebarTest, WithoutFamiliesTheFirstIndexIsStillShownAndNothingStored)
 {
     // Signed out: the catalogue is gone, the next rebuild has no family.
     refreshAndWait();
-    AppSettings::write (*settings, AppSettings::selectedFamily, "Welko");
+    Tazu::Settings::write (*settings, Tazu::Settings::selectedFamily, "Welko");
     manager->reset();
     ASSERT_TRUE (manager->getFamilies().empty());
     selections.clear();

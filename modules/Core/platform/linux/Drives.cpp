@@ -4,7 +4,6 @@
 
 #include <cctype>
 #include <map>
-#include <mutex>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -13,7 +12,6 @@ namespace Tazu::Drives
 {
 namespace
 {
-
     bool isOctal (char c) { return c >= '0' && c <= '7'; }
 
     juce::String decodeOctalEscapes (const juce::String& text)
@@ -181,21 +179,12 @@ juce::uint64 volumeIdOf (const juce::File& path)
     return 0;
 }
 
-bool areOnSameVolume (const juce::File& a, const juce::File& b)
+std::optional<juce::int64> native::freeBytesOfFolder (const juce::File& folder)
 {
-    const auto idA = volumeIdOf (a);
-    return idA != 0 && idA == volumeIdOf (b);
-}
-
-std::optional<juce::int64> freeBytes (const juce::File& path)
-{
-    auto folder = path;
-    while (folder != juce::File() && ! folder.exists() && ! folder.isRoot())
-        folder = folder.getParentDirectory();
     struct statvfs fs
     {
     };
-    if (folder == juce::File() || ::statvfs (folder.getFullPathName().toRawUTF8(), &fs) != 0)
+    if (::statvfs (folder.getFullPathName().toRawUTF8(), &fs) != 0)
         return std::nullopt;
     const auto blocks = ::geteuid() == 0 ? fs.f_bfree : fs.f_bavail; // root may use the reserve
     return (juce::int64) blocks * (juce::int64) fs.f_frsize;

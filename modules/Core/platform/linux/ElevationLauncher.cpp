@@ -90,18 +90,6 @@ namespace
         int exitCode = -1;
     };
 
-    class DirectLauncher : public ElevationLauncher
-    {
-    public:
-        Launch launch (const juce::File& executable, const juce::StringArray& arguments) override
-        {
-            Launch result;
-            result.process = spawnProcess (executable, arguments, true);
-            result.outcome = result.process != nullptr ? Outcome::started : Outcome::failed;
-            return result;
-        }
-    };
-
     class PkexecLauncher : public ElevationLauncher
     {
     public:
@@ -177,11 +165,6 @@ std::unique_ptr<ElevationLauncher> ElevationLauncher::createDefault()
     if (geteuid() == 0)
         return createDirect();
     return createPkexec();
-}
-
-std::unique_ptr<ElevationLauncher> ElevationLauncher::createDirect()
-{
-    return std::make_unique<DirectLauncher>();
 }
 
 std::unique_ptr<ElevationLauncher> ElevationLauncher::createPkexec()

@@ -79,15 +79,7 @@ juce::File PrivateFiles::prepareApplicationDataFolder()
             OwnFiles::noteOlderDataFolderAdopted(); // at most once: a folder there later stays there
     }
 
-    createFolder (folder);
-    const auto log = folder.getChildFile ("log");
-    if (log.isDirectory())
-    {
-        tighten (log);
-        for (const auto& entry : juce::RangedDirectoryIterator (log, false, "*", juce::File::findFiles))
-            tighten (entry.getFile());
-    }
-    return folder;
+    return prepareFolderAndLog (folder);
 }
 
 } // namespace Tazu

@@ -2,13 +2,10 @@
 
 #include "WindowsText.h"
 
-#include <mutex>
-
 namespace Tazu::Drives
 {
 namespace
 {
-
     /** The volume's root ("C:\") holding the path, or empty. */
     std::wstring volumeRootOf (const juce::File& path)
     {
@@ -76,19 +73,10 @@ juce::uint64 volumeIdOf (const juce::File& path)
     return 0;
 }
 
-bool areOnSameVolume (const juce::File& a, const juce::File& b)
+std::optional<juce::int64> native::freeBytesOfFolder (const juce::File& folder)
 {
-    const auto idA = volumeIdOf (a);
-    return idA != 0 && idA == volumeIdOf (b);
-}
-
-std::optional<juce::int64> freeBytes (const juce::File& path)
-{
-    auto folder = path;
-    while (folder != juce::File() && ! folder.exists() && ! folder.isRoot())
-        folder = folder.getParentDirectory();
     ULARGE_INTEGER available {}, total {}, free {};
-    if (folder == juce::File() || ! GetDiskFreeSpaceExW (windows::wide (folder.getFullPathName()).c_str(), &available, &total, &free))
+    if (! GetDiskFreeSpaceExW (windows::wide (folder.getFullPathName()).c_str(), &available, &total, &free))
         return std::nullopt;
     return (juce::int64) available.QuadPart;
 }

@@ -35,18 +35,6 @@ namespace
         DWORD processId;
     };
 
-    class DirectLauncher : public ElevationLauncher
-    {
-    public:
-        Launch launch (const juce::File& executable, const juce::StringArray& arguments) override
-        {
-            Launch result;
-            result.process = spawnProcess (executable, arguments, true);
-            result.outcome = result.process != nullptr ? Outcome::started : Outcome::failed;
-            return result;
-        }
-    };
-
     /** ShellExecuteExW with the verb "runas": the system's elevation prompt, which blocks
         the call until the user has answered. */
     class RunAsLauncher : public ElevationLauncher
@@ -100,11 +88,6 @@ std::unique_ptr<LaunchedProcess> spawnProcess (const juce::File& executable, con
 std::unique_ptr<ElevationLauncher> ElevationLauncher::createDefault()
 {
     return createPkexec();
-}
-
-std::unique_ptr<ElevationLauncher> ElevationLauncher::createDirect()
-{
-    return std::make_unique<DirectLauncher>();
 }
 
 std::unique_ptr<ElevationLauncher> ElevationLauncher::createPkexec()

@@ -1,30 +1,12 @@
 #include "FileAttributes.h"
 
+#include "FileTimeTicks.h"
 #include "WindowsText.h"
 
 namespace Tazu
 {
-namespace
-{
-    // FILETIME counts 100 ns steps since 1601.
-    constexpr juce::int64 unixEpochIn100ns = 116444736000000000LL;
-
-    juce::int64 toUnixMs (const FILETIME& time)
-    {
-        const auto ticks = (juce::int64) (((juce::uint64) time.dwHighDateTime << 32) | time.dwLowDateTime);
-        const auto since1970 = ticks - unixEpochIn100ns;
-        return since1970 >= 0 ? since1970 / 10000 : -((-since1970 + 9999) / 10000);
-    }
-
-    FILETIME fromUnixMs (juce::int64 ms)
-    {
-        const auto ticks = (juce::uint64) (ms * 10000 + unixEpochIn100ns);
-        FILETIME time;
-        time.dwLowDateTime = (DWORD) (ticks & 0xffffffffu);
-        time.dwHighDateTime = (DWORD) (ticks >> 32);
-        return time;
-    }
-} // namespace
+using windows::fromUnixMs;
+using windows::toUnixMs;
 
 std::optional<FileAttributes> readFileAttributes (const juce::File& file, bool followLinks)
 {

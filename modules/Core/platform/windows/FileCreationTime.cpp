@@ -1,5 +1,6 @@
 #include "FileCreationTime.h"
 
+#include "FileTimeTicks.h"
 #include "WindowsText.h"
 
 namespace Tazu
@@ -11,12 +12,10 @@ juce::int64 getFileCreationTimeNs (const juce::File& file)
     if (! GetFileAttributesExW (windows::wide (file.getFullPathName()).c_str(), GetFileExInfoStandard, &data))
         return 0;
 
-    // 100 ns steps since 1601.
-    const auto ticks = ((juce::uint64) data.ftCreationTime.dwHighDateTime << 32) | data.ftCreationTime.dwLowDateTime;
-    constexpr juce::uint64 ticksFrom1601To1970 = 116444736000000000ULL;
-    if (ticks < ticksFrom1601To1970)
+    const auto ticks = windows::ticksOf (data.ftCreationTime);
+    if (ticks < (juce::uint64) windows::unixEpochIn100ns)
         return 0;
-    return (juce::int64) (ticks - ticksFrom1601To1970) * 100;
+    return (juce::int64) (ticks - (juce::uint64) windows::unixEpochIn100ns) * 100;
 }
 
 juce::Time getFileCreationTime (const juce::File& file)

@@ -1,7 +1,5 @@
 #include "LockFiles.h"
 
-#include "KnownFolders.h"
-
 #include <fcntl.h>
 #include <io.h>
 #include <share.h>
@@ -9,16 +7,6 @@
 
 namespace Tazu
 {
-
-juce::File lockFileFor (const juce::String& name)
-{
-    juce::String safe;
-    for (auto c : name)
-        safe << ((juce::CharacterFunctions::isLetterOrDigit (c) && c < 128) || c == '.' || c == '_' || c == '-'
-                     ? juce::String::charToString (c)
-                     : juce::String ("_"));
-    return KnownFolders::runtimeFolder().getChildFile (safe + ".lock");
-}
 
 int openLockFile (const juce::File& file)
 {

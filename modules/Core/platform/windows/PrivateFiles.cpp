@@ -148,15 +148,7 @@ juce::File PrivateFiles::prepareApplicationDataFolder()
             legacy.deleteRecursively();
     }
 
-    createFolder (folder);
-    const auto log = folder.getChildFile ("log");
-    if (log.isDirectory())
-    {
-        tighten (log);
-        for (const auto& entry : juce::RangedDirectoryIterator (log, false, "*", juce::File::findFiles))
-            tighten (entry.getFile());
-    }
-    return folder;
+    return prepareFolderAndLog (folder);
 }
 
 } // namespace Tazu

@@ -1,5 +1,6 @@
 #include "WritableFile.h"
 
+#include "FileTimeTicks.h"
 #include "WindowsText.h"
 
 namespace Tazu
@@ -64,11 +65,7 @@ std::optional<juce::int64> WritableFile::size() const
 
 bool WritableFile::setModifiedTime (juce::int64 ms)
 {
-    // FILETIME counts 100 ns steps since 1601.
-    const auto ticks = (juce::uint64) (ms * 10000 + 116444736000000000LL);
-    FILETIME modified;
-    modified.dwLowDateTime = (DWORD) (ticks & 0xffffffffu);
-    modified.dwHighDateTime = (DWORD) (ticks >> 32);
+    const auto modified = windows::fromUnixMs (ms);
     return isOpen() && SetFileTime (asHandle (handle), nullptr, nullptr, &modified);
 }
 

@@ -1,4 +1,4 @@
-#include <StartupHooks.h>
+#include <HttpLibraryWarmUp.h>
 
 #include <CurlManager.h>
 #include <CurlSetup.h>
@@ -9,7 +9,7 @@ TEST (HttpLibraryWarmUp, SetsUpTheOneSharedInstanceThatEarlyUsersGetToo)
 {
     std::shared_ptr<Tazu::CurlManager> early;
     {
-        StartupHooks::HttpLibraryWarmUp warmUp;
+        HttpLibraryWarmUp warmUp;
         early = Tazu::CurlManager::getInstance(); // may ask while the thread still sets up
         const auto share = warmUp.wait();
         ASSERT_NE (share, nullptr);
@@ -25,7 +25,7 @@ TEST (HttpLibraryWarmUp, ItsShareAloneKeepsTheSetUpUntilItGoes)
 {
     std::weak_ptr<void> seen;
     {
-        StartupHooks::HttpLibraryWarmUp warmUp;
+        HttpLibraryWarmUp warmUp;
         seen = warmUp.wait();
         EXPECT_FALSE (seen.expired());
     }
