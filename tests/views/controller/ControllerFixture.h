@@ -15,6 +15,8 @@
 
 #include <deque>
 
+using TazuTest::pump;
+
 /** Records the requests that reach the dialog helpers and answers them as the test says.
     A confirmation behind a setting that is off is answered with its last button at once
     (posted, as the helpers do) and is not kept as a shown dialog. */
@@ -116,13 +118,6 @@ protected:
         return TazuTest::pumpUntil ([&]
                                     { return done; })
                && ok;
-    }
-
-    static void pump (int ms)
-    {
-        TazuTest::pumpUntil ([]
-                             { return false; },
-                             ms);
     }
 
     TazuService::TestService service;

@@ -14,7 +14,7 @@ constexpr int farnholtPlugin = 120001;
 constexpr int welkoAnalogBass = 110104; // the demo's outdated expansion
 
 /** Writes members into the program's settings file before it starts. */
-void writeSettings (const ViewsTest::ProgramDriver& program, const juce::String& json)
+void writeSettings (const TazuTest::ProgramDriver& program, const juce::String& json)
 {
     const auto file = program.dataFolder().getChildFile ("settings.json");
     file.getParentDirectory().createDirectory();
@@ -32,7 +32,7 @@ void writeSettings (const ViewsTest::ProgramDriver& program, const juce::String&
 }
 
 /** The installer runs recorded by the fake installers, one JSON object a line. */
-juce::Array<juce::var> installerRuns (const ViewsTest::ProgramDriver& program)
+juce::Array<juce::var> installerRuns (const TazuTest::ProgramDriver& program)
 {
     juce::Array<juce::var> runs;
     for (const auto& line : juce::StringArray::fromLines (program.installerLog().loadFileAsString()))
@@ -390,10 +390,10 @@ TEST_F (Journey, SignsOutAndInAgainAndARestartSignsInSilentlyWithTheStatesRestor
     ASSERT_TRUE (openAccountMenu()) << "the account menu did not open";
     for (int i = 0; i < 6; ++i)
     {
-        ViewsTest::ProgramDriver::run ({ "xdotool", "key", "Down" });
+        TazuTest::ProgramDriver::run ({ "xdotool", "key", "Down" });
         juce::Thread::sleep (120);
     }
-    ViewsTest::ProgramDriver::run ({ "xdotool", "key", "Return" });
+    TazuTest::ProgramDriver::run ({ "xdotool", "key", "Return" });
     ASSERT_TRUE (waitUntil ([this]
                             { return ! service()->requestsTo ("/logout/").empty(); },
                             30000))
@@ -546,9 +546,9 @@ TEST_F (Journey, AFailingCatalogueOffersToTryAgainAndAnExpiredSessionAsksToSignI
     {
         click (Spot::avatar);
         juce::Thread::sleep (600);
-        ViewsTest::ProgramDriver::run ({ "xdotool", "key", "Down" });
+        TazuTest::ProgramDriver::run ({ "xdotool", "key", "Down" });
         juce::Thread::sleep (120);
-        ViewsTest::ProgramDriver::run ({ "xdotool", "key", "Return" });
+        TazuTest::ProgramDriver::run ({ "xdotool", "key", "Return" });
     };
 
     // A server error: the error dialog, and "Try again" once the service is back.
@@ -654,7 +654,7 @@ TEST_F (Journey, MovesAFamilysContentThroughTheSettingsPageToAnotherFolderAndFil
                                 10000))
             << "no settings page";
         // Ctrl+click: the folder chooser instead of the drive list.
-        using D = ViewsTest::ProgramDriver;
+        using D = TazuTest::ProgramDriver;
         D::run ({ "xdotool", "mousemove", "--window", window, juce::String (moveButton.x), juce::String (moveButton.y) });
         juce::Thread::sleep (150);
         D::run ({ "xdotool", "keydown", "ctrl" });

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+using TazuTest::pump;
+
 namespace
 {
 /** Records what reaches the dialog seam, and pumps the message loop. */
@@ -21,13 +23,6 @@ protected:
     }
 
     void TearDown() override { MainComponent::setDialogHandlerForTesting ({}); }
-
-    static void pump()
-    {
-        TazuTest::pumpUntil ([]
-                             { return false; },
-                             50);
-    }
 
     TazuTest::TempFolder folder;
     Tazu::JsonFile settings { folder / "settings.json" };

@@ -84,11 +84,4 @@ juce::File writeScreenshot (const juce::Image& image, const juce::String& name)
     return file;
 }
 
-void pump (int milliseconds)
-{
-    TazuTest::pumpUntil ([]
-                         { return false; },
-                         milliseconds);
-}
-
 } // namespace ViewTest

@@ -1,0 +1,21 @@
+#include "WindowTestSupport.h"
+
+namespace TazuTest
+{
+
+juce::String runTool (const juce::StringArray& command, int timeoutMs)
+{
+    juce::ChildProcess process;
+    if (! process.start (command, juce::ChildProcess::wantStdOut))
+        return {};
+    const auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (timeoutMs);
+    return output.trim();
+}
+
+bool haveXdotool()
+{
+    return runTool ({ "xdotool", "version" }).isNotEmpty();
+}
+
+} // namespace TazuTest
