@@ -189,10 +189,21 @@ bool JourneyFixture::waitForCatalogue (int occurrence, int timeoutMs)
         return false;
     // The sidebar selects the family once the views are built; clicks before that land
     // on the loading screen.
-    if (! waitForColour (Spot::family[0], juce::Colour (0xff252f3a), true, 30000))
+    if (! waitForColour (Spot::family[0], TazuTest::selectedFamily, true, 30000))
         return false;
-    juce::Thread::sleep (500);
-    return true;
+    // The grid is laid out and drawn once the first card's icon shows.
+    return waitForIcon (Spot::card[0]);
+}
+
+bool JourneyFixture::waitForIcon (Point card, int timeoutMs)
+{
+    const Point tile { card.x - 58, card.y - 60 };
+    return waitUntil ([&]
+                      {
+                          const auto image = capture();
+                          return image.isValid() && image.getBounds().contains (card.x, card.y)
+                                 && ! isNear (image.getPixelAt (card.x, card.y), image.getPixelAt (tile.x, tile.y), 16); },
+                      timeoutMs);
 }
 
 void JourneyFixture::click (Point p, int button)

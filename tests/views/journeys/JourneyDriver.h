@@ -91,6 +91,9 @@ protected:
     bool waitForChange (juce::Rectangle<int> area, const juce::Image& before, int timeoutMs = 15000) { return program.waitForChange (window, area, before, timeoutMs); }
     /** Opens the account menu with a click on the avatar, once it shows. */
     bool openAccountMenu();
+    /** Waits until the card's icon has been drawn: the middle of its tile no longer shows
+        the tile's background, as it does until the icon has arrived. */
+    bool waitForIcon (Point card, int timeoutMs = 30000);
     static bool waitUntil (std::function<bool()> predicate, int timeoutMs = 60000) { return TazuTest::waitUntil (std::move (predicate), timeoutMs); }
 
     // Disk and state.

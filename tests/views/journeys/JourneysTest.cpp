@@ -161,7 +161,7 @@ TEST_F (Journey, InstallsAnExpansionFromItsCardWithProgressAndAToast)
     ASSERT_TRUE (launchSignedIn ({ { "DBUS_SESSION_BUS_ADDRESS", notifications.address() } })) << program.logText();
     const auto card = Spot::card[1];
     const auto tileCorner = Point { card.x - 58, card.y - 60 };
-    juce::Thread::sleep (1000);
+    ASSERT_TRUE (waitForIcon (card)) << "the card's icon did not show";
     const auto before = capture();
     const auto idle = brightnessAt (before, tileCorner);
     EXPECT_LT (before.getPixelAt (card.x, card.y).getRed(), before.getPixelAt (card.x, card.y).getBlue()) << "a grey icon";
@@ -265,7 +265,7 @@ TEST_F (Journey, CancelsADownloadFromTheQueueHeaderAndFromTheCard)
     ASSERT_TRUE (launchSignedIn()) << program.logText();
     const auto card = Spot::card[3];
     const auto pill = Point { card.x - 40, card.y + 48 };
-    juce::Thread::sleep (800);
+    ASSERT_TRUE (waitForIcon (card)) << "the card's icon did not show";
     const auto idlePill = capture().getPixelAt (pill.x, pill.y);
 
     struct Case
@@ -517,7 +517,7 @@ TEST_F (Journey, ADownloadThatGetsNoFileListSaysWhyAndShowsTheFailure)
     ASSERT_TRUE (launchSignedIn()) << program.logText();
     const auto card = Spot::card[1];
     const auto pill = Point { card.x - 40, card.y + 48 };
-    juce::Thread::sleep (800);
+    ASSERT_TRUE (waitForIcon (card)) << "the card's icon did not show";
     const auto idlePill = capture().getPixelAt (pill.x, pill.y);
 
     click (card);
@@ -544,8 +544,7 @@ TEST_F (Journey, AFailingCatalogueOffersToTryAgainAndAnExpiredSessionAsksToSignI
     // "Check for updates", the account menu's first item.
     const auto checkForUpdates = [this]
     {
-        click (Spot::avatar);
-        juce::Thread::sleep (600);
+        ASSERT_TRUE (openAccountMenu()) << "the account menu did not open";
         TazuTest::ProgramDriver::run ({ "xdotool", "key", "Down" });
         juce::Thread::sleep (120);
         TazuTest::ProgramDriver::run ({ "xdotool", "key", "Return" });
