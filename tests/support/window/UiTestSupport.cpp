@@ -43,15 +43,8 @@ void saveSnapshot (juce::Component& component, const juce::String& name)
     if (folder.isEmpty())
         return;
 
-    const auto image = component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
-    juce::File dir (folder);
-    dir.createDirectory();
-    const auto file = dir.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat png;
-    if (out.openedOk())
-        png.writeImageToStream (image, out);
+    TazuTest::writePng (component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f),
+                        juce::File (folder).getChildFile (name + ".png"));
 }
 
 juce::MouseEvent mouseEventAt (juce::Component& component,

@@ -26,6 +26,10 @@ constexpr int privateScreenWidth = 1920, privateScreenHeight = 1080;
     empty when it could not be started. */
 juce::String runTool (const juce::StringArray& command, int timeoutMs = 10000);
 
+/** Writes the image as a PNG file (its folder made when missing, an older file replaced);
+    false when it could not be written. */
+bool writePng (const juce::Image& image, const juce::File& file);
+
 /** Whether a tool that the window tests drive the X server with (xdotool, ImageMagick's
     import) can be run. */
 bool haveXdotool();

@@ -13,6 +13,15 @@ juce::String runTool (const juce::StringArray& command, int timeoutMs)
     return output.trim();
 }
 
+bool writePng (const juce::Image& image, const juce::File& file)
+{
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat png;
+    return out.openedOk() && png.writeImageToStream (image, out);
+}
+
 bool haveXdotool()
 {
     return runTool ({ "xdotool", "version" }).isNotEmpty();
