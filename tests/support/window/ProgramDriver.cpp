@@ -397,11 +397,17 @@ std::optional<Point> ProgramDriver::findPrimaryButton (const juce::Image& image,
 
 bool ProgramDriver::waitForDialog (const juce::String& window, bool shown, int timeoutMs, int tolerance)
 {
+    // A dialog that shows counts once its button stands still in two pictures in a row: it
+    // has finished coming in, so a click lands on it.
     bool ended = false;
+    std::optional<Point> last;
     return waitUntil ([&]
                       {
                           const auto image = capture (window);
-                          if (image.isValid() && findPrimaryButton (image, tolerance).has_value() == shown)
+                          const auto button = image.isValid() ? findPrimaryButton (image, tolerance) : std::nullopt;
+                          const bool steady = button.has_value() && last.has_value() && button->x == last->x && button->y == last->y;
+                          last = button;
+                          if (image.isValid() && (shown ? steady : ! button.has_value()))
                               return true;
                           ended = pid <= 0 || ! isRunning();
                           return ended; },

@@ -124,7 +124,8 @@ public:
     /** The centre of the primary (green) button of a dialog in the picture: the first band
         of rows with a green run of at least 100 pixels, within the tolerance of the green. */
     static std::optional<Point> findPrimaryButton (const juce::Image& image, int tolerance = 24);
-    /** Waits until a dialog with a primary button shows (or, with shown false, none does). */
+    /** Waits until a dialog with a primary button shows and stands still (or, with shown
+        false, until none does). */
     bool waitForDialog (const juce::String& window, bool shown = true, int timeoutMs = 30000, int tolerance = 24);
     /** Waits until the window's area differs from the earlier picture. */
     bool waitForChange (const juce::String& window, juce::Rectangle<int> area, const juce::Image& before, int timeoutMs = 15000) const;
