@@ -63,13 +63,3 @@ bool DialogRequest::shouldSkip (const std::optional<juce::String>& settingKey, c
         return false;
     return ! settings.getBool (*settingKey, true);
 }
-
-DialogRequest DialogRequest::make (const juce::String& title,
-                                   const juce::String& message,
-                                   const juce::String& buttons,
-                                   std::function<void (int)> onResult,
-                                   bool skip,
-                                   const DialogSubstitutions& substitutions)
-{
-    return { title, substitute (message, substitutions), splitButtons (buttons), std::move (onResult), skip };
-}

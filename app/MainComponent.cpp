@@ -3,6 +3,7 @@
 #include "AppInfo.h"
 #include "AppLog.h"
 #include "GUI_LoadingScreen.h"
+#include "MainBehaviour.h"
 #include "controller/AccountMenu.h"
 #include "controller/Controller.h"
 #include "views/common/GUI_Avatar.h"
@@ -11,6 +12,7 @@
 #include "views/settings/GUI_SettingsFrame.h"
 #include "views/sidebar/GUI_Sidebar.h"
 #include "views/style/GUI_Background.h"
+#include "views/style/GuiPalette.h"
 
 #include <Logging.h>
 #include <LoggingWindow.h>
@@ -18,21 +20,21 @@
 
 namespace
 {
-constexpr juce::uint32 sidebarColour = 0xff13161b;
-constexpr juce::uint32 contentColour = 0xff191f26;
 constexpr int queueFilter = 4;
 constexpr int queueSort = 4;
 } // namespace
 
-MainComponent::MainComponent (Tazu::JsonFile& settingsIn)
-    : curlManager (Tazu::CurlManager::getInstance()),
+MainComponent::MainComponent (Tazu::JsonFile& settingsIn, std::unique_ptr<AppBehaviour> behaviourIn)
+    : behaviour (behaviourIn != nullptr ? std::move (behaviourIn) : std::make_unique<MainBehaviour>()),
+      curlManager (Tazu::CurlManager::getInstance()),
+      autoUpdater (*behaviour),
       settings (settingsIn),
       background (std::make_unique<GUI_Background>()),
       serverLogin (AppInfo::applicationDataFolder(), "dorvo", AppInfo::serviceBaseUrl()),
-      productManager (serverLogin, settings),
-      progressFormatter (std::make_unique<ProgressFormatter> (productManager)),
+      productManager (serverLogin, settings, *behaviour),
+      progressFormatter (std::make_unique<ProgressFormatter> (productManager, *behaviour)),
       metadata (productManager, serverLogin),
-      controller (std::make_unique<Controller> (*this, productManager)),
+      controller (std::make_unique<Controller> (*this, *behaviour, productManager)),
       avatar (std::make_unique<GUI_Avatar>()),
       sidebar (std::make_unique<GUI_Sidebar> (settings, productManager, *progressFormatter, [this] (int index)
                                               { showView (index); })),
@@ -57,7 +59,7 @@ MainComponent::MainComponent (Tazu::JsonFile& settingsIn)
     addAndMakeVisible (*sidebar);
     addChildComponent (*settingsFrame);
 
-    loginDialog.headerColour = juce::Colour (0xffb5b7c4);
+    loginDialog.headerColour = GuiPalette::modalTitle;
     loginDialog.setBackdrop (loginDialog.backgroundColour.withMultipliedBrightness (0.5f), 0);
     loginDialog.setName ("Sign in to Tazu");
     loginDialog.submitButton.iconSpec = Tazu::LoginIcons::loginSignUp();
@@ -115,9 +117,9 @@ void MainComponent::paint (juce::Graphics& g)
 {
     const auto bounds = getLocalBounds();
     const auto strip = juce::jmin (sidebarWidth, bounds.getWidth());
-    g.setColour (juce::Colour (sidebarColour));
+    g.setColour (GuiPalette::sidebarBackground);
     g.fillRect (bounds.getX() - 1, bounds.getY() - 1, strip + 2, bounds.getHeight() + 2);
-    g.setColour (juce::Colour (contentColour));
+    g.setColour (GuiPalette::contentBackground);
     g.fillRect (bounds.getX() + strip, bounds.getY(), bounds.getWidth() - strip, bounds.getHeight());
 }
 
@@ -239,7 +241,7 @@ AccountMenu& MainComponent::getAccountMenu()
     JUCE_ASSERT_MESSAGE_THREAD
     // Made on first use, with the log window, which is not needed before.
     if (accountMenu == nullptr)
-        accountMenu = std::make_unique<AccountMenu> (*this, *this, dialog, eulaViewer, AppLog::logWindow (*this));
+        accountMenu = std::make_unique<AccountMenu> (*this, *behaviour, *this, dialog, eulaViewer, AppLog::logWindow (*this));
     return *accountMenu;
 }
 

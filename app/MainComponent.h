@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppBehaviour.h"
 #include "DialogRequest.h"
 
 #include "products/Metadata.h"
@@ -55,7 +56,9 @@ public:
     static constexpr int queueViewIndex = -1;
     static constexpr int settingsViewIndex = -2;
 
-    explicit MainComponent (Tazu::JsonFile& settings);
+    /** behaviour: how the session reaches dialogs, the quit, the clock, volumes and the
+        folder chooser; a MainBehaviour when none is given. */
+    explicit MainComponent (Tazu::JsonFile& settings, std::unique_ptr<AppBehaviour> behaviour = {});
     ~MainComponent() override;
 
     //==============================================================================
@@ -125,16 +128,7 @@ public:
 
     /** Shows a dialog made for one answer over this component and deletes it after the
         press has been handled (later, never inside its own button's callback). */
-    void showOwnedDialog (std::unique_ptr<Tazu::ModalDialog> ownedDialog, std::function<void (int)> onResult = {});
-
-    /** Test seam: while set, the three static helpers hand every request that would
-        open a dialog to handler (posted, as the dialog would open) instead of looking
-        for a MainComponent; answer it with DialogRequest::answer. Skipped confirmations
-        still answer with their last button without reaching the handler; settings (may
-        be null: nothing is skipped) is the file confirmDestructiveFrom reads. Pass an
-        empty handler to end it. Message thread. */
-    static void setDialogHandlerForTesting (std::function<void (const DialogRequest&)> handler,
-                                            Tazu::JsonFile* settings = nullptr);
+    void showOwnedDialog (std::shared_ptr<Tazu::ModalDialog> ownedDialog, std::function<void (int)> onResult = {});
 
     //==============================================================================
     // Session flow (MainComponentSession.cpp)
@@ -146,20 +140,17 @@ public:
     /** The embedded licence-agreement text. */
     static juce::String eulaText();
 
-    /** Ends the run with a return value (the framework's quit). */
-    static void quitApplication (int returnValue = 0);
+    /** Ends the run with a return value, through the behaviour. */
+    void quitApplication (int returnValue = 0);
 
-    /** Test seam: quitApplication calls handler instead; an empty one restores it. */
-    static void setQuitHandlerForTesting (std::function<void (int)> handler);
+    /** The outside world of this session, handed to the controller and the views. */
+    AppBehaviour& getBehaviour() noexcept { return *behaviour; }
 
     //==============================================================================
-    // What the account menu, the controller and the tests reach.
-    Tazu::JsonFile& getSettings() noexcept { return settings; }
+    // The session's parts that the window tests look at (the controller, the account
+    // menu and the views are handed what they use by reference).
     Tazu::ServerLogin& getServerLogin() noexcept { return serverLogin; }
     ProductManager& getProductManager() noexcept { return productManager; }
-    Metadata& getMetadata() noexcept { return metadata; }
-    Controller& getController() noexcept { return *controller; }
-    ProgressFormatter& getProgressFormatter() noexcept { return *progressFormatter; }
     Tazu::ModalDialog& getDialog() noexcept { return dialog; }
     Tazu::ModalLogin& getLoginDialog() noexcept { return loginDialog; }
     Tazu::MarkdownViewerComponent& getEulaViewer() noexcept { return eulaViewer; }
@@ -172,7 +163,6 @@ public:
     GUI_LoadingScreen& getLoadingScreen() noexcept { return *loadingScreen; }
     GUI_ContentArea* getQueueView() noexcept { return queueView.get(); }
     const juce::OwnedArray<GUI_ContentArea>& getContentViews() const noexcept { return contentViews; }
-    bool isUnattended() const noexcept { return unattended; }
     /** The account menu, made (with the log window) on the first call. */
     AccountMenu& getAccountMenu();
 
@@ -222,6 +212,7 @@ private:
     void takeProgressBarBack();
 
     // Members in the order they are built (and destroyed in reverse).
+    std::unique_ptr<AppBehaviour> behaviour;
     std::shared_ptr<Tazu::CurlManager> curlManager;
     Tazu::FocusHighlighter focusHighlighter;
     AutoUpdater autoUpdater;

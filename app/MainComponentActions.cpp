@@ -75,7 +75,7 @@ void MainComponent::logout()
                     if (index == 0)
                         sendActionMessage ("show_login");
                     else if (index == 1)
-                        juce::JUCEApplicationBase::quit(); });
+                        quitApplication(); });
 }
 
 void MainComponent::loadData()

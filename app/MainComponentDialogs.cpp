@@ -1,46 +1,5 @@
 #include "MainComponent.h"
 
-namespace
-{
-struct DialogTestSeam
-{
-    std::function<void (const DialogRequest&)> handler;
-    Tazu::JsonFile* settings = nullptr;
-};
-
-DialogTestSeam& testSeam()
-{
-    static DialogTestSeam seam;
-    return seam;
-}
-
-/** A skipped question answers with its last button, posted like an opening dialog. */
-void postSkippedAnswer (DialogRequest request)
-{
-    juce::MessageManager::callAsync ([request = std::move (request)]
-                                     { request.answer (request.lastButtonIndex()); });
-}
-
-void postToTestHandler (DialogRequest request)
-{
-    if (request.skip)
-    {
-        postSkippedAnswer (std::move (request));
-        return;
-    }
-    juce::MessageManager::callAsync ([request = std::move (request)]
-                                     {
-                                         if (auto handler = testSeam().handler)
-                                             handler (request); });
-}
-} // namespace
-
-void MainComponent::setDialogHandlerForTesting (std::function<void (const DialogRequest&)> handler, Tazu::JsonFile* settings)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-    testSeam() = { std::move (handler), settings };
-}
-
 MainComponent* MainComponent::findFrom (juce::Component* origin)
 {
     for (auto* c = origin; c != nullptr; c = c->getParentComponent())
@@ -72,7 +31,13 @@ void MainComponent::showDialog (const juce::String& title,
     dialog.setButtonHeight (35);
     dialog.footerInset = 36;
 
-    auto request = DialogRequest::make (title, message, buttons, std::move (onResult), skip, substitutions);
+    DialogRequest request;
+    request.title = title;
+    request.message = message;
+    request.buttons = buttons;
+    request.onResult = std::move (onResult);
+    request.skip = skip;
+    request.substitutions = substitutions;
     juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<MainComponent> (this), request = std::move (request), closesBefore = dialogCloses]
                                      {
                                          if (safeThis == nullptr)
@@ -89,7 +54,7 @@ void MainComponent::showDialog (const juce::String& title,
 
                                          auto& shared = safeThis->dialog;
                                          // One answer: the dialog hides itself before the action runs.
-                                         shared.setup (request.title, request.message, request.buttons, [&shared, onResult = request.onResult] (int index)
+                                         shared.setup (request.title, request.text(), request.labels(), [&shared, onResult = request.onResult] (int index)
                                                        {
                                                            auto callback = onResult; // the action may open the next dialog
                                                            shared.hide();
@@ -114,12 +79,6 @@ void MainComponent::showDialogFrom (juce::Component* origin,
                                     const DialogSubstitutions& substitutions)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (testSeam().handler)
-    {
-        postToTestHandler (DialogRequest::make (title, message, buttons, std::move (onResult), skip, substitutions));
-        return;
-    }
-
     if (auto* main = findFrom (origin))
         main->showDialog (title, message, buttons, std::move (onResult), skip, substitutions);
 }
@@ -133,13 +92,6 @@ void MainComponent::confirmDestructiveFrom (juce::Component* origin,
                                             const DialogSubstitutions& substitutions)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (testSeam().handler)
-    {
-        const bool skip = testSeam().settings != nullptr && DialogRequest::shouldSkip (settingKey, *testSeam().settings);
-        postToTestHandler (DialogRequest::make (title, message, buttons, std::move (onResult), skip, substitutions));
-        return;
-    }
-
     if (auto* main = findFrom (origin))
         main->showDialog (title, message, buttons, std::move (onResult), DialogRequest::shouldSkip (settingKey, main->settings), substitutions);
 }
@@ -149,10 +101,11 @@ void MainComponent::showErrorFrom (juce::Component* origin, const juce::String& 
     showDialogFrom (origin, "Error", message, "OK");
 }
 
-void MainComponent::showOwnedDialog (std::unique_ptr<Tazu::ModalDialog> ownedDialog, std::function<void (int)> onResult)
+void MainComponent::showOwnedDialog (std::shared_ptr<Tazu::ModalDialog> shared, std::function<void (int)> onResult)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    std::shared_ptr<Tazu::ModalDialog> shared (std::move (ownedDialog));
+    if (shared == nullptr)
+        return;
     auto* raw = shared.get();
     raw->show (*this, [shared, onResult = std::move (onResult)] (int index) mutable
                {

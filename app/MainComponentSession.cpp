@@ -5,11 +5,11 @@
 #include "CommandLineOptions.h"
 #include "SessionTexts.h"
 #include "StandardInputPassword.h"
+#include "controller/VersionHistory.h"
 #include "views/settings/GUI_SettingsFrame.h"
 
 #include <BinaryData.h>
 #include <Logging.h>
-#include <LookAndFeel.h>
 #include <SystemProbes.h>
 #include <platform/KnownFolders.h>
 
@@ -28,12 +28,6 @@ void logError (const juce::String& text)
     Tazu::Logging::logMessage (text, Tazu::LogLevel::ERR);
 }
 
-std::function<void (int)>& quitHandler()
-{
-    static std::function<void (int)> handler;
-    return handler;
-}
-
 bool signInSucceeded (const Tazu::DownloadManager::DownloadResult& result, const Tazu::ServerLogin& login)
 {
     return result.ok && login.errorMessage.empty();
@@ -43,41 +37,11 @@ juce::String serviceError (const Tazu::ServerLogin& login)
 {
     return juce::String::fromUTF8 (login.errorMessage.c_str());
 }
-
-Tazu::MarkdownViewerComponent::Style markdownStyle (juce::Component& owner)
-{
-    Tazu::MarkdownViewerComponent::Style style;
-    style.colours[0] = juce::Colours::white;
-    style.colours[1] = juce::Colour (0xff57c6f6);
-    style.colours[2] = juce::Colour (0xff94aac2).withAlpha (0.7f);
-    style.colours[3] = juce::Colours::white;
-    style.colours[4] = juce::Colour (0xff94aac2).withAlpha (0.5f);
-    if (auto* lf = dynamic_cast<Tazu::LookAndFeel*> (&owner.getLookAndFeel()))
-        style.font = lf->getFont (16.0f);
-    style.fontSizes = { 18.0f, 30.0f, 16.0f, 16.0f };
-    style.headingMarginsTop = { 0, 0, 5 };
-    style.headingMarginsBottom = { 0, 10, 5 };
-    style.lineSpacing = 0;
-    style.cornerSize = 8.0f;
-    return style;
-}
 } // namespace
-
-void MainComponent::setQuitHandlerForTesting (std::function<void (int)> handler)
-{
-    quitHandler() = std::move (handler);
-}
 
 void MainComponent::quitApplication (int returnValue)
 {
-    if (auto handler = quitHandler())
-    {
-        handler (returnValue);
-        return;
-    }
-    if (auto* app = juce::JUCEApplicationBase::getInstance())
-        app->setApplicationReturnValue (returnValue);
-    juce::JUCEApplicationBase::quit();
+    behaviour->quit (returnValue);
 }
 
 int MainComponent::eulaHash (const juce::String& text)
@@ -143,7 +107,7 @@ bool MainComponent::checkWriteAccess()
     showDialog ("Error",
                 "Tazu Dorvo does not have write access to *{file}*.\n\nPlease fix file permissions and restart Tazu Dorvo.",
                 " Exit ",
-                [] (int)
+                [this] (int)
                 { quitApplication(); },
                 false,
                 { { "file", folder } });
@@ -239,7 +203,7 @@ void MainComponent::showEulaDialog()
     eulaViewer.setTitle ("End User License Agreement");
     eulaViewer.setSize (getWidth() - 400, getHeight() - 400);
     eulaViewer.setText (eulaText());
-    eulaViewer.setStyle (markdownStyle (*this));
+    eulaViewer.setStyle (VersionHistory::makeStyle (VersionHistory::Palette::application, *this));
 
     eulaTickBox.setToggleState (false, juce::dontSendNotification);
     eulaTickBox.setButtonText ("I accept the terms in the License Agreement");

@@ -1,7 +1,7 @@
 #include "AccountMenu.h"
 
+#include "AppBehaviour.h"
 #include "AppInfo.h"
-#include "DialogRoute.h"
 
 #include <BinaryData.h>
 #include <BuildSettings.h>
@@ -13,11 +13,12 @@
 #endif
 
 AccountMenu::AccountMenu (juce::Component& mainComponentIn,
+                          AppBehaviour& behaviourIn,
                           juce::ActionBroadcaster& actionsIn,
                           Tazu::ModalDialog& dialogIn,
                           Tazu::MarkdownViewerComponent& eulaViewerIn,
                           juce::Component& logWindowIn)
-    : mainComponent (mainComponentIn), actions (actionsIn), dialog (dialogIn), eulaViewer (eulaViewerIn), logWindow (&logWindowIn)
+    : mainComponent (mainComponentIn), behaviour (behaviourIn), actions (actionsIn), dialog (dialogIn), eulaViewer (eulaViewerIn), logWindow (&logWindowIn)
 {
 }
 
@@ -134,18 +135,18 @@ void AccountMenu::showLicensingInformation()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     juce::WeakReference<AccountMenu> self (this);
-    DialogRoute::show (mainComponent,
-                       "Licensing Information",
-                       {},
-                       " OK ",
-                       [self] (int)
-                       {
-                           if (auto* menu = self.get())
-                           {
-                               menu->dialog.onLayout = nullptr;
-                               menu->dialog.removeComponent (&menu->eulaViewer);
-                           }
-                       });
+    behaviour.show (mainComponent,
+                    "Licensing Information",
+                    {},
+                    " OK ",
+                    [self] (int)
+                    {
+                        if (auto* menu = self.get())
+                        {
+                            menu->dialog.onLayout = nullptr;
+                            menu->dialog.removeComponent (&menu->eulaViewer);
+                        }
+                    });
 
     const auto sizeViewer = [this]
     {

@@ -8,12 +8,15 @@
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class AppBehaviour;
+
 /** The account menu behind the avatar, with the user manual, the application's version
     history and the licensing information.
 
     MainComponent owns one and calls show (avatar) from the avatar's click. It takes by
     reference what it works with, all owned by MainComponent and outliving it:
     - mainComponent: the dialogs' origin and the size the viewers follow;
+    - behaviour: the application's dialogs;
     - actions: MainComponent's broadcaster, which receives "load_data" and "logout";
     - dialog: the one shared message dialog (the licensing information is shown in it);
     - eulaViewer: the Markdown viewer of the licence agreement, lent to the licensing
@@ -41,6 +44,7 @@ public:
     static constexpr const char* productKey = "dorvo";
 
     AccountMenu (juce::Component& mainComponent,
+                 AppBehaviour& behaviour,
                  juce::ActionBroadcaster& actions,
                  Tazu::ModalDialog& dialog,
                  Tazu::MarkdownViewerComponent& eulaViewer,
@@ -77,6 +81,7 @@ private:
     bool isLogWindowVisible() const;
 
     juce::Component& mainComponent;
+    AppBehaviour& behaviour;
     juce::ActionBroadcaster& actions;
     Tazu::ModalDialog& dialog;
     Tazu::MarkdownViewerComponent& eulaViewer;

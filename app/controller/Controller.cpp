@@ -1,6 +1,6 @@
 #include "Controller.h"
 
-#include "DialogRoute.h"
+#include "AppBehaviour.h"
 #include "products/ProductManager.h"
 
 #include <Logging.h>
@@ -15,8 +15,8 @@ juce::String quotedName (const product::Instance& product) { return "\"" + produ
 bool isPlugin (const product::Instance& product) { return product.info.category == "main"; }
 } // namespace
 
-Controller::Controller (juce::Component& dialogOrigin, ProductManager& managerIn)
-    : origin (dialogOrigin), manager (managerIn)
+Controller::Controller (juce::Component& dialogOrigin, AppBehaviour& behaviourIn, ProductManager& managerIn)
+    : origin (dialogOrigin), behaviour (behaviourIn), manager (managerIn)
 {
 }
 
@@ -48,7 +48,7 @@ void Controller::download (int productId)
             if (missing.count >= 1)
             {
                 juce::WeakReference<Controller> self (this);
-                DialogRoute::show (
+                behaviour.show (
                     origin,
                     "Install All?",
                     "Do you want to install all expansions for *{name}*?\n\nThis would require an additional *{size}* of space for *{num}* expansions.",
@@ -74,18 +74,18 @@ void Controller::download (int productId)
     if (product.info.inDevelopment && status == product::Instance::update)
     {
         juce::WeakReference<Controller> self (this);
-        DialogRoute::show (origin,
-                           "Update",
-                           quotedName (product) + " is in development. Are you sure you want to update? This may overwrite files you are working on.",
-                           " Stop | I understand ",
-                           [self, productId] (int button)
-                           {
-                               if (self == nullptr)
-                                   return;
-                               self->manager.resumeQueue();
-                               if (button == 1)
-                                   self->manager.queueDownload (productId, false);
-                           });
+        behaviour.show (origin,
+                        "Update",
+                        quotedName (product) + " is in development. Are you sure you want to update? This may overwrite files you are working on.",
+                        " Stop | I understand ",
+                        [self, productId] (int button)
+                        {
+                            if (self == nullptr)
+                                return;
+                            self->manager.resumeQueue();
+                            if (button == 1)
+                                self->manager.queueDownload (productId, false);
+                        });
         return;
     }
 
@@ -106,18 +106,18 @@ void Controller::deleteProduct (int productId)
     };
 
     if (product.info.inDevelopment)
-        DialogRoute::show (origin,
-                           "Uninstall",
-                           "This product is under development. Are you sure you want to uninstall " + quotedName (product) + "? This will delete files you are working on.",
-                           " Stop | I understand ",
-                           onResult);
+        behaviour.show (origin,
+                        "Uninstall",
+                        "This product is under development. Are you sure you want to uninstall " + quotedName (product) + "? This will delete files you are working on.",
+                        " Stop | I understand ",
+                        onResult);
     else
-        DialogRoute::confirmDestructive (origin,
-                                         "Uninstall",
-                                         "Are you sure you want to uninstall " + quotedName (product) + "?",
-                                         " Keep | Uninstall ",
-                                         onResult,
-                                         confirmDestructiveKey);
+        behaviour.confirmDestructive (origin,
+                                      "Uninstall",
+                                      "Are you sure you want to uninstall " + quotedName (product) + "?",
+                                      " Keep | Uninstall ",
+                                      onResult,
+                                      confirmDestructiveKey);
 }
 
 void Controller::deepVerify (int productId)
@@ -129,18 +129,18 @@ void Controller::deepVerify (int productId)
     if (! isPlugin (product) && product.info.inDevelopment)
     {
         juce::WeakReference<Controller> self (this);
-        DialogRoute::show (origin,
-                           "Verify",
-                           quotedName (product) + " is in development. Are you sure you want to verify? This may overwrite files you are working on.",
-                           " Stop | I understand ",
-                           [self, productId] (int button)
-                           {
-                               if (self == nullptr)
-                                   return;
-                               self->manager.resumeQueue();
-                               if (button == 1)
-                                   self->manager.verifyProduct (productId, true, true);
-                           });
+        behaviour.show (origin,
+                        "Verify",
+                        quotedName (product) + " is in development. Are you sure you want to verify? This may overwrite files you are working on.",
+                        " Stop | I understand ",
+                        [self, productId] (int button)
+                        {
+                            if (self == nullptr)
+                                return;
+                            self->manager.resumeQueue();
+                            if (button == 1)
+                                self->manager.verifyProduct (productId, true, true);
+                        });
         return;
     }
     manager.verifyProduct (productId, true, true);
@@ -175,7 +175,7 @@ void Controller::cancelDownload (int productId)
 
     manager.pauseQueue();
     juce::WeakReference<Controller> self (this);
-    DialogRoute::confirmDestructive (
+    behaviour.confirmDestructive (
         origin,
         "Cancel",
         "Stop downloading " + quotedName (product) + "?",
@@ -194,7 +194,7 @@ void Controller::cancelDownload (int productId)
 void Controller::showError (const juce::String& message)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    DialogRoute::show (origin, "Error", message, "OK", {});
+    behaviour.show (origin, "Error", message, "OK", {});
 }
 
 Controller::FolderArguments Controller::normaliseFolderArguments (const juce::String& family, const juce::String& folder)

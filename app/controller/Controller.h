@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class AppBehaviour;
 class ProductManager;
 
 /** Stands between the views and ProductManager for every action on one product (from a
@@ -13,7 +14,7 @@ class ProductManager;
     dialog and then calls the matching ProductManager operation.
 
     The dialog origin is the application's MainComponent (any component below it works
-    too); the questions reach MainComponent's dialog helpers from there. The product
+    too); the questions go through the application's behaviour from there. The product
     version history is fetched off the message thread and shown over the origin's
     top-level component.
 
@@ -21,7 +22,7 @@ class ProductManager;
 class Controller
 {
 public:
-    Controller (juce::Component& dialogOrigin, ProductManager& manager);
+    Controller (juce::Component& dialogOrigin, AppBehaviour& behaviour, ProductManager& manager);
     ~Controller();
 
     /** A click on a product to download or update: "Install All?" for a plug-in with
@@ -54,6 +55,9 @@ public:
     };
     static FolderArguments normaliseFolderArguments (const juce::String& family, const juce::String& folder);
 
+    /** The application's behaviour, for the views that act through the controller. */
+    AppBehaviour& getBehaviour() noexcept { return behaviour; }
+
     /** The version-history request and dialog (tests look at it). */
     VersionHistory& getVersionHistory() noexcept { return history; }
 
@@ -61,6 +65,7 @@ private:
     bool isKnown (int productId) const;
 
     juce::Component& origin;
+    AppBehaviour& behaviour;
     ProductManager& manager;
     VersionHistory history;
 

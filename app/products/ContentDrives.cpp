@@ -5,20 +5,8 @@
 
 namespace ContentDrives
 {
-namespace
-{
-    juce::CriticalSection providerLock;
-    std::function<std::vector<Drive>()> testProvider;
-} // namespace
-
 std::vector<Drive> list()
 {
-    {
-        const juce::ScopedLock lock (providerLock);
-        if (testProvider)
-            return testProvider();
-    }
-
     std::vector<Drive> drives;
     for (const auto& volume : Tazu::Drives::listVolumes())
         drives.push_back ({ volume.root, volume.root.getBytesFreeOnVolume() });
@@ -33,17 +21,6 @@ juce::File libraryBase (const Drive& drive)
     if (home.isAChildOf (drive.root) && Tazu::Drives::areOnSameVolume (home, drive.root))
         return home;
     return drive.root;
-}
-
-void setForTesting (std::function<std::vector<Drive>()> provider)
-{
-    const juce::ScopedLock lock (providerLock);
-    testProvider = std::move (provider);
-}
-
-bool isOnDrive (const juce::File& file)
-{
-    return isOnDrive (file, list());
 }
 
 bool isOnDrive (const juce::File& file, const std::vector<Drive>& drives)

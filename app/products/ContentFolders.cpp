@@ -87,7 +87,7 @@ bool ProductManager::createContentFolders()
 {
     ElevatedFileOperations batch;
     bool needsElevation = false;
-    const auto drives = ContentDrives::list();
+    const auto drives = host.contentDrives();
 
     for (const auto& family : families)
     {
@@ -168,15 +168,15 @@ bool ProductManager::isContentFolderAvailable (const juce::String& family) const
     return folder.isDirectory() && hasWriteAccess (folder);
 }
 
-bool ProductManager::isOnMountedDrive (const juce::File& file)
+bool ProductManager::isOnMountedDrive (const juce::File& file) const
 {
-    return ContentDrives::isOnDrive (file);
+    return ContentDrives::isOnDrive (file, host.contentDrives());
 }
 
 FolderCheckResult ProductManager::checkContentDrives() const
 {
     FolderCheckResult result;
-    const auto drives = ContentDrives::list();
+    const auto drives = host.contentDrives();
     for (const auto& family : families)
         if (hasContentFolder (family) && ! ContentDrives::isOnDrive (getLibraryFolder (family), drives))
             result.families.add (family);

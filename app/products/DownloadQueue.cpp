@@ -13,16 +13,9 @@
 #include <GlobalNotifications.h>
 #include <SystemProbes.h>
 #include <ToastHandler.h>
-#include <platform/Drives.h>
 
 namespace
 {
-/** Free bytes for this user on the volume of the folder (or of its nearest existing parent). */
-juce::int64 freeBytesOf (const juce::File& folder)
-{
-    return folder == juce::File() ? 0 : Tazu::Drives::freeBytes (folder).value_or (0);
-}
-
 juce::int64 bytesStillNeeded (const product::FileList& list)
 {
     auto needed = list.totalLength;
@@ -119,7 +112,7 @@ bool ProductManager::hasRoomToDownload (int productId)
     }
 
     const auto folder = juce::File::isAbsolutePath (folderText) ? juce::File (folderText) : juce::File();
-    const auto free = freeSpaceProbe ? freeSpaceProbe (folder) : freeBytesOf (folder);
+    const auto free = folder == juce::File() ? 0 : host.freeBytes (folder);
 
     if (needed <= free || needed < 1)
         return true;

@@ -146,10 +146,10 @@ juce::File ProductManager::getDefaultLibraryFolder (const juce::String& family, 
     return candidates.front().first.getChildFile (family + " library");
 }
 
-std::vector<ProductManager::LibraryCandidate> ProductManager::getLibraryCandidateRoots()
+std::vector<ProductManager::LibraryCandidate> ProductManager::getLibraryCandidateRoots() const
 {
     std::vector<LibraryCandidate> candidates;
-    for (const auto& drive : ContentDrives::list())
+    for (const auto& drive : host.contentDrives())
         candidates.emplace_back (ContentDrives::libraryBase (drive).getChildFile ("Tazu"), drive.freeBytes);
 
     std::stable_sort (candidates.begin(), candidates.end(), [] (const LibraryCandidate& a, const LibraryCandidate& b)

@@ -14,10 +14,11 @@
 #include <ToastHandler.h>
 #include <Utf8Text.h>
 
-ProductManager::ProductManager (Tazu::ServerLogin& serverLoginIn, Tazu::JsonFile& appSettingsIn)
+ProductManager::ProductManager (Tazu::ServerLogin& serverLoginIn, Tazu::JsonFile& appSettingsIn, ProductHost& hostIn)
     : progressNotifier (std::make_unique<ProgressNotifier> (*this)),
       serverLogin (serverLoginIn),
       appSettings (appSettingsIn),
+      host (hostIn),
       generalPool (1, 0, juce::Thread::Priority::low),
       downloadPool (1, 0, juce::Thread::Priority::low),
       installerPool (1, 0, juce::Thread::Priority::low),

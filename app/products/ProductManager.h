@@ -3,6 +3,7 @@
 #include "CatalogueReader.h"
 #include "ContentDrives.h"
 #include "Placeholders.h"
+#include "ProductHost.h"
 #include "ProductInstance.h"
 #include "VerifyResult.h"
 
@@ -77,8 +78,8 @@ struct FolderCheckResult
     Message thread only: listeners, noFamilies, catalogueRead, lastKnownState,
     userFolderRoot, completedDownloads, deferredAutoDownloads, pendingTasks,
     catalogueLoad, queuePaused, showNotifications, batchStartMs, downloadsEnded,
-    elevatedRunner, freeSpaceProbe, queueRequiredPlugins. Never changed after construction:
-    silentInstallers, connections, serverLogin, appSettings (which only the message thread
+    elevatedRunner, queueRequiredPlugins. Never changed after construction:
+    host, silentInstallers, connections, serverLogin, appSettings (which only the message thread
     writes; the migrations that write it are posted there). */
 class ProductManager : public juce::ActionBroadcaster,
                        private juce::AsyncUpdater
@@ -165,8 +166,12 @@ public:
     class QuitJob;
     class CleanupWelkoContentJob;
 
-    ProductManager (Tazu::ServerLogin& serverLogin, Tazu::JsonFile& appSettings);
+    /** host: where the drives, their free space and the quit come from; it outlives the
+        manager. */
+    ProductManager (Tazu::ServerLogin& serverLogin, Tazu::JsonFile& appSettings, ProductHost& host = ProductHost::system());
     ~ProductManager() override;
+
+    ProductHost& getHost() const noexcept { return host; }
 
     //==============================================================================
     // Core
@@ -253,7 +258,7 @@ public:
     juce::File getLibraryFolderOf (const juce::String& family) const;
     static juce::File getUserFolder (const juce::String& family);
     juce::File getDefaultLibraryFolder (const juce::String& family, bool nextToOthers) const;
-    static std::vector<LibraryCandidate> getLibraryCandidateRoots();
+    std::vector<LibraryCandidate> getLibraryCandidateRoots() const;
     void setLibraryFolder (const juce::String& family, const juce::File& folder, bool createFolders);
     bool hasContentFolder (const juce::String& family) const;
     /** Any thread. */
@@ -273,7 +278,7 @@ public:
     bool createContentFolders();
     void moveContentFolder (const juce::String& family, const juce::File& newFolder);
     bool isContentFolderAvailable (const juce::String& family) const;
-    static bool isOnMountedDrive (const juce::File& file);
+    bool isOnMountedDrive (const juce::File& file) const;
     FolderCheckResult checkContentDrives() const;
     FolderCheckResult checkRelocatedContent() const { return {}; }
     bool verifyContentFolders();
@@ -381,9 +386,6 @@ public:
     void downloadFinished (int productId, bool cancelled, bool removeFiles, bool failed);
     bool isPluginInstalled (int productId, const PluginInstallRecord& record) const;
 
-    /** Free bytes of the volume that holds a folder; tests replace it. Message thread. */
-    using FreeSpaceProbe = std::function<juce::int64 (const juce::File&)>;
-    void setFreeSpaceProbeForTesting (FreeSpaceProbe probe) { freeSpaceProbe = std::move (probe); }
     /** Download pass counter (files queued in this pass count for the batch progress). */
     int getDownloadPass() const { return downloadPass; }
 
@@ -493,6 +495,7 @@ private:
     Tazu::DownloadManager downloadManager { 30000, 30000 };
     Tazu::ServerLogin& serverLogin;
     Tazu::JsonFile& appSettings;
+    ProductHost& host;
     // Before the pools: a pool may still be deleting a finished job (which leaves this set)
     // while the manager's later members go.
     std::set<juce::String> firstRunFamilies; // lower-case keys with a first-run scan queued or running
@@ -519,7 +522,6 @@ private:
     std::unique_ptr<Tazu::GlobalNotifications> notifications;
     std::unique_ptr<Tazu::MultiplexedCurl> multiCurl;
     ElevatedRunner elevatedRunner;
-    FreeSpaceProbe freeSpaceProbe;
     int downloadsEnded = 0; // downloads ended (also failed ones) since the last notification
 
     /** Threads of the asynchronous plug-in queries; the destructor waits for them, so

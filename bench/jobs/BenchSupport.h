@@ -3,6 +3,8 @@
 // What the download and verification benchmarks share: a private sandbox for HOME and
 // the XDG folders, a message loop to pump, timing of shell commands and peak memory.
 
+#include "../BenchHost.h"
+
 #include <ContentDrives.h>
 #include <JsonFile.h>
 #include <ProductManager.h>
@@ -78,15 +80,11 @@ struct Manager
 {
     explicit Manager (const juce::String& serviceUrl)
     {
-        ContentDrives::setForTesting ([]
-                                      { return std::vector<ContentDrives::Drive> {
-                                            { Tazu::KnownFolders::home().getChildFile ("Drive"), (juce::int64) 1 << 42 }
-                                        }; });
         Tazu::KnownFolders::home().getChildFile ("Drive").createDirectory();
         Tazu::KnownFolders::applicationDataFolder().createDirectory();
         settings = std::make_unique<Tazu::JsonFile> (Tazu::KnownFolders::applicationDataFolder().getChildFile ("settings.json"));
         login = std::make_unique<Tazu::ServerLogin> (Tazu::KnownFolders::applicationDataFolder(), "dorvo", serviceUrl);
-        manager = std::make_unique<ProductManager> (*login, *settings);
+        manager = std::make_unique<ProductManager> (*login, *settings, host);
         manager->setUserFolderRoot (Tazu::KnownFolders::home().getChildFile ("User").getFullPathName());
     }
 
@@ -95,9 +93,9 @@ struct Manager
         manager.reset();
         login.reset();
         settings.reset();
-        ContentDrives::setForTesting ({});
     }
 
+    BenchHost host { { { Tazu::KnownFolders::home().getChildFile ("Drive"), (juce::int64) 1 << 42 } } };
     std::unique_ptr<Tazu::JsonFile> settings;
     std::unique_ptr<Tazu::ServerLogin> login;
     std::unique_ptr<ProductManager> manager;

@@ -19,6 +19,7 @@
 #include <platform/KnownFolders.h>
 #include <testing/TestService.h>
 
+#include "../BenchHost.h"
 #include "BenchProcess.h"
 
 #include <juce_events/juce_events.h>
@@ -91,8 +92,7 @@ int runChild (const juce::String& statePath, const juce::String& replyPath, cons
     juce::ScopedJuceInitialiser_GUI juce;
     const auto drive = Tazu::KnownFolders::home().getChildFile ("drive");
     drive.createDirectory();
-    ContentDrives::setForTesting ([drive]
-                                  { return std::vector<ContentDrives::Drive> { { drive, (juce::int64) 1e12 } }; });
+    bench::BenchHost host ({ { drive, (juce::int64) 1e12 } });
     ProductManager::getStateFile().getParentDirectory().createDirectory();
     juce::File (statePath).copyFileTo (ProductManager::getStateFile());
 
@@ -100,7 +100,7 @@ int runChild (const juce::String& statePath, const juce::String& replyPath, cons
     Tazu::ServerLogin login (Tazu::KnownFolders::applicationDataFolder(), "dorvo", serviceUrl);
     size_t products = 0;
     {
-        ProductManager manager (login, settings);
+        ProductManager manager (login, settings, host);
         manager.setUserFolderRoot (Tazu::KnownFolders::home().getChildFile ("User Content").getFullPathName());
         if (replyPath.isNotEmpty())
             manager.handleCatalogueReply (juce::File (replyPath).loadFileAsString());
@@ -125,7 +125,6 @@ int runChild (const juce::String& statePath, const juce::String& replyPath, cons
         products = manager.getProductIds().size();
         manager.stopAll();
     }
-    ContentDrives::setForTesting ({});
     return products == (size_t) generated().products ? 0 : 1;
 }
 
@@ -191,8 +190,7 @@ int run (int rounds)
 
     const auto drive = Tazu::KnownFolders::home().getChildFile ("drive");
     drive.createDirectory();
-    ContentDrives::setForTesting ([drive]
-                                  { return std::vector<ContentDrives::Drive> { { drive, (juce::int64) 1e12 } }; });
+    bench::BenchHost host ({ { drive, (juce::int64) 1e12 } });
 
     Tazu::JsonFile settings (Tazu::KnownFolders::applicationDataFolder().getChildFile ("settings.json"));
     Tazu::ServerLogin login (Tazu::KnownFolders::applicationDataFolder(), "dorvo", service.url());
@@ -258,7 +256,7 @@ int run (int rounds)
     double best = 1e9, total = 0;
     for (int round = 0; round < rounds; ++round)
     {
-        ProductManager manager (login, settings);
+        ProductManager manager (login, settings, host);
         manager.setUserFolderRoot (Tazu::KnownFolders::home().getChildFile ("User Content").getFullPathName());
         Counter counter;
         manager.addListener (&counter);
@@ -317,7 +315,7 @@ int run (int rounds)
     // The generated catalogue is usable end to end: one of its expansions downloads into
     // its family's folder and verifies.
     {
-        ProductManager manager (login, settings);
+        ProductManager manager (login, settings, host);
         manager.setUserFolderRoot (Tazu::KnownFolders::home().getChildFile ("User Content").getFullPathName());
         manager.reset();
         manager.handleCatalogueReply (reply);
@@ -351,7 +349,6 @@ int run (int rounds)
         }
         manager.stopAll();
     }
-    ContentDrives::setForTesting ({});
     return 0;
 }
 } // namespace

@@ -7,6 +7,8 @@
 //
 //   xvfb-run -a build/bench/views/tazu_bench_content_views [families-to-visit]
 
+#include "../BenchHost.h"
+#include "MainBehaviour.h"
 #include "controller/Controller.h"
 #include "products/Metadata.h"
 #include "views/content/GUI_ContentArea.h"
@@ -257,8 +259,8 @@ int run (int familiesToVisit)
 
     const auto drive = Tazu::KnownFolders::home().getChildFile ("drive");
     drive.createDirectory();
-    ContentDrives::setForTesting ([drive]
-                                  { return std::vector<ContentDrives::Drive> { { drive, (juce::int64) 1e12 } }; });
+    bench::BenchHost host ({ { drive, (juce::int64) 1e12 } });
+    MainBehaviour behaviour; // the views' dialogs and clock, as in the program
 
     GUI_LookAndFeel lookAndFeel;
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
@@ -282,7 +284,7 @@ int run (int familiesToVisit)
 
     int products = 0;
     {
-        ProductManager manager (login, settings);
+        ProductManager manager (login, settings, host);
         manager.setUserFolderRoot (Tazu::KnownFolders::home().getChildFile ("User Content").getFullPathName());
         manager.setAutoUpdate (false);
         manager.refreshProducts();
@@ -298,8 +300,8 @@ int run (int familiesToVisit)
 
         Metadata metadata (manager, login);
         juce::Component origin;
-        Controller controller (origin, manager);
-        ProgressFormatter formatter (manager);
+        Controller controller (origin, behaviour, manager);
+        ProgressFormatter formatter (manager, behaviour);
 
         Frame frame;
         frame.setBounds (40, 40, 1240, 800);
@@ -444,7 +446,6 @@ int run (int familiesToVisit)
     }
 
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-    ContentDrives::setForTesting ({});
     return 0;
 }
 } // namespace

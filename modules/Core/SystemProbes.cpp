@@ -133,8 +133,13 @@ int countDriveRoots()
 
 juce::Array<DriveInfo> getDrives()
 {
+    return drivesOf (Tazu::Drives::listVolumes());
+}
+
+juce::Array<DriveInfo> drivesOf (const juce::Array<Tazu::Drives::Volume>& volumes)
+{
     juce::Array<DriveInfo> drives;
-    for (const auto& volume : Tazu::Drives::listVolumes())
+    for (const auto& volume : volumes)
     {
         if (! drives.isEmpty() && volume.totalBytes <= 3000000000LL)
             continue;

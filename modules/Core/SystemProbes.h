@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Drives.h"
+
 #include <juce_core/juce_core.h>
 
 #include <string>
@@ -46,6 +48,10 @@ bool isArm64Host();
 
 int countDriveRoots();
 juce::Array<DriveInfo> getDrives();
+
+/** The drives getDrives() keeps of a volume list: the first volume, and every other
+    one above 3 GB; a volume without a label is "Local Disk". */
+juce::Array<DriveInfo> drivesOf (const juce::Array<Tazu::Drives::Volume>& volumes);
 
 /** Up to four parts, one byte each, the first in the highest byte. */
 juce::uint32 parseVersion (const std::string& text);

@@ -231,16 +231,12 @@ TEST (SystemProbes, OperatingSystemAndProcessorFromTheKernel)
 
 TEST (SystemProbes, DrivesKeepTheFirstRootAndLargeVolumes)
 {
-    Tazu::Drives::setVolumesForTesting ([]
-                                        {
-        juce::Array<Tazu::Drives::Volume> volumes;
-        volumes.add ({ juce::File ("/"), {}, 100000000LL, 1 });                // small, but first
-        volumes.add ({ juce::File ("/media/data"), "Data", 500000000000LL, 2 }); // 500 GB
-        volumes.add ({ juce::File ("/media/stick"), "Stick", 2000000000LL, 3 }); // 2 GB
-        volumes.add ({ juce::File ("/media/edge"), "", 3000000000LL, 4 });       // exactly the limit
-        return volumes; });
-    const auto drives = getDrives();
-    Tazu::Drives::setVolumesForTesting ({});
+    juce::Array<Tazu::Drives::Volume> volumes;
+    volumes.add ({ juce::File ("/"), {}, 100000000LL, 1 }); // small, but first
+    volumes.add ({ juce::File ("/media/data"), "Data", 500000000000LL, 2 }); // 500 GB
+    volumes.add ({ juce::File ("/media/stick"), "Stick", 2000000000LL, 3 }); // 2 GB
+    volumes.add ({ juce::File ("/media/edge"), "", 3000000000LL, 4 }); // exactly the limit
+    const auto drives = drivesOf (volumes);
 
     ASSERT_EQ (drives.size(), 2);
     EXPECT_EQ (drives[0].root, juce::File ("/"));

@@ -95,8 +95,7 @@ TEST_F (ManagerTest, EmptyUserContentRootCreatesNoFolderAtTheRoot)
 
 TEST_F (ManagerTest, NoDriveGivesAnEmptyLibraryFolder)
 {
-    ContentDrives::setForTesting ([]
-                                  { return std::vector<ContentDrives::Drive>(); });
+    host.setContentDrives ({});
     manager->registerFamily ("Welko", true);
     EXPECT_EQ (manager->getFamilyFolder ("welko"), "");
     EXPECT_FALSE (manager->checkContentDrives().ok);
@@ -324,12 +323,12 @@ TEST_F (ManagerTest, FolderMeasurements)
 
 TEST_F (ManagerTest, MountedDrivesAndCandidateOrder)
 {
-    EXPECT_TRUE (ProductManager::isOnMountedDrive (driveC.getChildFile ("a/b")));
-    EXPECT_TRUE (ProductManager::isOnMountedDrive (driveD));
-    EXPECT_FALSE (ProductManager::isOnMountedDrive (temp / "elsewhere"));
-    EXPECT_FALSE (ProductManager::isOnMountedDrive (juce::File()));
+    EXPECT_TRUE (manager->isOnMountedDrive (driveC.getChildFile ("a/b")));
+    EXPECT_TRUE (manager->isOnMountedDrive (driveD));
+    EXPECT_FALSE (manager->isOnMountedDrive (temp / "elsewhere"));
+    EXPECT_FALSE (manager->isOnMountedDrive (juce::File()));
 
-    const auto candidates = ProductManager::getLibraryCandidateRoots();
+    const auto candidates = manager->getLibraryCandidateRoots();
     ASSERT_EQ (candidates.size(), 2u);
     EXPECT_EQ (candidates[0].first, driveD.getChildFile ("Tazu"));
     EXPECT_EQ (candidates[0].second, 500 * gigabyte);

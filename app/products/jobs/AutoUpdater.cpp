@@ -21,31 +21,6 @@ namespace
 constexpr const char* appVersion = Tazu::AppIdentity::version;
 constexpr const char* installerName = "Tazu Dorvo Setup.exe";
 
-std::function<void()>& quitHandler()
-{
-    static std::function<void()> handler;
-    return handler;
-}
-
-juce::CriticalSection& quitHandlerLock()
-{
-    static juce::CriticalSection lock;
-    return lock;
-}
-
-void requestQuit()
-{
-    std::function<void()> handler;
-    {
-        const juce::ScopedLock sl (quitHandlerLock());
-        handler = quitHandler();
-    }
-    if (handler)
-        handler();
-    else
-        juce::JUCEApplicationBase::quit();
-}
-
 bool isHttps (const juce::URL& url)
 {
     return url.toString (false).startsWithIgnoreCase ("https://");
@@ -93,7 +68,7 @@ private:
 };
 
 //==============================================================================
-AutoUpdater::AutoUpdater() = default;
+AutoUpdater::AutoUpdater (ProductHost& hostIn) : host (hostIn) {}
 AutoUpdater::~AutoUpdater() = default;
 
 juce::URL AutoUpdater::getUpdateUrl()
@@ -177,7 +152,8 @@ void AutoUpdater::checkForUpdatesAsync (std::function<void (juce::String)> callb
 void AutoUpdater::updateNowAsync (std::function<void (bool)> callback)
 {
     download.reset();
-    installerDownload = std::make_unique<InstallerDownload> (installerUrl, [callback] (bool ok, juce::MemoryBlock body)
+    // The download is a member and calls nothing back once it is destroyed, so this is alive.
+    installerDownload = std::make_unique<InstallerDownload> (installerUrl, [this, callback] (bool ok, juce::MemoryBlock body)
                                                              {
                                                                  const bool started = ok && runInstaller (body);
                                                                  if (callback)
@@ -270,12 +246,6 @@ bool AutoUpdater::runInstaller (const juce::MemoryBlock& installer)
     }
 
     productlog::write (juce::String ("Started ") + installerName + " /VERYSILENT", productlog::info);
-    requestQuit();
+    host.quit (0);
     return true;
-}
-
-void AutoUpdater::setQuitHandlerForTesting (std::function<void()> quit)
-{
-    const juce::ScopedLock sl (quitHandlerLock());
-    quitHandler() = std::move (quit);
 }

@@ -3,6 +3,8 @@
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
+#include "../ProductHost.h"
+
 #include <functional>
 #include <memory>
 
@@ -19,7 +21,8 @@ class AsyncDownload;
 class AutoUpdater
 {
 public:
-    AutoUpdater();
+    /** host is asked to quit once the installer has started; it outlives the updater. */
+    explicit AutoUpdater (ProductHost& host = ProductHost::system());
     ~AutoUpdater();
 
     /** The update request: "/update/" + version + "/" with "os", "os-version" and "arch". */
@@ -46,7 +49,7 @@ public:
     /** Writes the installer to "Tazu Dorvo Setup.exe" in the temporary folder, checks its
         signature, starts it with the single argument "/VERYSILENT" and asks the
         application to quit. Nothing is started when the write or the check fails. */
-    static bool runInstaller (const juce::MemoryBlock& installer);
+    bool runInstaller (const juce::MemoryBlock& installer);
 
     /** The installer file in the temporary folder. */
     static juce::File getInstallerFile();
@@ -56,12 +59,10 @@ public:
 
     const juce::URL& getInstallerUrl() const { return installerUrl; }
 
-    /** Replaces the application's quit request (tests). Any thread may be asked to call it. */
-    static void setQuitHandlerForTesting (std::function<void()> quit);
-
 private:
     class InstallerDownload;
 
+    ProductHost& host;
     std::unique_ptr<Tazu::AsyncDownload> download;
     std::unique_ptr<InstallerDownload> installerDownload;
     juce::URL installerUrl;

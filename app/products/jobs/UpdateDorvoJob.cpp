@@ -6,7 +6,7 @@
 #include <MultiplexedCurl.h>
 
 ProductManager::UpdateDorvoJob::UpdateDorvoJob (ProductManager& ownerIn)
-    : juce::ThreadPoolJob ("UpdateDorvoJob"), owner (&ownerIn)
+    : juce::ThreadPoolJob ("UpdateDorvoJob"), owner (&ownerIn), updater (ownerIn.getHost())
 {
 }
 

@@ -208,7 +208,7 @@ juce::Component* GUI_ContentArea::refreshComponentForItem (int index, bool, juce
         {
             auto* header = reuseOrMake<GUI_ExpHeader> (
                 existing, [this]
-                { return new GUI_ExpHeader (productManager, progressFormatter); },
+                { return new GUI_ExpHeader (controller.getBehaviour(), productManager, progressFormatter); },
                 made);
             if (made)
             {
@@ -233,7 +233,7 @@ juce::Component* GUI_ContentArea::refreshComponentForItem (int index, bool, juce
         {
             auto* header = reuseOrMake<GUI_QueueHeader> (
                 existing, [this]
-                { return new GUI_QueueHeader (productManager, progressFormatter); },
+                { return new GUI_QueueHeader (controller.getBehaviour(), productManager, progressFormatter); },
                 made);
             stickyHeader = header;
             header->setSize (headerWidth, header->getHeight());

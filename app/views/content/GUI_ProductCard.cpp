@@ -1,5 +1,6 @@
 #include "GUI_ProductCard.h"
 
+#include "AppBehaviour.h"
 #include "ContentDependencies.h"
 
 #include <Drawing.h>
@@ -18,17 +19,6 @@ constexpr int ringPillOffset = 23;
 constexpr double fullProgress = 0.99999997;
 constexpr float pillCorner = 4.6f;
 constexpr int menuButtonInset = 4;
-
-std::function<juce::Time()>& testClock()
-{
-    static std::function<juce::Time()> clock;
-    return clock;
-}
-
-juce::Time now()
-{
-    return testClock() ? testClock()() : juce::Time::getCurrentTime();
-}
 
 const StateStyle& styleOf (const product::Instance& product)
 {
@@ -147,11 +137,6 @@ bool GUI_ProductCard::isNewProduct (const product::Info& info, juce::Time curren
 
     const juce::Time bought (year, month - 1, day, 0, 0, 0, 0, true);
     return currentTime - bought < juce::RelativeTime::days (newForDays);
-}
-
-void GUI_ProductCard::setClockForTesting (std::function<juce::Time()> clock)
-{
-    testClock() = std::move (clock);
 }
 
 //==============================================================================
@@ -390,7 +375,7 @@ void GUI_ProductCard::paintContent (juce::Graphics& g)
 
     // 3.3 Badge: free wins over new.
     const bool isFree = product.info.isFree;
-    if (isFree || isNewProduct (product.info, now()))
+    if (isFree || isNewProduct (product.info, controller.getBehaviour().now()))
     {
         const auto colour = isFree ? GuiPalette::cardFreeBadge : GuiPalette::cardNewBadge;
         const juce::Rectangle<float> badge (width - 54.0f, 8.0f, 46.0f, 23.0f);

@@ -89,15 +89,12 @@ public:
 
     /** Bought less than 31 days before now (a date in the future counts as new); the
         purchase date is read as year-month-day at local midnight. */
-    static bool isNewProduct (const product::Info& info, juce::Time now = juce::Time::getCurrentTime());
+    static bool isNewProduct (const product::Info& info, juce::Time now);
 
     /** The share the progress ring shows: while downloading the bytes of the download
         (the figure the queue's bytes and bar show too), while verifying or uninstalling the
         action's progress, otherwise the share of the files present. */
     static double ringProgress (const product::Instance& product);
-
-    /** The clock the badge reads; tests fix it. Message thread. */
-    static void setClockForTesting (std::function<juce::Time()> clock);
 
     const AnimatedValue& getHover() const noexcept { return hover; }
     const AnimatedValue& getBusy() const noexcept { return busy; }

@@ -20,8 +20,8 @@ enum BulkItem
 };
 } // namespace
 
-GUI_ExpHeader::GUI_ExpHeader (ProductManager& productManagerIn, ProgressFormatter& progressFormatterIn)
-    : productManager (productManagerIn), progressFormatter (progressFormatterIn)
+GUI_ExpHeader::GUI_ExpHeader (AppBehaviour& behaviourIn, ProductManager& productManagerIn, ProgressFormatter& progressFormatterIn)
+    : behaviour (behaviourIn), productManager (productManagerIn), progressFormatter (progressFormatterIn)
 {
     menuButton.icon = AppIcons::get().menuIcon;
     progressBar.trackColour = GuiPalette::headerBarTrack;
@@ -63,7 +63,7 @@ GUI_ExpHeader::GUI_ExpHeader (ProductManager& productManagerIn, ProgressFormatte
                                       });
     };
     cancelButton.onClick = [this]
-    { HeaderQueueStatus::stopAllClicked (*this, productManager, juce::ModifierKeys::getCurrentModifiers().isShiftDown()); };
+    { HeaderQueueStatus::stopAllClicked (*this, behaviour, productManager, juce::ModifierKeys::getCurrentModifiers().isShiftDown()); };
 
     subscription = progressFormatter.subscribe (this, [this]
                                                 { formatterChanged(); });

@@ -10,6 +10,8 @@
 
 #include <functional>
 
+class AppBehaviour;
+
 /** The header of a family's expansions: title, search box, the filter and sort menu,
     the bulk menu over the listed expansions and, while downloads are queued, the status
     line, the overall progress bar and the stop-all button. Message thread only. */
@@ -44,7 +46,7 @@ public:
         releaseDate = 3
     };
 
-    GUI_ExpHeader (ProductManager& productManager, ProgressFormatter& progressFormatter);
+    GUI_ExpHeader (AppBehaviour& behaviour, ProductManager& productManager, ProgressFormatter& progressFormatter);
     ~GUI_ExpHeader() override;
 
     /** Called with (filter, sort) after every choice in the filter menu. */
@@ -74,6 +76,7 @@ public:
 private:
     void formatterChanged();
 
+    AppBehaviour& behaviour;
     ProductManager& productManager;
     ProgressFormatter& progressFormatter;
     GUI_HeaderText title { "Expansions", "Expansions" };

@@ -1,5 +1,6 @@
 #include "views/headers/GUI_PluginHeader.h"
 
+#include "AppBehaviour.h"
 #include "AppIcons.h"
 #include "views/common/LookAndFeelFonts.h"
 #include "views/style/GuiPalette.h"
@@ -326,9 +327,9 @@ void GUI_PluginHeader::paint (juce::Graphics& g)
         if (productManager.hasProduct (shownId()))
         {
             const auto& product = productManager.getProduct (shownId());
-            badge = product.status.load() == product::Instance::update ? "UPDATE"
-                    : GUI_ProductCard::isNewProduct (product.info)     ? "NEW"
-                                                                       : "";
+            badge = product.status.load() == product::Instance::update                              ? "UPDATE"
+                    : GUI_ProductCard::isNewProduct (product.info, controller.getBehaviour().now()) ? "NEW"
+                                                                                                    : "";
         }
         const auto badgeFont = fontFor (*this, 400, 12.0f);
         const auto textWidth = badge.isEmpty() ? 0.0f : badgeFont.getStringWidthFloat (badge);

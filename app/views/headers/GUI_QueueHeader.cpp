@@ -6,8 +6,8 @@
 
 #include "products/ProductManager.h"
 
-GUI_QueueHeader::GUI_QueueHeader (ProductManager& productManagerIn, ProgressFormatter& progressFormatterIn)
-    : productManager (productManagerIn), progressFormatter (progressFormatterIn)
+GUI_QueueHeader::GUI_QueueHeader (AppBehaviour& behaviourIn, ProductManager& productManagerIn, ProgressFormatter& progressFormatterIn)
+    : behaviour (behaviourIn), productManager (productManagerIn), progressFormatter (progressFormatterIn)
 {
     progressBar.trackColour = GuiPalette::headerBarTrack;
     progressBar.progress = 0.0;
@@ -25,7 +25,7 @@ GUI_QueueHeader::GUI_QueueHeader (ProductManager& productManagerIn, ProgressForm
     addChildComponent (progressBar);
     addChildComponent (cancelButton);
     cancelButton.onClick = [this]
-    { HeaderQueueStatus::stopAllClicked (*this, productManager, juce::ModifierKeys::getCurrentModifiers().isShiftDown()); };
+    { HeaderQueueStatus::stopAllClicked (*this, behaviour, productManager, juce::ModifierKeys::getCurrentModifiers().isShiftDown()); };
 
     subscription = progressFormatter.subscribe (this, [this]
                                                 { formatterChanged(); });

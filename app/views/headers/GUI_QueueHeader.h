@@ -7,6 +7,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class AppBehaviour;
+
 /** The first row of the download-queue view: the title "Queue" and, while downloads are
     queued, the status line, the overall progress bar and the stop-all button.
     Message thread only. */
@@ -20,7 +22,7 @@ public:
     static constexpr int cancelSize = 13, cancelGap = 4;
     static constexpr int statusX = 132, statusHeight = 26, statusWidthInset = 224;
 
-    GUI_QueueHeader (ProductManager& productManager, ProgressFormatter& progressFormatter);
+    GUI_QueueHeader (AppBehaviour& behaviour, ProductManager& productManager, ProgressFormatter& progressFormatter);
     ~GUI_QueueHeader() override;
 
     void paint (juce::Graphics&) override;
@@ -29,6 +31,7 @@ public:
 private:
     void formatterChanged();
 
+    AppBehaviour& behaviour;
     ProductManager& productManager;
     ProgressFormatter& progressFormatter;
     GUI_HeaderText title { "Queue", "Queue" };

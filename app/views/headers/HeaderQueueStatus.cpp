@@ -1,6 +1,6 @@
 #include "views/headers/HeaderQueueStatus.h"
 
-#include "controller/DialogRoute.h"
+#include "AppBehaviour.h"
 #include "views/common/GUI_ProgressBar.h"
 #include "views/common/LookAndFeelFonts.h"
 #include "views/progress/ProgressFormatter.h"
@@ -53,7 +53,7 @@ void drawOnCommonBaseline (juce::Graphics& g, const juce::AttributedString& text
     layout.draw (g, area);
 }
 
-void stopAllClicked (juce::Component& origin, ProductManager& productManager, bool shiftDown)
+void stopAllClicked (juce::Component& origin, AppBehaviour& behaviour, ProductManager& productManager, bool shiftDown)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     if (shiftDown)
@@ -76,7 +76,7 @@ void stopAllClicked (juce::Component& origin, ProductManager& productManager, bo
         if (button == 1)
             manager->cancelAll (true);
     };
-    DialogRoute::confirmDestructive (origin, "Cancel", "Stop all downloads?", " Continue | Stop ", onAnswer, "/confirmDestructive");
+    behaviour.confirmDestructive (origin, "Cancel", "Stop all downloads?", " Continue | Stop ", onAnswer, "/confirmDestructive");
 }
 void updateQueueControls (juce::Component& header, juce::Component& cancelButton, GUI_ProgressBar& progressBar, const ProductManager& productManager, const ProgressFormatter& formatter)
 {

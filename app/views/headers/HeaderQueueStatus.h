@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class AppBehaviour;
 class GUI_ProgressBar;
 class ProductManager;
 class ProgressFormatter;
@@ -23,7 +24,7 @@ void drawOnCommonBaseline (juce::Graphics& g, const juce::AttributedString& text
 /** Shift held: toggles the queue's pause flag and nothing else. Otherwise pauses the
     queue, asks "Stop all downloads?" and on the answer resumes it, stopping every item
     with its partial files on "Stop". */
-void stopAllClicked (juce::Component& origin, ProductManager& productManager, bool shiftDown);
+void stopAllClicked (juce::Component& origin, AppBehaviour& behaviour, ProductManager& productManager, bool shiftDown);
 
 /** Shows the stop-all button and the bar while downloads are queued, the bar at the
     formatter's overall progress, and repaints the header. */

@@ -1,5 +1,7 @@
 #include "ProgressFormatter.h"
 
+#include "AppBehaviour.h"
+
 #include <SystemProbes.h>
 
 #include <cmath>
@@ -15,7 +17,7 @@ juce::String sizeText (juce::int64 bytes)
 }
 } // namespace
 
-ProgressFormatter::ProgressFormatter (ProductManager& managerIn) : manager (managerIn)
+ProgressFormatter::ProgressFormatter (ProductManager& managerIn, AppBehaviour& behaviourIn) : manager (managerIn), behaviour (behaviourIn)
 {
     manager.addListener (this);
 }
@@ -109,7 +111,7 @@ void ProgressFormatter::update()
 
 void ProgressFormatter::updateRemaining (const Readings& r)
 {
-    const auto now = clock ? clock() : juce::Time::currentTimeMillis();
+    const auto now = behaviour.now().toMilliseconds();
     const double elapsed = (double) (now - r.batchStartMs) / 1000.0;
 
     if (elapsed < warmUpSeconds)
@@ -284,5 +286,3 @@ juce::String ProgressFormatter::formatSpeed (double v)
 }
 
 void ProgressFormatter::setReaderForTesting (Reader newReader) { reader = std::move (newReader); }
-
-void ProgressFormatter::setClockForTesting (Clock newClock) { clock = std::move (newClock); }

@@ -7,6 +7,8 @@
 #include <functional>
 #include <map>
 
+class AppBehaviour;
+
 /** Turns the download queue into the texts of every progress display: speed, percentage,
     bytes downloaded, bytes in total and remaining time. It listens to the ProductManager,
     recomputes on progress and queue changes, smooths speed and remaining time and calls
@@ -36,8 +38,6 @@ public:
     };
 
     using Reader = std::function<Readings()>;
-    /** Wall-clock time in milliseconds since 1970. */
-    using Clock = std::function<juce::int64()>;
 
     static constexpr int timerPeriodMs = 250;
     static constexpr double minProgressStep = 0.001;
@@ -46,8 +46,9 @@ public:
     static constexpr double speedSmoothing = 0.05;
     static constexpr double warmUpSeconds = 5.0;
 
-    /** Registers with the manager; the destructor unregisters. */
-    explicit ProgressFormatter (ProductManager& manager);
+    /** Registers with the manager; the destructor unregisters. The times come from
+        behaviour's clock. */
+    ProgressFormatter (ProductManager& manager, AppBehaviour& behaviour);
     ~ProgressFormatter() override;
 
     /** Recomputes the texts and calls the subscribers when something changed. */
@@ -101,9 +102,8 @@ public:
     static juce::String formatSpeed (double megabytesPerSecond);
 
     //==============================================================================
-    // Seams for tests
+    // Seam for tests
     void setReaderForTesting (Reader newReader);
-    void setClockForTesting (Clock newClock);
 
     //==============================================================================
     // The texts and numbers the views read
@@ -131,8 +131,8 @@ private:
     void sampleSpeed (const Readings& readings);
 
     ProductManager& manager;
+    AppBehaviour& behaviour;
     Reader reader;
-    Clock clock;
     std::map<void*, std::function<void()>> listeners;
     juce::int64 batchStartSeenMs = 0; // the batch the smoothed values belong to
 

@@ -7,19 +7,6 @@
 
 namespace
 {
-GUI_DiskSpace::VolumeProbe& volumeProbeOverride()
-{
-    static GUI_DiskSpace::VolumeProbe probe;
-    return probe;
-}
-
-GUI_DiskSpace::Volume readVolume (const juce::File& folder)
-{
-    if (auto& probe = volumeProbeOverride())
-        return probe (folder);
-    return { folder.getVolumeTotalSize(), folder.getBytesFreeOnVolume() };
-}
-
 juce::String sizeText (juce::int64 bytes)
 {
     return formatSize (bytes, 1000, 1, true);
@@ -30,7 +17,7 @@ juce::Colour freeColour() { return GuiPalette::primaryText.withAlpha (0.07f); }
 juce::Colour textColour() { return GuiPalette::primaryText.withAlpha (0.8f); }
 } // namespace
 
-GUI_DiskSpace::GUI_DiskSpace() = default;
+GUI_DiskSpace::GUI_DiskSpace (AppBehaviour& behaviourIn) : behaviour (behaviourIn) {}
 GUI_DiskSpace::~GUI_DiskSpace() = default;
 
 void GUI_DiskSpace::setFolder (const juce::File& newFolder)
@@ -49,16 +36,11 @@ void GUI_DiskSpace::setSegment (const juce::String& key, juce::int64 bytes)
     repaint();
 }
 
-void GUI_DiskSpace::setVolumeProbeForTesting (VolumeProbe probe)
-{
-    volumeProbeOverride() = std::move (probe);
-}
-
 void GUI_DiskSpace::readVolumeIfStale()
 {
     if (! stale)
         return;
-    volume = readVolume (folder);
+    volume = behaviour.volumeSize (folder);
     stale = false;
 }
 

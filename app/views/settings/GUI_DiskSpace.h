@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AppBehaviour.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -10,7 +12,8 @@
     product family stored on the drive, a segment for the drive's other files and the
     free part with the free size written in it, and below it a legend of the families and
     "Other". The tooltip lists the same figures. The bar reads the volume's total and free
-    size itself, once per change of its folder or segments. Message thread only. */
+    size through the application's behaviour, once per change of its folder or segments.
+    Message thread only. */
 class GUI_DiskSpace : public juce::Component,
                       public juce::TooltipClient
 {
@@ -26,13 +29,7 @@ public:
     static constexpr float fontHeight = 14.0f;
 
     /** A volume's total size and free bytes; total 0 when it cannot be read. */
-    struct Volume
-    {
-        juce::int64 totalBytes = 0;
-        juce::int64 freeBytes = 0;
-    };
-
-    using VolumeProbe = std::function<Volume (const juce::File&)>;
+    using Volume = AppBehaviour::VolumeSize;
 
     /** Where the parts of the bar go for a width. With no readable total size only the
         track is drawn (every part empty, free covering the bar) and no text. */
@@ -49,7 +46,7 @@ public:
         bool sizesAvailable = true;
     };
 
-    GUI_DiskSpace();
+    explicit GUI_DiskSpace (AppBehaviour& behaviour);
     ~GUI_DiskSpace() override;
 
     void setFolder (const juce::File& folder);
@@ -73,14 +70,11 @@ public:
     /** The drive's other files: total − free − the families, never below 0. */
     static juce::int64 otherBytes (const std::map<juce::String, juce::int64>& segments, const Volume& volume);
 
-    /** Replaces how every bar reads its volume; an empty function restores the real
-        reading. Tests only. */
-    static void setVolumeProbeForTesting (VolumeProbe probe);
-
 private:
     void readVolumeIfStale();
     void drawLegendItem (juce::Graphics&, juce::Rectangle<float>& area, juce::Colour colour, const juce::String& text);
 
+    AppBehaviour& behaviour;
     bool stale = true;
     juce::File folder;
     Volume volume;

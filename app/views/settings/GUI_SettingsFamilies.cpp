@@ -1,6 +1,5 @@
 #include "GUI_SettingsFamilies.h"
 
-#include "SettingsDialogs.h"
 #include "SettingsPanel.h"
 
 #include "controller/Controller.h"
@@ -43,7 +42,7 @@ bool isEqual (const juce::File& target, const juce::File& folder)
 // One family's row
 
 GUI_SettingsFamilies::GUI_Family::GUI_Family (GUI_SettingsFamilies* ownerIn, const juce::String& familyIn)
-    : owner (ownerIn), family (familyIn), titleLabel ({}, familyIn + " Content Folder")
+    : owner (ownerIn), family (familyIn), titleLabel ({}, familyIn + " Content Folder"), chooser (ownerIn->getBehaviour())
 {
     update();
     addAndMakeVisible (titleLabel);
@@ -94,7 +93,7 @@ void GUI_SettingsFamilies::GUI_Family::moveClicked (juce::ModifierKeys modifiers
                                                }
                                                if (modifiers.isShiftDown() || modifiers.isCtrlDown() || modifiers.isAltDown())
                                                    row->changeFamilyPathLegacy (! modifiers.isShiftDown(), false);
-                                               else if (countDriveRoots() > 1)
+                                               else if (row->owner->getBehaviour().volumes().size() > 1)
                                                    row->changeFamilyPathSimple();
                                                else
                                                    row->owner->controller.showError ("Content can not be moved to another drive, no additional drives detected."); });
@@ -120,7 +119,7 @@ void GUI_SettingsFamilies::GUI_Family::changeFamilyPathSimple()
     const auto current = asFile (manager.getFamilyFolder (family));
     juce::StringArray items;
     int selected = 0;
-    const auto drives = getDrives();
+    const auto drives = owner->getBehaviour().drives();
     for (int i = 0; i < drives.size(); ++i)
     {
         items.add (driveItemText (drives[i].label, drives[i].root));
@@ -132,8 +131,8 @@ void GUI_SettingsFamilies::GUI_Family::changeFamilyPathSimple()
     combo->setSelectedItemIndex (selected, juce::dontSendNotification);
 
     auto* shown = dialog.get();
-    SettingsDialogs::showOwned (*this, std::move (dialog), [weak = juce::WeakReference<GUI_Family> (this), shown] (int button)
-                                {
+    owner->getBehaviour().showOwned (*this, std::move (dialog), [weak = juce::WeakReference<GUI_Family> (this), shown] (int button)
+                                     {
                                     if (button != 1 || weak == nullptr)
                                         return;
                                     auto* drives = shown->findComboBox ("drives");
@@ -144,7 +143,7 @@ void GUI_SettingsFamilies::GUI_Family::driveChosen (int driveIndex)
 {
     // The drive list may have changed while the dialog was open; a drive that is gone
     // (or no choice at all) changes nothing.
-    const auto drives = getDrives();
+    const auto drives = owner->getBehaviour().drives();
     if (! juce::isPositiveAndBelow (driveIndex, drives.size()))
     {
         Tazu::Logging::logMessage ("Move Content: the chosen drive is no longer available", 3);
@@ -198,7 +197,7 @@ void GUI_SettingsFamilies::GUI_Family::changeFamilyPath (bool move, juce::File t
 {
     JUCE_ASSERT_MESSAGE_THREAD
     const auto current = asFile (owner->productManager.getFamilyFolder (family));
-    const auto decision = decidePathChange (family, current, move, target);
+    const auto decision = decidePathChange (family, current, move, target, owner->getBehaviour().volumes());
     if (decision.refusal.isNotEmpty())
         owner->controller.showError (decision.refusal);
     if (! decision.accepted)
@@ -216,7 +215,7 @@ void GUI_SettingsFamilies::GUI_Family::changeFamilyPath (bool move, juce::File t
 //==============================================================================
 // One drive's row
 
-GUI_SettingsFamilies::GUI_Drive::GUI_Drive (GUI_SettingsFamilies* ownerIn) : owner (ownerIn)
+GUI_SettingsFamilies::GUI_Drive::GUI_Drive (GUI_SettingsFamilies* ownerIn) : owner (ownerIn), diskSpace (ownerIn->getBehaviour())
 {
     addAndMakeVisible (diskSpace);
 }
@@ -241,7 +240,8 @@ void GUI_SettingsFamilies::GUI_Drive::resized()
 GUI_SettingsFamilies::PathDecision GUI_SettingsFamilies::decidePathChange (const juce::String& family,
                                                                            const juce::File& current,
                                                                            bool move,
-                                                                           const juce::File& target)
+                                                                           const juce::File& target,
+                                                                           const juce::Array<Tazu::Drives::Volume>& volumes)
 {
     PathDecision decision;
     const auto refuse = [&decision] (const juce::String& text)
@@ -269,7 +269,7 @@ GUI_SettingsFamilies::PathDecision GUI_SettingsFamilies::decidePathChange (const
     }
 
     const auto prefix = "Unable to set library to: '" + target.getFullPathName() + "'. ";
-    if (isUnsuitableLocation (target))
+    if (isUnsuitableLocation (target, volumes))
         return refuse (prefix + "Not a suitable location for content.");
     if (! ProductManager::hasWriteAccess (target))
         return refuse (prefix + "Unable to write to folder.");
@@ -278,7 +278,7 @@ GUI_SettingsFamilies::PathDecision GUI_SettingsFamilies::decidePathChange (const
     return decision;
 }
 
-bool GUI_SettingsFamilies::isUnsuitableLocation (const juce::File& target)
+bool GUI_SettingsFamilies::isUnsuitableLocation (const juce::File& target, const juce::Array<Tazu::Drives::Volume>& volumes)
 {
     using KF = Tazu::KnownFolders;
     const auto special = [] (juce::File::SpecialLocationType type)
@@ -304,7 +304,7 @@ bool GUI_SettingsFamilies::isUnsuitableLocation (const juce::File& target)
 
     juce::Array<juce::File> roots;
     juce::File::findFileSystemRoots (roots);
-    for (const auto& volume : Tazu::Drives::listVolumes())
+    for (const auto& volume : volumes)
         roots.add (volume.root);
     for (const auto& root : roots)
         if (isEqual (target, root))
@@ -333,6 +333,11 @@ juce::String GUI_SettingsFamilies::driveItemText (const juce::String& label, con
 
 //==============================================================================
 // The page
+
+AppBehaviour& GUI_SettingsFamilies::getBehaviour() noexcept
+{
+    return controller.getBehaviour();
+}
 
 GUI_SettingsFamilies::GUI_SettingsFamilies (Controller& controllerIn, ProductManager& productManagerIn)
     : controller (controllerIn), productManager (productManagerIn)

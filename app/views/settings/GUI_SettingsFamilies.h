@@ -117,12 +117,13 @@ public:
         juce::String refusal;
     };
 
-    /** The checks of a content-folder change for a family whose current folder is current. */
-    static PathDecision decidePathChange (const juce::String& family, const juce::File& current, bool move, const juce::File& target);
+    /** The checks of a content-folder change for a family whose current folder is
+        current; volumes are the mounted volumes (their roots are unsuitable). */
+    static PathDecision decidePathChange (const juce::String& family, const juce::File& current, bool move, const juce::File& target, const juce::Array<Tazu::Drives::Volume>& volumes);
 
-    /** True for folders content may not go to: system, home and personal folders and
-        drive roots. */
-    static bool isUnsuitableLocation (const juce::File& target);
+    /** True for folders content may not go to: system, home and personal folders, the
+        file-system roots and the roots of the volumes. */
+    static bool isUnsuitableLocation (const juce::File& target, const juce::Array<Tazu::Drives::Volume>& volumes);
 
     /** The folder a chosen folder stands for: the chosen one when its name holds the
         family key (case-sensitive), else its child key + " library". */
@@ -147,6 +148,7 @@ public:
     const juce::OwnedArray<GUI_Drive>& getDriveRows() const noexcept { return driveRows; }
 
     Controller& getController() noexcept { return controller; }
+    AppBehaviour& getBehaviour() noexcept;
     ProductManager& getProductManager() noexcept { return productManager; }
 
 private:

@@ -5,6 +5,8 @@
 #include "GUI_SettingsHeader.h"
 #include "GUI_SettingsPaths.h"
 
+#include "controller/Controller.h"
+
 namespace
 {
 template <typename Page>
@@ -132,7 +134,7 @@ juce::Component* GUI_SettingsFrame::refreshComponentForItem (int index, bool, ju
                 break;
             case 1:
             {
-                auto* paths = new GUI_SettingsPaths (settings, productManager);
+                auto* paths = new GUI_SettingsPaths (controller.getBehaviour(), settings, productManager);
                 paths->update();
                 page = paths;
                 break;

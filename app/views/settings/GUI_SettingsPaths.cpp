@@ -1,6 +1,5 @@
 #include "GUI_SettingsPaths.h"
 
-#include "SettingsDialogs.h"
 #include "SettingsPanel.h"
 
 #include "AppSettings.h"
@@ -36,8 +35,8 @@ juce::File storedFolder (const juce::String& text, const juce::File& fallback, c
 } // namespace
 
 //==============================================================================
-GUI_SettingsPaths::GUI_SettingsPaths (Tazu::JsonFile& settingsIn, ProductManager& productManagerIn)
-    : settings (settingsIn), productManager (productManagerIn)
+GUI_SettingsPaths::GUI_SettingsPaths (AppBehaviour& behaviourIn, Tazu::JsonFile& settingsIn, ProductManager& productManagerIn)
+    : behaviour (behaviourIn), settings (settingsIn), productManager (productManagerIn), chooser (behaviourIn)
 {
     setTitle ("paths");
     setDescription ("paths");
@@ -106,7 +105,7 @@ void GUI_SettingsPaths::moveUserFolder()
                                                return;
                                            if (running)
                                            {
-                                               SettingsDialogs::showError (*page, family + " is currently running. Please exit your DAW before moving content.");
+                                               page->behaviour.showError (*page, family + " is currently running. Please exit your DAW before moving content.");
                                                return;
                                            }
                                            page->chooser.launch ("Set user data folder",
@@ -124,7 +123,7 @@ void GUI_SettingsPaths::userFolderChosen (const juce::File& chosen)
     target.createDirectory();
     if (! target.isDirectory())
     {
-        SettingsDialogs::showError (*this, "Can not create folder " + target.getFullPathName() + ".");
+        behaviour.showError (*this, "Can not create folder " + target.getFullPathName() + ".");
         return;
     }
 
@@ -161,7 +160,7 @@ void GUI_SettingsPaths::vst2FolderChosen (const juce::File& chosen)
 
     if (isInsideAnyFolder (chosen, contentFolders))
     {
-        SettingsDialogs::showError (*this, "VST2 plugins can not be installed into the library folder");
+        behaviour.showError (*this, "VST2 plugins can not be installed into the library folder");
         return;
     }
 

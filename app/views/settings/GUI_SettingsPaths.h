@@ -15,6 +15,7 @@
     ProductManager without moving anything. Message thread only. */
 class GUI_SettingsPaths : public juce::Component
 {
+    AppBehaviour& behaviour;
     Tazu::JsonFile& settings;
     ProductManager& productManager;
 
@@ -42,7 +43,7 @@ public:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GUI_Path)
     };
 
-    GUI_SettingsPaths (Tazu::JsonFile& settings, ProductManager& productManager);
+    GUI_SettingsPaths (AppBehaviour& behaviour, Tazu::JsonFile& settings, ProductManager& productManager);
     ~GUI_SettingsPaths() override;
 
     /** The rows show ProductManager's folders; the page takes its height. */

@@ -22,9 +22,6 @@ struct Volume
     order, with volume label and size. Any thread. */
 juce::Array<Volume> listVolumes();
 
-/** Replaces what listVolumes() returns; an empty function restores the real list. Tests only. */
-void setVolumesForTesting (std::function<juce::Array<Volume>()> provider);
-
 /** The device number of the volume that holds the path (or its nearest existing
     parent); 0 when nothing on the way exists. */
 juce::uint64 volumeIdOf (const juce::File& path);

@@ -198,8 +198,8 @@ TEST_F (DownloadJobTest, AFullDiskFailsWithTheDiskFullMessageAndLosesNoFile)
     const auto before = fileText (old);
 
     // The check before the download would stop it; this is about the writes.
-    manager->setFreeSpaceProbeForTesting ([] (const juce::File&)
-                                          { return (juce::int64) 1 << 40; });
+    host.setFreeBytes ([] (const juce::File&)
+                       { return (juce::int64) 1 << 40; });
     LogWatch log;
     ASSERT_TRUE (downloadAndWait (padsId));
     pump (100);
@@ -411,8 +411,8 @@ TEST_F (DownloadJobTest, AFileCutShortByAFullDiskNeverReplacesThePreviousOne)
     ASSERT_TRUE (spare.deleteFile());
 
     // The free-space check before the download would stop it; this is about the write.
-    manager->setFreeSpaceProbeForTesting ([] (const juce::File&)
-                                          { return (juce::int64) 1 << 40; });
+    host.setFreeBytes ([] (const juce::File&)
+                       { return (juce::int64) 1 << 40; });
     LogWatch log;
     ASSERT_TRUE (downloadAndWait (leadsId));
     pump (100);

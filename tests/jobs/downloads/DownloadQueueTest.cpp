@@ -111,8 +111,8 @@ TEST_F (DownloadQueueTest, TheFreeSpaceCheckRefusesWithItsText)
                nullptr);
     const juce::int64 free = 4000000000;
     juce::File asked;
-    manager->setFreeSpaceProbeForTesting ([&] (const juce::File& f)
-                                          { asked = f; return free; });
+    host.setFreeBytes ([&] (const juce::File& f)
+                       { asked = f; return free; });
 
     recorder.events.clear();
     manager->queueDownload (padsId, false);
@@ -149,8 +149,8 @@ TEST_F (DownloadQueueTest, TheFreeSpaceCheckCountsTheListFetchedWhenNoneWasCache
 {
     // Nothing cached: at queueing time nothing is known to be needed.
     ASSERT_FALSE (manager->getFileList (manager->getProduct (padsId))->loaded);
-    manager->setFreeSpaceProbeForTesting ([] (const juce::File&)
-                                          { return (juce::int64) 1000; });
+    host.setFreeBytes ([] (const juce::File&)
+                       { return (juce::int64) 1000; });
     recorder.events.clear();
     LogWatch log;
     manager->queueDownload (padsId, false);

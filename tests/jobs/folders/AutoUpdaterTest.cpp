@@ -1,5 +1,7 @@
 #include "ServiceFixture.h"
 
+#include <RecordingHost.h>
+
 #include <ProductLog.h>
 #include <SystemProbes.h>
 #include <jobs/AutoUpdater.h>
@@ -18,14 +20,11 @@ public:
     {
         setenv ("TAZU_INSTALLER_LOG", (folder / "installers.log").getFullPathName().toRawUTF8(), 1);
         setenv ("ProgramFiles", (folder / "Program Files").getFullPathName().toRawUTF8(), 1);
-        AutoUpdater::setQuitHandlerForTesting ([this]
-                                               { ++quitRequests; });
         AutoUpdater::getInstallerFile().deleteRecursively();
     }
 
     ~InstallerSandbox()
     {
-        AutoUpdater::setQuitHandlerForTesting ({});
         unsetenv ("TAZU_INSTALLER_LOG");
         unsetenv ("ProgramFiles");
     }
@@ -55,7 +54,7 @@ public:
     juce::File installedVersion() const { return folder / "Program Files/Tazu/Tazu Dorvo/version.txt"; }
 
     TazuTest::TempFolder folder;
-    std::atomic<int> quitRequests { 0 };
+    RecordingHost host; // the updaters' quit requests
 };
 
 class AutoUpdaterTest : public ::testing::Test
@@ -129,7 +128,7 @@ TEST (AutoUpdaterReply, InstallerUrlOnlyFromHttpsWithVersionCallback)
 
 TEST_F (AutoUpdaterTest, UpdateRequestCarriesThePlatform)
 {
-    AutoUpdater updater;
+    AutoUpdater updater { sandbox.host };
     service->clearRequests();
     EXPECT_FALSE (updater.checkForUpdates()); // the service's latest version is this one
 
@@ -141,7 +140,7 @@ TEST_F (AutoUpdaterTest, UpdateRequestCarriesThePlatform)
 
 TEST_F (AutoUpdaterTest, NoUrlWinMeansNoUpdate)
 {
-    AutoUpdater updater;
+    AutoUpdater updater { sandbox.host };
     EXPECT_FALSE (updater.checkForUpdates());
     EXPECT_TRUE (updater.getInstallerUrl().isEmpty());
     EXPECT_EQ (checkAsync (updater), juce::StringArray (""));
@@ -160,7 +159,7 @@ TEST_F (AutoUpdaterTest, AFailedCheckAnswersEmptyOnce)
     fault.status = 500;
     service->addFault (fault);
 
-    AutoUpdater updater;
+    AutoUpdater updater { sandbox.host };
     EXPECT_FALSE (updater.checkForUpdates());
     EXPECT_EQ (checkAsync (updater), juce::StringArray (""));
 }
@@ -174,7 +173,7 @@ TEST_F (AutoUpdaterTest, ANewerCheckReplacesTheRunningOne)
     slow.times = 1;
     service->addFault (slow);
 
-    AutoUpdater updater;
+    AutoUpdater updater { sandbox.host };
     juce::StringArray first;
     updater.checkForUpdatesAsync ([&] (juce::String v)
                                   { first.add (v); });
@@ -188,11 +187,11 @@ TEST_F (AutoUpdaterTest, ANewerCheckReplacesTheRunningOne)
 TEST_F (AutoUpdaterTest, ASignedInstallerStartsWithVerysilentAndTheApplicationQuits)
 {
     service->setLatestAppVersion ("3.2.0");
-    AutoUpdater updater;
+    AutoUpdater updater { sandbox.host };
     ASSERT_EQ (checkAsync (updater), juce::StringArray ("3.2.0"));
 
     EXPECT_EQ (updateAsync (updater), std::vector<bool> { true });
-    EXPECT_EQ (sandbox.quitRequests.load(), 1);
+    EXPECT_EQ (sandbox.host.quitCount(), 1);
     ASSERT_TRUE (sandbox.waitForFinishedRun());
 
     const auto runs = sandbox.startedRuns();
@@ -213,7 +212,7 @@ TEST_F (AutoUpdaterTest, ASignedInstallerStartsWithVerysilentAndTheApplicationQu
 TEST_F (AutoUpdaterTest, TheUpdateMayStartFromTheCheckCallback)
 {
     service->setLatestAppVersion ("3.2.0");
-    AutoUpdater updater;
+    AutoUpdater updater { sandbox.host };
     std::vector<bool> results;
     updater.checkForUpdatesAsync ([&] (juce::String version)
                                   {
@@ -224,17 +223,17 @@ TEST_F (AutoUpdaterTest, TheUpdateMayStartFromTheCheckCallback)
                                       { return ! results.empty(); },
                                       30000));
     EXPECT_EQ (results, std::vector<bool> { true });
-    EXPECT_EQ (sandbox.quitRequests.load(), 1);
+    EXPECT_EQ (sandbox.host.quitCount(), 1);
     ASSERT_TRUE (sandbox.waitForFinishedRun());
 }
 
 TEST_F (AutoUpdaterTest, BlockingUpdateStartsTheInstaller)
 {
     service->setLatestAppVersion ("3.2.0");
-    AutoUpdater updater;
+    AutoUpdater updater { sandbox.host };
     ASSERT_TRUE (updater.checkForUpdates());
     EXPECT_TRUE (updater.updateNow());
-    EXPECT_EQ (sandbox.quitRequests.load(), 1);
+    EXPECT_EQ (sandbox.host.quitCount(), 1);
     ASSERT_TRUE (sandbox.waitForFinishedRun());
     EXPECT_EQ (sandbox.startedRuns().size(), 1);
 }
@@ -278,7 +277,7 @@ TEST_F (AutoUpdaterTest, BadInstallersAreNotStarted)
             service->addFault (fault);
         }
 
-        AutoUpdater updater;
+        AutoUpdater updater { sandbox.host };
         ASSERT_TRUE (updater.checkForUpdates());
         LogWatch log;
         EXPECT_EQ (updateAsync (updater), std::vector<bool> { false });
@@ -287,7 +286,7 @@ TEST_F (AutoUpdaterTest, BadInstallersAreNotStarted)
     }
 
     TazuTest::pump (300);
-    EXPECT_EQ (sandbox.quitRequests.load(), 0);
+    EXPECT_EQ (sandbox.host.quitCount(), 0);
     EXPECT_TRUE (sandbox.startedRuns().isEmpty());
 }
 
@@ -302,14 +301,15 @@ TEST_F (AutoUpdaterTest, AFailedWriteStartsNothing)
     ASSERT_TRUE (blocker.createDirectory());
     ASSERT_TRUE (blocker.getChildFile ("inside").replaceWithText ("x"));
 
+    AutoUpdater updater { sandbox.host };
     LogWatch log;
-    EXPECT_FALSE (AutoUpdater::runInstaller (image));
+    EXPECT_FALSE (updater.runInstaller (image));
     EXPECT_EQ (log.count ("Write failed: Tazu Dorvo Setup.exe", productlog::error), 1);
-    EXPECT_EQ (sandbox.quitRequests.load(), 0);
+    EXPECT_EQ (sandbox.host.quitCount(), 0);
     blocker.deleteRecursively();
 
-    EXPECT_TRUE (AutoUpdater::runInstaller (image)); // the same bytes, written
-    EXPECT_EQ (sandbox.quitRequests.load(), 1);
+    EXPECT_TRUE (updater.runInstaller (image)); // the same bytes, written
+    EXPECT_EQ (sandbox.host.quitCount(), 1);
     ASSERT_TRUE (sandbox.waitForFinishedRun());
 }
 
@@ -364,7 +364,7 @@ TEST_F (UpdateJobTest, AnOutdatedApplicationUpdatesAndCancelsTheBatch)
     ASSERT_TRUE (TazuTest::pumpUntil ([&]
                                       { return recorder.count ("error:Tazu Dorvo is out of date and will now update.") == 1; }));
     ASSERT_TRUE (TazuTest::pumpUntil ([&]
-                                      { return sandbox.quitRequests.load() == 1 && manager->getQueueSize() == 0; },
+                                      { return host.quitCount() == 1 && manager->getQueueSize() == 0; },
                                       30000));
     ASSERT_TRUE (sandbox.waitForFinishedRun());
     EXPECT_EQ (sandbox.startedRuns().size(), 1);
@@ -380,7 +380,7 @@ TEST_F (UpdateJobTest, UnattendedModeLogsAndDownloadsAnyway)
     ASSERT_TRUE (downloadAndWait (leadsId));
     EXPECT_EQ (log.count ("Tazu Dorvo is out of date - update it on this machine. Continuing.", productlog::info), 1);
     EXPECT_TRUE (target ("$welko$/Leads/Lead.wks").existsAsFile());
-    EXPECT_EQ (sandbox.quitRequests.load(), 0);
+    EXPECT_EQ (host.quitCount(), 0);
     EXPECT_EQ (recorder.count ("error:Tazu Dorvo is out of date"), 0);
 }
 
@@ -394,7 +394,7 @@ TEST_F (UpdateJobTest, AFailedUpdateStillCancelsAndStartsNothing)
                                       { return recorder.count ("error:Tazu Dorvo is out of date") == 1 && manager->getQueueSize() == 0; },
                                       30000));
     pump (300);
-    EXPECT_EQ (sandbox.quitRequests.load(), 0);
+    EXPECT_EQ (host.quitCount(), 0);
     EXPECT_TRUE (sandbox.startedRuns().isEmpty());
     EXPECT_FALSE (target ("$welko$/Leads/Lead.wks").exists());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <LogWatch.h>
+#include <RecordingHost.h>
 
 #include <AppIdentity.h>
 #include <ContentDrives.h>
@@ -67,8 +68,7 @@ protected:
         driveD = temp / "D";
         driveC.createDirectory();
         driveD.createDirectory();
-        ContentDrives::setForTesting ([c = driveC, d = driveD]
-                                      { return std::vector<ContentDrives::Drive> { { c, 10 * gigabyte }, { d, 500 * gigabyte } }; });
+        host.setContentDrives ({ { driveC, 10 * gigabyte }, { driveD, 500 * gigabyte } });
 
         userRoot = driveC.getChildFile ("User Content");
         Tazu::KnownFolders::applicationDataFolder().createDirectory(); // as the main window does
@@ -84,7 +84,6 @@ protected:
         manager.reset();
         login.reset();
         settings.reset();
-        ContentDrives::setForTesting ({});
         TazuTest::pump (20);
         cleanSandbox();
     }
@@ -98,7 +97,7 @@ protected:
 
     void makeManager()
     {
-        manager = std::make_unique<ProductManager> (*login, *settings);
+        manager = std::make_unique<ProductManager> (*login, *settings, host);
         manager->setUserFolderRoot (userRoot.getFullPathName());
         manager->addListener (&recorder);
         elevatedBatches.clear();
@@ -142,6 +141,7 @@ protected:
     juce::File driveC, driveD, userRoot;
     std::unique_ptr<Tazu::JsonFile> settings;
     std::unique_ptr<Tazu::ServerLogin> login;
+    RecordingHost host; // outlives the manager
     std::unique_ptr<ProductManager> manager;
     RecordingListener recorder;
     std::vector<juce::StringArray> elevatedBatches;

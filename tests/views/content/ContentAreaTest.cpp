@@ -1,6 +1,5 @@
 #include "ContentFixture.h"
 
-#include "controller/DialogRoute.h"
 #include "views/progress/ProgressFormatter.h"
 
 namespace
@@ -28,13 +27,12 @@ protected:
     void SetUp() override
     {
         DemoServiceTest::SetUp();
-        formatter = std::make_unique<ProgressFormatter> (*manager);
+        formatter = std::make_unique<ProgressFormatter> (*manager, behaviour);
         setWelkoStates();
     }
 
     void TearDown() override
     {
-        DialogRoute::setHandlerForTesting ({});
         areas.clear();
         formatter.reset();
         DemoServiceTest::TearDown();
@@ -256,12 +254,7 @@ TEST_F (ContentAreaTest, TheQueueViewListsQueuedPluginsFirstThenExpansionsInQueu
 
 TEST_F (ContentAreaTest, CardClicksGoThroughTheController)
 {
-    std::vector<DialogRoute::Request> asked;
-    DialogRoute::setHandlerForTesting ([&] (DialogRoute::Request request)
-                                       {
-                                           asked.push_back (request);
-                                           if (request.onResult)
-                                               request.onResult (1); });
+    const auto& asked = behaviour.dialogs;
     auto faultId = service->addFault ([]
                                       {
                                                 TazuService::Fault trickle;
@@ -292,6 +285,7 @@ TEST_F (ContentAreaTest, CardClicksGoThroughTheController)
     starter->clicked ({}); // busy: "Cancel" is asked and answered with "Stop"
     ASSERT_EQ (asked.size(), 1u);
     EXPECT_EQ (asked[0].title, "Cancel");
+    EXPECT_TRUE (behaviour.answer (1));
     pump (100);
     EXPECT_LT (manager->getQueuePosition (starterPack), 0);
     service->removeFault (faultId);

@@ -2,6 +2,8 @@
 
 #include "ManagerFixture.h"
 
+#include <RecordingBehaviour.h>
+
 #include "products/Metadata.h"
 #include "views/content/ContentDependencies.h"
 #include "views/content/GUI_ContentArea.h"
@@ -28,7 +30,8 @@ inline juce::String catalogueOf (const juce::StringArray& mainRecords, const juc
 }
 
 /** A product manager read from a catalogue text (no network), with Metadata, a
-    controller and the application's look and feel, for cards and content areas. */
+    controller and the application's look and feel, for cards and content areas. The
+    views' dialogs and clock are behaviour's; the manager's drives are the host's. */
 class ContentTest : public ManagerTest
 {
 protected:
@@ -36,8 +39,9 @@ protected:
     {
         ManagerTest::SetUp();
         juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+        behaviour.setSettings (settings.get());
         metadata = std::make_unique<Metadata> (*manager, *login);
-        controller = std::make_unique<Controller> (origin, *manager);
+        controller = std::make_unique<Controller> (origin, behaviour, *manager);
     }
 
     void TearDown() override
@@ -63,6 +67,7 @@ protected:
     }
 
     GUI_LookAndFeel lookAndFeel;
+    RecordingBehaviour behaviour;
     juce::Component origin;
     std::unique_ptr<Metadata> metadata;
     std::unique_ptr<Controller> controller;
@@ -92,7 +97,7 @@ protected:
         login = std::make_unique<Tazu::ServerLogin> (Tazu::KnownFolders::applicationDataFolder(), "dorvo", service.baseUrl());
         makeManager();
         metadata = std::make_unique<Metadata> (*manager, *login);
-        controller = std::make_unique<Controller> (origin, *manager);
+        controller = std::make_unique<Controller> (origin, behaviour, *manager);
         ASSERT_TRUE (signIn());
 
         manager->setAutoUpdate (false);

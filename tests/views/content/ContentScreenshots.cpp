@@ -39,7 +39,7 @@ protected:
     void SetUp() override
     {
         DemoServiceTest::SetUp();
-        formatter = std::make_unique<ProgressFormatter> (*manager);
+        formatter = std::make_unique<ProgressFormatter> (*manager, behaviour);
     }
 
     void TearDown() override

@@ -44,8 +44,7 @@ protected:
         ContentTest::SetUp();
         // Fixed clock: purchases are dated relative to it.
         today = juce::Time (2026, 5, 15, 15, 30, 0, 0, true);
-        GUI_ProductCard::setClockForTesting ([t = today]
-                                             { return t; });
+        behaviour.time = today;
         load (catalogueOf ({ productRecord (pluginId, "main", "Welko") },
                            { productRecord (padsId, "exp", "Deep Pads", "\"PAYMENT_DATE\":\"2025-01-01\""),
                              productRecord (freeId, "exp", "Starter", "\"FREE\":true,\"PAYMENT_DATE\":\"2020-01-01\""),
@@ -57,7 +56,6 @@ protected:
     {
         loader->removeAllJobs();
         loader.reset();
-        GUI_ProductCard::setClockForTesting ({});
         ContentTest::TearDown();
     }
 

@@ -25,10 +25,11 @@ protected:
         ASSERT_TRUE (service.ok()) << service.error();
         Tazu::KnownFolders::applicationDataFolder().createDirectory();
         settings = std::make_unique<Tazu::JsonFile> (Tazu::KnownFolders::applicationDataFolder().getChildFile ("settings.json"));
+        behaviour = std::make_unique<RecordingBehaviour> (settings.get());
         logWindow = std::make_unique<Tazu::LoggingWindow> (*Tazu::Logging::getInstance(), Tazu::LoggingWindow::Options {});
         logWindow->setVisible (false);
         broadcaster.addActionListener (&actions);
-        menu = std::make_unique<AccountMenu> (host, broadcaster, dialog, eulaViewer, *logWindow);
+        menu = std::make_unique<AccountMenu> (host, *behaviour, broadcaster, dialog, eulaViewer, *logWindow);
         service->clearRequests();
     }
 
@@ -39,6 +40,7 @@ protected:
             dialog.hide();
         broadcaster.removeActionListener (&actions);
         logWindow.reset();
+        behaviour.reset();
         settings.reset();
     }
 
@@ -76,6 +78,7 @@ protected:
 
     TazuService::TestService service;
     std::unique_ptr<Tazu::JsonFile> settings;
+    std::unique_ptr<RecordingBehaviour> behaviour;
     DialogHost host;
     juce::ActionBroadcaster broadcaster;
     ActionRecorder actions;
@@ -218,11 +221,11 @@ TEST_F (AccountMenuTest, AnUnreachableServiceIsAConnectionError)
 
 TEST_F (AccountMenuTest, LicensingInformationLendsTheLicenceViewerToTheSharedDialog)
 {
-    DialogRecorder recorder (*settings);
+    auto& recorder = *behaviour;
     menu->perform (AccountMenu::showLicensingInformationItem);
 
-    ASSERT_EQ (recorder.shown.size(), 1u);
-    const auto& request = recorder.shown.front();
+    ASSERT_EQ (recorder.dialogs.size(), 1u);
+    const auto& request = recorder.dialogs.front();
     EXPECT_EQ (request.title, "Licensing Information");
     EXPECT_TRUE (request.message.isEmpty());
     EXPECT_EQ (request.buttons, " OK ");
@@ -260,7 +263,7 @@ TEST_F (AccountMenuTest, LicensingInformationLendsTheLicenceViewerToTheSharedDia
     EXPECT_TRUE (dialog.onLayout == nullptr);
 
     // A second time it is lent again, once.
-    recorder.shown.clear();
+    recorder.dialogs.clear();
     menu->perform (AccountMenu::showLicensingInformationItem);
     menu->perform (AccountMenu::showLicensingInformationItem);
     EXPECT_EQ (eulaViewer.getParentComponent(), &dialog);

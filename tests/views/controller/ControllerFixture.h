@@ -1,11 +1,10 @@
 #pragma once
 
-#include "controller/DialogRoute.h"
 #include "views/style/GUI_LookAndFeel.h"
 
-#include <ContentDrives.h>
 #include <JsonFile.h>
 #include <ProductManager.h>
+#include <RecordingBehaviour.h>
 #include <ServerLogin.h>
 #include <TestEnvironment.h>
 #include <platform/KnownFolders.h>
@@ -17,55 +16,10 @@
 
 using TazuTest::pump;
 
-/** Records the requests that reach the dialog helpers and answers them as the test says.
-    A confirmation behind a setting that is off is answered with its last button at once
-    (posted, as the helpers do) and is not kept as a shown dialog. */
-class DialogRecorder
-{
-public:
-    explicit DialogRecorder (Tazu::JsonFile& settingsIn) : settings (settingsIn)
-    {
-        DialogRoute::setHandlerForTesting ([this] (DialogRoute::Request request)
-                                           { record (std::move (request)); });
-    }
-
-    ~DialogRecorder() { DialogRoute::setHandlerForTesting ({}); }
-
-    void record (DialogRoute::Request request)
-    {
-        const auto labels = juce::StringArray::fromTokens (request.buttons, "|", {});
-        const bool skip = request.skip
-                          || (request.kind == DialogRoute::Request::Kind::confirmDestructive
-                              && request.settingKey.isNotEmpty()
-                              && ! settings.getBool (request.settingKey, true));
-        if (skip)
-        {
-            ++skipped;
-            if (auto onResult = request.onResult)
-                juce::MessageManager::callAsync ([onResult, last = labels.size() - 1]
-                                                 { onResult (last); });
-            return;
-        }
-        shown.push_back (std::move (request));
-    }
-
-    /** Presses a button of the oldest open dialog. */
-    void answer (int button)
-    {
-        ASSERT_FALSE (shown.empty());
-        auto request = std::move (shown.front());
-        shown.pop_front();
-        if (request.onResult)
-            request.onResult (button);
-    }
-
-    Tazu::JsonFile& settings;
-    std::deque<DialogRoute::Request> shown;
-    int skipped = 0;
-};
-
 /** The local content service, a session signed in to it and a real product manager whose
-    catalogue has been read, in the test's sandbox with two roomy fake content drives. */
+    catalogue has been read, in the test's sandbox with a roomy fake content drive. The
+    behaviour records the dialogs (a confirmation behind a setting that is off is
+    answered with its last button and only counted) and gives the drive and its space. */
 class ServiceManagerFixture : public ::testing::Test
 {
 protected:
@@ -75,18 +29,17 @@ protected:
         Tazu::KnownFolders::applicationDataFolder().createDirectory();
         drive = temp / "D";
         drive.createDirectory();
-        ContentDrives::setForTesting ([d = drive]
-                                      { return std::vector<ContentDrives::Drive> { { d, 500'000'000'000 } }; });
-
         settings = std::make_unique<Tazu::JsonFile> (Tazu::KnownFolders::applicationDataFolder().getChildFile ("settings.json"));
+        behaviour = std::make_unique<RecordingBehaviour> (settings.get());
+        behaviour->setContentDrives ({ { drive, 500'000'000'000 } });
+        behaviour->setFreeBytes ([] (const juce::File&)
+                                 { return (juce::int64) 500'000'000'000; });
         login = std::make_unique<Tazu::ServerLogin> (Tazu::KnownFolders::applicationDataFolder(), "dorvo", service.baseUrl());
         ASSERT_TRUE (signIn());
 
-        manager = std::make_unique<ProductManager> (*login, *settings);
+        manager = std::make_unique<ProductManager> (*login, *settings, *behaviour);
         manager->setUserFolderRoot (drive.getChildFile ("User Content").getFullPathName());
         manager->setAutoUpdate (false);
-        manager->setFreeSpaceProbeForTesting ([] (const juce::File&)
-                                              { return (juce::int64) 500'000'000'000; });
         manager->refreshProducts();
         ASSERT_TRUE (TazuTest::pumpUntil ([this]
                                           { return manager->getProductIds().size() >= 10 && manager->getFamilies().size() == 3; },
@@ -99,8 +52,8 @@ protected:
             manager->stopAll();
         manager.reset();
         login.reset();
+        behaviour.reset();
         settings.reset();
-        ContentDrives::setForTesting ({});
         TazuTest::pumpUntil ([]
                              { return false; },
                              20);
@@ -124,6 +77,7 @@ protected:
     TazuTest::TempFolder temp;
     juce::File drive;
     std::unique_ptr<Tazu::JsonFile> settings;
+    std::unique_ptr<RecordingBehaviour> behaviour;
     std::unique_ptr<Tazu::ServerLogin> login;
     std::unique_ptr<ProductManager> manager;
 };

@@ -1,6 +1,5 @@
 #include "ControllerFixture.h"
 
-#include "MainComponent.h"
 #include "controller/Controller.h"
 
 #include <ElevatedFileOperations.h>
@@ -47,16 +46,14 @@ protected:
         service->addFault (slowFiles);
         manager->setElevatedRunnerForTesting ([] (ElevatedFileOperations&) {});
 
-        recorder = std::make_unique<DialogRecorder> (*settings);
         watch = std::make_unique<UninstallWatch> (*manager);
-        controller = std::make_unique<Controller> (origin, *manager);
+        controller = std::make_unique<Controller> (origin, *behaviour, *manager);
     }
 
     void TearDown() override
     {
         controller.reset();
         watch.reset();
-        recorder.reset();
         ServiceManagerFixture::TearDown();
     }
 
@@ -74,11 +71,8 @@ protected:
             p.info.inDevelopment = false;
         }
         watch->uninstalling.clear();
-        if (recorder != nullptr)
-        {
-            recorder->shown.clear();
-            recorder->skipped = 0;
-        }
+        behaviour->dialogs.clear();
+        behaviour->skipped = 0;
     }
 
     void setConfirmDestructive (bool on)
@@ -89,7 +83,6 @@ protected:
     bool isQueued (int id) const { return manager->getQueuePosition (id) >= 0; }
 
     juce::Component origin;
-    std::unique_ptr<DialogRecorder> recorder;
     std::unique_ptr<UninstallWatch> watch;
     std::unique_ptr<Controller> controller;
 };
@@ -219,24 +212,24 @@ TEST_F (ControllerTest, DecisionTable)
 
         if (juce::String (c.title).isEmpty())
         {
-            EXPECT_TRUE (recorder->shown.empty()) << recorder->shown.front().title;
-            EXPECT_EQ (recorder->skipped, c.throughConfirmDestructive ? 1 : 0);
+            EXPECT_TRUE (behaviour->dialogs.empty()) << behaviour->dialogs.front().title;
+            EXPECT_EQ (behaviour->skipped, c.throughConfirmDestructive ? 1 : 0);
             pump (50); // a skipped confirmation is answered later, as the helpers do
         }
         else
         {
-            ASSERT_EQ (recorder->shown.size(), 1u);
-            const auto& request = recorder->shown.front();
+            ASSERT_EQ (behaviour->dialogs.size(), 1u);
+            const auto& request = behaviour->dialogs.front();
             EXPECT_EQ (request.title, juce::String (c.title));
             EXPECT_EQ (request.buttons, juce::String (c.buttons));
-            EXPECT_EQ (request.kind == DialogRoute::Request::Kind::confirmDestructive, c.throughConfirmDestructive);
+            EXPECT_EQ (request.settingKey.has_value(), c.throughConfirmDestructive);
             if (c.throughConfirmDestructive)
             {
-                EXPECT_EQ (request.settingKey, "/confirmDestructive");
+                EXPECT_EQ (request.settingKey.value_or (""), "/confirmDestructive");
             }
             EXPECT_EQ (manager->isQueuePaused(), c.op == Op::cancel);
             EXPECT_FALSE (isQueued (c.id) && c.before == Before::idle); // nothing before the answer
-            recorder->answer (c.answer);
+            behaviour->answer (c.answer);
             EXPECT_FALSE (manager->isQueuePaused());
         }
 
@@ -314,9 +307,9 @@ TEST_F (ControllerTest, QuestionsNameTheProduct)
         SCOPED_TRACE (c.message);
         resetProducts();
         c.action();
-        ASSERT_EQ (recorder->shown.size(), 1u);
-        EXPECT_EQ (recorder->shown.front().message, c.message);
-        EXPECT_TRUE (recorder->shown.front().substitutions.empty());
+        ASSERT_EQ (behaviour->dialogs.size(), 1u);
+        EXPECT_EQ (behaviour->dialogs.front().message, c.message);
+        EXPECT_TRUE (behaviour->dialogs.front().substitutions.empty());
     }
     resetProducts();
 }
@@ -338,13 +331,13 @@ TEST_F (ControllerTest, InstallAllNamesTheSizeAndNumberOfTheMissingExpansions)
     manager->getProduct (deepPads).info.inDevelopment = true;
 
     controller->download (welko);
-    ASSERT_EQ (recorder->shown.size(), 1u);
-    const auto& request = recorder->shown.front();
+    ASSERT_EQ (behaviour->dialogs.size(), 1u);
+    const auto& request = behaviour->dialogs.front();
     EXPECT_EQ (request.message, "Do you want to install all expansions for *{name}*?\n\nThis would require an additional *{size}* of space for *{num}* expansions.");
     EXPECT_EQ (request.substitutions.at ("name"), "Welko");
     EXPECT_EQ (request.substitutions.at ("size"), "2.4 MB");
     EXPECT_EQ (request.substitutions.at ("num"), "3");
-    recorder->answer (1);
+    behaviour->answer (1);
     EXPECT_FALSE (isQueued (deepPads));
     for (const int id : missingExpansions)
         EXPECT_TRUE (isQueued (id)) << id;
@@ -357,9 +350,9 @@ TEST_F (ControllerTest, AnAnswerAfterTheControllerHasGoneDoesNothing)
     manager->getProduct (deepPads).status = product::Instance::update;
     manager->getProduct (deepPads).info.inDevelopment = true;
     controller->download (deepPads);
-    ASSERT_EQ (recorder->shown.size(), 1u);
+    ASSERT_EQ (behaviour->dialogs.size(), 1u);
     controller.reset();
-    recorder->answer (1);
+    behaviour->answer (1);
     EXPECT_FALSE (isQueued (deepPads));
 }
 
@@ -431,22 +424,16 @@ TEST_F (ControllerTest, MoveContentFolderHandsTheNormalisedFolderToTheManager)
 TEST_F (ControllerTest, ShowErrorUsesTheErrorDialog)
 {
     controller->showError ("Library folder not found: \n/x");
-    ASSERT_EQ (recorder->shown.size(), 1u);
-    EXPECT_EQ (recorder->shown.front().title, "Error");
-    EXPECT_EQ (recorder->shown.front().message, "Library folder not found: \n/x");
-    EXPECT_EQ (recorder->shown.front().buttons, "OK");
+    ASSERT_EQ (behaviour->dialogs.size(), 1u);
+    EXPECT_EQ (behaviour->dialogs.front().title, "Error");
+    EXPECT_EQ (behaviour->dialogs.front().message, "Library folder not found: \n/x");
+    EXPECT_EQ (behaviour->dialogs.front().buttons, "OK");
 }
 
-TEST_F (ControllerTest, QuestionsReachTheShellsDialogHelpers)
+TEST_F (ControllerTest, QuestionsCarryWhatTheDialogShowsAndTheirSetting)
 {
-    // Without the recorder the requests go to MainComponent's helpers; their own test
-    // seam receives what the dialog would show, with the confirmation setting applied.
-    recorder.reset();
-    std::vector<DialogRequest> delivered;
-    MainComponent::setDialogHandlerForTesting ([&] (const DialogRequest& r)
-                                               { delivered.push_back (r); },
-                                               settings.get());
-
+    // What the dialog will show: the placeholders filled, the labels split; the
+    // confirmation setting is read where the request arrives.
     resetProducts();
     manager->getProduct (welko).status = product::Instance::download;
     for (const int id : missingExpansions)
@@ -456,13 +443,12 @@ TEST_F (ControllerTest, QuestionsReachTheShellsDialogHelpers)
     product::setFileList (manager->getProduct (missingExpansions[0]), list);
 
     controller->download (welko);
-    ASSERT_TRUE (TazuTest::pumpUntil ([&]
-                                      { return delivered.size() == 1; },
-                                      2000));
-    EXPECT_EQ (delivered[0].title, "Install All?");
-    EXPECT_EQ (delivered[0].message, "Do you want to install all expansions for *Welko*?\n\nThis would require an additional *1.5 MB* of space for *3* expansions.");
-    EXPECT_EQ (delivered[0].buttons, juce::StringArray ("Install required", "Install all"));
-    delivered[0].answer (1);
+    ASSERT_EQ (behaviour->dialogs.size(), 1u);
+    const auto delivered = behaviour->dialogs.front();
+    EXPECT_EQ (delivered.title, "Install All?");
+    EXPECT_EQ (delivered.text(), "Do you want to install all expansions for *Welko*?\n\nThis would require an additional *1.5 MB* of space for *3* expansions.");
+    EXPECT_EQ (delivered.labels(), juce::StringArray ("Install required", "Install all"));
+    EXPECT_TRUE (behaviour->answer (1));
     for (const int id : missingExpansions)
         EXPECT_TRUE (isQueued (id)) << id;
 
@@ -476,9 +462,8 @@ TEST_F (ControllerTest, QuestionsReachTheShellsDialogHelpers)
     EXPECT_TRUE (TazuTest::pumpUntil ([&]
                                       { return watch->uninstalling.count (deepPads) == 1; },
                                       5000));
-    EXPECT_EQ (delivered.size(), 1u);
-
-    MainComponent::setDialogHandlerForTesting ({});
+    EXPECT_TRUE (behaviour->dialogs.empty());
+    EXPECT_EQ (behaviour->skipped, 1);
 }
 
 TEST_F (ControllerTest, AProductNotInTheTableGetsNoQuestionAndNoAction)
@@ -492,8 +477,8 @@ TEST_F (ControllerTest, AProductNotInTheTableGetsNoQuestionAndNoAction)
     controller->cancelDownload (unknown);
     controller->versionHistory (unknown);
     pump (200);
-    EXPECT_TRUE (recorder->shown.empty());
-    EXPECT_EQ (recorder->skipped, 0);
+    EXPECT_TRUE (behaviour->dialogs.empty());
+    EXPECT_EQ (behaviour->skipped, 0);
     EXPECT_EQ (manager->getQueueSize(), 0);
     EXPECT_FALSE (controller->getVersionHistory().isBusy());
     EXPECT_TRUE (service->requestsTo ("/version/").empty());

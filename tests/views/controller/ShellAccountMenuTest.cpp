@@ -27,7 +27,7 @@ protected:
         main->setVisible (true);
         pump (1500); // the session flow settles at the sign-in form
 
-        menu = std::make_unique<AccountMenu> (*main, *main, main->getDialog(), main->getEulaViewer(), Tazu::getLogWindow (*main));
+        menu = std::make_unique<AccountMenu> (*main, main->getBehaviour(), *main, main->getDialog(), main->getEulaViewer(), Tazu::getLogWindow (*main));
     }
 
     void TearDown() override

@@ -21,7 +21,7 @@ protected:
         if (HasFatalFailure())
             return;
         host = std::make_unique<DialogHost>();
-        controller = std::make_unique<Controller> (*host, *manager);
+        controller = std::make_unique<Controller> (*host, *behaviour, *manager);
         service->clearRequests();
     }
 

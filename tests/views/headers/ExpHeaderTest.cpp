@@ -42,7 +42,7 @@ class ExpHeaderTest : public HeadersTest
 protected:
     std::unique_ptr<GUI_ExpHeader> makeHeader()
     {
-        auto header = std::make_unique<GUI_ExpHeader> (*manager, *formatter);
+        auto header = std::make_unique<GUI_ExpHeader> (behaviour, *manager, *formatter);
         header->setSize (900, header->getHeight());
         header->expansionIds = { padsId, bassId, leadsId, keysId };
         return header;
@@ -73,7 +73,7 @@ protected:
 TEST_F (ExpHeaderTest, LayoutOfTheRow)
 {
     auto header = makeHeader();
-    EXPECT_EQ (GUI_ExpHeader (*manager, *formatter).getBounds(), juce::Rectangle<int> (0, 0, 10, 101));
+    EXPECT_EQ (GUI_ExpHeader (behaviour, *manager, *formatter).getBounds(), juce::Rectangle<int> (0, 0, 10, 101));
     EXPECT_EQ (header->getTitle(), "expansions");
 
     const struct

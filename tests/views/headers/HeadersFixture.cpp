@@ -103,16 +103,13 @@ void HeadersTest::SetUp()
     ASSERT_TRUE (TazuTest::pumpUntil ([&]
                                       { return manager->getQueueSize() == 0 && ! manager->hasFirstRunJob ("Welko"); }));
 
-    formatter = std::make_unique<ProgressFormatter> (*manager);
+    formatter = std::make_unique<ProgressFormatter> (*manager, behaviour);
     metadata = std::make_unique<Metadata> (*manager, *login);
-    controller = std::make_unique<Controller> (dialogOrigin, *manager);
-    DialogRoute::setHandlerForTesting ([this] (DialogRoute::Request request)
-                                       { dialogs.push_back (std::move (request)); });
+    controller = std::make_unique<Controller> (dialogOrigin, behaviour, *manager);
 }
 
 void HeadersTest::TearDown()
 {
-    DialogRoute::setHandlerForTesting ({});
     dialogs.clear();
     if (manager != nullptr)
         manager->stopAll();

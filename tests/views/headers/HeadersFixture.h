@@ -2,8 +2,9 @@
 
 #include "ManagerFixture.h"
 
+#include <RecordingBehaviour.h>
+
 #include "controller/Controller.h"
-#include "controller/DialogRoute.h"
 #include "views/progress/ProgressFormatter.h"
 #include "views/style/GUI_LookAndFeel.h"
 #include "views/style/GuiPalette.h"
@@ -15,7 +16,7 @@
 
 /** The content headers over a real product manager signed in at the local content
     service, with a real progress formatter, metadata and controller. Dialog requests
-    are recorded instead of shown; a test answers them. */
+    are recorded by the behaviour instead of shown; a test answers them. */
 class HeadersTest : public ManagerTest
 {
 protected:
@@ -57,11 +58,12 @@ protected:
     static void saveScreenshot (const juce::Image& image, const juce::String& name);
 
     TazuService::TestService service { serviceOptions() };
+    juce::Component dialogOrigin;
     std::unique_ptr<ProgressFormatter> formatter;
     std::unique_ptr<Metadata> metadata;
-    juce::Component dialogOrigin;
+    RecordingBehaviour behaviour;
+    std::deque<DialogRequest>& dialogs = behaviour.dialogs;
     std::unique_ptr<Controller> controller;
-    std::vector<DialogRoute::Request> dialogs;
 
 private:
     static TazuService::TestService::Options serviceOptions();

@@ -100,9 +100,9 @@ TEST_F (HeadersGallery, EveryHeaderInItsMainStates)
     saveScreenshot (render (plugin), "gallery-plugin-not-available");
 
     // The queue and expansions headers, idle and over a running download.
-    GUI_QueueHeader queue (*manager, *formatter);
+    GUI_QueueHeader queue (behaviour, *manager, *formatter);
     queue.setSize (width, queue.getHeight());
-    GUI_ExpHeader expansions (*manager, *formatter);
+    GUI_ExpHeader expansions (behaviour, *manager, *formatter);
     expansions.setSize (width, expansions.getHeight());
     saveScreenshot (render (queue), "gallery-queue-empty");
     saveScreenshot (render (expansions), "gallery-expansions-idle");

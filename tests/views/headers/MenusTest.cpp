@@ -40,7 +40,7 @@ protected:
 
 TEST_F (HeaderMenusTest, TheExpansionsHeaderMenusRunTheirChoices)
 {
-    GUI_ExpHeader header (*manager, *formatter);
+    GUI_ExpHeader header (behaviour, *manager, *formatter);
     header.expansionIds = { padsId, bassId };
     std::vector<std::pair<int, int>> reported;
     header.onFilterChanged = [&] (int filter, int sort)

@@ -9,7 +9,6 @@
 #include "views/headers/HeaderQueueStatus.h"
 
 #include "AppSettings.h"
-#include "MainComponent.h"
 
 namespace
 {
@@ -42,7 +41,7 @@ class QueueHeaderTest : public HeadersTest
 
 TEST_F (QueueHeaderTest, FollowsARealDownloadQueue)
 {
-    GUI_QueueHeader header (*manager, *formatter);
+    GUI_QueueHeader header (behaviour, *manager, *formatter);
     EXPECT_EQ (header.getBounds(), juce::Rectangle<int> (0, 0, 10, 40));
     header.setSize (900, 40);
     EXPECT_EQ (header.getTitle(), "queue");
@@ -83,7 +82,7 @@ TEST_F (QueueHeaderTest, FollowsARealDownloadQueue)
 
 TEST_F (QueueHeaderTest, AVerificationOnlyQueueShowsOnlyTheTitle)
 {
-    GUI_QueueHeader header (*manager, *formatter);
+    GUI_QueueHeader header (behaviour, *manager, *formatter);
     header.setSize (900, 40);
     const auto idle = render (header);
 
@@ -112,9 +111,9 @@ protected:
     {
         std::unique_ptr<juce::Component> header;
         if (GetParam())
-            header = std::make_unique<GUI_QueueHeader> (*manager, *formatter);
+            header = std::make_unique<GUI_QueueHeader> (behaviour, *manager, *formatter);
         else
-            header = std::make_unique<GUI_ExpHeader> (*manager, *formatter);
+            header = std::make_unique<GUI_ExpHeader> (behaviour, *manager, *formatter);
         header->setSize (900, header->getHeight());
         return header;
     }
@@ -189,12 +188,12 @@ TEST_P (StopAllTest, AClickPausesAsksAndActsOnTheAnswer)
 
         ASSERT_EQ (dialogs.size(), 1u);
         const auto& asked = dialogs.front();
-        EXPECT_EQ (asked.kind, DialogRoute::Request::Kind::confirmDestructive);
+        EXPECT_TRUE (asked.settingKey.has_value()) << "a confirmation behind its setting";
         EXPECT_EQ (asked.origin, header.get());
         EXPECT_EQ (asked.title, "Cancel");
         EXPECT_EQ (asked.message, "Stop all downloads?");
         EXPECT_EQ (asked.buttons, " Continue | Stop ");
-        EXPECT_EQ (asked.settingKey, "/confirmDestructive");
+        EXPECT_EQ (asked.settingKey.value_or (""), "/confirmDestructive");
         EXPECT_TRUE (asked.substitutions.empty());
         EXPECT_TRUE (manager->isQueuePaused()) << "the display is frozen while the question is open";
 
@@ -226,7 +225,7 @@ TEST_P (StopAllTest, AClickPausesAsksAndActsOnTheAnswer)
 
 TEST_F (QueueHeaderTest, ARealShiftClickOnTheServerTogglesThePauseWithoutAQuestion)
 {
-    GUI_QueueHeader header (*manager, *formatter);
+    GUI_QueueHeader header (behaviour, *manager, *formatter);
     TazuUiTest::TestWindow window (header, 900, 40);
     ASSERT_TRUE (window.waitUntilShowing (true));
     ASSERT_TRUE (startSlowDownload (leadsId));
@@ -258,18 +257,15 @@ TEST_F (QueueHeaderTest, ARealShiftClickOnTheServerTogglesThePauseWithoutAQuesti
 
 TEST_P (StopAllTest, WithConfirmationsOffTheStopIsImmediate)
 {
-    // Through the application's dialog helpers, which read "/confirmDestructive".
-    DialogRoute::setHandlerForTesting ({});
-    std::vector<DialogRequest> asked;
-    MainComponent::setDialogHandlerForTesting ([&] (const DialogRequest& r)
-                                               { asked.push_back (r); },
-                                               settings.get());
+    // The behaviour reads "/confirmDestructive" from the settings file, as the program's does.
+    behaviour.setSettings (settings.get());
+    const auto& asked = behaviour.dialogs;
 
     for (const bool confirm : { true, false })
     {
         SCOPED_TRACE (confirm ? "confirmations on" : "confirmations off");
         AppSettings::write (*settings, AppSettings::confirmDestructive, confirm);
-        asked.clear();
+        behaviour.dialogs.clear();
         auto header = makeHeader();
         clickWith (showStopButton (*header), {});
         TazuTest::pumpUntil ([&]
@@ -277,9 +273,9 @@ TEST_P (StopAllTest, WithConfirmationsOffTheStopIsImmediate)
         if (confirm)
         {
             ASSERT_EQ (asked.size(), 1u);
-            EXPECT_EQ (asked.front().buttons, juce::StringArray ({ "Continue", "Stop" }));
+            EXPECT_EQ (asked.front().labels(), juce::StringArray ({ "Continue", "Stop" }));
             EXPECT_EQ (manager->getQueuePosition (leadsId), 0) << "nothing stops before the answer";
-            asked.front().answer (1);
+            EXPECT_TRUE (behaviour.answer (1));
         }
         EXPECT_TRUE (asked.size() <= 1u);
         EXPECT_EQ (manager->getQueueSize(), 0);
@@ -288,7 +284,7 @@ TEST_P (StopAllTest, WithConfirmationsOffTheStopIsImmediate)
                                           { return manager->getProduct (leadsId).isIdle(); }));
         service->clearFaults();
     }
-    MainComponent::setDialogHandlerForTesting ({});
+    behaviour.setSettings (nullptr);
 }
 
 namespace
@@ -351,7 +347,7 @@ TEST (HeaderStatusLine, RunsOfDifferentSizesShareTheirBaseline)
 
 TEST_F (QueueHeaderTest, TheStatusLineShowsOnlyFiguresWithTheirUnits)
 {
-    GUI_QueueHeader header (*manager, *formatter);
+    GUI_QueueHeader header (behaviour, *manager, *formatter);
     const auto line = [&]
     { return HeaderQueueStatus::makeStatusLine (header, *formatter, juce::Colours::grey).getText(); };
 

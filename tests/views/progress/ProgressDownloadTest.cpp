@@ -19,7 +19,7 @@ using ProgressDownloadTest = ServiceManagerFixture;
 
 TEST_F (ProgressDownloadTest, ARealDownloadGoesFromTheFirstTextsToEmptyOnes)
 {
-    ProgressFormatter formatter (*manager);
+    ProgressFormatter formatter (*manager, *behaviour);
     std::vector<Seen> seen;
     auto subscription = formatter.subscribe (this, [&]
                                              { seen.push_back ({ formatter.lastQueueSize, formatter.percentText, formatter.downloadedText, formatter.totalText, formatter.remainingText, formatter.progress }); });
@@ -85,7 +85,7 @@ TEST_F (ProgressDownloadTest, ARealDownloadGoesFromTheFirstTextsToEmptyOnes)
 
 TEST_F (ProgressDownloadTest, OneExpansionDownloadingAloneShowsTheSameShareOnItsCardTheBarAndInBytes)
 {
-    ProgressFormatter formatter (*manager);
+    ProgressFormatter formatter (*manager, *behaviour);
     constexpr int tapeKits = 120101; // 8 small kits and 30 large samples
     auto& product = manager->getProduct (tapeKits);
 

@@ -1,6 +1,7 @@
 #include "views/progress/ProgressFormatter.h"
 
 #include <JsonFile.h>
+#include <RecordingBehaviour.h>
 #include <ServerLogin.h>
 #include <TestEnvironment.h>
 #include <platform/KnownFolders.h>
@@ -24,13 +25,11 @@ protected:
         settings = std::make_unique<Tazu::JsonFile> (Tazu::KnownFolders::applicationDataFolder().getChildFile ("settings.json"));
         login = std::make_unique<Tazu::ServerLogin> (Tazu::KnownFolders::applicationDataFolder(), "dorvo", "https://127.0.0.1:9");
         manager = std::make_unique<ProductManager> (*login, *settings);
-        formatter = std::make_unique<ProgressFormatter> (*manager);
+        formatter = std::make_unique<ProgressFormatter> (*manager, behaviour);
         formatter->setReaderForTesting ([this]
                                         { return readings; });
-        formatter->setClockForTesting ([this]
-                                       { return now; });
         readings.batchStartMs = batchStart;
-        now = batchStart;
+        setNow (batchStart);
         subscription = formatter->subscribe (this, [this]
                                              { ++calls; });
     }
@@ -54,15 +53,17 @@ protected:
         readings.totals.totalBytes = total;
     }
 
-    void secondsIntoBatch (double s) { now = batchStart + (juce::int64) (s * 1000.0); }
+    void setNow (juce::int64 ms) { behaviour.time = juce::Time (ms); }
+    juce::int64 now() const { return behaviour.time->toMilliseconds(); }
+    void secondsIntoBatch (double s) { setNow (batchStart + (juce::int64) (s * 1000.0)); }
 
+    RecordingBehaviour behaviour; // the formatter's clock
     std::unique_ptr<Tazu::JsonFile> settings;
     std::unique_ptr<Tazu::ServerLogin> login;
     std::unique_ptr<ProductManager> manager;
     std::unique_ptr<ProgressFormatter> formatter;
     ProgressFormatter::Subscription subscription;
     ProgressFormatter::Readings readings;
-    juce::int64 now = 0;
     int calls = 0;
 };
 } // namespace
@@ -178,7 +179,7 @@ TEST_F (ProgressFormatterTest, BeforeAFileListThereAreNoSizesAndANewBatchHasNoSp
     formatter->update();
 
     // The next batch: queued, its file list not read yet.
-    readings.batchStartMs = now;
+    readings.batchStartMs = now();
     setQueue (1, 0, 0, 0, 0);
     formatter->update();
     EXPECT_EQ (formatter->speedText, "-") << "the last batch's speed";

@@ -1,5 +1,7 @@
 #include "views/settings/GUI_DiskSpace.h"
 
+#include <RecordingBehaviour.h>
+
 #include "views/style/GUI_LookAndFeel.h"
 
 #include <TestEnvironment.h>
@@ -85,11 +87,7 @@ class DiskSpacePaint : public ::testing::Test
 {
 protected:
     void SetUp() override { juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel); }
-    void TearDown() override
-    {
-        GUI_DiskSpace::setVolumeProbeForTesting ({});
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-    }
+    void TearDown() override { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
 
     juce::Image render (GUI_DiskSpace& bar)
     {
@@ -98,16 +96,18 @@ protected:
     }
 
     GUI_LookAndFeel lookAndFeel;
+    RecordingBehaviour behaviour; // the real volume sizes unless told
 };
 
 TEST_F (DiskSpacePaint, ReadsTheVolumeOncePerChange)
 {
     int reads = 0;
-    GUI_DiskSpace::setVolumeProbeForTesting ([&] (const juce::File&) -> GUI_DiskSpace::Volume
-                                             {
-                                                 ++reads;
-                                                 return { 4000, 1000 }; });
-    GUI_DiskSpace bar;
+    behaviour.volumeSizes = [&] (const juce::File&) -> GUI_DiskSpace::Volume
+    {
+        ++reads;
+        return { 4000, 1000 };
+    };
+    GUI_DiskSpace bar { behaviour };
     bar.setFolder (juce::File ("/somewhere"));
     bar.setSegment ("a", 1000);
     const auto image = render (bar);
@@ -127,7 +127,7 @@ TEST_F (DiskSpacePaint, ReadsTheVolumeOncePerChange)
 
 TEST_F (DiskSpacePaint, ZeroByteVolumeDrawsOnlyTheTrack)
 {
-    GUI_DiskSpace bar;
+    GUI_DiskSpace bar { behaviour };
     bar.setFolder (juce::File()); // no folder: the real probe reads nothing
     bar.setSegment ("a", 1000);
     const auto image = render (bar);

@@ -256,7 +256,7 @@ TEST_F (SettingsFamiliesTest, DriveDialogListsTheDrivesAndMovesToTheChosenOne)
     ASSERT_TRUE (TazuTest::pumpUntil ([&]
                                       { return ! ownedDialogs.empty(); },
                                       3000));
-    auto& dialog = *ownedDialogs[0].dialog;
+    auto& dialog = *ownedDialogs[0].ownDialog;
     EXPECT_EQ (dialog.getTitle(), "Move Content");
     EXPECT_EQ (dialog.getMessage(), "Select new drive for content:");
     EXPECT_EQ (dialog.getButtonNames(), juce::StringArray ({ "Cancel", "Move" }));
@@ -297,7 +297,7 @@ TEST_F (SettingsFamiliesTest, DriveDialogAnswersThatChangeNothing)
         ASSERT_TRUE (TazuTest::pumpUntil ([&]
                                           { return ! ownedDialogs.empty(); },
                                           3000));
-        ownedDialogs[0].dialog->findComboBox ("drives")->setSelectedItemIndex (driveIndex, juce::dontSendNotification);
+        ownedDialogs[0].ownDialog->findComboBox ("drives")->setSelectedItemIndex (driveIndex, juce::dontSendNotification);
         if (beforeAnswer)
             beforeAnswer();
         ownedDialogs[0].answer (button);
@@ -400,7 +400,7 @@ TEST_F (SettingsFamiliesTest, PathChangeRefusals)
 
     for (const auto& c : cases)
     {
-        const auto d = GUI_SettingsFamilies::decidePathChange ("KORA", c.current, c.move, c.target);
+        const auto d = GUI_SettingsFamilies::decidePathChange ("KORA", c.current, c.move, c.target, behaviour.volumes());
         EXPECT_EQ (d.accepted, c.accepted) << c.name;
         EXPECT_EQ (d.moving, c.moving) << c.name;
         EXPECT_EQ (d.refusal, c.refusal) << c.name;
@@ -425,11 +425,11 @@ TEST_F (SettingsFamiliesTest, FreeSpaceCountsOnlyOnAnotherVolume)
 
     const auto sameVolume = driveD.getChildFile ("Tazu/KORA library");
     sameVolume.createDirectory();
-    const auto same = GUI_SettingsFamilies::decidePathChange ("KORA", current, true, sameVolume);
+    const auto same = GUI_SettingsFamilies::decidePathChange ("KORA", current, true, sameVolume, behaviour.volumes());
     EXPECT_TRUE (same.accepted);
     EXPECT_TRUE (same.moving);
 
-    const auto other = GUI_SettingsFamilies::decidePathChange ("KORA", current, true, otherVolume.getChildFile ("KORA library"));
+    const auto other = GUI_SettingsFamilies::decidePathChange ("KORA", current, true, otherVolume.getChildFile ("KORA library"), behaviour.volumes());
     EXPECT_FALSE (other.accepted);
     EXPECT_EQ (other.refusal, "The destination drive does not have enough free space for the content folder.");
 }

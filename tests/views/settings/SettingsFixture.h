@@ -1,15 +1,12 @@
 #pragma once
 
-#include "MainComponent.h"
 #include "controller/Controller.h"
-#include "controller/DialogRoute.h"
 #include "views/settings/GUI_FolderChooser.h"
-#include "views/settings/SettingsDialogs.h"
 
-#include <ContentDrives.h>
 #include <ElevatedFileOperations.h>
 #include <JsonFile.h>
 #include <ProductManager.h>
+#include <RecordingBehaviour.h>
 #include <ServerLogin.h>
 #include <TestEnvironment.h>
 #include <platform/Drives.h>
@@ -22,10 +19,10 @@
 
 using TazuTest::pump;
 
-/** A product manager without a service, a controller, and the settings pages' three
-    seams recorded: dialogs (errors and the drive dialog), folder choosers, and the
-    volumes the pages see (two fake drives below the sandbox, far from its temporary
-    folder, which counts as unsuitable for content). */
+/** A product manager without a service, a controller, and what the settings pages reach
+    through the behaviour recorded: dialogs (errors and the drive dialog), folder
+    choosers, and the volumes the pages see (two fake drives below the sandbox, far from
+    its temporary folder, which counts as unsuitable for content). */
 class SettingsTest : public ::testing::Test
 {
 protected:
@@ -41,38 +38,19 @@ protected:
         driveD.createDirectory();
         setDrives ({ driveC, driveD });
         // Free space fixed, so the default library folder is always on D.
-        ContentDrives::setForTesting ([c = driveC, d = driveD]
-                                      { return std::vector<ContentDrives::Drive> { { c, 10 * terabyte / 1000 }, { d, 500 * terabyte / 1000 } }; });
+        behaviour.setContentDrives ({ { driveC, 10 * terabyte / 1000 }, { driveD, 500 * terabyte / 1000 } });
 
         Tazu::KnownFolders::applicationDataFolder().createDirectory();
         settingsFile = Tazu::KnownFolders::applicationDataFolder().getChildFile ("settings.json");
         settings = std::make_unique<Tazu::JsonFile> (settingsFile);
         login = std::make_unique<Tazu::ServerLogin> (Tazu::KnownFolders::applicationDataFolder(), "dorvo", "https://127.0.0.1:9");
-        manager = std::make_unique<ProductManager> (*login, *settings);
+        manager = std::make_unique<ProductManager> (*login, *settings, behaviour);
         manager->setElevatedRunnerForTesting ([] (ElevatedFileOperations&) {});
-        controller = std::make_unique<Controller> (origin, *manager);
-
-        // The controller's dialogs and the pages' own errors, in the order they arrive.
-        DialogRoute::setHandlerForTesting ([this] (DialogRoute::Request request)
-                                           { dialogs.push_back ({ request.title, request.message }); });
-        MainComponent::setDialogHandlerForTesting ([this] (const DialogRequest& request)
-                                                   { dialogs.push_back ({ request.title, request.message }); });
-        GUI_FolderChooser::setHandlerForTesting ([this] (const GUI_FolderChooser::Request& request)
-                                                 { choosers.push_back (request); });
-        SettingsDialogs::setPresenterForTesting ([this] (juce::Component&, std::shared_ptr<Tazu::ModalDialog> dialog, std::function<void (int)> onResult)
-                                                 {
-                                                     ownedDialogs.push_back ({ dialog, onResult });
-                                                     return true; });
+        controller = std::make_unique<Controller> (origin, behaviour, *manager);
     }
 
     void TearDown() override
     {
-        SettingsDialogs::setPresenterForTesting ({});
-        GUI_FolderChooser::setHandlerForTesting ({});
-        DialogRoute::setHandlerForTesting ({});
-        MainComponent::setDialogHandlerForTesting ({});
-        Tazu::Drives::setVolumesForTesting ({});
-        ContentDrives::setForTesting ({});
         juce::ModifierKeys::currentModifiers = {};
         controller.reset();
         manager.reset();
@@ -90,17 +68,8 @@ protected:
         Tazu::Registry::hiveFile (Tazu::Registry::Hive::currentUser).deleteFile();
     }
 
-    /** The volumes the pages and the manager see: one per root, each on its own fake device. */
-    void setDrives (std::vector<juce::File> roots)
-    {
-        Tazu::Drives::setVolumesForTesting ([roots]
-                                            {
-                                                juce::Array<Tazu::Drives::Volume> volumes;
-                                                juce::uint64 device = 100;
-                                                for (const auto& root : roots)
-                                                    volumes.add ({ root, "Disk " + root.getFileName(), terabyte, device++ });
-                                                return volumes; });
-    }
+    /** The volumes the pages see: one per root, each on its own fake device. */
+    void setDrives (const std::vector<juce::File>& roots) { behaviour.setVolumeRoots (roots); }
 
     /** Registers a family whose library folder is given (created). */
     void addFamily (const juce::String& family, const juce::File& libraryFolder)
@@ -138,24 +107,15 @@ protected:
         return Tazu::getValueAtPath (onDisk.data, key, juce::var());
     }
 
-    struct Dialog
-    {
-        juce::String title, message;
-    };
-
-    struct OwnedDialog
-    {
-        std::shared_ptr<Tazu::ModalDialog> dialog;
-        std::function<void (int)> answer;
-    };
-
     juce::File work, driveC, driveD, settingsFile;
+    RecordingBehaviour behaviour;
+    // The controller's dialogs and the pages' own errors, in the order they arrive.
+    std::deque<DialogRequest>& dialogs = behaviour.dialogs;
+    std::deque<AppBehaviour::FolderRequest>& choosers = behaviour.folderQuestions;
+    std::deque<DialogRequest>& ownedDialogs = behaviour.ownDialogs;
     juce::Component origin;
     std::unique_ptr<Tazu::JsonFile> settings;
     std::unique_ptr<Tazu::ServerLogin> login;
     std::unique_ptr<ProductManager> manager;
     std::unique_ptr<Controller> controller;
-    std::vector<Dialog> dialogs;
-    std::vector<GUI_FolderChooser::Request> choosers;
-    std::vector<OwnedDialog> ownedDialogs;
 };

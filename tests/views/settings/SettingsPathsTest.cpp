@@ -13,7 +13,7 @@ class SettingsPathsTest : public SettingsTest
 protected:
     GUI_SettingsPaths& makePage()
     {
-        page = std::make_unique<GUI_SettingsPaths> (*settings, *manager);
+        page = std::make_unique<GUI_SettingsPaths> (behaviour, *settings, *manager);
         page->update();
         page->setSize (650, page->getHeight());
         return *page;

@@ -49,9 +49,9 @@ protected:
         controller.reset();
         manager.reset();
         login = std::make_unique<Tazu::ServerLogin> (Tazu::KnownFolders::applicationDataFolder(), "dorvo", service.baseUrl());
-        manager = std::make_unique<ProductManager> (*login, *settings);
+        manager = std::make_unique<ProductManager> (*login, *settings, behaviour);
         manager->setElevatedRunnerForTesting ([] (ElevatedFileOperations&) {});
-        controller = std::make_unique<Controller> (origin, *manager);
+        controller = std::make_unique<Controller> (origin, behaviour, *manager);
     }
 
     void TearDown() override
@@ -164,24 +164,20 @@ TEST_F (SettingsScreenshotTest, DriveDialog)
     backdrop.addAndMakeVisible (page);
     page.setTopLeftPosition (231, 60);
 
-    SettingsDialogs::setPresenterForTesting ([&] (juce::Component&, std::shared_ptr<Tazu::ModalDialog> dialog, std::function<void (int)> onResult)
-                                             {
-                                                 ownedDialogs.push_back ({ dialog, onResult });
-                                                 dialog->show (backdrop, [] (int) {});
-                                                 return true; });
     page.getFamilyRows()[0]->changeFamilyPathSimple();
     ASSERT_EQ (ownedDialogs.size(), 1u);
+    ownedDialogs[0].ownDialog->show (backdrop, [] (int) {});
     pump (400);
     writePng (backdrop.createComponentSnapshot (backdrop.getLocalBounds(), true, 1.0f), "drive-dialog");
-    ownedDialogs[0].dialog->hide();
-    EXPECT_TRUE (ownedDialogs[0].dialog->findComboBox ("drives")->getText().startsWith ("Disk C (" + driveC.getFullPathName() + ") - "));
+    ownedDialogs[0].ownDialog->hide();
+    EXPECT_TRUE (ownedDialogs[0].ownDialog->findComboBox ("drives")->getText().startsWith ("Disk C (" + driveC.getFullPathName() + ") - "));
 }
 
 TEST_F (SettingsScreenshotTest, DiskSpaceBarWithSegments)
 {
-    GUI_DiskSpace::setVolumeProbeForTesting ([] (const juce::File&) -> GUI_DiskSpace::Volume
-                                             { return { 1000LL * 1000 * 1000 * 1000, 380LL * 1000 * 1000 * 1000 }; });
-    GUI_DiskSpace bar;
+    behaviour.volumeSizes = [] (const juce::File&) -> GUI_DiskSpace::Volume
+    { return { 1000LL * 1000 * 1000 * 1000, 380LL * 1000 * 1000 * 1000 }; };
+    GUI_DiskSpace bar { behaviour };
     bar.setFolder (juce::File ("/volume"));
     bar.setSegment ("WELKO", 120LL * 1000 * 1000 * 1000);
     bar.setSegment ("FARNHOLT", 60LL * 1000 * 1000 * 1000);
@@ -189,7 +185,6 @@ TEST_F (SettingsScreenshotTest, DiskSpaceBarWithSegments)
     bar.setSegment ("KORA", 0);
     bar.setSize (590, 40);
     writePng (onBackground (bar), "disk-space-segments");
-    GUI_DiskSpace::setVolumeProbeForTesting ({});
 
     EXPECT_EQ (bar.getTooltip(), "ARDEN: 1 kB\nFARNHOLT: 60 GB\nKORA: 0 \nWELKO: 120 GB\nOther Files: 440 GB\nFree Space: 380 GB");
 }

@@ -90,15 +90,18 @@ TEST (DialogRequestSkip, FollowsTheSettingWithDefaultTrue)
 TEST (DialogRequestAnswer, CallsTheActionWithTheIndexWhenThereIsOne)
 {
     int answered = -1;
-    auto request = DialogRequest::make ("T", "M", " Keep | Uninstall ", [&] (int i)
-                                        { answered = i; },
-                                        false,
-                                        {});
+    DialogRequest request;
+    request.title = "T";
+    request.message = "M";
+    request.buttons = " Keep | Uninstall ";
+    request.onResult = [&] (int i)
+    { answered = i; };
     EXPECT_EQ (request.lastButtonIndex(), 1);
     request.answer (1);
     EXPECT_EQ (answered, 1);
 
-    DialogRequest silent = DialogRequest::make ("T", "M", "OK", {}, false, {});
+    DialogRequest silent;
+    silent.buttons = "OK";
     silent.answer (0); // no action: nothing happens, nothing breaks
     EXPECT_EQ (silent.lastButtonIndex(), 0);
 }

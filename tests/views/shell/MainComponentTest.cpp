@@ -4,7 +4,6 @@
 #include <MainComponent.h>
 #include <ViewsFixture.h>
 #include <platform/KnownFolders.h>
-#include <products/ContentDrives.h>
 #include <views/common/GUI_Avatar.h>
 #include <views/content/GUI_ContentArea.h>
 #include <views/settings/GUI_SettingsFrame.h>
@@ -18,20 +17,12 @@ namespace
 class MainComponentTest : public ViewsTest::ViewsFixture
 {
 protected:
-    void SetUp() override
-    {
-        ViewsFixture::SetUp();
-        MainComponent::setQuitHandlerForTesting ([this] (int code)
-                                                 { quitCodes.push_back (code); });
-    }
-
     void TearDown() override
     {
         if (window != nullptr)
             window->clearContentComponent();
         main = nullptr;
         window.reset();
-        MainComponent::setQuitHandlerForTesting ({});
         ViewsFixture::TearDown();
     }
 
@@ -41,7 +32,9 @@ protected:
         if (eulaAccepted)
             AppSettings::write (settings(), AppSettings::eulaVersion, MainComponent::eulaHash (MainComponent::eulaText()));
         window = std::make_unique<juce::DocumentWindow> ("test", juce::Colours::black, 0, true);
-        main = new MainComponent (settings());
+        auto behaviour = mainBehaviour();
+        recording = behaviour.get();
+        main = new MainComponent (settings(), std::move (behaviour));
         window->setContentOwned (main, false);
         window->setBounds (0, 0, 1113, 800);
         window->setVisible (true);
@@ -99,7 +92,10 @@ protected:
 
     std::unique_ptr<juce::DocumentWindow> window;
     MainComponent* main = nullptr;
-    std::vector<int> quitCodes;
+    RecordingBehaviour* recording = nullptr; // the main component's
+
+    /** The return values the main component asked to quit with. */
+    std::vector<int> quitCodes() const { return recording->quits(); }
 };
 
 //==============================================================================
@@ -257,7 +253,17 @@ TEST_F (MainComponentTest, EachActionMessageHasItsEffect)
     press (0);
     EXPECT_TRUE (pumpUntil ([&]
                             { return form.isShown(); }));
-    EXPECT_TRUE (quitCodes.empty());
+    EXPECT_TRUE (quitCodes().empty());
+
+    // "Exit" ends the run through the behaviour, as every other quit does.
+    form.hide();
+    m.actionListenerCallback ("logout");
+    ASSERT_TRUE (dialogShows ("Logout"));
+    press (1);
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return ! quitCodes().empty(); },
+                            2000));
+    EXPECT_EQ (quitCodes(), std::vector<int> { 0 });
 }
 
 TEST_F (MainComponentTest, LoadDataRereadsTheCatalogueAndNamesTheAccountInTheAvatarTip)
@@ -277,7 +283,6 @@ TEST_F (MainComponentTest, LoadDataRereadsTheCatalogueAndNamesTheAccountInTheAva
 //==============================================================================
 TEST_F (MainComponentTest, DialogHelpersReachOnlyTheMainComponentAboveTheirOrigin)
 {
-    MainComponent::setDialogHandlerForTesting ({});
     auto& m = open();
     ASSERT_TRUE (pumpUntil ([&]
                             { return m.getLoginDialog().isShown(); }));
@@ -364,7 +369,7 @@ TEST_F (MainComponentTest, AFailedCatalogueRequestAsksToSignInAgainOrToTryAgain)
             << logText();
         EXPECT_FALSE (dialog().isShown());
     }
-    EXPECT_TRUE (quitCodes.empty());
+    EXPECT_TRUE (quitCodes().empty());
 }
 
 //==============================================================================
@@ -421,7 +426,7 @@ TEST_F (MainComponentTest, QuittingWhileIdleDownloadingOrInstalling)
     EXPECT_TRUE (pumpUntil ([&]
                             { return ! m.isBusy(); },
                             20000));
-    EXPECT_TRUE (quitCodes.empty());
+    EXPECT_TRUE (quitCodes().empty());
 }
 
 //==============================================================================
@@ -569,7 +574,7 @@ TEST_F (MainComponentTest, TheLicenceAgreementAsksUntilTickedAndSignsInOnce)
                             { return m.getLoginDialog().isShown(); }));
     EXPECT_EQ (m.getEulaViewer().getParentComponent(), nullptr);
     EXPECT_FALSE (dialog().onLayout);
-    EXPECT_TRUE (quitCodes.empty());
+    EXPECT_TRUE (quitCodes().empty());
 }
 
 TEST_F (MainComponentTest, DecliningTheLicenceAgreementQuits)
@@ -577,7 +582,7 @@ TEST_F (MainComponentTest, DecliningTheLicenceAgreementQuits)
     open (false);
     ASSERT_TRUE (dialogShows ("EULA"));
     press (0);
-    EXPECT_EQ (quitCodes, std::vector<int> { 0 });
+    EXPECT_EQ (quitCodes(), std::vector<int> { 0 });
     EXPECT_EQ (AppSettings::read (settings(), AppSettings::eulaVersion), 0);
 }
 
@@ -692,8 +697,7 @@ TEST_F (MainComponentTest, AMissingContentDriveAsksToQuitOrReset)
     // The drive that holds the libraries goes; another one stays.
     const auto other = TazuTest::sandboxHome().getChildFile ("other-drive");
     other.createDirectory();
-    ContentDrives::setForTesting ([other]
-                                  { return std::vector<ContentDrives::Drive> { { other, (juce::int64) 1 << 40 } }; });
+    recording->setContentDrives ({ { other, (juce::int64) 1 << 40 } });
 
     for (const int answer : { 0, 1 })
     {
@@ -703,7 +707,7 @@ TEST_F (MainComponentTest, AMissingContentDriveAsksToQuitOrReset)
         EXPECT_EQ (dialog().getButtonNames(), juce::StringArray ({ "Quit", "Reset" }));
         press (answer);
     }
-    EXPECT_EQ (quitCodes, std::vector<int> { 0 }) << "Quit quits, Reset does not";
+    EXPECT_EQ (quitCodes(), std::vector<int> { 0 }) << "Quit quits, Reset does not";
 
     // Reset gave those families new folders on a drive that is there.
     for (const auto& f : withContent)
@@ -766,7 +770,7 @@ TEST_F (MainComponentTest, WithoutWriteAccessToTheMakersFolderOnlyExitIsLeft)
     EXPECT_TRUE (Tazu::Logging::getInstance()->getLogText().contains ("No write access to public documents folder: " + maker.getFullPathName()));
 
     press (0);
-    EXPECT_EQ (quitCodes, std::vector<int> { 0 });
+    EXPECT_EQ (quitCodes(), std::vector<int> { 0 });
     maker.deleteFile();
 }
 } // namespace

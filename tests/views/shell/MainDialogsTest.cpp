@@ -19,10 +19,9 @@ protected:
     void SetUp() override
     {
         ViewsFixture::SetUp();
-        MainComponent::setQuitHandlerForTesting ([] (int) {});
         AppSettings::write (settings(), AppSettings::eulaVersion, MainComponent::eulaHash (MainComponent::eulaText()));
         window = std::make_unique<juce::DocumentWindow> ("test", juce::Colours::black, 0, true);
-        main = new MainComponent (settings());
+        main = new MainComponent (settings(), mainBehaviour()); // quits recorded
         window->setContentOwned (main, false);
         window->setBounds (0, 0, 1113, 800);
         window->setVisible (true);
@@ -34,7 +33,6 @@ protected:
         window->clearContentComponent();
         main = nullptr;
         window.reset();
-        MainComponent::setQuitHandlerForTesting ({});
         ViewsFixture::TearDown();
     }
 
@@ -93,9 +91,124 @@ protected:
         juce::PNGImageFormat().writeImageToStream (main->createComponentSnapshot (main->getLocalBounds()), out);
     }
 
+    /** The sign-in form that opens at start, closed, so the dialog is the one on top. */
+    bool closeSignInForm()
+    {
+        auto& form = main->getLoginDialog();
+        if (! pumpUntil ([&]
+                         { return form.isShown(); }))
+            return false;
+        form.hide();
+        return true;
+    }
+
     std::unique_ptr<juce::DocumentWindow> window;
     MainComponent* main = nullptr;
 };
+
+//==============================================================================
+// The behaviour's dialogs, as the program opens them.
+
+TEST_F (MainDialogs, ADialogOpensOnlyAfterTheCallerReturnedWithItsPlaceholdersFilled)
+{
+    ASSERT_TRUE (closeSignInForm());
+    juce::Component inside;
+    main->addChildComponent (inside);
+
+    std::vector<int> answers;
+    main->getBehaviour().show (inside, "Install All?", "Do you want to install all expansions for *{name}*?", "Install required|Install all", [&] (int i)
+                               { answers.push_back (i); },
+                               false,
+                               { { "name", "Welko" } });
+    EXPECT_FALSE (dialog().isShown()); // posted, not run inside the call
+
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return dialog().isShown(); },
+                            5000));
+    EXPECT_EQ (dialog().getTitle(), "Install All?");
+    EXPECT_EQ (dialog().getMessage(), "Do you want to install all expansions for *Welko*?");
+    EXPECT_EQ (dialog().getButtonNames(), juce::StringArray ({ "Install required", "Install all" }));
+    EXPECT_TRUE (answers.empty());
+
+    dialog().getButton (1).triggerClick();
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return ! answers.empty(); },
+                            2000));
+    EXPECT_EQ (answers, std::vector<int> { 1 });
+    EXPECT_FALSE (dialog().isShown());
+}
+
+TEST_F (MainDialogs, AConfirmationAsksUnlessItsSettingIsOff)
+{
+    ASSERT_TRUE (closeSignInForm());
+    struct Case
+    {
+        std::optional<bool> confirmSetting; // absent: not in the file (the first case only)
+        std::optional<juce::String> key;
+        bool asks;
+    };
+    const Case cases[] = { { std::nullopt, juce::String ("/confirmDestructive"), true },
+                           { true, juce::String ("/confirmDestructive"), true },
+                           { false, juce::String ("/confirmDestructive"), false },
+                           { false, std::nullopt, true },
+                           { false, juce::String(), true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.key.value_or ("no key") + (c.confirmSetting.has_value() ? (*c.confirmSetting ? " on" : " off") : " absent"));
+        if (c.confirmSetting.has_value())
+            AppSettings::write (settings(), AppSettings::confirmDestructive, *c.confirmSetting);
+
+        std::vector<int> answers;
+        DialogRequest request;
+        request.origin = main;
+        request.title = "Uninstall";
+        request.message = "Really?";
+        request.buttons = " Keep | Uninstall ";
+        request.onResult = [&] (int i)
+        { answers.push_back (i); };
+        request.settingKey = c.key;
+        main->getBehaviour().showDialog (std::move (request));
+        EXPECT_TRUE (answers.empty()) << "a skipped question still answers later, never inside the call";
+
+        if (c.asks)
+        {
+            ASSERT_TRUE (pumpUntil ([&]
+                                    { return dialog().isShown() && dialog().getTitle() == "Uninstall"; },
+                                    5000));
+            EXPECT_TRUE (answers.empty());
+            dialog().getButton (0).triggerClick();
+            ASSERT_TRUE (pumpUntil ([&]
+                                    { return ! answers.empty(); },
+                                    2000));
+            EXPECT_EQ (answers, std::vector<int> { 0 });
+        }
+        else
+        {
+            ASSERT_TRUE (pumpUntil ([&]
+                                    { return ! answers.empty(); },
+                                    2000));
+            EXPECT_EQ (answers, std::vector<int> { 1 }); // the confirming (last) button
+            EXPECT_FALSE (dialog().isShown());
+        }
+    }
+}
+
+TEST_F (MainDialogs, AnErrorIsTitledErrorWithOk)
+{
+    ASSERT_TRUE (closeSignInForm());
+    main->getBehaviour().showError (*main, "Could not move *folder*");
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return dialog().isShown(); },
+                            5000));
+    EXPECT_EQ (dialog().getTitle(), "Error");
+    EXPECT_EQ (dialog().getMessage(), "Could not move *folder*");
+    EXPECT_EQ (dialog().getButtonNames(), juce::StringArray ({ "OK" }));
+    dialog().getButton (0).triggerClick(); // no action: nothing to call
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return ! dialog().isShown(); },
+                            2000));
+}
 
 TEST_F (MainDialogs, ViewsRebuiltWhileADialogIsShownStayBelowItsOverlay)
 {

@@ -3,7 +3,6 @@
 #include "AppInfo.h"
 #include "AppSettings.h"
 
-#include <ContentDrives.h>
 #include <ElevatedFileOperations.h>
 #include <platform/KnownFolders.h>
 
@@ -13,18 +12,17 @@ void SidebarTest::SetUp()
 
     const auto drive = temp / "D";
     drive.createDirectory();
-    ContentDrives::setForTesting ([drive]
-                                  { return std::vector<ContentDrives::Drive> { { drive, 500000000000 } }; });
+    behaviour.setContentDrives ({ { drive, 500000000000 } });
 
     const auto dataFolder = AppInfo::applicationDataFolder();
     dataFolder.deleteRecursively();
     dataFolder.createDirectory();
     settings = std::make_unique<Tazu::JsonFile> (dataFolder.getChildFile ("settings.json"));
     login = std::make_unique<Tazu::ServerLogin> (dataFolder, "dorvo", service.baseUrl());
-    manager = std::make_unique<ProductManager> (*login, *settings);
+    manager = std::make_unique<ProductManager> (*login, *settings, behaviour);
     manager->setUserFolderRoot ((temp / "User Content").getFullPathName());
     manager->setElevatedRunnerForTesting ([] (ElevatedFileOperations&) {});
-    formatter = std::make_unique<ProgressFormatter> (*manager);
+    formatter = std::make_unique<ProgressFormatter> (*manager, behaviour);
     sidebar = std::make_unique<GUI_Sidebar> (*settings, *manager, *formatter, [this] (int index)
                                              { selections.push_back (index); });
     sidebar->setSize (168, 800);
@@ -46,7 +44,6 @@ void SidebarTest::TearDown()
     manager.reset();
     login.reset();
     settings.reset();
-    ContentDrives::setForTesting ({});
     ViewTest::pump (20);
     AppInfo::applicationDataFolder().deleteRecursively();
     Tazu::KnownFolders::makerDocumentsFolder().deleteRecursively();

@@ -2,6 +2,8 @@
 
 #include "ViewTestSupport.h"
 
+#include <RecordingBehaviour.h>
+
 #include "views/progress/ProgressFormatter.h"
 #include "views/sidebar/GUI_Sidebar.h"
 
@@ -40,6 +42,7 @@ protected:
     TazuService::TestService service;
     TazuTest::TempFolder temp;
     ViewTest::ScopedAppLookAndFeel lookAndFeel;
+    RecordingBehaviour behaviour; // the content drive
     std::unique_ptr<Tazu::JsonFile> settings;
     std::unique_ptr<Tazu::ServerLogin> login;
     std::unique_ptr<ProductManager> manager;

@@ -2,7 +2,6 @@
 
 #include <Logging.h>
 #include <platform/KnownFolders.h>
-#include <products/ContentDrives.h>
 
 namespace ViewsTest
 {
@@ -15,10 +14,8 @@ void ViewsFixture::SetUp()
     Tazu::Logging::deleteInstance();
 
     // New families' library folders go below one private drive, never a real root.
-    const auto drive = TazuTest::sandboxHome().getChildFile ("drive");
+    drive = TazuTest::sandboxHome().getChildFile ("drive");
     drive.createDirectory();
-    ContentDrives::setForTesting ([drive]
-                                  { return std::vector<ContentDrives::Drive> { { drive, (juce::int64) 1 << 40 } }; });
 
     lookAndFeel = std::make_unique<Tazu::LookAndFeel>();
     juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
@@ -28,6 +25,22 @@ void ViewsFixture::SetUp()
 
     AppInfo::applicationDataFolder().createDirectory();
     settingsFile = std::make_unique<Tazu::JsonFile> (dataFile ("settings.json"));
+    recording = std::make_unique<RecordingBehaviour>();
+    prepare (*recording);
+}
+
+void ViewsFixture::prepare (RecordingBehaviour& b) const
+{
+    b.setContentDrives ({ { drive, (juce::int64) 1 << 40 } });
+    b.setSettings (settingsFile.get());
+}
+
+std::unique_ptr<RecordingBehaviour> ViewsFixture::mainBehaviour()
+{
+    auto b = std::make_unique<RecordingBehaviour>();
+    prepare (*b);
+    b->realDialogs = true;
+    return b;
 }
 
 void ViewsFixture::TearDown()
@@ -43,14 +56,14 @@ void ViewsFixture::TearDown()
     AppInfo::applicationDataFolder().deleteRecursively();
     Tazu::KnownFolders::makerDocumentsFolder().deleteRecursively(); // family settings and libraries
     TazuTest::sandboxHome().getChildFile ("drive").deleteRecursively();
-    ContentDrives::setForTesting ({});
+    recording.reset();
 }
 
 bool ViewsFixture::signIn (const std::string& username, const std::string& password)
 {
     manager.reset();
     login = std::make_unique<Tazu::ServerLogin> (AppInfo::applicationDataFolder(), "dorvo", AppInfo::serviceBaseUrl());
-    manager = std::make_unique<ProductManager> (*login, *settingsFile);
+    manager = std::make_unique<ProductManager> (*login, *settingsFile, *recording);
 
     bool answered = false, ok = false;
     login->loginWithCredentials (username.empty() ? testService->username() : username,

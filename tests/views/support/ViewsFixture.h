@@ -4,6 +4,7 @@
 #include <JsonFile.h>
 #include <LookAndFeel.h>
 #include <ProgramDriver.h>
+#include <RecordingBehaviour.h>
 #include <ServerLogin.h>
 #include <TestEnvironment.h>
 #include <WindowTestSupport.h>
@@ -43,9 +44,19 @@ protected:
     Tazu::ServerLogin& serverLogin() { return *login; }
     ProductManager& productManager() { return *manager; }
 
+    /** The fixture's behaviour: the private drive, the settings file, quits recorded. */
+    RecordingBehaviour& behaviour() { return *recording; }
+
+    /** A behaviour for a MainComponent: like behaviour(), with the dialogs opened for real. */
+    std::unique_ptr<RecordingBehaviour> mainBehaviour();
+
     static juce::File dataFile (const juce::String& relative) { return AppInfo::applicationDataFolder().getChildFile (relative); }
 
 private:
+    void prepare (RecordingBehaviour& b) const;
+
+    juce::File drive;
+    std::unique_ptr<RecordingBehaviour> recording;
     std::unique_ptr<Tazu::LookAndFeel> lookAndFeel;
     std::unique_ptr<TazuService::TestService> testService;
     std::unique_ptr<Tazu::JsonFile> settingsFile;

@@ -13,8 +13,6 @@ namespace Tazu::Drives
 {
 namespace
 {
-    std::mutex providerLock;
-    std::function<juce::Array<Volume>()> provider;
 
     bool isOctal (char c) { return c >= '0' && c <= '7'; }
 
@@ -165,18 +163,7 @@ bool parseMountLine (const juce::String& line, juce::String& device, juce::Strin
 
 juce::Array<Volume> listVolumes()
 {
-    {
-        std::lock_guard<std::mutex> guard (providerLock);
-        if (provider)
-            return provider();
-    }
     return realVolumes();
-}
-
-void setVolumesForTesting (std::function<juce::Array<Volume>()> replacement)
-{
-    std::lock_guard<std::mutex> guard (providerLock);
-    provider = std::move (replacement);
 }
 
 juce::uint64 volumeIdOf (const juce::File& path)

@@ -8,8 +8,6 @@ namespace Tazu::Drives
 {
 namespace
 {
-    std::mutex providerLock;
-    std::function<juce::Array<Volume>()> provider;
 
     /** The volume's root ("C:\") holding the path, or empty. */
     std::wstring volumeRootOf (const juce::File& path)
@@ -63,18 +61,7 @@ bool parseMountLine (const juce::String&, juce::String&, juce::String&)
 
 juce::Array<Volume> listVolumes()
 {
-    {
-        std::lock_guard<std::mutex> guard (providerLock);
-        if (provider)
-            return provider();
-    }
     return realVolumes();
-}
-
-void setVolumesForTesting (std::function<juce::Array<Volume>()> replacement)
-{
-    std::lock_guard<std::mutex> guard (providerLock);
-    provider = std::move (replacement);
 }
 
 juce::uint64 volumeIdOf (const juce::File& path)
