@@ -276,7 +276,9 @@ bool ProductManager::hasQueuedInstaller() const
     {
         if (item.kind != 0)
             continue;
-        for (const auto& file : getFileList (*item.product)->files)
+        // The loop holds the list: another thread may replace the product's list meanwhile.
+        const auto list = getFileList (*item.product);
+        for (const auto& file : list->files)
             if (file.installer)
                 return true;
     }
@@ -295,7 +297,8 @@ ProductManager::DownloadTotals ProductManager::getDownloadTotals() const
     const juce::ScopedLock lock (queueLock);
     for (const auto& [id, product] : products)
     {
-        for (const auto& file : getFileList (product)->files)
+        const auto list = getFileList (product); // held while the loop reads it
+        for (const auto& file : list->files)
         {
             if (file.pass.load() != pass)
                 continue;
@@ -315,7 +318,8 @@ void ProductManager::updateDownloadProgress (product::Instance& product)
     const auto pass = downloadPass.load();
     juce::int64 bytes = 0, total = 0;
     int files = 0, done = 0;
-    for (const auto& file : getFileList (product)->files)
+    const auto list = getFileList (product); // held while the loop reads it
+    for (const auto& file : list->files)
     {
         if (file.pass.load() != pass)
             continue;

@@ -116,7 +116,8 @@ product::VerifyResult ProductManager::verifyFiles (const product::Instance& prod
                 {
                     if (otherId == productId)
                         continue;
-                    for (const auto& file : getFileList (other)->files)
+                    const auto list = getFileList (other); // held while the loop reads it
+                    for (const auto& file : list->files)
                     {
                         const auto name = juce::String::fromUTF8 (file.name.c_str());
                         const auto path = ::replacePlaceholders (placeholders, name);

@@ -24,7 +24,9 @@ struct Progress
 /** The product table's entry for one product.
     Threads: info, verifiedAgainst and visible change on the message thread only; status,
     action, loadingFileList and progress are atomics written from pool threads; fileList is
-    read and swapped under fileListLock from any thread. */
+    read and swapped under fileListLock from any thread, and a reader keeps the pointer it
+    got while it reads the list (a range-for over getFileList (p)->files would not: the
+    temporary goes before the loop runs). */
 struct Instance
 {
     enum Status

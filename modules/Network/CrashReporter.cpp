@@ -104,7 +104,11 @@ void CrashReporter::run()
     auto latestUploaded = since;
     bool success = true;
 
-    for (auto& dump : collectDumps())
+    const auto dumps = collectDumps();
+    if (dumps.isEmpty())
+        Logging::logMessage ("No new crash logs to upload", LogLevel::INFO);
+
+    for (auto& dump : dumps)
     {
         if (threadShouldExit() || ! uploadDump (dump))
         {

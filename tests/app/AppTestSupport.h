@@ -3,24 +3,13 @@
 #include <AppInfo.h>
 #include <Logging.h>
 #include <TestEnvironment.h>
+#include <WindowTestSupport.h>
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace AppTest
 {
-
-/** Outside a standalone application JUCE leaves Xlib's default error handler in place,
-    which ends the process on the harmless errors a server without window manager
-    reports (atoms no window manager has made). Tests that open windows ignore them,
-    as the application does. */
-void ignoreXErrors();
-
-/** Points DISPLAY at a private X server (Xvfb, 1920 x 1080) for this test process, started
-    on the first call and ended within a second of the process, so window tests depend
-    neither on the caller's screen size nor on other tests' windows. False when no server
-    could be started. */
-bool usePrivateXServer();
 
 /** Ends a child process that a failed test left running. */
 struct KillOnExit
@@ -40,8 +29,7 @@ class Fixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE (usePrivateXServer()) << "window tests need Xvfb (tools/install-deps.sh installs it)";
-        ignoreXErrors();
+        ASSERT_TRUE (TazuTest::usePrivateXServer()) << "window tests need Xvfb (tools/install-deps.sh installs it)";
         AppInfo::applicationDataFolder().deleteRecursively();
         Tazu::Logging::deleteInstance();
     }

@@ -101,6 +101,8 @@ TEST (GlobalNotifications, OnePulseOneCallbackInAnotherProcess)
     notifications.sendNotification (name);
     juce::Thread::sleep (100);
     notifications.sendNotification (name); // within the pulse: merged
+    // The time is what is checked: this send's pulse (500 ms) must still run when the
+    // listener re-arms, 1100 ms after it fired.
     juce::Thread::sleep (600);
     notifications.sendNotification (name); // 700 ms after the first: a second pulse
 
@@ -235,7 +237,12 @@ TEST (GlobalNotifications, ListenersReplaceAndRemove)
     EXPECT_EQ (first.load(), 0);
 
     notifications.removeListener (name);
-    juce::Thread::sleep (700);
+    // The first pulse is over, so the next send is a pulse of its own.
+    Tazu::NamedEvent probe (name);
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return ! probe.isSet(); },
+                                      5000))
+        << "the pulse did not end";
     sender.sendNotification (name);
     TazuTest::pump (800);
     EXPECT_EQ (second.load(), 1);

@@ -88,7 +88,9 @@ TEST (AsyncDownload, DestroyingARunningDownloadCallsNothing)
         [&] (Tazu::AsyncDownload*, juce::MemoryBlock, bool)
         { called = true; },
         5000);
-    juce::Thread::sleep (300);
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return server.stalledReplies() == 1; }))
+        << "the download did not reach the server";
     download.reset();
     pump (300);
     EXPECT_FALSE (called);

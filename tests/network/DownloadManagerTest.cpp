@@ -147,7 +147,9 @@ TEST_F (DownloadManagerTest, CancelCallsNoCallbackAndReleasesStalledRequests)
                                     { called = true; });
         manager.startAsyncDownload (url ("/bytes/10"), {}, [&] (DownloadManager::DownloadResult)
                                     { called = true; });
-        juce::Thread::sleep (300);
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return server.stalledReplies() == 1; }))
+            << "the stalled request did not reach the server";
         manager.cancelAllDownloads();
         pump (300);
         EXPECT_FALSE (called);

@@ -4,6 +4,7 @@
 #include "PathButton.h"
 #include "Spinner.h"
 #include "TestEnvironment.h"
+#include "UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -229,22 +230,7 @@ TEST (PathButtonTest, ClickPassesModifiers)
 
     // A click with the right button and Shift held, as the mouse delivers it.
     const juce::ModifierKeys mods (juce::ModifierKeys::rightButtonModifier | juce::ModifierKeys::shiftModifier);
-    const auto now = juce::Time::getCurrentTime();
-    const juce::MouseEvent press (juce::Desktop::getInstance().getMainMouseSource(),
-                                  { 12.0f, 12.0f },
-                                  mods,
-                                  juce::MouseInputSource::defaultPressure,
-                                  juce::MouseInputSource::defaultOrientation,
-                                  juce::MouseInputSource::defaultRotation,
-                                  juce::MouseInputSource::defaultTiltX,
-                                  juce::MouseInputSource::defaultTiltY,
-                                  &button,
-                                  &button,
-                                  now,
-                                  { 12.0f, 12.0f },
-                                  now,
-                                  1,
-                                  false);
+    const auto press = TazuUiTest::mouseEventAt (button, { 12, 12 }, mods);
     juce::Component& component = button; // the mouse callbacks are public there
     component.mouseDown (press);
     component.mouseUp (press);

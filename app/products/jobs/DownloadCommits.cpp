@@ -1,5 +1,7 @@
 #include "DownloadCommits.h"
 
+#include <algorithm>
+
 DownloadCommits::DownloadCommits() : writer ([this]
                                              { run(); })
 {
@@ -100,6 +102,16 @@ void DownloadCommits::finish()
                   { return items.empty() && ! busy; });
 }
 
+void DownloadCommits::release (const DownloadJobSink& sink)
+{
+    jassert (! isWriterThread());
+    std::unique_lock<std::mutex> held (lock);
+    changed.wait (held, [this, &sink]
+                  { return current != &sink
+                           && std::none_of (items.begin(), items.end(), [&sink] (const Item& i)
+                                            { return i.sink == &sink; }); });
+}
+
 void DownloadCommits::run()
 {
     std::unique_lock<std::mutex> held (lock);
@@ -114,6 +126,7 @@ void DownloadCommits::run()
         items.pop_front();
         const bool drop = failed && item.kind != Kind::drop;
         busy = true;
+        current = item.sink;
         held.unlock();
 
         auto commit = DownloadJobSink::Commit::failed;
@@ -141,6 +154,7 @@ void DownloadCommits::run()
 
         held.lock();
         busy = false;
+        current = nullptr;
         waitingBytes -= item.bytes;
         if (! drop && (item.kind == Kind::commit || ! ok))
         {

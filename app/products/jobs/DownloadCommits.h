@@ -14,7 +14,7 @@
     (addPiece): they are appended in order, and a file's commit comes after its pieces.
     After a write or commit that failed, everything still waiting is dropped unwritten,
     as a download stops writing at its first failed write; only drops still run.
-    Threads: add, addPiece, addDrop, dropWaiting, takeResults and finish on the download's
+    Threads: add, addPiece, addDrop, dropWaiting, takeResults, finish and release on the download's
     thread, which touches a sink handed over with add again only after finish; the
     writes, drops and commits run on the writer. */
 class DownloadCommits
@@ -55,6 +55,10 @@ public:
     /** Waits until every file handed over is written (or dropped). */
     void finish();
 
+    /** Waits until the writer holds nothing of the sink, neither waiting nor running: a
+        sink calls it as it goes, after handing over its drop. */
+    void release (const DownloadJobSink& sink);
+
 private:
     enum class Kind
     {
@@ -81,6 +85,7 @@ private:
     std::vector<Result> results;
     size_t waitingBytes = 0;
     bool busy = false;
+    const DownloadJobSink* current = nullptr; // the sink of the item being written
     bool failed = false;
     bool stopping = false;
     std::thread::id writerId;

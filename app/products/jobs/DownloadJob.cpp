@@ -66,7 +66,8 @@ ProductManager::DownloadJob::DownloadJob (ProductManager& ownerIn, int id)
     product.progress.downloadedBytes = 0;
 
     const auto pass = owner->downloadPass.load();
-    for (const auto& file : owner->getFileList (product)->files)
+    const auto list = owner->getFileList (product); // held while the loop reads it
+    for (const auto& file : list->files)
     {
         if (! file.installer && file.verified)
             continue;

@@ -30,6 +30,9 @@ DownloadJobSink::DownloadJobSink (const juce::File& targetIn, juce::int64 listed
 DownloadJobSink::~DownloadJobSink()
 {
     discard();
+    // The writer removes the temporary file through this object: it must be done first.
+    if (writer != nullptr)
+        writer->release (*this);
 }
 
 bool DownloadJobSink::onReceivingThread() const

@@ -121,7 +121,11 @@ int stubbornSession (const juce::String& pipePath, const juce::String& token)
         return 3;
     const auto hello = ("HELLO " + token + "\n").toStdString();
     pipe->writeAll (hello.data(), hello.size(), 1000);
-    juce::Thread::sleep (8000);
+    // Stays until it is killed or the test that started it has ended (a minute at most).
+    const auto parent = getppid();
+    const auto end = juce::Time::getMillisecondCounter() + 60000;
+    while (getppid() == parent && juce::Time::getMillisecondCounter() < end)
+        juce::Thread::sleep (100);
     return 0;
 }
 

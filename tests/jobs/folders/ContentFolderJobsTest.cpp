@@ -116,6 +116,22 @@ protected:
     }
 };
 
+/** Waits until a thread of this process is blocked opening a FIFO for reading (the
+    kernel names where it waits "wait_for_partner"): the copy has reached the FIFO. */
+bool waitForReaderAtFifo (int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+    for (;;)
+    {
+        for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+            if (task.getChildFile ("wchan").loadFileAsString().trim() == "wait_for_partner")
+                return true;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+}
+
 /** Opens the FIFO's writing end once a reader waits at it, which lets that reader go on.
     Gives up after the time-out, so a copy that never reaches the FIFO cannot hang a test. */
 bool releaseReaderOf (const std::string& fifo, int timeoutMs)
@@ -315,15 +331,17 @@ TEST_F (ContentMoveTest, AFileThatAppearsDuringTheMoveIsKept)
     ASSERT_TRUE (TazuTest::pumpUntil ([this]
                                       { return recorder.count ("task:0:0") == 1; }));
 
-    std::thread writer ([path = fifo.getFullPathName().toStdString(), late]
+    std::atomic<bool> reachedFifo { false };
+    std::thread writer ([path = fifo.getFullPathName().toStdString(), late, &reachedFifo]
                         {
-                            std::this_thread::sleep_for (std::chrono::milliseconds (1000));
+                            reachedFifo = waitForReaderAtFifo (20000);
                             late.replaceWithText ("saved while moving");
                             releaseReaderOf (path, 20000); });
     ASSERT_TRUE (TazuTest::pumpUntil ([this]
                                       { return recorder.count ("task:0:2") == 1; },
                                       20000));
     writer.join();
+    ASSERT_TRUE (reachedFifo) << "the copy did not reach the FIFO";
 
     EXPECT_EQ (recorder.count ("error:"), 0);
     EXPECT_EQ (manager->getLibraryFolderOf ("welko"), target);

@@ -20,6 +20,7 @@ struct TestHttpsServer::Impl
     std::thread thread;
     int port = -1;
     std::atomic<bool> stopping { false };
+    std::atomic<int> stalled { 0 };
     mutable std::mutex lock;
     std::string headers;
 };
@@ -174,7 +175,11 @@ TestHttpsServer::TestHttpsServer (const std::string& host) : impl (std::make_uni
            { res.set_chunked_content_provider ("application/octet-stream", [d] (size_t offset, httplib::DataSink& sink)
                                                {
             if (offset == 0)
-                return sink.write ("stall", 5);
+            {
+                const auto written = sink.write ("stall", 5);
+                ++d->stalled;
+                return written;
+            }
             for (int i = 0; i < 600 && ! d->stopping; ++i)
                 std::this_thread::sleep_for (std::chrono::milliseconds (50));
             return false; }); });
@@ -207,6 +212,11 @@ bool TestHttpsServer::ok() const { return impl->port > 0 && impl->server.is_runn
 int TestHttpsServer::port() const { return impl->port; }
 std::string TestHttpsServer::baseUrl() const { return "https://" + impl->host + ":" + std::to_string (impl->port); }
 std::string TestHttpsServer::localhostUrl() const { return "https://localhost:" + std::to_string (impl->port); }
+
+int TestHttpsServer::stalledReplies() const
+{
+    return impl->stalled.load();
+}
 
 std::string TestHttpsServer::lastHeaders() const
 {

@@ -31,6 +31,9 @@ public:
     /** Headers of the last request to /headers ("name: value" lines, lower-case names). */
     std::string lastHeaders() const;
 
+    /** How many /stall replies have sent their first bytes (and stall now). */
+    int stalledReplies() const;
+
     struct Impl;
 
 private:

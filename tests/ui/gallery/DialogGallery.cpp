@@ -9,16 +9,14 @@
 #include "MarkdownViewer.h"
 #include "ModalDialog.h"
 #include "ModalLogin.h"
+#include <TestEnvironment.h>
 
 #include <functional>
 #include <iostream>
 
 namespace
 {
-void pump (int ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
+using TazuTest::pump;
 
 const char* licenceText = "# Licence Agreement\n"
                           "\n"
@@ -217,10 +215,7 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    // JUCE installs its X error handlers only for a standalone application.
-    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase*
-    { return nullptr; };
-    juce::ScopedJuceInitialiser_GUI juce;
+    juce::ScopedJuceInitialiser_GUI juce; // X set up as for the program (the window-test library)
     Tazu::LookAndFeel laf;
     juce::LookAndFeel::setDefaultLookAndFeel (&laf);
     juce::Typeface::clearTypefaceCache();

@@ -13,6 +13,7 @@
 #include "LookAndFeel.h"
 #include "PathButton.h"
 #include "Spinner.h"
+#include <TestEnvironment.h>
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -20,10 +21,7 @@
 
 namespace
 {
-void pump (int ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
+using TazuTest::pump;
 
 using SceneMaker = std::function<std::unique_ptr<juce::Component>()>;
 
@@ -479,9 +477,7 @@ int main (int argc, char** argv)
     setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
     setenv ("XDG_DESKTOP_DIR", home.getChildFile ("Desktop").getFullPathName().toRawUTF8(), 1);
 
-    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase*
-    { return nullptr; };
-    juce::ScopedJuceInitialiser_GUI juce;
+    juce::ScopedJuceInitialiser_GUI juce; // X set up as for the program (the window-test library)
 
     Tazu::LookAndFeel laf;
     juce::LookAndFeel::setDefaultLookAndFeel (&laf);

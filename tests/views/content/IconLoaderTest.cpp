@@ -395,7 +395,12 @@ TEST_F (IconLoaderTest, HiddenViewsKeepTheirImagesUntilTwoMoreAreHidden)
     views[1]->releaseImages();
     const int before = listener.deliveries[webpId];
     views[1]->loadIconAsync (webpId);
-    std::this_thread::sleep_for (std::chrono::milliseconds (300)); // the worker renders and posts
+    // The worker renders and posts, without the message loop running; its job leaves the
+    // pool once it has posted.
+    const auto end = juce::Time::getMillisecondCounter() + 20000;
+    while (views[1]->getNumPendingJobs() > 0 && juce::Time::getMillisecondCounter() < end)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    ASSERT_EQ (views[1]->getNumPendingJobs(), 0) << "the worker did not finish its job";
     views[1]->releaseImages();
     pump (200);
     EXPECT_EQ (listener.deliveries[webpId], before);

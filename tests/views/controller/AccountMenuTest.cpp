@@ -44,13 +44,6 @@ protected:
         settings.reset();
     }
 
-    static void pump (int ms)
-    {
-        TazuTest::pumpUntil ([]
-                             { return false; },
-                             ms);
-    }
-
     struct Item
     {
         int id;

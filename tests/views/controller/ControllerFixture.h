@@ -14,6 +14,8 @@
 
 #include <deque>
 
+using TazuTest::pump;
+
 /** The local content service, a session signed in to it and a real product manager whose
     catalogue has been read, in the test's sandbox with a roomy fake content drive. The
     behaviour records the dialogs (a confirmation behind a setting that is off is
@@ -69,13 +71,6 @@ protected:
         return TazuTest::pumpUntil ([&]
                                     { return done; })
                && ok;
-    }
-
-    static void pump (int ms)
-    {
-        TazuTest::pumpUntil ([]
-                             { return false; },
-                             ms);
     }
 
     TazuService::TestService service;

@@ -39,13 +39,6 @@ protected:
         Tazu::KnownFolders::applicationDataFolder().deleteRecursively();
     }
 
-    static void pump (int ms)
-    {
-        TazuTest::pumpUntil ([]
-                             { return false; },
-                             ms);
-    }
-
     bool saveScreenshot (const juce::String& name)
     {
         const juce::File folder (TAZU_SCREENSHOT_DIR);

@@ -1,5 +1,7 @@
 #include "HeadersFixture.h"
 
+#include <WindowTestSupport.h>
+
 namespace
 {
 TazuService::FileEntry entry (const std::string& name, uint64_t size)
@@ -152,11 +154,6 @@ juce::Image HeadersTest::render (juce::Component& component)
 
 void HeadersTest::saveScreenshot (const juce::Image& image, const juce::String& name)
 {
-    const auto folder = juce::File (TAZU_SCREENSHOT_FOLDER);
-    folder.createDirectory();
-    const auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat png;
-    ASSERT_TRUE (out.openedOk() && png.writeImageToStream (image, out)) << file.getFullPathName();
+    const auto file = juce::File (TAZU_SCREENSHOT_FOLDER).getChildFile (name + ".png");
+    ASSERT_TRUE (TazuTest::writePng (image, file)) << file.getFullPathName();
 }

@@ -189,15 +189,26 @@ bool JourneyFixture::waitForCatalogue (int occurrence, int timeoutMs)
         return false;
     // The sidebar selects the family once the views are built; clicks before that land
     // on the loading screen.
-    if (! waitForColour (Spot::family[0], juce::Colour (0xff252f3a), true, 30000))
+    if (! waitForColour (Spot::family[0], TazuTest::selectedFamily, true, 30000))
         return false;
-    juce::Thread::sleep (500);
-    return true;
+    // The grid is laid out and drawn once the first card's icon shows.
+    return waitForIcon (Spot::card[0]);
+}
+
+bool JourneyFixture::waitForIcon (Point card, int timeoutMs)
+{
+    const Point tile { card.x - 58, card.y - 60 };
+    return waitUntil ([&]
+                      {
+                          const auto image = capture();
+                          return image.isValid() && image.getBounds().contains (card.x, card.y)
+                                 && ! isNear (image.getPixelAt (card.x, card.y), image.getPixelAt (tile.x, tile.y), 16); },
+                      timeoutMs);
 }
 
 void JourneyFixture::click (Point p, int button)
 {
-    using D = ViewsTest::ProgramDriver;
+    using D = TazuTest::ProgramDriver;
     D::run ({ "xdotool", "mousemove", "--window", window, juce::String (p.x), juce::String (p.y) });
     juce::Thread::sleep (120);
     D::run ({ "xdotool", "click", juce::String (button) });
@@ -206,7 +217,7 @@ void JourneyFixture::click (Point p, int button)
 
 void JourneyFixture::typeText (const juce::String& text)
 {
-    using D = ViewsTest::ProgramDriver;
+    using D = TazuTest::ProgramDriver;
     D::run ({ "xdotool", "windowfocus", "--sync", window });
     for (auto c : text)
     {
@@ -217,7 +228,7 @@ void JourneyFixture::typeText (const juce::String& text)
 
 void JourneyFixture::pressKey (const juce::String& keyName)
 {
-    ViewsTest::ProgramDriver::key (window, keyName);
+    TazuTest::ProgramDriver::key (window, keyName);
     juce::Thread::sleep (150);
 }
 
@@ -229,82 +240,16 @@ void JourneyFixture::chooseFromCardMenu (Point card, int item)
     ASSERT_TRUE (waitForMenu()) << "the card's menu did not open";
     for (int i = 0; i < item; ++i)
     {
-        ViewsTest::ProgramDriver::run ({ "xdotool", "key", "Down" });
+        TazuTest::ProgramDriver::run ({ "xdotool", "key", "Down" });
         juce::Thread::sleep (120);
     }
-    ViewsTest::ProgramDriver::run ({ "xdotool", "key", "Return" });
+    TazuTest::ProgramDriver::run ({ "xdotool", "key", "Return" });
     ASSERT_TRUE (waitForMenu (false)) << "the card's menu did not close";
-}
-
-juce::Image JourneyFixture::capture()
-{
-    const auto png = folder / "capture.png";
-    png.deleteFile();
-    ViewsTest::ProgramDriver::run ({ "timeout", "20", "import", "-window", window, png.getFullPathName() }, 20000);
-    return juce::ImageFileFormat::loadFrom (png);
 }
 
 bool JourneyFixture::screenshot (const juce::String& name)
 {
-    const auto png = juce::File (TAZU_JOURNEY_SCREENSHOTS).getChildFile (name + ".png");
-    png.getParentDirectory().createDirectory();
-    png.deleteFile();
-    ViewsTest::ProgramDriver::run ({ "timeout", "20", "import", "-window", window, png.getFullPathName() }, 20000);
-    return png.existsAsFile();
-}
-
-bool JourneyFixture::isNear (juce::Colour a, juce::Colour b, int tolerance)
-{
-    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-           && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
-}
-
-bool JourneyFixture::waitForColour (Point p, juce::Colour colour, bool near, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    for (;;)
-    {
-        const auto image = capture();
-        if (image.isValid() && p.x < image.getWidth() && p.y < image.getHeight()
-            && isNear (image.getPixelAt (p.x, p.y), colour) == near)
-            return true;
-        if (juce::Time::getMillisecondCounter() > end || ! program.isRunning())
-            return false;
-        juce::Thread::sleep (100);
-    }
-}
-
-std::optional<Point> JourneyFixture::findPrimaryButton (const juce::Image& image)
-{
-    int first = -1, last = -1, left = 0, right = 0;
-    for (int y = 40; y < image.getHeight(); ++y)
-    {
-        int run = 0, best = 0, bestEnd = 0;
-        for (int x = 0; x < image.getWidth(); ++x)
-        {
-            run = isNear (image.getPixelAt (x, y), primaryGreen) ? run + 1 : 0;
-            if (run > best)
-            {
-                best = run;
-                bestEnd = x;
-            }
-        }
-        if (best >= 100)
-        {
-            if (first < 0)
-            {
-                first = y;
-                left = bestEnd - best + 1;
-                right = bestEnd;
-            }
-            last = y;
-        }
-        else if (first >= 0)
-            break;
-    }
-    if (first < 0)
-        return std::nullopt;
-    return Point { (left + right) / 2, (first + last) / 2 };
+    return TazuTest::ProgramDriver::screenshot (window, juce::File (TAZU_JOURNEY_SCREENSHOTS).getChildFile (name + ".png"));
 }
 
 bool JourneyFixture::answerDialog (bool primary, int timeoutMs)
@@ -324,49 +269,6 @@ bool JourneyFixture::answerDialog (bool primary, int timeoutMs)
     }
 }
 
-bool JourneyFixture::waitUntil (std::function<bool()> predicate, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! predicate())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::Thread::sleep (100);
-    }
-    return true;
-}
-
-bool JourneyFixture::waitForDialog (int timeoutMs)
-{
-    return waitUntil ([this]
-                      {
-                          const auto image = capture();
-                          return image.isValid() && findPrimaryButton (image).has_value(); },
-                      timeoutMs);
-}
-
-bool JourneyFixture::waitForMenu (bool shown, int timeoutMs)
-{
-    return waitUntil ([&]
-                      { return (program.visibleWindows().size() > 1) == shown; },
-                      timeoutMs);
-}
-
-bool JourneyFixture::waitForChange (juce::Rectangle<int> area, const juce::Image& before, int timeoutMs)
-{
-    return waitUntil ([&]
-                      {
-                          const auto image = capture();
-                          if (! image.isValid() || ! image.getBounds().contains (area) || ! before.getBounds().contains (area))
-                              return false;
-                          for (int y = area.getY(); y < area.getBottom(); ++y)
-                              for (int x = area.getX(); x < area.getRight(); ++x)
-                                  if (! isNear (image.getPixelAt (x, y), before.getPixelAt (x, y), 8))
-                                      return true;
-                          return false; },
-                      timeoutMs);
-}
-
 bool JourneyFixture::openAccountMenu()
 {
     // The menu opens inside the window, below the avatar, and takes the keyboard once it
@@ -374,20 +276,6 @@ bool JourneyFixture::openAccountMenu()
     const auto before = capture();
     click (Spot::avatar);
     return waitForChange ({ Spot::avatar.x - 120, Spot::avatar.y + 40, 150, 60 }, before);
-}
-
-bool JourneyFixture::waitForNoDialog (int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    for (;;)
-    {
-        const auto image = capture();
-        if (image.isValid() && ! findPrimaryButton (image).has_value())
-            return true;
-        if (juce::Time::getMillisecondCounter() > end || ! program.isRunning())
-            return false;
-        juce::Thread::sleep (100);
-    }
 }
 
 // ---------------------------------------------------------------------------------------

@@ -12,31 +12,9 @@
 namespace Journeys
 {
 
-/** Points in the main window, in window coordinates (the window's own title bar
-    included), for the window's default size of 1113 x 972. */
-struct Point
-{
-    int x = 0, y = 0;
-};
-
-namespace Spot
-{
-    // Licence agreement and sign-in form.
-    constexpr Point eulaTick { 690, 753 }, eulaProceed { 644, 857 };
-    constexpr Point email { 560, 484 }, password { 560, 584 }, signIn { 556, 664 };
-
-    // Sidebar: the families in their order, the queue button, settings.
-    constexpr Point family[] = { { 87, 194 }, { 87, 238 }, { 87, 282 } };
-    constexpr Point queue { 85, 858 }, settings { 80, 930 };
-    constexpr Point avatar { 1032, 75 };
-
-    // A family's view: the plug-in header's download button and menu, the cards.
-    constexpr Point pluginButton { 948, 211 }, pluginMenu { 842, 211 };
-    constexpr Point card[] = { { 296, 530 }, { 468, 530 }, { 640, 530 }, { 812, 530 } };
-} // namespace Spot
-
-/** The program's primary button green. */
-inline const juce::Colour primaryGreen { 0xff01e789 };
+using TazuTest::Point;
+using TazuTest::primaryGreen;
+namespace Spot = TazuTest::Spot;
 
 /** A stand-in desktop notification service on a private session bus; what it was asked
     to show is read back line by line ("notify <id> <app>|<summary>|<body>"). */
@@ -66,7 +44,7 @@ private:
 class JourneyFixture : public ViewsTest::ViewsFixture
 {
 public:
-    static bool isNear (juce::Colour a, juce::Colour b, int tolerance = 24);
+    static bool isNear (juce::Colour a, juce::Colour b, int tolerance = 24) { return TazuTest::isNear (a, b, tolerance); }
 
 protected:
     static constexpr const char* demoUser = "demo@dorvo.example";
@@ -96,33 +74,27 @@ protected:
     /** Opens the card's menu with a right click and picks its n-th enabled item (from 1). */
     void chooseFromCardMenu (Point card, int item);
 
-    /** A picture of the main window now. */
-    juce::Image capture();
+    /** The main window's picture and what it shows (see ProgramDriver). */
+    juce::Image capture() { return program.capture (window); }
     /** Saves the main window under build/screenshots/journeys/<name>.png. */
     bool screenshot (const juce::String& name);
-    /** Waits until the window's pixel at p is near the colour (or, with near false, no
-        longer near it). */
-    bool waitForColour (Point p, juce::Colour colour, bool near = true, int timeoutMs = 30000);
-    /** The centre of the primary (green) button of a dialog in the picture: the first band
-        of rows with a green run of at least 100 pixels. */
-    static std::optional<Point> findPrimaryButton (const juce::Image& image);
+    bool waitForColour (Point p, juce::Colour colour, bool near = true, int timeoutMs = 30000) { return program.waitForColour (window, p, colour, near, timeoutMs); }
+    static std::optional<Point> findPrimaryButton (const juce::Image& image) { return TazuTest::ProgramDriver::findPrimaryButton (image); }
     /** Waits for a dialog with a primary button and presses it (its last button) or,
         with primary false, the first button, which mirrors it about the window's middle. */
     bool answerDialog (bool primary = true, int timeoutMs = 30000);
-    /** Waits until a dialog with a primary button shows. */
-    bool waitForDialog (int timeoutMs = 30000);
-    /** Waits until a pop-up menu (a second window of the program) shows or, with shown
-        false, until none does. */
-    bool waitForMenu (bool shown = true, int timeoutMs = 15000);
-    /** Waits until the window's area differs from the earlier picture (a menu that the
-        program draws inside its window, such as the account menu, has shown). */
-    bool waitForChange (juce::Rectangle<int> area, const juce::Image& before, int timeoutMs = 15000);
+    bool waitForDialog (int timeoutMs = 30000) { return program.waitForDialog (window, true, timeoutMs); }
+    bool waitForNoDialog (int timeoutMs = 30000) { return program.waitForDialog (window, false, timeoutMs); }
+    bool waitForMenu (bool shown = true, int timeoutMs = 15000) { return program.waitForMenu (shown, timeoutMs); }
+    /** A menu that the program draws inside its window, such as the account menu, shows
+        as a change of the area. */
+    bool waitForChange (juce::Rectangle<int> area, const juce::Image& before, int timeoutMs = 15000) { return program.waitForChange (window, area, before, timeoutMs); }
     /** Opens the account menu with a click on the avatar, once it shows. */
     bool openAccountMenu();
-    /** Waits until the condition holds, checking every 100 ms. */
-    static bool waitUntil (std::function<bool()> predicate, int timeoutMs = 60000);
-    /** Waits until no dialog with a primary button shows. */
-    bool waitForNoDialog (int timeoutMs = 30000);
+    /** Waits until the card's icon has been drawn: the middle of its tile no longer shows
+        the tile's background, as it does until the icon has arrived. */
+    bool waitForIcon (Point card, int timeoutMs = 30000);
+    static bool waitUntil (std::function<bool()> predicate, int timeoutMs = 60000) { return TazuTest::waitUntil (std::move (predicate), timeoutMs); }
 
     // Disk and state.
     juce::File libraryOf (const juce::String& family) const;
@@ -141,7 +113,7 @@ protected:
     }
 
     TazuTest::TempFolder folder;
-    ViewsTest::ProgramDriver program { folder / "home" };
+    TazuTest::ProgramDriver program { juce::File (TAZU_DORVO_EXECUTABLE), folder / "home" };
     juce::String window;
 };
 

@@ -14,7 +14,7 @@ constexpr int farnholtPlugin = 120001;
 constexpr int welkoAnalogBass = 110104; // the demo's outdated expansion
 
 /** Writes members into the program's settings file before it starts. */
-void writeSettings (const ViewsTest::ProgramDriver& program, const juce::String& json)
+void writeSettings (const TazuTest::ProgramDriver& program, const juce::String& json)
 {
     const auto file = program.dataFolder().getChildFile ("settings.json");
     file.getParentDirectory().createDirectory();
@@ -32,7 +32,7 @@ void writeSettings (const ViewsTest::ProgramDriver& program, const juce::String&
 }
 
 /** The installer runs recorded by the fake installers, one JSON object a line. */
-juce::Array<juce::var> installerRuns (const ViewsTest::ProgramDriver& program)
+juce::Array<juce::var> installerRuns (const TazuTest::ProgramDriver& program)
 {
     juce::Array<juce::var> runs;
     for (const auto& line : juce::StringArray::fromLines (program.installerLog().loadFileAsString()))
@@ -161,7 +161,7 @@ TEST_F (Journey, InstallsAnExpansionFromItsCardWithProgressAndAToast)
     ASSERT_TRUE (launchSignedIn ({ { "DBUS_SESSION_BUS_ADDRESS", notifications.address() } })) << program.logText();
     const auto card = Spot::card[1];
     const auto tileCorner = Point { card.x - 58, card.y - 60 };
-    juce::Thread::sleep (1000);
+    ASSERT_TRUE (waitForIcon (card)) << "the card's icon did not show";
     const auto before = capture();
     const auto idle = brightnessAt (before, tileCorner);
     EXPECT_LT (before.getPixelAt (card.x, card.y).getRed(), before.getPixelAt (card.x, card.y).getBlue()) << "a grey icon";
@@ -265,7 +265,7 @@ TEST_F (Journey, CancelsADownloadFromTheQueueHeaderAndFromTheCard)
     ASSERT_TRUE (launchSignedIn()) << program.logText();
     const auto card = Spot::card[3];
     const auto pill = Point { card.x - 40, card.y + 48 };
-    juce::Thread::sleep (800);
+    ASSERT_TRUE (waitForIcon (card)) << "the card's icon did not show";
     const auto idlePill = capture().getPixelAt (pill.x, pill.y);
 
     struct Case
@@ -390,10 +390,10 @@ TEST_F (Journey, SignsOutAndInAgainAndARestartSignsInSilentlyWithTheStatesRestor
     ASSERT_TRUE (openAccountMenu()) << "the account menu did not open";
     for (int i = 0; i < 6; ++i)
     {
-        ViewsTest::ProgramDriver::run ({ "xdotool", "key", "Down" });
+        TazuTest::ProgramDriver::run ({ "xdotool", "key", "Down" });
         juce::Thread::sleep (120);
     }
-    ViewsTest::ProgramDriver::run ({ "xdotool", "key", "Return" });
+    TazuTest::ProgramDriver::run ({ "xdotool", "key", "Return" });
     ASSERT_TRUE (waitUntil ([this]
                             { return ! service()->requestsTo ("/logout/").empty(); },
                             30000))
@@ -517,7 +517,7 @@ TEST_F (Journey, ADownloadThatGetsNoFileListSaysWhyAndShowsTheFailure)
     ASSERT_TRUE (launchSignedIn()) << program.logText();
     const auto card = Spot::card[1];
     const auto pill = Point { card.x - 40, card.y + 48 };
-    juce::Thread::sleep (800);
+    ASSERT_TRUE (waitForIcon (card)) << "the card's icon did not show";
     const auto idlePill = capture().getPixelAt (pill.x, pill.y);
 
     click (card);
@@ -544,11 +544,10 @@ TEST_F (Journey, AFailingCatalogueOffersToTryAgainAndAnExpiredSessionAsksToSignI
     // "Check for updates", the account menu's first item.
     const auto checkForUpdates = [this]
     {
-        click (Spot::avatar);
-        juce::Thread::sleep (600);
-        ViewsTest::ProgramDriver::run ({ "xdotool", "key", "Down" });
+        ASSERT_TRUE (openAccountMenu()) << "the account menu did not open";
+        TazuTest::ProgramDriver::run ({ "xdotool", "key", "Down" });
         juce::Thread::sleep (120);
-        ViewsTest::ProgramDriver::run ({ "xdotool", "key", "Return" });
+        TazuTest::ProgramDriver::run ({ "xdotool", "key", "Return" });
     };
 
     // A server error: the error dialog, and "Try again" once the service is back.
@@ -654,7 +653,7 @@ TEST_F (Journey, MovesAFamilysContentThroughTheSettingsPageToAnotherFolderAndFil
                                 10000))
             << "no settings page";
         // Ctrl+click: the folder chooser instead of the drive list.
-        using D = ViewsTest::ProgramDriver;
+        using D = TazuTest::ProgramDriver;
         D::run ({ "xdotool", "mousemove", "--window", window, juce::String (moveButton.x), juce::String (moveButton.y) });
         juce::Thread::sleep (150);
         D::run ({ "xdotool", "keydown", "ctrl" });

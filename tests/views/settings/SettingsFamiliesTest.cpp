@@ -453,8 +453,7 @@ TEST_F (SettingsFamiliesTest, SegmentsFollowTheProductsOnTheNextMessageAndOnlyWh
 
     // The bar holds a figure a refresh replaces with the family's size (0).
     constexpr juce::int64 stale = 12345;
-    ASSERT_TRUE (AppTest::usePrivateXServer());
-    AppTest::ignoreXErrors();
+    ASSERT_TRUE (TazuTest::usePrivateXServer());
     juce::Component window;
     window.setSize (700, 600);
     window.addAndMakeVisible (p);

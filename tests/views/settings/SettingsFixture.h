@@ -17,6 +17,8 @@
 
 #include <deque>
 
+using TazuTest::pump;
+
 /** A product manager without a service, a controller, and what the settings pages reach
     through the behaviour recorded: dialogs (errors and the drive dialog), folder
     choosers, and the volumes the pages see (two fake drives below the sandbox, far from
@@ -83,13 +85,6 @@ protected:
         Tazu::JsonFile familySettings (Tazu::KnownFolders::familyFolder (family).getChildFile ("settings.json"));
         familySettings.setStdString ("/library_folder", folder.getFullPathName().toStdString());
         familySettings.save();
-    }
-
-    static void pump (int ms = 50)
-    {
-        TazuTest::pumpUntil ([]
-                             { return false; },
-                             ms);
     }
 
     bool waitForDialog (size_t count = 1, int timeoutMs = 3000)

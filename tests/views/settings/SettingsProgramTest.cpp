@@ -18,50 +18,13 @@
 
 #include <FamilySettings.h>
 #include <JsonFile.h>
+#include <ProgramDriver.h>
 #include <platform/KnownFolders.h>
 #include <testing/TestService.h>
 
 namespace
 {
-juce::String run (const juce::StringArray& command)
-{
-    juce::ChildProcess process;
-    if (! process.start (command, juce::ChildProcess::wantStdOut))
-        return {};
-    auto output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (5000);
-    return output.trim();
-}
-
-bool waitFor (std::function<bool()> condition, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::Thread::sleep (100);
-    }
-    return true;
-}
-
-juce::Rectangle<int> geometryOf (const juce::String& window)
-{
-    int x = 0, y = 0, w = 0, h = 0;
-    for (auto& line : juce::StringArray::fromLines (run ({ "xdotool", "getwindowgeometry", "--shell", window })))
-    {
-        const auto value = line.fromFirstOccurrenceOf ("=", false, false).getIntValue();
-        if (line.startsWith ("X="))
-            x = value;
-        else if (line.startsWith ("Y="))
-            y = value;
-        else if (line.startsWith ("WIDTH="))
-            w = value;
-        else if (line.startsWith ("HEIGHT="))
-            h = value;
-    }
-    return { x, y, w, h };
-}
+using TazuTest::ProgramDriver;
 
 juce::String logText()
 {
@@ -78,7 +41,7 @@ protected:
     {
         AppTest::Fixture::SetUp();
         ASSERT_TRUE (service.ok()) << service.error();
-        if (run ({ "xdotool", "version" }).isEmpty())
+        if (! TazuTest::haveXdotool())
             FAIL() << "xdotool is needed (tools/install-deps.sh installs it)";
         Tazu::KnownFolders::makerDocumentsFolder().deleteRecursively();
         work = TazuTest::sandboxHome().getChildFile ("program-work");
@@ -88,8 +51,8 @@ protected:
     void TearDown() override
     {
         unsetenv ("TAZU_TEST_FOLDER_CHOICE");
-        if (program.isRunning())
-            program.kill();
+        program.kill();
+        program.waitForExit (5000);
         work.deleteRecursively();
         Tazu::KnownFolders::makerDocumentsFolder().deleteRecursively();
         AppTest::Fixture::TearDown();
@@ -112,48 +75,32 @@ protected:
         }
     }
 
+    /** Starts the program signed in from the command line; its window once painted. */
     juce::String start()
     {
-        EXPECT_TRUE (program.start (juce::StringArray { "/bin/sh", "-c", "echo $$; exec \"$0\" --username \"$1\" --password \"$2\" >/dev/null 2>&1", TAZU_DORVO_EXECUTABLE, service.username(), service.password() },
-                                    juce::ChildProcess::wantStdOut));
-        juce::String pid;
-        char c = 0;
-        while (program.readProcessOutput (&c, 1) == 1 && c != '\n')
-            pid << c;
-
-        juce::String window;
-        waitFor ([&]
-                 {
-                     window = run ({ "xdotool", "search", "--all", "--onlyvisible", "--pid", pid, "--name", "^Tazu Dorvo 3\\.1\\.8$" })
-                                  .upToFirstOccurrenceOf ("\n", false, false);
-                     return window.isNotEmpty(); },
-                 15000);
-        juce::Thread::sleep (500);
-        return window;
+        EXPECT_TRUE (program.start ({ "--username", juce::String (service.username()), "--password", juce::String (service.password()) }));
+        return program.waitForWindow ("^Tazu Dorvo 3\\.1\\.8$", 30000);
     }
 
     static void click (const juce::String& window, juce::Point<int> at, const juce::String& heldKey = {})
     {
-        run ({ "xdotool", "windowraise", window });
-        run ({ "xdotool", "mousemove", "--window", window, juce::String (at.x), juce::String (at.y) });
-        juce::Thread::sleep (200);
         if (heldKey.isNotEmpty())
-            run ({ "xdotool", "keydown", heldKey });
-        run ({ "xdotool", "click", "1" });
+            ProgramDriver::run ({ "xdotool", "keydown", heldKey });
+        ProgramDriver::click (window, at.x, at.y);
         if (heldKey.isNotEmpty())
-            run ({ "xdotool", "keyup", heldKey });
+            ProgramDriver::run ({ "xdotool", "keyup", heldKey });
     }
 
     /** The program's window as the X server shows it, under build/screenshots/settings/. */
     static void capture (const juce::String& window, const juce::String& name)
     {
-        const juce::File folder (TAZU_SCREENSHOT_DIR);
-        folder.createDirectory();
-        run ({ "import", "-window", window, folder.getChildFile (name + ".png").getFullPathName() });
+        EXPECT_TRUE (ProgramDriver::screenshot (window, juce::File (TAZU_SCREENSHOT_DIR).getChildFile (name + ".png")));
     }
 
     TazuService::TestService service;
-    juce::ChildProcess program;
+    /** The program runs in this test process's own home, so its data and family
+        settings are the ones this process reads. */
+    ProgramDriver program { juce::File (TAZU_DORVO_EXECUTABLE), TazuTest::sandboxHome() };
     juce::File work;
 };
 
@@ -173,20 +120,20 @@ TEST_F (SettingsProgramTest, MovingAFamilysContentThroughTheSettingsPage)
 
     const auto window = start();
     ASSERT_TRUE (window.isNotEmpty());
-    ASSERT_TRUE (waitFor ([]
-                          { return logText().contains ("Start up time"); },
-                          30000))
+    ASSERT_TRUE (TazuTest::waitUntil ([]
+                                      { return logText().contains ("Start up time"); },
+                                      30000))
         << logText();
-    juce::Thread::sleep (500);
+    // The sidebar selects the first family once the views are built.
+    ASSERT_TRUE (program.waitForColour (window, TazuTest::Spot::family[0], TazuTest::selectedFamily)) << "the catalogue did not show";
 
     // The window's content: a 4-pixel border and the 26-pixel title bar above it.
-    const auto g = geometryOf (window);
+    const auto g = ProgramDriver::geometryOf (window);
     const juce::Point<int> content (4, 4 + DorvoApplication::MainWindow::titleBarHeight);
-    const auto contentWidth = g.getWidth() - 8, contentHeight = g.getHeight() - 8 - DorvoApplication::MainWindow::titleBarHeight;
+    const auto contentWidth = g.width - 8, contentHeight = g.height - 8 - DorvoApplication::MainWindow::titleBarHeight;
 
+    const auto beforeSettings = program.capture (window);
     click (window, content + juce::Point<int> (GUI_Sidebar::buttonX + GUI_Sidebar::buttonWidth / 2, contentHeight - GUI_Sidebar::settingsButtonFromBottom + GUI_Sidebar::settingsButtonHeight / 2));
-    juce::Thread::sleep (500);
-    capture (window, "program-settings");
 
     // The first family row's "Move", in the centred column of pages.
     const auto frameWidth = contentWidth - MainComponent::sidebarWidth - MainComponent::contentRightInset;
@@ -195,27 +142,30 @@ TEST_F (SettingsProgramTest, MovingAFamilysContentThroughTheSettingsPage)
     const auto familiesY = 35 + GUI_SettingsHeader::headerHeight + 35 + GUI_SettingsPaths::pageHeight + 35;
     const juce::Point<int> move (MainComponent::sidebarWidth + pageX + 30 + (pageWidth - 60) - 87 / 2,
                                  MainComponent::contentTop + familiesY + 54 + 17);
+    const auto moveButton = juce::Rectangle<int> (87, 34).withCentre ({ content.x + move.x, content.y + move.y });
+    ASSERT_TRUE (program.waitForChange (window, moveButton, beforeSettings)) << "the settings page did not show";
+    capture (window, "program-settings");
     click (window, content + move, "ctrl");
 
     const auto target = chosen.getChildFile (first + " library");
-    ASSERT_TRUE (waitFor ([&]
-                          { return target.getChildFile ("Presets/Mine.preset").existsAsFile(); },
-                          20000))
+    ASSERT_TRUE (TazuTest::waitUntil ([&]
+                                      { return target.getChildFile ("Presets/Mine.preset").existsAsFile(); },
+                                      20000))
         << logText();
     EXPECT_EQ (target.getChildFile ("Presets/Mine.preset").loadFileAsString(), "my preset");
-    ASSERT_TRUE (waitFor ([&]
-                          { return ! oldLibrary.getChildFile ("Presets/Mine.preset").exists(); },
-                          10000));
+    ASSERT_TRUE (TazuTest::waitUntil ([&]
+                                      { return ! oldLibrary.getChildFile ("Presets/Mine.preset").exists(); },
+                                      10000));
 
-    ASSERT_TRUE (waitFor ([&]
-                          { return juce::File (ProductManager::getLibraryFolder (first)) == target; },
-                          10000))
+    ASSERT_TRUE (TazuTest::waitUntil ([&]
+                                      { return juce::File (ProductManager::getLibraryFolder (first)) == target; },
+                                      10000))
         << ProductManager::getLibraryFolder (first).getFullPathName();
     capture (window, "program-settings-after-move");
 
     // A plain "Move" asks for a drive, or says that there is no other one.
     click (window, content + move);
-    juce::Thread::sleep (1500);
+    ASSERT_TRUE (program.waitForDialog (window)) << "no drive dialog or message";
     capture (window, "program-settings-move-without-keys");
 
     program.kill();

@@ -9,6 +9,7 @@
 #include "views/style/GUI_LookAndFeel.h"
 #include "views/style/GuiPalette.h"
 
+#include <WindowTestSupport.h>
 #include <testing/TestService.h>
 
 namespace
@@ -23,11 +24,7 @@ juce::File screenshotFolder()
 void writePng (const juce::Image& image, const juce::String& name)
 {
     const auto file = screenshotFolder().getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
-    juce::PNGImageFormat png;
-    ASSERT_TRUE (png.writeImageToStream (image, out));
+    ASSERT_TRUE (TazuTest::writePng (image, file)) << file.getFullPathName();
 }
 
 /** The view's background under a component, as the main window shows it. */

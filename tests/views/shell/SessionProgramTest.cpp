@@ -7,7 +7,8 @@
 
 namespace
 {
-using ViewsTest::ProgramDriver;
+using TazuTest::ProgramDriver;
+namespace Spot = TazuTest::Spot;
 
 /** The real program's session flow, driven through its window as a person would. */
 class SessionProgram : public ViewsTest::ViewsFixture
@@ -28,7 +29,7 @@ protected:
     void shoot (const juce::String& name) { EXPECT_TRUE (ProgramDriver::screenshot (screenshotFile (name))); }
 
     TazuTest::TempFolder folder;
-    ProgramDriver program { folder / "home" };
+    ProgramDriver program { juce::File (TAZU_DORVO_EXECUTABLE), folder / "home" };
 };
 
 TEST_F (SessionProgram, LicenceSignInSignOutAndTheStoredSessionNextTime)
@@ -40,13 +41,13 @@ TEST_F (SessionProgram, LicenceSignInSignOutAndTheStoredSessionNextTime)
     // The licence agreement (positions inside the 1113 x 972 window the program opens
     // on a 1920 x 1080 screen): tick the box, then Proceed.
     ASSERT_TRUE (program.waitForLog ("Checking for updates of Tazu Dorvo", 10000));
-    juce::Thread::sleep (1500);
+    ASSERT_TRUE (program.waitForColour (window, Spot::eulaProceed, TazuTest::primaryGreen)) << "the licence agreement did not show";
     shoot ("program-licence-agreement");
-    ProgramDriver::click (window, 690, 753);
-    ProgramDriver::click (window, 644, 857);
+    ProgramDriver::click (window, Spot::eulaTick.x, Spot::eulaTick.y);
+    ProgramDriver::click (window, Spot::eulaProceed.x, Spot::eulaProceed.y);
 
     // The sign-in form over the main window.
-    juce::Thread::sleep (1500);
+    ASSERT_TRUE (program.waitForColour (window, Spot::signIn, TazuTest::primaryGreen)) << "the sign-in form did not show";
     shoot ("program-sign-in-form");
     ProgramDriver::type (window, service().username());
     ProgramDriver::key (window, "Tab");
@@ -57,12 +58,13 @@ TEST_F (SessionProgram, LicenceSignInSignOutAndTheStoredSessionNextTime)
     shoot ("program-catalogue");
 
     // Sign out through the account menu behind the avatar (its last item).
+    const auto beforeMenu = program.capture (window);
     ProgramDriver::click (window, 1032, 71);
-    juce::Thread::sleep (500);
+    ASSERT_TRUE (program.waitForChange (window, { 912, 115, 150, 60 }, beforeMenu)) << "the account menu did not show";
     shoot ("program-account-menu");
     ProgramDriver::key (window, "Up");
     ProgramDriver::key (window, "Return");
-    juce::Thread::sleep (800);
+    ASSERT_TRUE (program.waitForDialog (window)) << "the sign-out dialog did not show";
     shoot ("program-logout-dialog");
     ASSERT_TRUE (pumpUntil ([&]
                             { return ! service()->requestsTo ("/logout/").empty(); },
@@ -70,7 +72,7 @@ TEST_F (SessionProgram, LicenceSignInSignOutAndTheStoredSessionNextTime)
 
     // "Login again": the form opens with the name kept; the password is typed again.
     ProgramDriver::click (window, 481, 586);
-    juce::Thread::sleep (800);
+    ASSERT_TRUE (program.waitForColour (window, Spot::signIn, TazuTest::primaryGreen)) << "the sign-in form did not show again";
     ProgramDriver::type (window, service().password());
     ProgramDriver::key (window, "Return");
     ASSERT_TRUE (pumpUntil ([&]
@@ -94,7 +96,7 @@ TEST_F (SessionProgram, LicenceSignInSignOutAndTheStoredSessionNextTime)
     ASSERT_EQ (logins.size(), 1u);
     EXPECT_NE (logins[0].header ("cookie").find ("tazu_session="), std::string::npos);
     EXPECT_EQ (logins[0].params.count ("password"), 0u);
-    juce::Thread::sleep (1000);
+    ASSERT_TRUE (program.waitForColour (again, Spot::family[0], TazuTest::selectedFamily)) << "the catalogue did not show";
     shoot ("program-stored-session");
 
     program.terminate();
@@ -120,9 +122,8 @@ protected:
         if (! program.start())
             return {};
         const auto window = program.waitForWindow();
-        if (window.isEmpty())
+        if (window.isEmpty() || ! program.waitForDialog (window))
             return {};
-        juce::Thread::sleep (1500);
         shoot (shotName);
         ProgramDriver::click (window, 556, 586);
         return window;
@@ -157,7 +158,8 @@ TEST_F (UpdateProgram, AnUnsignedInstallerIsNeverStartedAndTheFailureIsShown)
     const auto log = program.logText();
     EXPECT_TRUE (log.contains ("ERR  - Installer not started: no valid code signature: ")) << "the cause is logged\n"
                                                                                            << log;
-    juce::Thread::sleep (1000);
+    // Its button is drawn a shade darker than the usual green.
+    ASSERT_TRUE (program.waitForDialog (window, true, 30000, 40)) << "the error dialog did not show";
     shoot ("program-update-failed");
     EXPECT_TRUE (program.isRunning()) << "the failure dialog stays until the user answers";
     EXPECT_FALSE (program.installerLog().exists());
@@ -196,9 +198,12 @@ TEST_F (SessionProgram, ACrashIsUploadedTwoSecondsIntoTheNextRun)
     const auto settingsText = program.dataFolder().getChildFile ("settings.json").loadFileAsString();
     EXPECT_FALSE (settingsText.contains ("\"lastCrashUpload\": 0")) << settingsText;
 
+    // The third run looks for dumps (two seconds in) and finds none to send.
+    const juce::String nothingToSend ("INFO - No new crash logs to upload");
+    const auto before = program.logCount (nothingToSend);
     ASSERT_TRUE (program.start());
     ASSERT_TRUE (program.waitForWindow().isNotEmpty());
-    juce::Thread::sleep (3500);
+    ASSERT_TRUE (program.waitForLog (nothingToSend, 20000, before + 1)) << program.logText();
     EXPECT_EQ (service()->crashUploads().size(), 1u);
     program.terminate();
     EXPECT_TRUE (program.waitForExit (20000));

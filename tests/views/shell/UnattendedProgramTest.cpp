@@ -6,7 +6,7 @@
 
 namespace
 {
-using ViewsTest::ProgramDriver;
+using TazuTest::ProgramDriver;
 
 /** The real program's "--install_all" against the local content service. */
 class UnattendedProgram : public ViewsTest::ViewsFixture
@@ -25,7 +25,7 @@ protected:
     juce::File libraryOf (const juce::String& family) const { return program.home().getChildFile ("Libraries").getChildFile (family); }
 
     TazuTest::TempFolder folder;
-    ProgramDriver program { folder / "home" };
+    ProgramDriver program { juce::File (TAZU_DORVO_EXECUTABLE), folder / "home" };
 
     /** Every file of every owned expansion, as the service lists it. */
     std::vector<TazuService::ListedFile> ownedExpansionFiles()

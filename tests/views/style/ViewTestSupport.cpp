@@ -1,6 +1,7 @@
 #include "ViewTestSupport.h"
 
 #include <TestEnvironment.h>
+#include <WindowTestSupport.h>
 
 namespace ViewTest
 {
@@ -73,22 +74,9 @@ void movePointer (juce::Point<int> screenPosition)
 
 juce::File writeScreenshot (const juce::Image& image, const juce::String& name)
 {
-    auto folder = juce::File (TAZU_SCREENSHOT_FOLDER);
-    folder.createDirectory();
-    const auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat png;
-    if (out.openedOk())
-        png.writeImageToStream (image, out);
+    const auto file = juce::File (TAZU_SCREENSHOT_FOLDER).getChildFile (name + ".png");
+    TazuTest::writePng (image, file);
     return file;
-}
-
-void pump (int milliseconds)
-{
-    TazuTest::pumpUntil ([]
-                         { return false; },
-                         milliseconds);
 }
 
 } // namespace ViewTest

@@ -2,6 +2,8 @@
 
 #include "views/style/GUI_LookAndFeel.h"
 
+#include <TestEnvironment.h>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -42,7 +44,6 @@ void movePointer (juce::Point<int> screenPosition);
     returns the file. */
 juce::File writeScreenshot (const juce::Image& image, const juce::String& name);
 
-/** Runs the message loop for a while. */
-void pump (int milliseconds = 50);
+using TazuTest::pump;
 
 } // namespace ViewTest

@@ -184,14 +184,25 @@ TEST_F (WindowLookTest, UnderThePointerTheCloseButtonTurnsRedAndTheOthersFaintly
         const auto corner = buttonOnScreen.getTopLeft() + juce::Point<int> (3, 3); // away from the shape
         const auto centre = buttonOnScreen.getCentre();
 
+        // The screen shows a repaint once it has reached the server: each check waits for it.
+        juce::Image screen;
+        const auto screenShows = [&] (juce::Colour colour, int tolerance)
+        {
+            return TazuTest::pumpUntil ([&]
+                                        {
+                                            screen = ViewTest::grabScreen();
+                                            return screen.isValid() && ViewTest::colourDistance (screenPixel (screen, corner), colour) <= tolerance; },
+                                        10000);
+        };
+
         ViewTest::movePointer ({ 20, 20 }); // outside the window
-        auto screen = ViewTest::grabScreen();
+        screenShows (GuiPalette::titleBarBackground, 0);
         ASSERT_TRUE (screen.isValid());
         EXPECT_EQ (rgb (screenPixel (screen, corner)), rgb (GuiPalette::titleBarBackground)) << "no fill without the pointer";
 
         ViewTest::movePointer (corner);
         ASSERT_TRUE (row.button->isOver());
-        screen = ViewTest::grabScreen();
+        screenShows (row.hovered, 2);
         ViewTest::writeScreenshot (screen.getClippedImage (window.getScreenBounds().removeFromTop (40).removeFromRight (200)), "window-buttons-hover-" + row.button->getName());
         EXPECT_LE (ViewTest::colourDistance (screenPixel (screen, corner), row.hovered), 2) << rgb (screenPixel (screen, corner));
 

@@ -8,8 +8,7 @@ namespace ViewsTest
 
 void ViewsFixture::SetUp()
 {
-    ASSERT_TRUE (AppTest::usePrivateXServer()) << "view tests need Xvfb (tools/install-deps.sh installs it)";
-    AppTest::ignoreXErrors();
+    ASSERT_TRUE (TazuTest::usePrivateXServer()) << "view tests need Xvfb (tools/install-deps.sh installs it)";
 
     AppInfo::applicationDataFolder().deleteRecursively();
     Tazu::Logging::deleteInstance();
@@ -84,18 +83,6 @@ bool ViewsFixture::signIn (const std::string& username, const std::string& passw
     manager->refreshProducts();
     return pumpUntil ([&]
                       { return manager->hasReadCatalogue(); });
-}
-
-void ViewsFixture::pump (int milliseconds)
-{
-    TazuTest::pumpUntil ([]
-                         { return false; },
-                         milliseconds);
-}
-
-bool ViewsFixture::pumpUntil (std::function<bool()> predicate, int timeoutMs)
-{
-    return TazuTest::pumpUntil (std::move (predicate), timeoutMs);
 }
 
 } // namespace ViewsTest

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "AppTestSupport.h"
-
 #include <AppInfo.h>
 #include <JsonFile.h>
 #include <LookAndFeel.h>
+#include <ProgramDriver.h>
 #include <RecordingBehaviour.h>
 #include <ServerLogin.h>
 #include <TestEnvironment.h>
+#include <WindowTestSupport.h>
 #include <products/ProductManager.h>
 #include <testing/TestService.h>
 
@@ -52,10 +52,6 @@ protected:
 
     static juce::File dataFile (const juce::String& relative) { return AppInfo::applicationDataFolder().getChildFile (relative); }
 
-    /** Runs the message loop for a while, or until the predicate holds. */
-    static void pump (int milliseconds);
-    static bool pumpUntil (std::function<bool()> predicate, int timeoutMs = 10000);
-
 private:
     void prepare (RecordingBehaviour& b) const;
 
@@ -69,3 +65,6 @@ private:
 };
 
 } // namespace ViewsTest
+
+using TazuTest::pump;
+using TazuTest::pumpUntil;

@@ -1,6 +1,7 @@
 #include "UiTestSupport.h"
 
 #include "TestEnvironment.h"
+#include "WindowTestSupport.h"
 
 namespace TazuUiTest
 {
@@ -42,15 +43,8 @@ void saveSnapshot (juce::Component& component, const juce::String& name)
     if (folder.isEmpty())
         return;
 
-    const auto image = component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
-    juce::File dir (folder);
-    dir.createDirectory();
-    const auto file = dir.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat png;
-    if (out.openedOk())
-        png.writeImageToStream (image, out);
+    TazuTest::writePng (component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f),
+                        juce::File (folder).getChildFile (name + ".png"));
 }
 
 juce::MouseEvent mouseEventAt (juce::Component& component,
@@ -78,24 +72,14 @@ juce::MouseEvent mouseEventAt (juce::Component& component,
                              wasDragged);
 }
 
-namespace
-{
-    void runTool (const juce::StringArray& arguments)
-    {
-        juce::ChildProcess tool;
-        if (tool.start (arguments, 0))
-            tool.waitForProcessToFinish (5000);
-    }
-} // namespace
-
 void realClick (juce::Point<int> screen, int clicks, int button)
 {
     auto source = juce::Desktop::getInstance().getMainMouseSource();
     const auto before = source.getLastMouseDownTime();
 
-    runTool ({ "xdotool", "mousemove", juce::String (screen.x), juce::String (screen.y) });
+    TazuTest::runTool ({ "xdotool", "mousemove", juce::String (screen.x), juce::String (screen.y) });
     pump (50);
-    runTool ({ "xdotool", "click", "--repeat", juce::String (clicks), "--delay", "40", juce::String (button) });
+    TazuTest::runTool ({ "xdotool", "click", "--repeat", juce::String (clicks), "--delay", "40", juce::String (button) });
 
     // Wait until the press and release have been handled.
     TazuTest::pumpUntil (
@@ -110,7 +94,7 @@ void realClick (juce::Point<int> screen, int clicks, int button)
 
 void realKey (const juce::String& keyName)
 {
-    runTool ({ "xdotool", "key", keyName });
+    TazuTest::runTool ({ "xdotool", "key", keyName });
     pump (100);
 }
 

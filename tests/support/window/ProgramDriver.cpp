@@ -1,5 +1,8 @@
 #include "ProgramDriver.h"
 
+#include "TestEnvironment.h"
+#include "WindowTestSupport.h"
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -13,10 +16,28 @@
 
 extern char** environ;
 
-namespace ViewsTest
+namespace TazuTest
 {
 
-ProgramDriver::ProgramDriver (const juce::File& folder) : homeFolder (folder)
+bool isNear (juce::Colour a, juce::Colour b, int tolerance)
+{
+    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+           && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+}
+
+bool waitUntil (std::function<bool()> predicate, int timeoutMs, int intervalMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! predicate())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        pump (intervalMs);
+    }
+    return true;
+}
+
+ProgramDriver::ProgramDriver (const juce::File& program, const juce::File& folder) : executable (program), homeFolder (folder)
 {
     for (auto sub : { ".local/share", ".config", ".cache", "Documents", "Desktop", "tmp", "run" })
         homeFolder.getChildFile (sub).createDirectory();
@@ -99,7 +120,7 @@ bool ProgramDriver::start (const juce::StringArray& arguments,
         envp.push_back (s.data());
     envp.push_back (nullptr);
 
-    std::vector<std::string> argStrings { TAZU_DORVO_EXECUTABLE };
+    std::vector<std::string> argStrings { executable.getFullPathName().toStdString() };
     for (const auto& a : arguments)
         argStrings.push_back (a.toStdString());
     std::vector<char*> argv;
@@ -182,14 +203,10 @@ bool ProgramDriver::isRunning()
 
 bool ProgramDriver::waitForExit (int timeoutMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (isRunning())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::Thread::sleep (20);
-    }
-    return true;
+    return waitUntil ([this]
+                      { return ! isRunning(); },
+                      timeoutMs,
+                      20);
 }
 
 void ProgramDriver::terminate()
@@ -219,52 +236,46 @@ juce::String ProgramDriver::logText() const
     return text;
 }
 
+int ProgramDriver::logCount (const juce::String& text) const
+{
+    const auto log = logText();
+    int count = 0;
+    for (int at = log.indexOf (text); at >= 0; at = log.indexOf (at + 1, text))
+        ++count;
+    return count;
+}
+
 bool ProgramDriver::waitForLog (const juce::String& text, int timeoutMs, int occurrences) const
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    for (;;)
-    {
-        const auto log = logText();
-        int count = 0;
-        for (int at = log.indexOf (text); at >= 0; at = log.indexOf (at + 1, text))
-            ++count;
-        if (count >= occurrences)
-            return true;
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::Thread::sleep (50);
-    }
+    return waitUntil ([&]
+                      { return logCount (text) >= occurrences; },
+                      timeoutMs,
+                      50);
 }
 
 juce::String ProgramDriver::run (const juce::StringArray& command, int timeoutMs)
 {
-    juce::ChildProcess process;
-    if (! process.start (command, juce::ChildProcess::wantStdOut))
-        return {};
-    const auto output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (timeoutMs);
-    return output.trim();
+    return runTool (command, timeoutMs);
 }
 
 juce::String ProgramDriver::waitForWindow (const juce::String& namePattern, int timeoutMs) const
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (juce::Time::getMillisecondCounter() <= end)
-    {
-        if (pid <= 0)
-            return {};
-        const auto found = run ({ "xdotool", "search", "--all", "--onlyvisible", "--pid", juce::String (pid), "--name", namePattern })
-                               .upToFirstOccurrenceOf ("\n", false, false);
-        if (found.isNotEmpty())
-        {
-            // Moves and clicks made while the first messages after mapping run can be
-            // lost to the framework's own placement of a new window.
-            juce::Thread::sleep (500);
-            return found;
-        }
-        juce::Thread::sleep (100);
-    }
-    return {};
+    juce::String found;
+    if (! waitUntil ([&]
+                     {
+                         found = pid <= 0 ? juce::String()
+                                          : run ({ "xdotool", "search", "--all", "--onlyvisible", "--pid", juce::String (pid), "--name", namePattern })
+                                                .upToFirstOccurrenceOf ("\n", false, false);
+                         return pid <= 0 || found.isNotEmpty(); },
+                     timeoutMs))
+        return {};
+    // Moves and clicks made before the program has handled the events of the mapping are
+    // lost to the framework's own placement of a new window; it paints after them.
+    const auto left = (int) (end - juce::jmin (end, juce::Time::getMillisecondCounter()));
+    if (found.isEmpty() || ! waitForPainted (found, juce::jmax (left, 10000)))
+        return {};
+    return found;
 }
 
 juce::StringArray ProgramDriver::visibleWindows() const
@@ -317,10 +328,138 @@ void ProgramDriver::key (const juce::String& window, const juce::String& keyName
 
 bool ProgramDriver::screenshot (const juce::File& png)
 {
+    return screenshot ("root", png);
+}
+
+bool ProgramDriver::screenshot (const juce::String& window, const juce::File& png)
+{
     png.getParentDirectory().createDirectory();
     png.deleteFile();
-    run ({ "import", "-window", "root", png.getFullPathName() }, 20000);
+    run ({ "timeout", "20", "import", "-window", window, png.getFullPathName() }, 20000);
     return png.existsAsFile();
 }
 
-} // namespace ViewsTest
+juce::Image ProgramDriver::capture (const juce::String& window) const
+{
+    const auto png = homeFolder.getChildFile ("capture.png");
+    if (! screenshot (window, png))
+        return {};
+    return juce::ImageFileFormat::loadFrom (png);
+}
+
+bool ProgramDriver::waitForColour (const juce::String& window, Point p, juce::Colour colour, bool near, int timeoutMs)
+{
+    bool ended = false;
+    return waitUntil ([&]
+                      {
+                          const auto image = capture (window);
+                          if (image.isValid() && p.x < image.getWidth() && p.y < image.getHeight()
+                              && isNear (image.getPixelAt (p.x, p.y), colour) == near)
+                              return true;
+                          ended = pid <= 0 || ! isRunning();
+                          return ended; },
+                      timeoutMs)
+           && ! ended;
+}
+
+std::optional<Point> ProgramDriver::findPrimaryButton (const juce::Image& image, int tolerance)
+{
+    int first = -1, last = -1, left = 0, right = 0;
+    for (int y = 40; y < image.getHeight(); ++y)
+    {
+        int run = 0, best = 0, bestEnd = 0;
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            run = isNear (image.getPixelAt (x, y), primaryGreen, tolerance) ? run + 1 : 0;
+            if (run > best)
+            {
+                best = run;
+                bestEnd = x;
+            }
+        }
+        if (best >= 100)
+        {
+            if (first < 0)
+            {
+                first = y;
+                left = bestEnd - best + 1;
+                right = bestEnd;
+            }
+            last = y;
+        }
+        else if (first >= 0)
+            break;
+    }
+    if (first < 0)
+        return std::nullopt;
+    return Point { (left + right) / 2, (first + last) / 2 };
+}
+
+bool ProgramDriver::waitForDialog (const juce::String& window, bool shown, int timeoutMs, int tolerance)
+{
+    // A dialog that shows counts once its button stands still in two pictures in a row: it
+    // has finished coming in, so a click lands on it.
+    bool ended = false;
+    std::optional<Point> last;
+    return waitUntil ([&]
+                      {
+                          const auto image = capture (window);
+                          const auto button = image.isValid() ? findPrimaryButton (image, tolerance) : std::nullopt;
+                          const bool steady = button.has_value() && last.has_value() && button->x == last->x && button->y == last->y;
+                          last = button;
+                          if (image.isValid() && (shown ? steady : ! button.has_value()))
+                              return true;
+                          ended = pid <= 0 || ! isRunning();
+                          return ended; },
+                      timeoutMs)
+           && ! ended;
+}
+
+bool ProgramDriver::waitForChange (const juce::String& window, juce::Rectangle<int> area, const juce::Image& before, int timeoutMs) const
+{
+    return waitUntil ([&]
+                      {
+                          const auto image = capture (window);
+                          if (! image.isValid() || ! image.getBounds().contains (area) || ! before.getBounds().contains (area))
+                              return false;
+                          for (int y = area.getY(); y < area.getBottom(); ++y)
+                              for (int x = area.getX(); x < area.getRight(); ++x)
+                                  if (! isNear (image.getPixelAt (x, y), before.getPixelAt (x, y), 8))
+                                      return true;
+                          return false; },
+                      timeoutMs);
+}
+
+bool ProgramDriver::waitForMenu (bool shown, int timeoutMs) const
+{
+    return waitUntil ([&]
+                      { return (visibleWindows().size() > 1) == shown; },
+                      timeoutMs);
+}
+
+bool ProgramDriver::waitForPainted (const juce::String& window, int timeoutMs) const
+{
+    return waitUntil ([&]
+                      {
+                          const auto image = capture (window);
+                          if (! image.isValid())
+                              return false;
+                          const auto first = image.getPixelAt (0, 0);
+                          for (int y = 0; y < image.getHeight(); y += 7)
+                              for (int x = 0; x < image.getWidth(); x += 7)
+                                  if (image.getPixelAt (x, y) != first)
+                                      return true;
+                          return false; },
+                      timeoutMs);
+}
+
+bool ProgramDriver::hoverCloseButton (const juce::String& window, int timeoutMs) const
+{
+    const auto width = geometryOf (window).width;
+    const juce::Rectangle<int> button (width - 2 * Spot::closeFromRight, 0, 2 * Spot::closeFromRight, 2 * Spot::closeY);
+    const auto before = capture (window);
+    run ({ "xdotool", "mousemove", "--window", window, juce::String (width - Spot::closeFromRight), juce::String (Spot::closeY) });
+    return waitForChange (window, button, before, timeoutMs);
+}
+
+} // namespace TazuTest
