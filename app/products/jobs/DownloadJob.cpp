@@ -595,7 +595,9 @@ void ProductManager::DownloadJob::resolveListedPaths()
 
 bool ProductManager::DownloadJob::cancel (bool shouldRemoveFiles)
 {
-    for (const auto& file : owner->getFileList (owner->getProduct (productId))->files)
+    // The loop holds the list: another thread may replace the product's list meanwhile.
+    const auto list = owner->getFileList (owner->getProduct (productId));
+    for (const auto& file : list->files)
         file.pass = 0;
     removeFiles = shouldRemoveFiles;
     if (! failed)
