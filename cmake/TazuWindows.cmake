@@ -8,6 +8,10 @@ if(NOT TAZU_WINDOWS_DEPS OR NOT EXISTS "${TAZU_WINDOWS_DEPS}/.complete")
 endif()
 
 add_link_options(-static)
+# The static OpenSSL (in curl and the service) needs these after it on every link line,
+# wherever a target's libraries put it.
+string(APPEND CMAKE_C_STANDARD_LIBRARIES " -lws2_32 -lcrypt32")
+string(APPEND CMAKE_CXX_STANDARD_LIBRARIES " -lws2_32 -lcrypt32")
 # Windows 10 interfaces; the libraries are static, so their headers must not ask for DLLs.
 add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 CURL_STATICLIB NGHTTP2_STATICLIB)
 

@@ -32,7 +32,12 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAZU_BUILD_T
     -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DTAZU_WINDOWS_DEPS="$deps" \
     -DJUCE_DIR="$(dirname "$(dpkg -L juce-modules-source | grep -m1 /JUCEConfig.cmake)")"
 # The program, its zip, the fake installer and the test programs that build for Windows
-# so far (the other suites still use POSIX calls of their own).
-targets=(tazu_dorvo tazu_windows_zip tazu-fake-installer tazu_core_tests tazu_windows_platform_tests)
+# so far (the app and view suites still use POSIX calls of their own).
+targets=(tazu_dorvo tazu_windows_zip tazu-fake-installer tazu_core_tests tazu_windows_platform_tests
+    tazu_network_tests tazu_network_scale_tests tazu_crash_child tazu_tls_probe
+    tazu_products_records_tests tazu_products_manager_tests tazu_products_service_tests
+    tazu_welko_tests tazu_downloads_tests tazu_downloads_service_tests tazu_folder_jobs_tests
+    tazu_update_jobs_tests tazu_metadata_tests tazu_operations_tests tazu_operations_service_tests
+    tazu_plugin_host_helper tazu_ui_tests tazu_ui_scale_tests tazu_ui_window_tests)
 cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 echo "Windows build: $build (dependencies: $deps)"

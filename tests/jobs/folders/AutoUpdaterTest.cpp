@@ -1,4 +1,5 @@
 #include "ServiceFixture.h"
+#include <TestSandbox.h>
 
 #include <ProductLog.h>
 #include <SystemProbes.h>
@@ -16,8 +17,8 @@ class InstallerSandbox
 public:
     InstallerSandbox()
     {
-        setenv ("TAZU_INSTALLER_LOG", (folder / "installers.log").getFullPathName().toRawUTF8(), 1);
-        setenv ("ProgramFiles", (folder / "Program Files").getFullPathName().toRawUTF8(), 1);
+        TazuTest::setEnvironment ("TAZU_INSTALLER_LOG", (folder / "installers.log").getFullPathName().toRawUTF8());
+        TazuTest::setEnvironment ("ProgramFiles", (folder / "Program Files").getFullPathName().toRawUTF8());
         AutoUpdater::setQuitHandlerForTesting ([this]
                                                { ++quitRequests; });
         AutoUpdater::getInstallerFile().deleteRecursively();
@@ -26,8 +27,8 @@ public:
     ~InstallerSandbox()
     {
         AutoUpdater::setQuitHandlerForTesting ({});
-        unsetenv ("TAZU_INSTALLER_LOG");
-        unsetenv ("ProgramFiles");
+        TazuTest::setEnvironment ("TAZU_INSTALLER_LOG", nullptr);
+        TazuTest::setEnvironment ("ProgramFiles", nullptr);
     }
 
     /** The "started" records of the installers run so far. */
