@@ -62,7 +62,8 @@ void fill (uint64_t seed, uint64_t offset, uint8_t* out, size_t size)
 
 uint32_t crc (uint64_t seed, uint64_t length)
 {
-    thread_local std::vector<uint8_t> buffer (1 << 16);
+    // Not a thread-local: MinGW would run its destructor after freeing its storage.
+    std::vector<uint8_t> buffer (1 << 16);
     uint32_t c = 0;
     for (uint64_t offset = 0; offset < length;)
     {

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <zlib.h>
 
 namespace TazuService
@@ -12,7 +13,16 @@ namespace TazuService
 
 namespace
 {
-    thread_local std::optional<Fault> currentFault;
+    // What the pre-routing handler found out for the request its thread serves. Only
+    // trivially destructible thread-locals: MinGW runs the destructors of thread-locals
+    // after their storage was freed, which corrupts the heap when a server thread ends.
+    struct BodyFault
+    {
+        bool active = false;
+        Fault::Body body = Fault::Body::normal;
+        int trickleBytesPerSecond = 20;
+    };
+    thread_local BodyFault currentFault;
     thread_local uint64_t currentSequence = 0;
     thread_local bool acceptsGzip = false;
 
@@ -92,8 +102,8 @@ void ContentService::Impl::recordBody (const httplib::Request& req, const std::m
 void ContentService::Impl::serve (httplib::Response& res, int status, const BodySource& src, const std::string& type)
 {
     res.status = status;
-    const auto fault = currentFault ? currentFault->body : Fault::Body::normal;
-    const int rate = currentFault ? std::max (1, currentFault->trickleBytesPerSecond) : 0;
+    const auto fault = currentFault.active ? currentFault.body : Fault::Body::normal;
+    const int rate = currentFault.active ? std::max (1, currentFault.trickleBytesPerSecond) : 0;
     const uint64_t half = src.size / 2;
     const uint64_t declared = fault == Fault::Body::truncated ? half : src.size;
     if (declared == 0 && fault != Fault::Body::dropMidBody)
@@ -101,11 +111,15 @@ void ContentService::Impl::serve (httplib::Response& res, int status, const Body
         res.set_content ("", type);
         return;
     }
-    res.set_content_provider ((size_t) std::max<uint64_t> (declared, 1), type, [this, src, fault, rate, half, declared] (size_t offset, size_t length, httplib::DataSink& sink)
+    // One buffer per reply (the provider is copied, the buffer shared by the copies).
+    auto bufferOfReply = std::make_shared<std::vector<uint8_t>>();
+    res.set_content_provider ((size_t) std::max<uint64_t> (declared, 1), type, [this, src, fault, rate, half, declared, bufferOfReply] (size_t offset, size_t length, httplib::DataSink& sink)
                               {
                                   if (stopping || (fault == Fault::Body::dropMidBody && offset >= half) || declared == 0)
                                       return false;
-                                  thread_local std::vector<uint8_t> buffer (256 * 1024);
+                                  auto& buffer = *bufferOfReply;
+                                  if (buffer.empty())
+                                      buffer.resize (256 * 1024);
                                   size_t n = std::min (length, buffer.size());
                                   if (fault == Fault::Body::dropMidBody)
                                       n = (size_t) std::min<uint64_t> (n, half - offset);
@@ -165,22 +179,24 @@ void ContentService::Impl::installRoutes (httplib::Server& server, int connectio
         entry.params = Util::parseForm (entry.query);
         acceptsGzip = req.get_header_value ("Accept-Encoding").find ("gzip") != std::string::npos;
         currentSequence = log.add (std::move (entry));
-        currentFault = faults.match (req.path);
-        if (! currentFault)
+        const auto matched = faults.match (req.path);
+        currentFault = matched ? BodyFault { true, matched->body, matched->trickleBytesPerSecond } : BodyFault {};
+        if (! matched)
             return httplib::Server::HandlerResponse::Unhandled;
-        log.setFault (currentSequence, faultName (*currentFault));
+        const Fault* fault = &*matched;
+        log.setFault (currentSequence, faultName (*fault));
         // A reply given here leaves a request body unread: the connection cannot be reused.
         const auto length = req.get_header_value ("Content-Length");
         if ((! length.empty() && length != "0") || req.has_header ("Transfer-Encoding"))
             res.set_header ("Connection", "close");
-        if (currentFault->delayMs > 0 && ! sleepUnlessStopping (currentFault->delayMs))
+        if (fault->delayMs > 0 && ! sleepUnlessStopping (fault->delayMs))
         {
             res.status = 503;
             return httplib::Server::HandlerResponse::Handled;
         }
-        if (! currentFault->redirectTo.empty())
+        if (! fault->redirectTo.empty())
         {
-            auto target = currentFault->redirectTo;
+            auto target = fault->redirectTo;
             if (target.back() == '*')
             {
                 target.pop_back();
@@ -188,14 +204,14 @@ void ContentService::Impl::installRoutes (httplib::Server& server, int connectio
                 if (const auto query = rawQuery (req); ! query.empty())
                     target += "?" + query;
             }
-            res.status = currentFault->status != 0 ? currentFault->status : 302;
+            res.status = fault->status != 0 ? fault->status : 302;
             res.set_header ("Location", target);
             res.set_content ("", "text/plain");
             return httplib::Server::HandlerResponse::Handled;
         }
-        if (currentFault->status != 0)
+        if (fault->status != 0)
         {
-            serveJson (res, error ("HTTP " + std::to_string (currentFault->status)), currentFault->status);
+            serveJson (res, error ("HTTP " + std::to_string (fault->status)), fault->status);
             return httplib::Server::HandlerResponse::Handled;
         }
         return httplib::Server::HandlerResponse::Unhandled; });
