@@ -79,17 +79,17 @@ bool releaseFifoReader (const juce::File& fifo, int timeoutMs)
 
 namespace
 {
-bool setImmutable (const juce::File& file, bool on)
-{
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY);
-    int flags = 0;
-    bool ok = fd >= 0 && ::ioctl (fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-    ok = ok && ::ioctl (fd, FS_IOC_SETFLAGS, &flags) == 0;
-    if (fd >= 0)
-        ::close (fd);
-    return ok;
-}
+    bool setImmutable (const juce::File& file, bool on)
+    {
+        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY);
+        int flags = 0;
+        bool ok = fd >= 0 && ::ioctl (fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ok && ::ioctl (fd, FS_IOC_SETFLAGS, &flags) == 0;
+        if (fd >= 0)
+            ::close (fd);
+        return ok;
+    }
 } // namespace
 
 ScopedUndeletable::ScopedUndeletable (const juce::File& f) : file (f)

@@ -1,7 +1,7 @@
 #include "TestSystem.h"
 
-#include <windows.h>
 #include <psapi.h>
+#include <windows.h>
 
 namespace TazuTest
 {
@@ -80,8 +80,7 @@ bool releaseFifoReader (const juce::File&, int) { return false; }
 ScopedUndeletable::ScopedUndeletable (const juce::File& f) : file (f)
 {
     // Everyone else may read and write it, no one may delete or rename it.
-    handle = CreateFileW (file.getFullPathName().toWideCharPointer(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    handle = CreateFileW (file.getFullPathName().toWideCharPointer(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     active = handle != INVALID_HANDLE_VALUE;
     if (! active)
         handle = nullptr;
