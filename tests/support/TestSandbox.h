@@ -9,6 +9,11 @@ namespace TazuTest
     folders too. Returns its path. One source per system. */
 std::string makeSandboxHome();
 
+/** Empties the sandbox's registry hive (the machine's or the current user's) where the
+    hives are the system's (Windows, whose sandbox has hives of its own); Linux's hives are
+    files of the sandbox, which the tests remove themselves (Registry::hiveFile). */
+void clearSandboxRegistry (bool machineHive);
+
 /** Sets (or, with nullptr, removes) an environment variable of this process. */
 void setEnvironment (const char* name, const char* value);
 } // namespace TazuTest

@@ -23,6 +23,7 @@ protected:
         TazuTest::setEnvironment ("CommonProgramFiles", common.getFullPathName().toRawUTF8());
         TazuTest::setEnvironment ("CommonProgramFiles(x86)", commonX86.getFullPathName().toRawUTF8());
         Tazu::Registry::hiveFile (Tazu::Registry::Hive::localMachine).deleteFile();
+        TazuTest::clearSandboxRegistry (true);
     }
 
     void TearDown() override
@@ -31,6 +32,7 @@ protected:
         TazuTest::setEnvironment ("CommonProgramFiles", nullptr);
         TazuTest::setEnvironment ("CommonProgramFiles(x86)", nullptr);
         Tazu::Registry::hiveFile (Tazu::Registry::Hive::localMachine).deleteFile();
+        TazuTest::clearSandboxRegistry (true);
     }
 
     PluginInstallRecord record (juce::StringArray files, bool all = true)

@@ -10,6 +10,7 @@
 #include <ProductManager.h>
 #include <ServerLogin.h>
 #include <TestEnvironment.h>
+#include <TestSandbox.h>
 #include <platform/KnownFolders.h>
 #include <platform/Registry.h>
 
@@ -94,6 +95,7 @@ protected:
         Tazu::KnownFolders::makerDocumentsFolder().deleteRecursively();
         Tazu::KnownFolders::applicationDataFolder().deleteRecursively();
         Tazu::Registry::hiveFile (Tazu::Registry::Hive::currentUser).deleteFile();
+        TazuTest::clearSandboxRegistry (false);
     }
 
     void makeManager()

@@ -12,6 +12,25 @@ namespace TazuTest
 
 namespace fs = std::filesystem;
 
+namespace
+{
+    /** Gives this process registry hives of its own (keys below the Wine prefix's or the
+        user's "Software\Tazu Tests\<sandbox>"), so that no test sees what another process
+        stored in the current user's or the machine's hive. */
+    void sandboxRegistry (const std::wstring& name)
+    {
+        const auto base = L"Software\\Tazu Tests\\" + name;
+        HKEY user = nullptr, machine = nullptr;
+        if (RegCreateKeyExW (HKEY_CURRENT_USER, (base + L"\\HKCU").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &user, nullptr) != ERROR_SUCCESS
+            || RegCreateKeyExW (HKEY_CURRENT_USER, (base + L"\\HKLM").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &machine, nullptr) != ERROR_SUCCESS
+            || RegOverridePredefKey (HKEY_CURRENT_USER, user) != ERROR_SUCCESS
+            || RegOverridePredefKey (HKEY_LOCAL_MACHINE, machine) != ERROR_SUCCESS)
+            std::abort();
+        RegCloseKey (user);
+        RegCloseKey (machine);
+    }
+} // namespace
+
 std::string makeSandboxHome()
 {
     std::error_code ec;
@@ -37,9 +56,17 @@ std::string makeSandboxHome()
     set (L"TEMP", home / "tmp");
     set (L"TMP", home / "tmp");
 
+    sandboxRegistry (home.filename().wstring());
+
     const auto text = home.u8string();
     Tazu::KnownFolders::setSandboxForTesting (juce::File (juce::String::fromUTF8 (text.c_str())));
     return text;
+}
+
+void clearSandboxRegistry (bool machineHive)
+{
+    // The predefined key leads to this process's own key (sandboxRegistry).
+    RegDeleteTreeW (machineHive ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER, nullptr);
 }
 
 void setEnvironment (const char* name, const char* value)

@@ -1,7 +1,9 @@
 #include "TestSystem.h"
 
-#include <psapi.h>
 #include <windows.h>
+
+// After windows.h, which it needs.
+#include <psapi.h>
 
 namespace TazuTest
 {
