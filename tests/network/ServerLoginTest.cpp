@@ -328,7 +328,12 @@ TEST_F (ServerLoginTest, ReplyMembersWriteOnlyTheAccountFiles)
     EXPECT_EQ (canary.loadFileAsString(), "canary");
     EXPECT_FALSE (login->hasStoredSession());
     for (auto* name : { "x", "up.json", "c:d.json", "...json", ".hidden.json", "run.sh", "SETTINGS.json" })
+    {
+        // Where names ignore case it is settings.json, whose content is checked above.
+        if (juce::String (name) == "SETTINGS.json" && ! juce::File::areFileNamesCaseSensitive())
+            continue;
         EXPECT_FALSE ((data / name).exists()) << name;
+    }
     EXPECT_FALSE (data.get().getParentDirectory().getChildFile ("up.json").exists());
     EXPECT_EQ (data.get().findChildFiles (juce::File::findFilesAndDirectories, false).size(), own.size() + 3);
     EXPECT_EQ (log.countContaining ("Ignored reply member naming the file \"settings.json\""), 1);
