@@ -14,20 +14,17 @@ namespace fs = std::filesystem;
 
 namespace
 {
-    /** Gives this process registry hives of its own (keys below the Wine prefix's or the
-        user's "Software\Tazu Tests\<sandbox>"), so that no test sees what another process
-        stored in the current user's or the machine's hive. */
+    /** Gives this process a current user's hive of its own (a key below the Wine prefix's
+        or the user's "Software\Tazu Tests\<sandbox>"), so that no test sees what another
+        process stored there. The machine's hive stays the system's: its cryptography
+        settings are read through it. */
     void sandboxRegistry (const std::wstring& name)
     {
-        const auto base = L"Software\\Tazu Tests\\" + name;
-        HKEY user = nullptr, machine = nullptr;
-        if (RegCreateKeyExW (HKEY_CURRENT_USER, (base + L"\\HKCU").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &user, nullptr) != ERROR_SUCCESS
-            || RegCreateKeyExW (HKEY_CURRENT_USER, (base + L"\\HKLM").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &machine, nullptr) != ERROR_SUCCESS
-            || RegOverridePredefKey (HKEY_CURRENT_USER, user) != ERROR_SUCCESS
-            || RegOverridePredefKey (HKEY_LOCAL_MACHINE, machine) != ERROR_SUCCESS)
+        HKEY user = nullptr;
+        if (RegCreateKeyExW (HKEY_CURRENT_USER, (L"Software\\Tazu Tests\\" + name).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &user, nullptr) != ERROR_SUCCESS
+            || RegOverridePredefKey (HKEY_CURRENT_USER, user) != ERROR_SUCCESS)
             std::abort();
         RegCloseKey (user);
-        RegCloseKey (machine);
     }
 } // namespace
 
@@ -65,8 +62,10 @@ std::string makeSandboxHome()
 
 void clearSandboxRegistry (bool machineHive)
 {
-    // The predefined key leads to this process's own key (sandboxRegistry).
-    RegDeleteTreeW (machineHive ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER, nullptr);
+    if (machineHive) // the one value of the machine's hive that the program writes
+        RegDeleteKeyValueW (HKEY_LOCAL_MACHINE, L"Software\\VST", L"VSTPluginsPath");
+    else // the predefined key leads to this process's own key (sandboxRegistry)
+        RegDeleteTreeW (HKEY_CURRENT_USER, nullptr);
 }
 
 void setEnvironment (const char* name, const char* value)
