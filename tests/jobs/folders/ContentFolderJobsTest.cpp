@@ -153,6 +153,8 @@ TEST_F (ContentMoveTest, NestedTargetsAreRefused)
 {
     // The last reaches a folder inside the old one through a symbolic link.
     const auto link = driveC.getChildFile ("Link into library");
+    if (! TazuTest::canMakeSymbolicLinks())
+        GTEST_SKIP() << TazuTest::withoutSymbolicLinks;
     ASSERT_TRUE (juce::File::createSymbolicLink (link, library.getChildFile ("Presets").getFullPathName(), false));
     const juce::File targets[] = { library, library.getChildFile ("Presets/New"), library.getParentDirectory(), link.getChildFile ("New") };
     for (const auto& target : targets)

@@ -174,6 +174,8 @@ TEST_F (UserFolderTest, ANewRootThatIsTheOldOneUnderAnotherNameLosesNothing)
     write (oldFamily.getChildFile ("likes.csv"), "1,2,3");
     write (oldFamily.getChildFile ("User presets/Pad.wks"), "pad");
     const auto linkedRoot = driveD.getChildFile ("Linked users");
+    if (! TazuTest::canMakeSymbolicLinks())
+        GTEST_SKIP() << TazuTest::withoutSymbolicLinks;
     ASSERT_TRUE (juce::File::createSymbolicLink (linkedRoot, userRoot.getFullPathName(), false));
 
     manager->setUserFolder (linkedRoot, true);
