@@ -33,20 +33,7 @@ xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
         ctest --test-dir "$0" --output-on-failure -j "$2" -L "^(core|network|products|jobs|ui|windows)$" "${@:3}"
     else
         # The suites that build for Windows so far, each in its own folder as CTest runs it.
-        # TAZU_WINDOWS_MORE_SUITES=1 adds the network, product, job and UI-toolkit suites,
-        # which do not all pass under Wine yet (notes/win-tests.md).
-        suites=(tests/core/tazu_core_tests.exe tests/windows/tazu_windows_platform_tests.exe)
-        if [ -n "${TAZU_WINDOWS_MORE_SUITES:-}" ]; then
-            suites+=(tests/network/tazu_network_tests.exe tests/network/tazu_network_scale_tests.exe
-                tests/products/tazu_products_records_tests.exe tests/products/tazu_products_manager_tests.exe
-                tests/products/tazu_products_service_tests.exe tests/jobs/welko/tazu_welko_tests.exe
-                tests/jobs/downloads/tazu_downloads_tests.exe tests/jobs/downloads/tazu_downloads_service_tests.exe
-                tests/jobs/folders/tazu_folder_jobs_tests.exe tests/jobs/folders/tazu_update_jobs_tests.exe
-                tests/jobs/folders/tazu_metadata_tests.exe tests/jobs/operations/tazu_operations_tests.exe
-                tests/jobs/operations/tazu_operations_service_tests.exe tests/ui/tazu_ui_tests.exe
-                tests/ui/tazu_ui_scale_tests.exe tests/ui/tazu_ui_window_tests.exe)
-        fi
-        for t in "${suites[@]}"; do
+        for t in tests/core/tazu_core_tests.exe tests/windows/tazu_windows_platform_tests.exe; do
             (cd "$0/$(dirname "$t")" && "$OLDPWD/tools/wine-run.sh" "$(basename "$t")")
         done
     fi
