@@ -7,7 +7,14 @@ if(NOT TAZU_WINDOWS_DEPS OR NOT EXISTS "${TAZU_WINDOWS_DEPS}/.complete")
     message(FATAL_ERROR "TAZU_WINDOWS_DEPS must name a complete prefix of tools/windows-deps.sh")
 endif()
 
+# Version resources (windres).
+enable_language(RC)
+
 add_link_options(-static)
+# The static OpenSSL (in curl and the service) needs these after it on every link line,
+# wherever a target's libraries put it.
+string(APPEND CMAKE_C_STANDARD_LIBRARIES " -lws2_32 -lcrypt32")
+string(APPEND CMAKE_CXX_STANDARD_LIBRARIES " -lws2_32 -lcrypt32")
 # Windows 10 interfaces; the libraries are static, so their headers must not ask for DLLs.
 add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 CURL_STATICLIB NGHTTP2_STATICLIB)
 
@@ -44,4 +51,13 @@ function(tazu_add_windows_zip exe_target)
         DEPENDS ${exe_target} ${licences} ${dep_licences}
         VERBATIM)
     add_custom_target(tazu_windows_zip DEPENDS "${zip}")
+endfunction()
+
+# The program's version as a version resource of the .exe: the minidumps of its crashes
+# carry it in their module list, which is how the crash reporter knows its own dumps.
+function(tazu_add_version_resource target description)
+    set(TAZU_VERSION_DESCRIPTION "${description}")
+    set(rc "${CMAKE_CURRENT_BINARY_DIR}/${target}-version.rc")
+    configure_file("${PROJECT_SOURCE_DIR}/cmake/VersionInfo.rc.in" "${rc}" @ONLY)
+    target_sources(${target} PRIVATE "${rc}")
 endfunction()

@@ -1,7 +1,5 @@
 #include "FontFileTypeface.h"
 
-#if JUCE_LINUX || JUCE_BSD
-
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -219,19 +217,3 @@ juce::Typeface::Ptr createTypefaceFromFontData (const void* data, size_t size, b
 }
 
 } // namespace Tazu
-
-#else
-
-namespace Tazu
-{
-
-juce::Typeface::Ptr createTypefaceFromFontData (const void* data, size_t size, bool)
-{
-    if (data == nullptr || size == 0)
-        return nullptr;
-    return juce::Typeface::createSystemTypefaceFor (data, size);
-}
-
-} // namespace Tazu
-
-#endif

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 using namespace TazuTest;
 
 namespace
@@ -52,10 +50,13 @@ TEST (CookieJar, SetCookieValuesRebuildTheJarHeaderAndFile)
         ASSERT_TRUE (file.existsAsFile());
         EXPECT_EQ (compact (juce::JSON::parse (file.loadFileAsString())), compact (juce::JSON::parse (c.file)));
 
-        struct stat info;
-        ASSERT_EQ (stat (file.getFullPathName().toRawUTF8(), &info), 0);
-        EXPECT_EQ (info.st_mode & 0777, 0600u);
+        if (hasPosixModes())
+        {
+            EXPECT_EQ (posixModeOf (file), 0600u);
+        }
     }
+    if (! hasPosixModes())
+        GTEST_SKIP() << "the jar was checked, its mode not: " << withoutPosixModes;
 }
 
 TEST (CookieJar, AJarOfDeletedCookiesIsStillAStoredSession)

@@ -10,21 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 using namespace TazuTest;
 
 namespace
 {
 constexpr juce::int64 limit = 256 * 1024;
-
-/** Peak resident memory of this process so far, in bytes. */
-juce::int64 peakMemory()
-{
-    rusage usage {};
-    ::getrusage (RUSAGE_SELF, &usage);
-    return (juce::int64) usage.ru_maxrss * 1024;
-}
 
 /** One way of reading a reply whole, with the cap of the test. */
 struct Reader
@@ -164,7 +154,7 @@ TEST_F (ReplyLimitsTest, AHugeReplyTakesNoMoreMemoryThanTheCap)
     GTEST_SKIP() << "the address sanitizer keeps freed memory in quarantine, so the peak says nothing here";
 #endif
     // 512 MiB without a length: only the cap's worth may ever be held.
-    const auto before = peakMemory();
+    const auto before = peakMemoryBytes();
     Tazu::DownloadManager manager (3000, 1000);
     std::optional<Tazu::DownloadManager::DownloadResult> result;
     manager.startAsyncDownload (
@@ -178,5 +168,5 @@ TEST_F (ReplyLimitsTest, AHugeReplyTakesNoMoreMemoryThanTheCap)
                             60000));
     EXPECT_FALSE (result->ok);
     EXPECT_EQ (result->data.getSize(), 0u);
-    EXPECT_LT (peakMemory() - before, (juce::int64) 64 << 20);
+    EXPECT_LT (peakMemoryBytes() - before, (juce::int64) 64 << 20);
 }

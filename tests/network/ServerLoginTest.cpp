@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <sys/stat.h>
 
 using namespace TazuTest;
 using Tazu::DownloadManager;
@@ -16,12 +15,6 @@ using Tazu::DownloadManager;
 namespace
 {
 const juce::String osFields = "os=win&os-version=10.0.19045&arch=x64";
-
-unsigned modeOf (const juce::File& f)
-{
-    struct stat info;
-    return stat (f.getFullPathName().toRawUTF8(), &info) == 0 ? (unsigned) (info.st_mode & 0777) : 0u;
-}
 
 class ServerLoginTest : public ::testing::Test
 {
@@ -112,8 +105,11 @@ TEST_F (ServerLoginTest, SuccessWritesTheAccountFilesAndTheStoredSessionSignsIn)
     ASSERT_TRUE (avatar.existsAsFile());
     ASSERT_TRUE (cookies.existsAsFile());
     EXPECT_FALSE (credentials.loadFileAsString().contains (service.password()));
-    for (auto& f : { credentials, avatar, cookies })
-        EXPECT_EQ (modeOf (f), 0600u) << f.getFileName();
+    if (hasPosixModes())
+    {
+        for (auto& f : { credentials, avatar, cookies })
+            EXPECT_EQ (posixModeOf (f), 0600u) << f.getFileName();
+    }
 
     juce::MemoryBlock png;
     avatar.loadFileAsData (png);
@@ -142,6 +138,8 @@ TEST_F (ServerLoginTest, SuccessWritesTheAccountFilesAndTheStoredSessionSignsIn)
     // Secrets never reach the log.
     EXPECT_FALSE (log.allText().contains (service.password()));
     EXPECT_FALSE (log.allText().contains (token));
+    if (! hasPosixModes())
+        GTEST_SKIP() << "the sign-in was checked, the files' modes not: " << withoutPosixModes;
 }
 
 TEST_F (ServerLoginTest, StoredSessionWithoutAvatarSignsInWithAGet)
@@ -330,7 +328,12 @@ TEST_F (ServerLoginTest, ReplyMembersWriteOnlyTheAccountFiles)
     EXPECT_EQ (canary.loadFileAsString(), "canary");
     EXPECT_FALSE (login->hasStoredSession());
     for (auto* name : { "x", "up.json", "c:d.json", "...json", ".hidden.json", "run.sh", "SETTINGS.json" })
+    {
+        // Where names ignore case it is settings.json, whose content is checked above.
+        if (juce::String (name) == "SETTINGS.json" && ! juce::File::areFileNamesCaseSensitive())
+            continue;
         EXPECT_FALSE ((data / name).exists()) << name;
+    }
     EXPECT_FALSE (data.get().getParentDirectory().getChildFile ("up.json").exists());
     EXPECT_EQ (data.get().findChildFiles (juce::File::findFilesAndDirectories, false).size(), own.size() + 3);
     EXPECT_EQ (log.countContaining ("Ignored reply member naming the file \"settings.json\""), 1);

@@ -10,11 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 using namespace TazuTest;
 
 namespace
@@ -26,25 +21,13 @@ class StalledServer
 public:
     StalledServer()
     {
-        fd = ::socket (AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-        socklen_t length = sizeof (address);
-        if (fd >= 0 && ::bind (fd, (sockaddr*) &address, sizeof (address)) == 0 && ::listen (fd, 256) == 0
-            && ::getsockname (fd, (sockaddr*) &address, &length) == 0)
-            port = ntohs (address.sin_port);
-    }
-
-    ~StalledServer()
-    {
-        if (fd >= 0)
-            ::close (fd);
+        if (listener.createListener (0, "127.0.0.1"))
+            port = listener.getBoundPort();
     }
 
     std::string url (int i) const { return "https://127.0.0.1:" + std::to_string (port) + "/files/1/" + std::to_string (i) + "?t=secret"; }
 
-    int fd = -1;
+    juce::StreamingSocket listener;
     int port = 0;
 };
 

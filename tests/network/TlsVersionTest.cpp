@@ -5,11 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 using namespace TazuTest;
 
 namespace
@@ -17,28 +12,14 @@ namespace
 /** A port no one listens on now (bound once, then closed). */
 int freePort()
 {
-    const int fd = ::socket (AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-    socklen_t length = sizeof (address);
-    int port = 0;
-    if (::bind (fd, (sockaddr*) &address, sizeof (address)) == 0 && ::getsockname (fd, (sockaddr*) &address, &length) == 0)
-        port = ntohs (address.sin_port);
-    ::close (fd);
-    return port;
+    juce::StreamingSocket socket;
+    return socket.createListener (0, "127.0.0.1") ? socket.getBoundPort() : 0;
 }
 
 bool accepts (int port)
 {
-    const int fd = ::socket (AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-    address.sin_port = htons ((uint16_t) port);
-    const bool ok = ::connect (fd, (sockaddr*) &address, sizeof (address)) == 0;
-    ::close (fd);
-    return ok;
+    juce::StreamingSocket socket;
+    return socket.connect ("127.0.0.1", port, 1000);
 }
 
 /** OpenSSL's test server on loopback offering one protocol version (with every cipher). */
@@ -48,7 +29,7 @@ public:
     explicit OldTlsServer (const char* versionSwitch) : port (freePort())
     {
         started = port > 0
-                  && process.start (juce::StringArray { "openssl", "s_server", versionSwitch, "-cipher", "DEFAULT@SECLEVEL=0", "-cert", TAZU_TEST_SERVER_CERT, "-key", TAZU_TEST_SERVER_KEY, "-accept", "127.0.0.1:" + juce::String (port), "-www", "-quiet" },
+                  && process.start (juce::StringArray { TAZU_OPENSSL_PROGRAM, "s_server", versionSwitch, "-cipher", "DEFAULT@SECLEVEL=0", "-cert", TAZU_TEST_SERVER_CERT, "-key", TAZU_TEST_SERVER_KEY, "-accept", "127.0.0.1:" + juce::String (port), "-www", "-quiet" },
                                     0)
                   && pumpUntil ([this]
                                 { return accepts (port) || ! process.isRunning(); },
@@ -91,6 +72,9 @@ juce::String probe (const juce::String& url)
 
 TEST (TlsVersion, TheProgramRefusesTls11EvenWhenTheSystemAllowsIt)
 {
+    if (juce::String (TAZU_OPENSSL_PROGRAM).isEmpty())
+        GTEST_SKIP() << "no OpenSSL server program here: the Windows build has none, and under Wine a Windows "
+                        "process cannot start the Linux one";
     TempFolder folder;
     ScopedEnv config ("OPENSSL_CONF", writePermissiveConfig (folder.get()).getFullPathName());
 

@@ -4,6 +4,7 @@
 #include <JsonText.h>
 #include <Placeholders.h>
 #include <TestEnvironment.h>
+#include <TestSystem.h>
 #include <platform/KnownFolders.h>
 
 #include <gtest/gtest.h>
@@ -99,9 +100,11 @@ TEST (Placeholders, ListedPathsNeverReachTheProgramsOwnFiles)
     EXPECT_EQ (resolveListedPath (map, "$app$/" + ownName + "2/x"), own.getParentDirectory().getChildFile (ownName + "2/x"));
 
     // A link inside a placeholder's folder that leads into the data folder.
+    if (! TazuTest::canMakeSymbolicLinks())
+        GTEST_SKIP() << "the names were checked, a link into the data folder not: " << TazuTest::withoutSymbolicLinks;
     TazuTest::TempFolder temp;
     ASSERT_TRUE (own.createDirectory());
-    ASSERT_EQ (::symlink (own.getFullPathName().toRawUTF8(), (temp / "link").getFullPathName().toRawUTF8()), 0);
+    ASSERT_TRUE (TazuTest::makeSymbolicLink (own, temp / "link"));
     const PlaceholderMap linked { { "$welko$", temp.get().getFullPathName() } };
     EXPECT_EQ (resolveListedPath (linked, "$welko$/link/settings.json"), juce::File());
     EXPECT_EQ (resolveListedPath (linked, "$welko$/other/settings.json"), temp / "other/settings.json");
@@ -130,7 +133,9 @@ TEST (Placeholders, ResolvedNamesAnswerWhileInScopeAndAreResolvedAfreshOnRequest
     EXPECT_EQ (paths.find (map, "$welko$/unknown"), nullptr);
 
     // "link" now leads into the data folder.
-    ASSERT_EQ (::symlink (own.getFullPathName().toRawUTF8(), (temp / "link").getFullPathName().toRawUTF8()), 0);
+    if (! TazuTest::canMakeSymbolicLinks())
+        GTEST_SKIP() << "the held names were checked, a link that appears later not: " << TazuTest::withoutSymbolicLinks;
+    ASSERT_TRUE (TazuTest::makeSymbolicLink (own, temp / "link"));
     {
         const ResolvedListedPaths::Scope scope (paths);
         LogWatch log;

@@ -569,6 +569,13 @@ TEST (WindowsFileVersions, TheVersionResourceOfAPeFile)
     EXPECT_EQ (getFileVersionString (temp.get()), "");
 }
 
+// The program's crash dumps are known as its own by the version in their module list,
+// which comes from the program's version resource.
+TEST (WindowsFileVersions, TheProgramCarriesItsOwnVersion)
+{
+    EXPECT_EQ (getFileVersionString (juce::File (TAZU_PROGRAM_EXE)), TAZU_PROGRAM_VERSION);
+}
+
 //==============================================================================
 TEST (WindowsSystem, VersionMachineAndTicks)
 {

@@ -1,18 +1,15 @@
 #include <Crc32c.h>
 #include <FileTimes.h>
 #include <TestEnvironment.h>
+#include <TestSystem.h>
 #include <jobs/DownloadCommits.h>
 #include <jobs/DownloadJobSink.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <csignal>
 #include <iterator>
-#include <sys/inotify.h>
-#include <sys/resource.h>
 #include <thread>
-#include <unistd.h>
 
 namespace
 {
@@ -90,50 +87,6 @@ TEST (DownloadJobSink, FilesAppearWholeWithTheirDateWhetherHeldInMemoryOrStreame
     }
 }
 
-/** What happened to one name in a folder, from inotify's record of the folder. */
-class NameEvents
-{
-public:
-    explicit NameEvents (const juce::File& folder) : fd (::inotify_init1 (IN_NONBLOCK | IN_CLOEXEC))
-    {
-        if (fd >= 0)
-            ::inotify_add_watch (fd, folder.getFullPathName().toRawUTF8(), IN_CREATE | IN_MODIFY | IN_MOVED_TO);
-    }
-
-    ~NameEvents()
-    {
-        if (fd >= 0)
-            ::close (fd);
-    }
-
-    bool ok() const { return fd >= 0; }
-
-    /** The events recorded so far for that name: "create", "modify" and "moved in". */
-    std::vector<std::string> take (const juce::String& name)
-    {
-        std::vector<std::string> events;
-        alignas (inotify_event) char buffer[65536];
-        for (ssize_t n; (n = ::read (fd, buffer, sizeof (buffer))) > 0;)
-            for (char* at = buffer; at < buffer + n;)
-            {
-                const auto* event = reinterpret_cast<const inotify_event*> (at);
-                at += sizeof (inotify_event) + event->len;
-                if (event->len == 0 || name != juce::String::fromUTF8 (event->name))
-                    continue;
-                if ((event->mask & IN_CREATE) != 0)
-                    events.push_back ("create");
-                if ((event->mask & IN_MODIFY) != 0)
-                    events.push_back ("modify");
-                if ((event->mask & IN_MOVED_TO) != 0)
-                    events.push_back ("moved in");
-            }
-        return events;
-    }
-
-private:
-    int fd;
-};
-
 TEST (DownloadJobSink, NothingIsEverWrittenUnderTheTargetsName)
 {
     // The name appears once, with the whole file: a reader (or a crash) never finds a part
@@ -149,6 +102,8 @@ TEST (DownloadJobSink, NothingIsEverWrittenUnderTheTargetsName)
         { "small over an old file", 200000, true, "moved in" },
         { "large, new", DownloadJobSink::inMemoryBytes + 300001, false, "moved in" },
     };
+    if (! TazuTest::FolderNameEvents::available())
+        GTEST_SKIP() << "no record of a folder's name events on this system here (inotify is Linux's)";
     for (const auto& c : cases)
     {
         TazuTest::TempFolder temp;
@@ -158,7 +113,7 @@ TEST (DownloadJobSink, NothingIsEverWrittenUnderTheTargetsName)
         {
             ASSERT_TRUE (target.replaceWithText ("the previous version"));
         }
-        NameEvents events (target.getParentDirectory());
+        TazuTest::FolderNameEvents events (target.getParentDirectory());
         ASSERT_TRUE (events.ok());
 
         const auto bytes = randomBytes (c.size, 7);
@@ -181,7 +136,9 @@ TEST (DownloadJobSink, ALinkAtTheTargetIsReplacedAndWhatItPointsToStaysUntouched
     ASSERT_TRUE (elsewhere.replaceWithText ("not ours"));
     const auto target = temp / "Library/File.wav";
     ASSERT_TRUE (target.getParentDirectory().createDirectory());
-    ASSERT_EQ (::symlink (elsewhere.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()), 0);
+    if (! TazuTest::canMakeSymbolicLinks())
+        GTEST_SKIP() << TazuTest::withoutSymbolicLinks;
+    ASSERT_TRUE (TazuTest::makeSymbolicLink (elsewhere, target));
 
     const auto bytes = randomBytes (4000, 1);
     DownloadJobSink sink (target, 4000, nullptr);
@@ -445,17 +402,12 @@ TEST (DownloadCommits, AFailedWriteOfAStreamedFileIsReportedAndLeavesNoTemporary
     const auto target = temp / "W/file.wav";
     const auto after = temp / "W/after.wav";
 
-    struct rlimit saved
-    {
-    };
-    ASSERT_EQ (::getrlimit (RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal (SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = (rlim_t) DownloadJobSink::inMemoryBytes * 2;
-    ASSERT_EQ (::setrlimit (RLIMIT_FSIZE, &small), 0);
-
     std::vector<DownloadJobSink::Commit> commitsMade;
     {
+        if (! TazuTest::ScopedFileSizeLimit::available())
+            GTEST_SKIP() << "no file size limit of a process on Windows: a failed write is not tested here";
+        TazuTest::ScopedFileSizeLimit limit (DownloadJobSink::inMemoryBytes * 2);
+        ASSERT_TRUE (limit.active);
         DownloadCommits commits;
         DownloadJobSink sink (target, size, nullptr);
         DownloadJobSink later (after, 100, nullptr);
@@ -473,8 +425,6 @@ TEST (DownloadCommits, AFailedWriteOfAStreamedFileIsReportedAndLeavesNoTemporary
         sink.writeThrough (nullptr);
         sink.discard();
     }
-    ::setrlimit (RLIMIT_FSIZE, &saved);
-    std::signal (SIGXFSZ, oldHandler);
 
     ASSERT_FALSE (commitsMade.empty());
     EXPECT_EQ (commitsMade.front(), DownloadJobSink::Commit::failed);

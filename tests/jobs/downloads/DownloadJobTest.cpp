@@ -4,11 +4,7 @@
 #include <JsonText.h>
 #include <installer/PluginFiles.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/mount.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <TestSystem.h>
 
 using DownloadJobTest = ServiceJobsTest;
 
@@ -132,19 +128,13 @@ TEST_F (DownloadJobTest, AFileHostThatNeverAnswersEndsTheDownloadAsAFailureAfter
     // A loopback socket the kernel connects and no one ever answers: each TLS handshake
     // stalls until the connect time-out. Without a bound the job would try each of the 13
     // files 25 times, one after another.
-    const int stalled = ::socket (AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-    socklen_t length = sizeof (address);
-    ASSERT_EQ (::bind (stalled, (sockaddr*) &address, sizeof (address)), 0);
-    ASSERT_EQ (::listen (stalled, 256), 0);
-    ASSERT_EQ (::getsockname (stalled, (sockaddr*) &address, &length), 0);
-    service->setFileBaseUrl ("https://127.0.0.1:" + std::to_string (ntohs (address.sin_port)));
+    juce::StreamingSocket stalled;
+    ASSERT_TRUE (stalled.createListener (0, "127.0.0.1"));
+    service->setFileBaseUrl ("https://127.0.0.1:" + std::to_string (stalled.getBoundPort()));
 
     LogWatch log;
     const bool ended = downloadAndWait (padsId, 120000);
-    ::close (stalled);
+    stalled.close();
     ASSERT_TRUE (ended) << "the download was still running after 2 minutes";
 
     EXPECT_EQ (log.countContaining ("gave no reply to 4 connections in a row", Tazu::ERR), 1) << log.allText();
@@ -183,14 +173,9 @@ TEST_F (DownloadJobTest, AFullDiskFailsWithTheDiskFullMessageAndLosesNoFile)
     ASSERT_NE (big, listed.end());
 
     // A small file system in place of the content folder.
-    if (::mount ("tazu-full", library.getFullPathName().toRawUTF8(), "tmpfs", 0, "size=1m") != 0)
-        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root or CAP_SYS_ADMIN): " << strerror (errno);
-
-    struct Unmount
-    {
-        juce::File at;
-        ~Unmount() { ::umount2 (at.getFullPathName().toRawUTF8(), MNT_DETACH); }
-    } unmount { library };
+    TazuTest::ScopedTmpfs full (library, "size=1m", "tazu-full");
+    if (! full.mounted)
+        GTEST_SKIP() << "cannot mount a small tmpfs here: " << full.error;
 
     const auto old = target (big->name);
     old.getParentDirectory().createDirectory();
@@ -380,14 +365,9 @@ TEST_F (DownloadJobTest, AFileCutShortByAFullDiskNeverReplacesThePreviousOne)
 {
     // The disk fills up inside the last buffered write of a small file: the write comes
     // back short without an error, and the short file must not go over the old one.
-    if (::mount ("tazu-full", library.getFullPathName().toRawUTF8(), "tmpfs", 0, "size=1m") != 0)
-        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root or CAP_SYS_ADMIN): " << strerror (errno);
-
-    struct Unmount
-    {
-        juce::File at;
-        ~Unmount() { ::umount2 (at.getFullPathName().toRawUTF8(), MNT_DETACH); }
-    } unmount { library };
+    TazuTest::ScopedTmpfs full (library, "size=1m", "tazu-full");
+    if (! full.mounted)
+        GTEST_SKIP() << "cannot mount a small tmpfs here: " << full.error;
 
     const auto listed = service->fileList (leadsId);
     ASSERT_EQ (listed.size(), 1u);

@@ -1,11 +1,11 @@
 #include <ElevatedFileOperations.h>
 #include <TestEnvironment.h>
+#include <TestSandbox.h>
+#include <TestSystem.h>
 #include <jobs/PluginLocations.h>
 #include <platform/Registry.h>
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 namespace
 {
@@ -19,18 +19,20 @@ protected:
         common = temp / "Common Files";
         commonX86 = temp / "Common Files (x86)";
         vst2 = temp / "My VST";
-        setenv ("ProgramFiles", programFiles.getFullPathName().toRawUTF8(), 1);
-        setenv ("CommonProgramFiles", common.getFullPathName().toRawUTF8(), 1);
-        setenv ("CommonProgramFiles(x86)", commonX86.getFullPathName().toRawUTF8(), 1);
+        TazuTest::setEnvironment ("ProgramFiles", programFiles.getFullPathName().toRawUTF8());
+        TazuTest::setEnvironment ("CommonProgramFiles", common.getFullPathName().toRawUTF8());
+        TazuTest::setEnvironment ("CommonProgramFiles(x86)", commonX86.getFullPathName().toRawUTF8());
         Tazu::Registry::hiveFile (Tazu::Registry::Hive::localMachine).deleteFile();
+        TazuTest::clearSandboxRegistry (true);
     }
 
     void TearDown() override
     {
-        unsetenv ("ProgramFiles");
-        unsetenv ("CommonProgramFiles");
-        unsetenv ("CommonProgramFiles(x86)");
+        TazuTest::setEnvironment ("ProgramFiles", nullptr);
+        TazuTest::setEnvironment ("CommonProgramFiles", nullptr);
+        TazuTest::setEnvironment ("CommonProgramFiles(x86)", nullptr);
         Tazu::Registry::hiveFile (Tazu::Registry::Hive::localMachine).deleteFile();
+        TazuTest::clearSandboxRegistry (true);
     }
 
     PluginInstallRecord record (juce::StringArray files, bool all = true)
@@ -210,26 +212,24 @@ TEST_F (PluginLocations, ALeftoverCountsAsInstalledAndIsDeletedAtUninstall)
 // into the batch that the elevated side (here: this process as root again) runs.
 TEST_F (PluginLocations, UninstallGoesThroughTheElevatedOperationsWhenADirectDeleteFails)
 {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "needs root to play an unprivileged user and the elevated side";
+    if (! TazuTest::runsAsRoot())
+        GTEST_SKIP() << "needs root (Linux) to play an unprivileged user and the elevated side";
 
     const auto plugin = common.getChildFile ("VST3/Welko.vst3");
     touch (plugin);
     // The folders must be traversable by "nobody", the plug-in folder itself not writable.
     const auto home = TazuTest::sandboxHome(); // this process's own folder
     for (auto f = plugin.getParentDirectory(); f == home || f.isAChildOf (home); f = f.getParentDirectory())
-        chmod (f.getFullPathName().toRawUTF8(), 0755);
+        TazuTest::setPosixMode (f, 0755);
 
     juce::StringArray elevatedDeletes;
     uninstallPluginFiles (record ({}), [&] (ElevatedFileOperations& batch)
                           {
                               juce::StringArray d, c;
                               juce::Array<ElevatedFileOperations::PathPair> cp, mv;
-                              ASSERT_EQ (setegid (65534), 0);
-                              ASSERT_EQ (seteuid (65534), 0);
+                              ASSERT_TRUE (TazuTest::becomeNobody());
                               batch.tryUnelevated (d, c, cp, mv);
-                              ASSERT_EQ (seteuid (0), 0);
-                              ASSERT_EQ (setegid (0), 0);
+                              ASSERT_TRUE (TazuTest::becomeRootAgain());
                               elevatedDeletes = d;
                               const auto script = buildBatchScript (d, c, cp, mv);
                               juce::ChildProcess sh;

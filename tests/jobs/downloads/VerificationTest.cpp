@@ -1,4 +1,5 @@
 #include "JobsFixture.h"
+#include <TestSandbox.h>
 
 #include <FileVerificationReader.h>
 #include <jobs/PluginLocations.h>
@@ -211,18 +212,18 @@ protected:
     {
         JobsTest::SetUp();
         common = temp / "Common Files";
-        setenv ("CommonProgramFiles", common.getFullPathName().toRawUTF8(), 1);
-        setenv ("ProgramFiles", (temp / "Program Files").getFullPathName().toRawUTF8(), 1);
-        setenv ("CommonProgramFiles(x86)", (temp / "Common Files (x86)").getFullPathName().toRawUTF8(), 1);
+        TazuTest::setEnvironment ("CommonProgramFiles", common.getFullPathName().toRawUTF8());
+        TazuTest::setEnvironment ("ProgramFiles", (temp / "Program Files").getFullPathName().toRawUTF8());
+        TazuTest::setEnvironment ("CommonProgramFiles(x86)", (temp / "Common Files (x86)").getFullPathName().toRawUTF8());
         vst2 = temp / "VST2";
         manager->setVst2Folder (vst2.getFullPathName());
     }
 
     void TearDown() override
     {
-        unsetenv ("CommonProgramFiles");
-        unsetenv ("ProgramFiles");
-        unsetenv ("CommonProgramFiles(x86)");
+        TazuTest::setEnvironment ("CommonProgramFiles", nullptr);
+        TazuTest::setEnvironment ("ProgramFiles", nullptr);
+        TazuTest::setEnvironment ("CommonProgramFiles(x86)", nullptr);
         JobsTest::TearDown();
     }
 

@@ -1,4 +1,5 @@
 #include "ServiceFixture.h"
+#include <TestSandbox.h>
 
 #include <RecordingHost.h>
 
@@ -18,15 +19,15 @@ class InstallerSandbox
 public:
     InstallerSandbox()
     {
-        setenv ("TAZU_INSTALLER_LOG", (folder / "installers.log").getFullPathName().toRawUTF8(), 1);
-        setenv ("ProgramFiles", (folder / "Program Files").getFullPathName().toRawUTF8(), 1);
+        TazuTest::setEnvironment ("TAZU_INSTALLER_LOG", (folder / "installers.log").getFullPathName().toRawUTF8());
+        TazuTest::setEnvironment ("ProgramFiles", (folder / "Program Files").getFullPathName().toRawUTF8());
         AutoUpdater::getInstallerFile().deleteRecursively();
     }
 
     ~InstallerSandbox()
     {
-        unsetenv ("TAZU_INSTALLER_LOG");
-        unsetenv ("ProgramFiles");
+        TazuTest::setEnvironment ("TAZU_INSTALLER_LOG", nullptr);
+        TazuTest::setEnvironment ("ProgramFiles", nullptr);
     }
 
     /** The "started" records of the installers run so far. */

@@ -4,14 +4,11 @@
 
 #include <jobs/MoveContentFolderJob.h>
 
+#include <TestSystem.h>
+
 #include <atomic>
-#include <cerrno>
 #include <chrono>
-#include <fcntl.h>
-#include <sys/mount.h>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 namespace
 {
@@ -20,31 +17,6 @@ void write (const juce::File& f, const juce::String& content)
     f.getParentDirectory().createDirectory();
     ASSERT_TRUE (f.replaceWithText (content, false, false, nullptr)) << f.getFullPathName();
 }
-
-/** A tmpfs mounted on a fresh folder for the test's lifetime (another file system, so
-    renames fail and the move copies). */
-class TmpfsMount
-{
-public:
-    explicit TmpfsMount (const juce::File& folderIn) : folder (folderIn)
-    {
-        folder.createDirectory();
-        mounted = ::mount ("tmpfs", folder.getFullPathName().toRawUTF8(), "tmpfs", 0, "size=64m") == 0;
-        if (! mounted)
-            error = juce::String (strerror (errno));
-    }
-    ~TmpfsMount()
-    {
-        if (mounted)
-            ::umount2 (folder.getFullPathName().toRawUTF8(), MNT_DETACH);
-    }
-
-    bool mounted = false;
-    juce::String error;
-
-private:
-    juce::File folder;
-};
 
 class ContentMoveTest : public JobsTest
 {
@@ -131,24 +103,6 @@ bool waitForReaderAtFifo (int timeoutMs)
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
     }
 }
-
-/** Opens the FIFO's writing end once a reader waits at it, which lets that reader go on.
-    Gives up after the time-out, so a copy that never reaches the FIFO cannot hang a test. */
-bool releaseReaderOf (const std::string& fifo, int timeoutMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
-    for (;;)
-    {
-        if (const auto fd = ::open (fifo.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0)
-        {
-            ::close (fd);
-            return true;
-        }
-        if (errno != ENXIO || std::chrono::steady_clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    }
-}
 } // namespace
 
 TEST_F (ContentMoveTest, OnOneFileSystemTheChildrenAreRenamed)
@@ -161,7 +115,7 @@ TEST_F (ContentMoveTest, OnOneFileSystemTheChildrenAreRenamed)
 
 TEST_F (ContentMoveTest, AcrossFileSystemsEverythingIsCopiedThenTheOldFolderGoes)
 {
-    TmpfsMount mount (temp / "other drive");
+    TazuTest::ScopedTmpfs mount (temp / "other drive", "size=64m");
     if (! mount.mounted)
         GTEST_SKIP() << "cannot mount a tmpfs here (" << mount.error << "); the cross-file-system move is not tested";
 
@@ -215,6 +169,8 @@ TEST_F (ContentMoveTest, NestedTargetsAreRefused)
 {
     // The last reaches a folder inside the old one through a symbolic link.
     const auto link = driveC.getChildFile ("Link into library");
+    if (! TazuTest::canMakeSymbolicLinks())
+        GTEST_SKIP() << TazuTest::withoutSymbolicLinks;
     ASSERT_TRUE (juce::File::createSymbolicLink (link, library.getChildFile ("Presets").getFullPathName(), false));
     const juce::File targets[] = { library, library.getChildFile ("Presets/New"), library.getParentDirectory(), link.getChildFile ("New") };
     for (const auto& target : targets)
@@ -290,22 +246,22 @@ TEST_F (ContentMoveTest, ANewFolderKeepsWhatItHeld)
 // writer: the stop is certain to arrive mid-move.
 TEST_F (ContentMoveTest, AStopKeepsTheOldFolder)
 {
-    TmpfsMount mount (temp / "other drive");
+    TazuTest::ScopedTmpfs mount (temp / "other drive", "size=64m");
     if (! mount.mounted)
         GTEST_SKIP() << "cannot mount a tmpfs here (" << mount.error << ")";
 
     const auto fifo = library.getChildFile ("Waiting.fifo");
-    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (TazuTest::makeFifo (fifo));
 
     const auto target = temp.get().getChildFile ("other drive/Library");
     manager->moveContentFolder ("welko", target);
     ASSERT_TRUE (TazuTest::pumpUntil ([this]
                                       { return recorder.count ("task:0:0") == 1; }));
 
-    std::thread writer ([path = fifo.getFullPathName().toStdString()]
+    std::thread writer ([fifo]
                         {
                             std::this_thread::sleep_for (std::chrono::milliseconds (300));
-                            releaseReaderOf (path, 20000); });
+                            TazuTest::releaseFifoReader (fifo, 20000); });
     manager->stopAll();
     writer.join();
 
@@ -318,12 +274,12 @@ TEST_F (ContentMoveTest, AStopKeepsTheOldFolder)
 // there instead of going with the old folder. The FIFO holds the copy until it is there.
 TEST_F (ContentMoveTest, AFileThatAppearsDuringTheMoveIsKept)
 {
-    TmpfsMount mount (temp / "other drive");
+    TazuTest::ScopedTmpfs mount (temp / "other drive", "size=64m");
     if (! mount.mounted)
         GTEST_SKIP() << "cannot mount a tmpfs here (" << mount.error << ")";
 
     const auto fifo = library.getChildFile ("Waiting.fifo");
-    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (TazuTest::makeFifo (fifo));
     const auto late = library.getChildFile ("Saved meanwhile.wks");
 
     const auto target = temp.get().getChildFile ("other drive/Library");
@@ -332,11 +288,11 @@ TEST_F (ContentMoveTest, AFileThatAppearsDuringTheMoveIsKept)
                                       { return recorder.count ("task:0:0") == 1; }));
 
     std::atomic<bool> reachedFifo { false };
-    std::thread writer ([path = fifo.getFullPathName().toStdString(), late, &reachedFifo]
+    std::thread writer ([fifo, late, &reachedFifo]
                         {
                             reachedFifo = waitForReaderAtFifo (20000);
                             late.replaceWithText ("saved while moving");
-                            releaseReaderOf (path, 20000); });
+                            TazuTest::releaseFifoReader (fifo, 20000); });
     ASSERT_TRUE (TazuTest::pumpUntil ([this]
                                       { return recorder.count ("task:0:2") == 1; },
                                       20000));

@@ -6,8 +6,7 @@
 #include <platform/ElevationLauncher.h>
 #include <platform/KnownFolders.h>
 
-#include <sys/mount.h>
-#include <unistd.h>
+#include <TestSystem.h>
 
 namespace
 {
@@ -175,6 +174,8 @@ TEST_F (UserFolderTest, ANewRootThatIsTheOldOneUnderAnotherNameLosesNothing)
     write (oldFamily.getChildFile ("likes.csv"), "1,2,3");
     write (oldFamily.getChildFile ("User presets/Pad.wks"), "pad");
     const auto linkedRoot = driveD.getChildFile ("Linked users");
+    if (! TazuTest::canMakeSymbolicLinks())
+        GTEST_SKIP() << TazuTest::withoutSymbolicLinks;
     ASSERT_TRUE (juce::File::createSymbolicLink (linkedRoot, userRoot.getFullPathName(), false));
 
     manager->setUserFolder (linkedRoot, true);
@@ -292,32 +293,15 @@ private:
     juce::File readOnly;
 };
 
-/** A read-only bind mount of a folder over itself, for this mount namespace. */
-struct ReadOnlyMount
-{
-    explicit ReadOnlyMount (const juce::File& folderIn) : folder (folderIn)
-    {
-        const auto path = folder.getFullPathName().toRawUTF8();
-        mounted = ::mount (path, path, nullptr, MS_BIND, nullptr) == 0;
-        readOnly = mounted && ::mount (nullptr, path, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
-    }
-    ~ReadOnlyMount()
-    {
-        if (mounted)
-            ::umount2 (folder.getFullPathName().toRawUTF8(), MNT_DETACH);
-    }
-    juce::File folder;
-    bool mounted = false, readOnly = false;
-};
 } // namespace
 
 // The old folder is read-only for this process, so the direct move fails; the batch then
 // runs in the elevated session (the core's helper program), which moves the plug-in.
 TEST_F (Vst2FolderTest, MovesThatFailDirectlyRunElevated)
 {
-    if (geteuid() != 0 || ! juce::File ("/usr/bin/unshare").existsAsFile())
-        GTEST_SKIP() << "needs root and unshare to give the elevated side other rights";
-    ReadOnlyMount readOnly (oldFolder);
+    if (! TazuTest::runsAsRoot() || ! juce::File ("/usr/bin/unshare").existsAsFile())
+        GTEST_SKIP() << "needs root and unshare (Linux) to give the elevated side other rights";
+    TazuTest::ScopedReadOnlyMount readOnly (oldFolder);
     if (! readOnly.readOnly)
         GTEST_SKIP() << "cannot mount the old folder read-only here";
     ASSERT_FALSE (oldFolder.getChildFile ("probe").create().wasOk());

@@ -2,6 +2,7 @@
 // their entry names: every caller that takes such a name must leave them all alone.
 
 #include "ServiceFixture.h"
+#include <TestSandbox.h>
 
 #include <Metadata.h>
 
@@ -144,7 +145,7 @@ protected:
         }
         else
         {
-            setenv ("XDG_CONFIG_HOME", juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {}).toRawUTF8(), 1);
+            TazuTest::setEnvironment ("XDG_CONFIG_HOME", juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {}).toRawUTF8());
             ASSERT_EQ (Tazu::KnownFolders::applicationDataFolder().getParentDirectory(), Tazu::KnownFolders::makerAppDataFolder());
         }
 
@@ -186,7 +187,7 @@ protected:
         ManagerTest::TearDown();
         for (const auto& canary : canaries)
             canary.deleteFile();
-        setenv ("XDG_CONFIG_HOME", previousConfig.toRawUTF8(), 1);
+        TazuTest::setEnvironment ("XDG_CONFIG_HOME", previousConfig.toRawUTF8());
     }
 
     /** Canaries beside the library folder, above it, and beside "$app$". */

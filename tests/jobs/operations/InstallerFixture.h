@@ -5,6 +5,8 @@
 #include <FamilySettings.h>
 #include <JsonFile.h>
 #include <JsonText.h>
+#include <TestSandbox.h>
+#include <TestSystem.h>
 
 /** The product manager signed in at the local service with two plug-ins that come with
     signed fake installers: "Synth 2" (Welko; VST2, VST3 and AAX) and "Fx" (Farnholt;
@@ -108,7 +110,7 @@ protected:
         ASSERT_TRUE (service.ok()) << service.error();
         Tazu::setToastBackend (std::make_unique<RecordingToasts>());
         installerLog = temp / "installers.log";
-        setenv ("TAZU_INSTALLER_LOG", installerLog.getFullPathName().toRawUTF8(), 1);
+        TazuTest::setEnvironment ("TAZU_INSTALLER_LOG", installerLog.getFullPathName().toRawUTF8());
 
         ManagerTest::SetUp();
         useService (service.baseUrl());
@@ -135,7 +137,7 @@ protected:
             manager->stopAll();
         }
         ManagerTest::TearDown();
-        unsetenv ("TAZU_INSTALLER_LOG");
+        TazuTest::setEnvironment ("TAZU_INSTALLER_LOG", nullptr);
     }
 
     /** The served installer of the product, written where a download puts it. */

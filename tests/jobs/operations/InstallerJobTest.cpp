@@ -3,8 +3,6 @@
 #include <BuildSettings.h>
 #include <platform/CodeSignature.h>
 
-#include <csignal>
-
 namespace
 {
 const juce::String synthLabel = "Synth  2.0.0"; // "Synth 2" loses its trailing digit
@@ -333,12 +331,12 @@ TEST_F (InstallerTest, AHungInstallerHoldsUpNeitherAResetNorAStopNorTheManagersE
         c.action (manager);
 
         EXPECT_TRUE (manager == nullptr || ! manager->isInstallerRunning());
-        EXPECT_EQ (::kill (pid, 0), 0) << "the installer is left running, not killed";
+        EXPECT_TRUE (TazuTest::processIsRunning (pid)) << "the installer is left running, not killed";
         EXPECT_TRUE (log.contains ("Installer still running, no longer waited for: ", Tazu::WARN));
         EXPECT_EQ (recorder.count ("error:" + synthLabel + " failed to install."), 0);
         Tazu::JsonFile family (FamilySettings::fileFor ("WELKO"));
         EXPECT_EQ (family.getString ("/version", {}), ""); // nothing recorded for an unfinished run
 
-        ::kill (pid, SIGKILL);
+        TazuTest::killProcess (pid);
     }
 }

@@ -5,10 +5,9 @@
 #include <ProductManagerInternal.h>
 #include <jobs/StartInstallerJob.h>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
+#include <TestSystem.h>
+
+#include <memory>
 
 namespace
 {
@@ -388,17 +387,7 @@ TEST_F (OperationsTest, AFileThatCannotBeDeletedIsReportedAndTheProductVerifiedA
     };
     const auto sub = library.getChildFile ("P1/Sub");
     const auto locked = library.getChildFile ("P1/B.wav");
-    auto setImmutable = [locked] (bool on)
-    {
-        const int fd = ::open (locked.getFullPathName().toRawUTF8(), O_RDONLY);
-        int flags = 0;
-        bool ok = fd >= 0 && ::ioctl (fd, FS_IOC_GETFLAGS, &flags) == 0;
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        ok = ok && ::ioctl (fd, FS_IOC_SETFLAGS, &flags) == 0;
-        if (fd >= 0)
-            ::close (fd);
-        return ok;
-    };
+    std::unique_ptr<TazuTest::ScopedUndeletable> undeletable;
     const Case cases[] = {
         { "a parent that is a file", [&]
           { sub.deleteRecursively(); return sub.replaceWithText ("a file, not a folder"); },
@@ -408,12 +397,11 @@ TEST_F (OperationsTest, AFileThatCannotBeDeletedIsReportedAndTheProductVerifiedA
         { "a file this user may not delete",
           [&]
           {
-              if (::geteuid() == 0)
-                  return setImmutable (true); // root deletes anything else
-              return locked.getParentDirectory().setReadOnly (true);
+              undeletable = std::make_unique<TazuTest::ScopedUndeletable> (locked);
+              return undeletable->active;
           },
           [&]
-          { ::geteuid() == 0 ? (void) setImmutable (false) : (void) locked.getParentDirectory().setReadOnly (false); },
+          { undeletable.reset(); },
           product::Instance::update }, // the file is still there
     };
 

@@ -1,4 +1,5 @@
 #include "WelkoTestTree.h"
+#include <TestSystem.h>
 
 #include <LogWatch.h>
 #include <jobs/RenameList.h>
@@ -158,6 +159,8 @@ TEST_F (RenameList, OneFileUnderTwoNamesIsNeverDeleted)
 {
     make (library, { "Presets/Pads/Same.fxp=same", "Presets/Bank/Kept.fxp=kept" });
     const auto alias = temp / "Alias";
+    if (! TazuTest::canMakeSymbolicLinks())
+        GTEST_SKIP() << TazuTest::withoutSymbolicLinks;
     ASSERT_TRUE (juce::File::createSymbolicLink (alias, library.getFullPathName(), false));
     placeholders["$alias$"] = alias.getFullPathName();
     const auto before = read (library);
@@ -177,6 +180,8 @@ TEST_F (RenameList, ALinkedFolderKeepsItsFiles)
     const auto own = temp / "My presets";
     make (own, { "A.fxp=mine", "B.fxp=mine too" });
     make (library, { "Presets/New Bank/A.fxp=factory" });
+    if (! TazuTest::canMakeSymbolicLinks())
+        GTEST_SKIP() << TazuTest::withoutSymbolicLinks;
     ASSERT_TRUE (juce::File::createSymbolicLink (library.getChildFile ("Presets/Old Bank"), own.getFullPathName(), false));
     const auto before = read (own);
 

@@ -1,4 +1,5 @@
 #include "WelkoTestTree.h"
+#include <TestSystem.h>
 
 #include <jobs/CleanupWelkoContentJob.h>
 #include <jobs/WelkoFactoryCleanup.h>
@@ -150,6 +151,8 @@ TEST_F (FactoryCleanup, LinkedFoldersAreNotFollowedOutOfTheContentFolder)
     make (elsewhere, { "Presets/FL Flute.fxp=mine", "Presets/PD Cloud.fxp=my cloud", "Bank/X.ogg=my x", "Bank/.previews/X.nksf.ogg=my x nks" });
     const auto before = read (elsewhere);
     content.getChildFile ("Presets/Pads").deleteRecursively();
+    if (! TazuTest::canMakeSymbolicLinks())
+        GTEST_SKIP() << TazuTest::withoutSymbolicLinks;
     ASSERT_TRUE (juce::File::createSymbolicLink (content.getChildFile ("Presets/Linked"), elsewhere.getChildFile ("Presets").getFullPathName(), false));
     ASSERT_TRUE (juce::File::createSymbolicLink (content.getChildFile ("Presets/Pads"), elsewhere.getChildFile ("Presets").getFullPathName(), false));
     ASSERT_TRUE (juce::File::createSymbolicLink (content.getChildFile ("NKS/Linked bank"), elsewhere.getChildFile ("Bank").getFullPathName(), false));

@@ -1,4 +1,5 @@
 #include "WelkoTestTree.h"
+#include <TestSystem.h>
 
 #include <LogWatch.h>
 #include <jobs/WelkoUserContentMove.h>
@@ -169,6 +170,8 @@ TEST_F (WelkoUserContentMove, ANewFolderThatIsTheOldOneUnderAnotherNameLosesNoth
     make (oldFolder, { "preferences.json=" });
     const auto before = read (oldFolder);
     root.createDirectory();
+    if (! TazuTest::canMakeSymbolicLinks())
+        GTEST_SKIP() << TazuTest::withoutSymbolicLinks;
     ASSERT_TRUE (juce::File::createSymbolicLink (newFolder, oldFolder.getFullPathName(), false));
 
     moveWelkoUserContent (welko ("WELKO", "5.0"), root.getFullPathName());

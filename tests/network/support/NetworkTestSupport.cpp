@@ -1,5 +1,7 @@
 #include "NetworkTestSupport.h"
 
+#include "TestSandbox.h"
+
 #include <cstdlib>
 
 namespace TazuTest
@@ -11,15 +13,12 @@ ScopedEnv::ScopedEnv (const char* n, const juce::String& value) : name (n)
     had = old != nullptr;
     if (had)
         previous = old;
-    setenv (n, value.toRawUTF8(), 1);
+    setEnvironment (n, value.toRawUTF8());
 }
 
 ScopedEnv::~ScopedEnv()
 {
-    if (had)
-        setenv (name.c_str(), previous.c_str(), 1);
-    else
-        unsetenv (name.c_str());
+    setEnvironment (name.c_str(), had ? previous.c_str() : nullptr);
 }
 
 juce::URL rawUrl (const std::string& url) { return juce::URL::createWithoutParsing (juce::String (url)); }

@@ -2,6 +2,7 @@
 
 #include "LogWatch.h"
 #include "TestEnvironment.h"
+#include "TestSystem.h"
 
 #include <juce_core/juce_core.h>
 #include <testing/TestService.h>

@@ -27,6 +27,8 @@ std::string makeSandboxHome()
     return home;
 }
 
+void clearSandboxRegistry (bool) {}
+
 void setEnvironment (const char* name, const char* value)
 {
     if (value != nullptr)

@@ -11,6 +11,7 @@
 #include <ProductManager.h>
 #include <ServerLogin.h>
 #include <TestEnvironment.h>
+#include <TestSandbox.h>
 #include <platform/KnownFolders.h>
 #include <platform/Registry.h>
 
@@ -93,6 +94,7 @@ protected:
         Tazu::KnownFolders::makerDocumentsFolder().deleteRecursively();
         Tazu::KnownFolders::applicationDataFolder().deleteRecursively();
         Tazu::Registry::hiveFile (Tazu::Registry::Hive::currentUser).deleteFile();
+        TazuTest::clearSandboxRegistry (false);
     }
 
     void makeManager()

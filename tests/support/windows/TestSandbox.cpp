@@ -12,6 +12,22 @@ namespace TazuTest
 
 namespace fs = std::filesystem;
 
+namespace
+{
+    /** Gives this process a current user's hive of its own (a key below the Wine prefix's
+        or the user's "Software\Tazu Tests\<sandbox>"), so that no test sees what another
+        process stored there. The machine's hive stays the system's: its cryptography
+        settings are read through it. */
+    void sandboxRegistry (const std::wstring& name)
+    {
+        HKEY user = nullptr;
+        if (RegCreateKeyExW (HKEY_CURRENT_USER, (L"Software\\Tazu Tests\\" + name).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &user, nullptr) != ERROR_SUCCESS
+            || RegOverridePredefKey (HKEY_CURRENT_USER, user) != ERROR_SUCCESS)
+            std::abort();
+        RegCloseKey (user);
+    }
+} // namespace
+
 std::string makeSandboxHome()
 {
     std::error_code ec;
@@ -37,9 +53,19 @@ std::string makeSandboxHome()
     set (L"TEMP", home / "tmp");
     set (L"TMP", home / "tmp");
 
+    sandboxRegistry (home.filename().wstring());
+
     const auto text = home.u8string();
     Tazu::KnownFolders::setSandboxForTesting (juce::File (juce::String::fromUTF8 (text.c_str())));
     return text;
+}
+
+void clearSandboxRegistry (bool machineHive)
+{
+    if (machineHive) // the one value of the machine's hive that the program writes
+        RegDeleteKeyValueW (HKEY_LOCAL_MACHINE, L"Software\\VST", L"VSTPluginsPath");
+    else // the predefined key leads to this process's own key (sandboxRegistry)
+        RegDeleteTreeW (HKEY_CURRENT_USER, nullptr);
 }
 
 void setEnvironment (const char* name, const char* value)
