@@ -7,20 +7,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash tools/install-deps.sh
-packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-    mingw-w64-tools libz-mingw-w64-dev wine64 wine xvfb xauth osslsigncode zip dpkg-dev)
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    sudo_cmd=()
-    [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-    export DEBIAN_FRONTEND=noninteractive
-    "${sudo_cmd[@]}" apt-get update -q
-    "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+# The cross toolchain, Wine and the signing and packing tools, beside the Linux build's.
+bash tools/install-deps.sh g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix \
+    binutils-mingw-w64-x86-64 mingw-w64-tools libz-mingw-w64-dev wine64 wine xvfb xauth \
+    osslsigncode zip dpkg-dev
 
 jobs=${TAZU_JOBS:-6}
 export TAZU_JOBS=$jobs
@@ -33,7 +23,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAZU_BUILD_T
     -DJUCE_DIR="$(dirname "$(dpkg -L juce-modules-source | grep -m1 /JUCEConfig.cmake)")"
 # The program, its zip, the fake installer and the test programs that pass under Wine;
 # TAZU_WINDOWS_ALL_TESTS=1 adds the network, product, job and UI-toolkit suites that build
-# for Windows but do not all pass there yet (notes/win-tests.md).
+# for Windows but do not all pass there yet (see the README's Windows section).
 targets=(tazu_dorvo tazu_windows_zip tazu-fake-installer tazu_core_tests tazu_windows_platform_tests
     tazu_network_scale_tests tazu_products_service_tests tazu_metadata_tests tazu_ui_scale_tests)
 if [ -n "${TAZU_WINDOWS_ALL_TESTS:-}" ]; then

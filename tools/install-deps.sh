@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build, the tests and the demo need, then builds the
 # program's static libcurl from Debian's source package (tools/static-curl.sh; cached).
+# Arguments name further packages to install with them (the Windows build's).
 set -euo pipefail
 
 packages=(
@@ -22,6 +23,7 @@ packages=(
     jq linux-perf
     libpng-dev libjpeg-dev
     clang libclang-rt-14-dev
+    "$@"
 )
 
 missing=()
