@@ -98,10 +98,13 @@ MainComponent::MainComponent (Tazu::JsonFile& settingsIn, std::unique_ptr<AppBeh
                                      {
                                          if (safeThis != nullptr && ! safeThis->isShowing())
                                              safeThis->firstFrameDrawn(); });
-    juce::Timer::callAfterDelay (1000, [safeThis = juce::Component::SafePointer<MainComponent> (this)]
-                                 {
-                                     if (safeThis != nullptr)
-                                         safeThis->firstFrameDrawn(); });
+    // A member timer: one still pending when the component goes is stopped, not leaked.
+    firstFrameFallback.onTimer = [this]
+    {
+        firstFrameFallback.stopTimer();
+        firstFrameDrawn();
+    };
+    firstFrameFallback.startTimer (1000);
 }
 
 MainComponent::~MainComponent()

@@ -238,6 +238,7 @@ private:
     size_t batchNext = 0;
     int batchQueued = 0;
     Tazu::LambdaTimer pollTimer;
+    Tazu::LambdaTimer firstFrameFallback; // the first frame's work when no frame comes
     Tazu::MarkdownViewerComponent eulaViewer;
     juce::ToggleButton eulaTickBox;
     ProductManager productManager;
