@@ -1,5 +1,6 @@
 #include "ElevatedFileOperations.h"
 #include "ElevatedTestSupport.h"
+#include "OperationLists.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -8,21 +9,8 @@ namespace
 {
 using PathPair = ElevatedFileOperations::PathPair;
 
-juce::StringArray strings (std::initializer_list<juce::String> items)
-{
-    juce::StringArray out;
-    for (const auto& item : items)
-        out.add (item);
-    return out;
-}
-
-juce::Array<PathPair> pairs (std::initializer_list<PathPair> items)
-{
-    juce::Array<PathPair> out;
-    for (const auto& item : items)
-        out.add (item);
-    return out;
-}
+using TazuTest::pairs;
+using TazuTest::strings;
 
 juce::String lines (std::initializer_list<juce::String> items)
 {

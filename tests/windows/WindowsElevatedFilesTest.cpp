@@ -2,6 +2,7 @@
 // folders of the sandbox whose names hold blanks, quotes' neighbours and non-ASCII text.
 
 #include "ElevatedFileOperations.h"
+#include "OperationLists.h"
 #include "TestEnvironment.h"
 #include "platform/ScriptRunner.h"
 
@@ -21,21 +22,8 @@ juce::String q (const juce::File& f)
     return "\"" + f.getFullPathName() + "\"";
 }
 
-juce::StringArray strings (std::initializer_list<juce::String> items)
-{
-    juce::StringArray out;
-    for (const auto& item : items)
-        out.add (item);
-    return out;
-}
-
-juce::Array<PathPair> pairs (std::initializer_list<PathPair> items)
-{
-    juce::Array<PathPair> out;
-    for (const auto& item : items)
-        out.add (item);
-    return out;
-}
+using TazuTest::pairs;
+using TazuTest::strings;
 
 juce::String lines (const juce::StringArray& items)
 {

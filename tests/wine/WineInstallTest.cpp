@@ -1,7 +1,7 @@
 // The Windows build of the program, run by wine64 in a fresh Wine prefix, against the
 // Linux build of the local content service on localhost with its test CA.
 
-#include <Crc32c.h>
+#include <OwnedContent.h>
 #include <TestEnvironment.h>
 #include <testing/TestService.h>
 
@@ -12,8 +12,8 @@
 
 namespace
 {
-constexpr const char* account = "welko-only@dorvo.example";
-constexpr const char* password = "dorvo-welko";
+constexpr const char* account = TazuTest::welkoAccount;
+constexpr const char* password = TazuTest::welkoPassword;
 
 juce::String environmentOr (const char* name, const juce::String& fallback)
 {
@@ -129,25 +129,11 @@ protected:
 
     static juce::File onDisk (const std::string& listedName)
     {
-        const auto name = juce::String (listedName);
-        const auto key = name.fromFirstOccurrenceOf ("$", false, false).upToFirstOccurrenceOf ("$", false, false);
-        for (const auto& family : service->service().catalogue().families)
-            if (juce::String (family.name).equalsIgnoreCase (key))
-                return driveC().getChildFile ("Libraries").getChildFile (family.name).getChildFile (name.fromFirstOccurrenceOf ("$/", false, false));
-        return {};
+        return TazuTest::listedFileOnDisk (service->service().catalogue(), listedName, [] (const juce::String& family)
+                                           { return driveC().getChildFile ("Libraries").getChildFile (family); });
     }
 
-    static std::vector<TazuService::ListedFile> ownedExpansionFiles()
-    {
-        std::vector<TazuService::ListedFile> files;
-        const auto& catalogue = service->service().catalogue();
-        const auto* user = catalogue.findUser (account);
-        for (const auto& [id, product] : catalogue.products)
-            if (product.category == "exp" && catalogue.owns (*user, id))
-                for (auto& f : service->service().fileList (id))
-                    files.push_back (f);
-        return files;
-    }
+    static std::vector<TazuService::ListedFile> ownedExpansionFiles() { return TazuTest::ownedExpansionFiles (service->service(), account); }
 };
 
 TEST_F (WineInstall, AWrongPasswordEndsWithOne)
@@ -173,14 +159,8 @@ TEST_F (WineInstall, InstallsEveryOwnedExpansionWithListedSizesAndChecksums)
 
     const auto files = ownedExpansionFiles();
     ASSERT_FALSE (files.empty());
-    for (const auto& listed : files)
-    {
-        const auto file = onDisk (listed.name);
-        juce::MemoryBlock bytes;
-        ASSERT_TRUE (file.loadFileAsData (bytes)) << file.getFullPathName();
-        EXPECT_EQ ((juce::uint64) bytes.getSize(), listed.size) << listed.name;
-        EXPECT_EQ (crc32c (bytes), listed.crc32c) << listed.name;
-    }
+    TazuTest::expectFilesAsListed (files, [] (const std::string& name)
+                                   { return onDisk (name); });
 }
 
 /** Distinct colours of the picture (a blank or single-colour window has a handful). */

@@ -24,6 +24,11 @@ public:
     juce::File getLockFile() const { return lockFile; }
 
 private:
+    // The platform's halves (linux/, windows/): acquire returns the held lock's slot (-1:
+    // not taken), release frees the one in fd.
+    int acquire (int timeoutMs);
+    void release();
+
     juce::File lockFile;
     juce::String mutexName; // Windows
     int fd = -1; // the lock file, or the mutex's handle (Windows)

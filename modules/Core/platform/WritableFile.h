@@ -41,6 +41,12 @@ public:
     FileError close();
 
 private:
+    // The platform's halves (linux/, windows/): open is called with no file open, writeSome
+    // and closeHandle with one open.
+    FileError openNew (const juce::File& file);
+    size_t writeSome (const void* data, size_t n, FileError& error);
+    FileError closeHandle();
+
     static constexpr juce::pointer_sized_int invalid = -1;
     juce::pointer_sized_int handle = invalid;
 

@@ -214,7 +214,17 @@ TEST_F (ControllerTest, DecisionTable)
         {
             EXPECT_TRUE (behaviour->dialogs.empty()) << behaviour->dialogs.front().title;
             EXPECT_EQ (behaviour->skipped, c.throughConfirmDestructive ? 1 : 0);
-            pump (50); // a skipped confirmation is answered later, as the helpers do
+            if (c.throughConfirmDestructive)
+            {
+                // A skipped confirmation is answered by a message, as the helpers do: one
+                // posted after it has run once the answer has.
+                auto answered = std::make_shared<bool> (false);
+                juce::MessageManager::callAsync ([answered]
+                                                 { *answered = true; });
+                ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                                  { return *answered; },
+                                                  5000));
+            }
         }
         else
         {

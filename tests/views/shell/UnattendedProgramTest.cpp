@@ -1,4 +1,4 @@
-#include <Crc32c.h>
+#include <OwnedContent.h>
 #include <ProgramDriver.h>
 #include <ViewsFixture.h>
 
@@ -12,8 +12,8 @@ using TazuTest::ProgramDriver;
 class UnattendedProgram : public ViewsTest::ViewsFixture
 {
 protected:
-    static constexpr const char* account = "welko-only@dorvo.example";
-    static constexpr const char* password = "dorvo-welko";
+    static constexpr const char* account = TazuTest::welkoAccount;
+    static constexpr const char* password = TazuTest::welkoPassword;
 
     void SetUp() override
     {
@@ -27,28 +27,12 @@ protected:
     TazuTest::TempFolder folder;
     ProgramDriver program { juce::File (TAZU_DORVO_EXECUTABLE), folder / "home" };
 
-    /** Every file of every owned expansion, as the service lists it. */
-    std::vector<TazuService::ListedFile> ownedExpansionFiles()
-    {
-        std::vector<TazuService::ListedFile> files;
-        const auto& catalogue = service()->catalogue();
-        const auto* user = catalogue.findUser (account);
-        for (const auto& [id, product] : catalogue.products)
-            if (product.category == "exp" && catalogue.owns (*user, id))
-                for (auto& f : service()->fileList (id))
-                    files.push_back (f);
-        return files;
-    }
+    std::vector<TazuService::ListedFile> ownedExpansionFiles() { return TazuTest::ownedExpansionFiles (service().service(), account); }
 
-    /** Where a listed "$family$/..." name lands: the family's library folder. */
     juce::File onDisk (const std::string& listedName)
     {
-        const auto name = juce::String (listedName);
-        const auto key = name.fromFirstOccurrenceOf ("$", false, false).upToFirstOccurrenceOf ("$", false, false);
-        for (const auto& family : service()->catalogue().families)
-            if (juce::String (family.name).equalsIgnoreCase (key))
-                return libraryOf (family.name).getChildFile (name.fromFirstOccurrenceOf ("$/", false, false));
-        return {};
+        return TazuTest::listedFileOnDisk (service()->catalogue(), listedName, [this] (const juce::String& family)
+                                           { return libraryOf (family); });
     }
 
     /** Every text the program left behind: its output and every file of its home. */
@@ -84,14 +68,8 @@ TEST_F (UnattendedProgram, InstallsEveryOwnedExpansionWithThePasswordFromStandar
 
     const auto files = ownedExpansionFiles();
     ASSERT_FALSE (files.empty());
-    for (const auto& listed : files)
-    {
-        const auto file = onDisk (listed.name);
-        juce::MemoryBlock bytes;
-        ASSERT_TRUE (file.loadFileAsData (bytes)) << file.getFullPathName();
-        EXPECT_EQ ((juce::uint64) bytes.getSize(), listed.size) << listed.name;
-        EXPECT_EQ (crc32c (bytes), listed.crc32c) << listed.name;
-    }
+    TazuTest::expectFilesAsListed (files, [this] (const std::string& name)
+                                   { return onDisk (name); });
 
     EXPECT_FALSE (program.installerLog().exists()) << "plug-ins with installers are skipped";
 

@@ -9,37 +9,17 @@
 namespace Tazu
 {
 
-InstanceLock::InstanceLock (const juce::String& name) : lockFile (lockFileFor (name))
+int InstanceLock::acquire (int timeoutMs)
 {
-}
-
-InstanceLock::~InstanceLock()
-{
-    reentries = 1;
-    exit();
-}
-
-bool InstanceLock::enter (int timeoutMs)
-{
-    if (fd >= 0)
-    {
-        ++reentries;
-        return true;
-    }
-
     const int candidate = openLockFile (lockFile);
     if (candidate < 0)
-        return false;
+        return -1;
 
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
     for (;;)
     {
         if (::flock (candidate, LOCK_EX | LOCK_NB) == 0)
-        {
-            fd = candidate;
-            reentries = 1;
-            return true;
-        }
+            return candidate;
         if (errno != EWOULDBLOCK && errno != EINTR)
             break;
         if (timeoutMs >= 0 && juce::Time::getMillisecondCounter() >= end)
@@ -48,17 +28,13 @@ bool InstanceLock::enter (int timeoutMs)
     }
 
     ::close (candidate);
-    return false;
+    return -1;
 }
 
-void InstanceLock::exit()
+void InstanceLock::release()
 {
-    if (fd < 0 || --reentries > 0)
-        return;
-
     ::flock (fd, LOCK_UN);
     ::close (fd);
-    fd = -1;
 }
 
 } // namespace Tazu

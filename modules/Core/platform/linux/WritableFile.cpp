@@ -21,14 +21,8 @@ namespace
     }
 } // namespace
 
-WritableFile::~WritableFile()
+FileError WritableFile::openNew (const juce::File& file)
 {
-    close();
-}
-
-FileError WritableFile::createNew (const juce::File& file)
-{
-    close();
     const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0)
         return errorOf (errno);
@@ -36,14 +30,8 @@ FileError WritableFile::createNew (const juce::File& file)
     return FileError::none;
 }
 
-size_t WritableFile::write (const void* data, size_t n, FileError& error)
+size_t WritableFile::writeSome (const void* data, size_t n, FileError& error)
 {
-    error = FileError::none;
-    if (! isOpen())
-    {
-        error = FileError::other;
-        return 0;
-    }
     for (;;)
     {
         const auto written = ::write ((int) handle, data, n);
@@ -74,13 +62,9 @@ bool WritableFile::setModifiedTime (juce::int64 ms)
     return isOpen() && ::futimens ((int) handle, times) == 0;
 }
 
-FileError WritableFile::close()
+FileError WritableFile::closeHandle()
 {
-    if (! isOpen())
-        return FileError::none;
-    const auto closed = ::close ((int) handle);
-    handle = invalid;
-    return closed == 0 ? FileError::none : errorOf (errno);
+    return ::close ((int) handle) == 0 ? FileError::none : errorOf (errno);
 }
 
 bool moveFileOver (const juce::File& file, const juce::File& target)

@@ -1,6 +1,5 @@
 #include "InstanceLock.h"
 
-#include "LockFiles.h"
 #include "WindowsText.h"
 
 namespace Tazu
@@ -19,48 +18,25 @@ namespace
     }
 } // namespace
 
-InstanceLock::InstanceLock (const juce::String& name) : lockFile (lockFileFor (name))
+int InstanceLock::acquire (int timeoutMs)
 {
-    mutexName = name;
-}
-
-InstanceLock::~InstanceLock()
-{
-    reentries = 1;
-    exit();
-}
-
-bool InstanceLock::enter (int timeoutMs)
-{
-    if (fd >= 0)
-    {
-        ++reentries;
-        return true;
-    }
-
     windows::OwnedHandle mutex (createMutex (mutexName));
     if (! mutex)
-        return false;
+        return -1;
 
     // A holder that died leaves the mutex abandoned, which hands it on.
     const auto waited = WaitForSingleObject (mutex.handle, timeoutMs < 0 ? INFINITE : (DWORD) timeoutMs);
     if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED)
-        return false;
+        return -1;
 
-    fd = windows::toSlot (mutex.release());
-    reentries = 1;
-    return true;
+    return windows::toSlot (mutex.release());
 }
 
-void InstanceLock::exit()
+void InstanceLock::release()
 {
-    if (fd < 0 || --reentries > 0)
-        return;
-
     const auto handle = windows::fromSlot (fd);
     ReleaseMutex (handle);
     CloseHandle (handle);
-    fd = -1;
 }
 
 } // namespace Tazu

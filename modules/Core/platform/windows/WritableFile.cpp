@@ -21,14 +21,8 @@ namespace
     }
 } // namespace
 
-WritableFile::~WritableFile()
+FileError WritableFile::openNew (const juce::File& file)
 {
-    close();
-}
-
-FileError WritableFile::createNew (const juce::File& file)
-{
-    close();
     const auto h = CreateFileW (windows::wide (file.getFullPathName()).c_str(), GENERIC_WRITE | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return errorOf (GetLastError());
@@ -36,15 +30,9 @@ FileError WritableFile::createNew (const juce::File& file)
     return FileError::none;
 }
 
-size_t WritableFile::write (const void* data, size_t n, FileError& error)
+size_t WritableFile::writeSome (const void* data, size_t n, FileError& error)
 {
-    error = FileError::none;
     DWORD written = 0;
-    if (! isOpen())
-    {
-        error = FileError::other;
-        return 0;
-    }
     if (! WriteFile (asHandle (handle), data, (DWORD) juce::jmin (n, (size_t) (1u << 30)), &written, nullptr))
     {
         error = errorOf (GetLastError());
@@ -69,13 +57,9 @@ bool WritableFile::setModifiedTime (juce::int64 ms)
     return isOpen() && SetFileTime (asHandle (handle), nullptr, nullptr, &modified);
 }
 
-FileError WritableFile::close()
+FileError WritableFile::closeHandle()
 {
-    if (! isOpen())
-        return FileError::none;
-    const auto closed = CloseHandle (asHandle (handle));
-    handle = invalid;
-    return closed ? FileError::none : errorOf (GetLastError());
+    return CloseHandle (asHandle (handle)) ? FileError::none : errorOf (GetLastError());
 }
 
 bool moveFileOver (const juce::File& file, const juce::File& target)
