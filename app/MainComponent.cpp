@@ -60,6 +60,7 @@ MainComponent::MainComponent (Tazu::JsonFile& settingsIn, std::unique_ptr<AppBeh
     loginDialog.headerColour = GuiPalette::modalTitle;
     loginDialog.setBackdrop (loginDialog.backgroundColour.withMultipliedBrightness (0.5f), 0);
     loginDialog.setName ("Sign in to Tazu");
+    dialog.setComponentID (dialogId);
     loginDialog.submitButton.iconSpec = Tazu::LoginIcons::loginSignUp();
     loginDialog.submitButton.setButtonText ("Sign in");
     loginDialog.busyText = "Logging you in.\n\nPlease wait.";

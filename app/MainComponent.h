@@ -152,26 +152,19 @@ public:
     /** The outside world of this session, handed to the controller and the views. */
     AppBehaviour& getBehaviour() noexcept { return *behaviour; }
 
-    //==============================================================================
-    // What window tests look at that is no child view of this component (the views they
-    // find among its children): the session, the dialogs while hidden, what is lent to
-    // them, the account menu. The controller, the menu and the views are handed what they
-    // use by reference and read none of these.
-    Tazu::ServerLogin& getServerLogin() noexcept { return serverLogin; }
+    /** The component ID of the one message dialog (window tests find it by it). */
+    static constexpr const char* dialogId = "dialog";
+
+    /** The product manager of the session. */
     ProductManager& getProductManager() noexcept { return productManager; }
-    Tazu::ModalDialog& getDialog() noexcept { return dialog; }
-    Tazu::ModalLogin& getLoginDialog() noexcept { return loginDialog; }
-    Tazu::MarkdownViewerComponent& getEulaViewer() noexcept { return eulaViewer; }
-    juce::ToggleButton& getEulaTickBox() noexcept { return eulaTickBox; }
-    juce::ProgressBar& getProgressBar() noexcept { return progressBar; }
-    double getProgress() const noexcept { return progress; }
-    /** The account menu, made (with the log window) on the first call. */
-    AccountMenu& getAccountMenu();
 
     /** The account menu (the avatar's click). */
     void showAccountMenu();
 
 private:
+    /** The account menu, made (with the log window) on the first call. */
+    AccountMenu& getAccountMenu();
+
     // Session flow (MainComponentSession.cpp).
     void parseCommandLine();
     bool checkWriteAccess();

@@ -4,6 +4,7 @@
 #include <LoggingWindow.h>
 #include <MainComponent.h>
 #include <MainWindow.h>
+#include <MenuItemPress.h>
 #include <SettingsKeys.h>
 #include <controller/AccountMenu.h>
 
@@ -192,7 +193,11 @@ TEST_F (MainWindowTest, TheLogWindowIsMadeByTheAccountMenuWithEveryEarlierLine)
     const auto earlier = log->getEntries();
     ASSERT_FALSE (earlier.isEmpty()) << "the start-up logs";
 
-    auto& menu = main->getAccountMenu();
+    // The avatar's click makes the account menu, and the log window with it.
+    main->showAccountMenu();
+    ASSERT_TRUE (TazuTest::pumpUntil ([]
+                                      { return juce::Component::getCurrentlyModalComponent() != nullptr; },
+                                      3000));
     auto* logWindow = dynamic_cast<Tazu::LoggingWindow*> (log->getExistingWindow());
     ASSERT_NE (logWindow, nullptr);
     EXPECT_EQ (logWindow->getName(), "Tazu Dorvo logging window");
@@ -201,7 +206,14 @@ TEST_F (MainWindowTest, TheLogWindowIsMadeByTheAccountMenuWithEveryEarlierLine)
     for (int i = 0; i < earlier.size(); ++i)
         EXPECT_EQ (logWindow->getShownEntries()[i].text, earlier[i].text);
 
-    menu.perform (AccountMenu::showLogWindow);
-    EXPECT_TRUE (logWindow->isVisible());
-    EXPECT_EQ (&main->getAccountMenu(), &menu);
+    ASSERT_TRUE (TazuTest::pressMenuItem ("Show log window"));
+    EXPECT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return logWindow->isVisible(); },
+                                      3000));
+    main->showAccountMenu(); // again: the same menu, no second log window
+    ASSERT_TRUE (TazuTest::pumpUntil ([]
+                                      { return juce::Component::getCurrentlyModalComponent() != nullptr; },
+                                      3000));
+    EXPECT_EQ (log->getExistingWindow(), logWindow);
+    juce::PopupMenu::dismissAllActiveMenus();
 }

@@ -5,6 +5,9 @@
 #include <SettingsKeys.h>
 
 #include <LoggingWindow.h>
+#include <MarkdownViewer.h>
+#include <MenuItemPress.h>
+#include <ModalDialog.h>
 
 namespace
 {
@@ -27,7 +30,9 @@ protected:
         main->setVisible (true);
         pump (1500); // the session flow settles at the sign-in form
 
-        menu = std::make_unique<AccountMenu> (*main, main->getBehaviour(), *main, main->getDialog(), main->getEulaViewer(), Tazu::getLogWindow (*main));
+        // A menu of the test's own beside the main component's, with a dialog and viewer
+        // of its own: the main component's are looked at through its avatar's menu.
+        menu = std::make_unique<AccountMenu> (*main, main->getBehaviour(), *main, ownDialog, ownViewer, Tazu::getLogWindow (*main));
     }
 
     void TearDown() override
@@ -53,19 +58,39 @@ protected:
     GUI_LookAndFeel lookAndFeel;
     std::unique_ptr<Tazu::JsonFile> settings;
     std::unique_ptr<MainComponent> main;
+    Tazu::ModalDialog ownDialog { {}, {}, {} };
+    Tazu::MarkdownViewerComponent ownViewer;
     std::unique_ptr<AccountMenu> menu;
+
+    /** The main component's message dialog while it is shown, else null. */
+    Tazu::ModalDialog* mainDialog()
+    {
+        for (auto* modal : Tazu::Modal::getOpenModals())
+            if (auto* d = dynamic_cast<Tazu::ModalDialog*> (modal); d != nullptr && d->getComponentID() == MainComponent::dialogId && main->isParentOf (d))
+                return d;
+        return nullptr;
+    }
 };
 } // namespace
 
 TEST_F (ShellAccountMenuTest, LicensingInformationInTheMainComponentsDialog)
 {
-    auto& dialog = main->getDialog();
-    auto& viewer = main->getEulaViewer();
-    menu->perform (AccountMenu::showLicensingInformationItem);
+    main->showAccountMenu();
+    ASSERT_TRUE (TazuTest::pumpUntil ([]
+                                      { return juce::Component::getCurrentlyModalComponent() != nullptr; },
+                                      3000));
+    ASSERT_TRUE (TazuTest::pressMenuItem ("Show Licensing Information"));
     ASSERT_TRUE (TazuTest::pumpUntil ([&]
-                                      { return dialog.isShown() && dialog.getTitle() == "Licensing Information"; },
+                                      { return mainDialog() != nullptr && mainDialog()->getTitle() == "Licensing Information"; },
                                       3000));
     pump (200);
+    auto& dialog = *mainDialog();
+    Tazu::MarkdownViewerComponent* found = nullptr;
+    for (auto* child : dialog.getChildren())
+        if (auto* v = dynamic_cast<Tazu::MarkdownViewerComponent*> (child))
+            found = v;
+    ASSERT_NE (found, nullptr) << "no licensing text in the dialog";
+    auto& viewer = *found;
 
     // What the account menu set after asking survives the dialog's posted opening.
     EXPECT_EQ (dialog.margins, juce::BorderSize<int> (90, 50, 50, 50));

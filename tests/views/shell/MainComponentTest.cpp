@@ -1,3 +1,4 @@
+#include "MainWindowFixture.h"
 #include <GUI_LoadingScreen.h>
 #include <Logging.h>
 #include <MainComponent.h>
@@ -15,52 +16,9 @@
 namespace
 {
 /** A MainComponent in a window on the private display, against the local service. */
-class MainComponentTest : public ViewsTest::ViewsFixture
+class MainComponentTest : public ShellTest::MainWindowFixture
 {
 protected:
-    void TearDown() override
-    {
-        if (window != nullptr)
-            window->clearContentComponent();
-        main = nullptr;
-        window.reset();
-        ViewsFixture::TearDown();
-    }
-
-    /** Opens the main component; with the agreement accepted unless told otherwise. */
-    MainComponent& open (bool eulaAccepted = true)
-    {
-        if (eulaAccepted)
-            Tazu::Settings::write (settings(), Tazu::Settings::eulaVersion, MainComponent::eulaHash (MainComponent::eulaText()));
-        window = std::make_unique<juce::DocumentWindow> ("test", juce::Colours::black, 0, true);
-        auto behaviour = mainBehaviour();
-        recording = behaviour.get();
-        main = new MainComponent (settings(), std::move (behaviour));
-        window->setContentOwned (main, false);
-        window->setBounds (0, 0, 1113, 800);
-        window->setVisible (true);
-        return *main;
-    }
-
-    /** Signs in through the form, as the user would, and waits for the catalogue. */
-    bool signInThroughForm()
-    {
-        auto& form = main->getLoginDialog();
-        if (! pumpUntil ([&]
-                         { return form.isShown(); }))
-            return false;
-        form.emailField.editor.setText (service().username(), true);
-        form.passwordField.editor.setText (service().password(), true);
-        form.submitButton.triggerClick();
-        if (! pumpUntil ([&]
-                         { return ! MainParts::contentViews (*main).isEmpty() && ! form.isShown(); },
-                         15000))
-            return false;
-        // The sidebar selects the stored family once it has rebuilt.
-        return pumpUntil ([&]
-                          { return MainParts::contentViews (*main)[0]->isVisible(); });
-    }
-
     /** Waits until the start-up scans have given every product a state. */
     bool waitForStates()
     {
@@ -74,29 +32,20 @@ protected:
                           20000);
     }
 
-    Tazu::ModalDialog& dialog() { return main->getDialog(); }
+    /** The progress bar lent to the message dialog; null while it is not. */
+    juce::ProgressBar* progressBar() { return inDialog<juce::ProgressBar>(); }
 
-    /** A press of a dialog button, as a click: handled once the message loop ran. */
-    void press (int index)
+    /** The share a progress bar shows, as it tells assistive technology. */
+    static double progressOf (juce::ProgressBar& bar)
     {
-        dialog().getButton (index).triggerClick();
-        pump (100);
+        auto* handler = bar.getAccessibilityHandler();
+        if (handler == nullptr || handler->getValueInterface() == nullptr)
+        {
+            ADD_FAILURE() << "the progress bar tells no value";
+            return -1.0;
+        }
+        return handler->getValueInterface()->getCurrentValue();
     }
-
-    /** The dialog after the posted opening ran. */
-    bool dialogShows (const juce::String& title)
-    {
-        return pumpUntil ([&]
-                          { return dialog().isShown() && dialog().getTitle() == title; },
-                          5000);
-    }
-
-    std::unique_ptr<juce::DocumentWindow> window;
-    MainComponent* main = nullptr;
-    RecordingBehaviour* recording = nullptr; // the main component's
-
-    /** The return values the main component asked to quit with. */
-    std::vector<int> quitCodes() const { return recording->quits(); }
 };
 
 //==============================================================================
@@ -145,7 +94,7 @@ TEST_F (MainComponentTest, ShowViewRefusesToLeaveTheSettingsWhileALibraryFolderI
 
     for (const int index : { 0, -1 })
     {
-        dialog().hide();
+        hideDialog();
         m.showView (index);
         ASSERT_TRUE (dialogShows ("Error")) << index << " [" << dialog().getTitle() << "] settings " << MainParts::settingsFrame (m).isVisible() << " available " << manager.isContentFolderAvailable (family) << " " << family;
         EXPECT_EQ (dialog().getMessage(), "Please set a valid library folder for " + family);
@@ -155,10 +104,10 @@ TEST_F (MainComponentTest, ShowViewRefusesToLeaveTheSettingsWhileALibraryFolderI
         EXPECT_FALSE (MainParts::queueView (m)->isVisible());
     }
 
-    dialog().hide();
+    hideDialog();
     m.showView (-2); // choosing the settings again is never refused
     pump (100);
-    EXPECT_FALSE (dialog().isShown());
+    EXPECT_FALSE (dialogIsShown());
 
     manager.setLibraryFolder (family, goodFolder, false);
     m.showView (0);
@@ -189,32 +138,34 @@ TEST_F (MainComponentTest, EachActionMessageHasItsEffect)
     EXPECT_EQ (dialog().getMessage(), "Installing Welko 2.4.1");
     EXPECT_TRUE (dialog().getButtonNames().isEmpty());
     m.actionListenerCallback ("install:finished");
-    EXPECT_FALSE (dialog().isShown());
+    EXPECT_FALSE (dialogIsShown());
 
     // A notice that ends before its dialog opened stays closed, a question does not.
     m.actionListenerCallback ("install:start:Quick 1.0");
     m.showDialog ("Question", "Still asked?", "No|Yes");
     m.actionListenerCallback ("install:finished");
     ASSERT_TRUE (dialogShows ("Question"));
-    dialog().hide();
+    hideDialog();
     m.actionListenerCallback ("firstrun:start");
     m.actionListenerCallback ("firstrun:end");
     pump (200);
-    EXPECT_FALSE (dialog().isShown());
+    EXPECT_FALSE (dialogIsShown());
 
     m.actionListenerCallback ("firstrun:start");
     ASSERT_TRUE (dialogShows ("First Run"));
     EXPECT_EQ (dialog().getMessage(), "Checking existing expansions, please wait a moment.");
-    EXPECT_EQ (m.getProgressBar().getParentComponent(), &dialog());
-    EXPECT_EQ (m.getProgressBar().getBounds().getWidth(), 400);
-    EXPECT_EQ (m.getProgressBar().getBounds().getHeight(), 25);
+    auto* bar = progressBar();
+    ASSERT_NE (bar, nullptr) << "no progress bar in the dialog";
+    EXPECT_EQ (bar->getParentComponent(), &dialog());
+    EXPECT_EQ (bar->getBounds().getWidth(), 400);
+    EXPECT_EQ (bar->getBounds().getHeight(), 25);
     m.actionListenerCallback ("firstrun:status:0.25");
-    EXPECT_DOUBLE_EQ (m.getProgress(), 0.25);
+    EXPECT_DOUBLE_EQ (progressOf (*bar), 0.25);
     m.actionListenerCallback ("firstrun:status:no number");
-    EXPECT_DOUBLE_EQ (m.getProgress(), 0.0);
+    EXPECT_DOUBLE_EQ (progressOf (*bar), 0.0);
     m.actionListenerCallback ("firstrun:end");
-    EXPECT_FALSE (dialog().isShown());
-    EXPECT_EQ (m.getProgressBar().getParentComponent(), nullptr);
+    EXPECT_FALSE (dialogIsShown());
+    EXPECT_EQ (bar->getParentComponent(), nullptr);
 
     const auto text = "Failed to download *Welko Deep Pads*.\n\nTazu Dorvo can not create files in *" + folder + "*.";
     m.actionListenerCallback ("permission_error:" + folder + ":" + text);
@@ -223,33 +174,34 @@ TEST_F (MainComponentTest, EachActionMessageHasItsEffect)
     EXPECT_EQ (dialog().getButtonNames(), juce::StringArray ({ "OK" }));
 
     m.actionListenerCallback ("verifycontent:ok");
-    EXPECT_FALSE (dialog().isShown());
+    EXPECT_FALSE (dialogIsShown());
     EXPECT_FALSE (MainParts::settingsFrame (m).isVisible());
     m.showDialog ("Setup", "Creating library folders", {});
     ASSERT_TRUE (dialogShows ("Setup"));
     m.actionListenerCallback ("verifycontent:fail: /some/folder");
-    EXPECT_FALSE (dialog().isShown());
+    EXPECT_FALSE (dialogIsShown());
     EXPECT_TRUE (MainParts::settingsFrame (m).isVisible());
 
     m.actionListenerCallback ("not a message");
     pump (100);
-    EXPECT_FALSE (dialog().isShown());
+    EXPECT_FALSE (dialogIsShown());
 
-    auto& form = m.getLoginDialog();
     m.actionListenerCallback ("show_login");
-    EXPECT_TRUE (form.isShown());
+    ASSERT_TRUE (formIsShown());
+    auto& form = *this->form();
     EXPECT_EQ (form.emailField.editor.getText(), juce::String (service().username()));
     EXPECT_TRUE (form.passwordField.editor.getText().isEmpty());
     m.actionListenerCallback ("hide_login");
     EXPECT_FALSE (form.isShown());
 
     // Sign-out: the stored session goes at once; "Login again" opens the form.
-    const auto cookieFile = m.getServerLogin().getCookieFile();
+    const auto cookieFile = storedLogin()->getCookieFile();
+    ASSERT_TRUE (cookieFile.existsAsFile()) << "signed in, the session is stored";
     m.actionListenerCallback ("logout");
     ASSERT_TRUE (dialogShows ("Logout"));
     EXPECT_EQ (dialog().getMessage(), "Logout successful.");
     EXPECT_EQ (dialog().getButtonNames(), juce::StringArray ({ "Login again", "Exit" }));
-    EXPECT_FALSE (m.getServerLogin().hasStoredSession());
+    EXPECT_FALSE (storedLogin()->hasStoredSession()) << "the next start finds no session";
     EXPECT_FALSE (cookieFile.existsAsFile());
     press (0);
     EXPECT_TRUE (pumpUntil ([&]
@@ -285,9 +237,7 @@ TEST_F (MainComponentTest, LoadDataRereadsTheCatalogueAndNamesTheAccountInTheAva
 TEST_F (MainComponentTest, DialogHelpersReachOnlyTheMainComponentAboveTheirOrigin)
 {
     auto& m = open();
-    ASSERT_TRUE (pumpUntil ([&]
-                            { return m.getLoginDialog().isShown(); }));
-    m.getLoginDialog().hide();
+    ASSERT_TRUE (closeSignInForm());
 
     juce::Component inside, elsewhere; // elsewhere: a window of its own
     m.addChildComponent (inside);
@@ -308,7 +258,7 @@ TEST_F (MainComponentTest, DialogHelpersReachOnlyTheMainComponentAboveTheirOrigi
                             { return answersInside == 1; }));
     pump (100);
     EXPECT_EQ (answersElsewhere, 0);
-    EXPECT_FALSE (dialog().isShown());
+    EXPECT_FALSE (dialogIsShown());
 
     MainComponent::showErrorFrom (&inside, "from inside");
     EXPECT_TRUE (dialogShows ("Error"));
@@ -328,12 +278,12 @@ TEST_F (MainComponentTest, AFailedCatalogueRequestAsksToSignInAgainOrToTryAgain)
     service()->expireSessions();
     m.actionListenerCallback ("load_data");
     ASSERT_TRUE (pumpUntil ([&]
-                            { return m.getLoginDialog().isShown(); },
+                            { return formIsShown(); },
                             15000))
         << "no sign-in form\n"
         << logText();
     EXPECT_TRUE (logText().contains ("ERR  - Product catalog request failed: the session has expired (HTTP 403)")) << logText();
-    EXPECT_FALSE (dialog().isShown());
+    EXPECT_FALSE (dialogIsShown());
     ASSERT_TRUE (signInThroughForm()) << "signing in again loads the catalogue";
 
     struct Case
@@ -352,13 +302,13 @@ TEST_F (MainComponentTest, AFailedCatalogueRequestAsksToSignInAgainOrToTryAgain)
         const auto fault = service()->addFault (c.fault);
         m.actionListenerCallback ("load_data");
         ASSERT_TRUE (pumpUntil ([&]
-                                { return dialog().isShown() && dialog().getTitle() == "Error"; },
+                                { return dialogIsShown() && dialog().getTitle() == "Error"; },
                                 25000))
             << logText();
         EXPECT_TRUE (dialog().getMessage().contains (c.reason)) << dialog().getMessage();
         EXPECT_TRUE (logText().contains ("ERR  - Product catalog request failed: ")) << logText();
         EXPECT_EQ (dialog().getButtonNames(), juce::StringArray ({ "Exit", "Try again" }));
-        EXPECT_FALSE (m.getLoginDialog().isShown());
+        EXPECT_FALSE (formIsShown());
         EXPECT_TRUE (MainParts::contentViews (m).isEmpty());
 
         // The service is back: "Try again" loads the catalogue.
@@ -368,7 +318,7 @@ TEST_F (MainComponentTest, AFailedCatalogueRequestAsksToSignInAgainOrToTryAgain)
                                 { return MainParts::contentViews (m).size() == 3; },
                                 15000))
             << logText();
-        EXPECT_FALSE (dialog().isShown());
+        EXPECT_FALSE (dialogIsShown());
     }
     EXPECT_TRUE (quitCodes().empty());
 }
@@ -434,14 +384,19 @@ TEST_F (MainComponentTest, QuittingWhileIdleDownloadingOrInstalling)
 TEST_F (MainComponentTest, DialogsOpenAfterTheCallerReturnedAndAReplacedOneDropsItsAction)
 {
     auto& m = open();
-    ASSERT_TRUE (pumpUntil ([&]
-                            { return m.getLoginDialog().isShown(); }));
-    m.getLoginDialog().hide();
+    ASSERT_TRUE (closeSignInForm());
+    // Found once shown; then given another geometry, which the next request sets back.
+    MainComponent::showErrorFrom (&m, "Found");
+    ASSERT_TRUE (dialogShows ("Error"));
+    hideDialog();
+    dialog().margins = {};
+    dialog().footerInset = 0;
+    dialog().setButtonHeight (10);
 
     std::vector<juce::String> answers;
     m.showDialog ("First", "One", "A|B", [&] (int i)
                   { answers.push_back ("first " + juce::String (i)); });
-    EXPECT_FALSE (dialog().isShown());
+    EXPECT_FALSE (dialogIsShown());
     EXPECT_EQ (dialog().margins, juce::BorderSize<int> (120, 80, 36, 80)) << "geometry at once";
     EXPECT_EQ (dialog().footerInset, 36);
     EXPECT_EQ (dialog().getButtonHeight(), 35);
@@ -449,7 +404,7 @@ TEST_F (MainComponentTest, DialogsOpenAfterTheCallerReturnedAndAReplacedOneDrops
     bool hiddenWhenCalled = false;
     m.showDialog ("Second", "Install all for *{name}*?", " Keep | Uninstall ", [&] (int i)
                   {
-                      hiddenWhenCalled = ! dialog().isShown();
+                      hiddenWhenCalled = ! dialogIsShown();
                       answers.push_back ("second " + juce::String (i)); },
                   false,
                   { { "name", "Welko" } });
@@ -469,7 +424,7 @@ TEST_F (MainComponentTest, DialogsOpenAfterTheCallerReturnedAndAReplacedOneDrops
     EXPECT_TRUE (answers.empty());
     pump (100);
     EXPECT_EQ (answers, std::vector<juce::String> { "skipped 2" });
-    EXPECT_FALSE (dialog().isShown());
+    EXPECT_FALSE (dialogIsShown());
 
     // Found from a child; nothing from a component outside.
     juce::Component child;
@@ -477,11 +432,11 @@ TEST_F (MainComponentTest, DialogsOpenAfterTheCallerReturnedAndAReplacedOneDrops
     MainComponent::showErrorFrom (&child, "Broken");
     ASSERT_TRUE (dialogShows ("Error"));
     EXPECT_EQ (dialog().getMessage(), "Broken");
-    dialog().hide();
+    hideDialog();
     juce::Component outside;
     MainComponent::showErrorFrom (&outside, "Never");
     pump (100);
-    EXPECT_FALSE (dialog().isShown());
+    EXPECT_FALSE (dialogIsShown());
     m.removeChildComponent (&child);
 
     // With "/confirmDestructive" off a confirmation runs its last button.
@@ -492,7 +447,7 @@ TEST_F (MainComponentTest, DialogsOpenAfterTheCallerReturnedAndAReplacedOneDrops
         juce::String ("/confirmDestructive"));
     pump (100);
     EXPECT_EQ (answers.back(), "confirm 1");
-    EXPECT_FALSE (dialog().isShown());
+    EXPECT_FALSE (dialogIsShown());
 }
 
 TEST_F (MainComponentTest, ADialogOwnedByItsActionGoesAfterThePressWasHandled)
@@ -527,16 +482,18 @@ TEST_F (MainComponentTest, AContentMoveShowsItsBarAndClosesAtTheEnd)
         ASSERT_TRUE (dialogShows ("Move Content"));
         EXPECT_EQ (dialog().getMessage(), "Moving content folder, please wait a moment.");
         EXPECT_TRUE (dialog().getButtonNames().isEmpty());
-        EXPECT_EQ (m.getProgressBar().getParentComponent(), &dialog());
-        EXPECT_EQ (m.getProgressBar().getWidth(), 400);
-        EXPECT_EQ (m.getProgressBar().getHeight(), 25);
+        auto* bar = progressBar();
+        ASSERT_NE (bar, nullptr) << "no progress bar in the dialog";
+        EXPECT_EQ (bar->getParentComponent(), &dialog());
+        EXPECT_EQ (bar->getWidth(), 400);
+        EXPECT_EQ (bar->getHeight(), 25);
 
         m.taskStateChanged (Task::moveContentFolder, State::progress, 0.5f);
-        EXPECT_DOUBLE_EQ (m.getProgress(), 0.5);
+        EXPECT_DOUBLE_EQ (progressOf (*bar), 0.5);
 
         m.taskStateChanged (Task::moveContentFolder, State::finished, 0.0f);
-        EXPECT_FALSE (dialog().isShown());
-        EXPECT_EQ (m.getProgressBar().getParentComponent(), nullptr);
+        EXPECT_FALSE (dialogIsShown());
+        EXPECT_EQ (bar->getParentComponent(), nullptr);
     }
 }
 
@@ -546,13 +503,17 @@ TEST_F (MainComponentTest, TheLicenceAgreementAsksUntilTickedAndSignsInOnce)
     auto& m = open (false);
     ASSERT_TRUE (dialogShows ("EULA"));
     EXPECT_EQ (dialog().getButtonNames(), juce::StringArray ({ "Decline", "Proceed" }));
-    EXPECT_EQ (m.getEulaViewer().getParentComponent(), &dialog());
-    EXPECT_EQ (m.getEulaViewer().getTitle(), "End User License Agreement");
-    EXPECT_EQ (m.getEulaViewer().getWidth(), m.getWidth() - 400);
-    EXPECT_EQ (m.getEulaViewer().getHeight(), m.getHeight() - 400);
-    EXPECT_EQ (m.getEulaTickBox().getButtonText(), "I accept the terms in the License Agreement");
-    EXPECT_EQ (m.getEulaTickBox().getWidth(), m.getWidth() - 800);
-    EXPECT_FALSE (m.getEulaTickBox().getToggleState());
+    auto* viewer = inDialog<Tazu::MarkdownViewerComponent>();
+    auto* tickBox = inDialog<juce::ToggleButton>();
+    ASSERT_NE (viewer, nullptr) << "no licence text in the dialog";
+    ASSERT_NE (tickBox, nullptr) << "no tick box in the dialog";
+    EXPECT_EQ (viewer->getParentComponent(), &dialog());
+    EXPECT_EQ (viewer->getTitle(), "End User License Agreement");
+    EXPECT_EQ (viewer->getWidth(), m.getWidth() - 400);
+    EXPECT_EQ (viewer->getHeight(), m.getHeight() - 400);
+    EXPECT_EQ (tickBox->getButtonText(), "I accept the terms in the License Agreement");
+    EXPECT_EQ (tickBox->getWidth(), m.getWidth() - 800);
+    EXPECT_FALSE (tickBox->getToggleState());
     EXPECT_EQ (dialog().margins, juce::BorderSize<int> (90, 50, 50, 50));
 
     // Proceed without the tick: the error, then the agreement again.
@@ -560,20 +521,21 @@ TEST_F (MainComponentTest, TheLicenceAgreementAsksUntilTickedAndSignsInOnce)
     ASSERT_TRUE (dialogShows ("EULA"));
     ASSERT_TRUE (pumpUntil ([&]
                             { return dialog().getMessage() == "You must accept the EULA to continue"; }));
-    EXPECT_EQ (m.getEulaViewer().getParentComponent(), nullptr);
+    EXPECT_EQ (viewer->getParentComponent(), nullptr);
     press (0);
     ASSERT_TRUE (pumpUntil ([&]
-                            { return dialog().isShown() && m.getEulaViewer().getParentComponent() == &dialog(); }));
+                            { return dialogIsShown() && viewer->getParentComponent() == &dialog(); }));
     EXPECT_EQ (Tazu::Settings::read (settings(), Tazu::Settings::eulaVersion), 0);
 
-    m.getEulaTickBox().setToggleState (true, juce::sendNotification);
+    EXPECT_EQ (inDialog<juce::ToggleButton>(), tickBox) << "the same tick box again";
+    tickBox->setToggleState (true, juce::sendNotification);
     press (1);
     EXPECT_EQ (Tazu::Settings::read (settings(), Tazu::Settings::eulaVersion), MainComponent::eulaHash (MainComponent::eulaText()));
     Tazu::JsonFile stored (dataFile ("settings.json"));
     EXPECT_EQ (Tazu::Settings::read (stored, Tazu::Settings::eulaVersion), MainComponent::eulaHash (MainComponent::eulaText())) << "saved";
     EXPECT_TRUE (pumpUntil ([&]
-                            { return m.getLoginDialog().isShown(); }));
-    EXPECT_EQ (m.getEulaViewer().getParentComponent(), nullptr);
+                            { return formIsShown(); }));
+    EXPECT_EQ (viewer->getParentComponent(), nullptr);
     EXPECT_FALSE (dialog().onLayout);
     EXPECT_TRUE (quitCodes().empty());
 }
@@ -590,9 +552,8 @@ TEST_F (MainComponentTest, DecliningTheLicenceAgreementQuits)
 TEST_F (MainComponentTest, AFailedFormSignInShowsTheReasonAndClearsThePassword)
 {
     auto& m = open();
-    auto& form = m.getLoginDialog();
-    ASSERT_TRUE (pumpUntil ([&]
-                            { return form.isShown(); }));
+    ASSERT_NE (waitForForm(), nullptr);
+    auto& form = *this->form();
     form.emailField.editor.setText (service().username(), true);
     form.passwordField.editor.setText ("wrong password", true);
     form.submitButton.triggerClick();
@@ -634,9 +595,7 @@ namespace
 TEST_F (MainComponentTest, ScreenshotOfTheLoadingScreen)
 {
     auto& m = open();
-    ASSERT_TRUE (pumpUntil ([&]
-                            { return m.getLoginDialog().isShown(); }));
-    m.getLoginDialog().hide();
+    ASSERT_TRUE (closeSignInForm());
     m.showView (0); // no family view before the first catalogue
     ASSERT_TRUE (MainParts::loadingScreen (m).isVisible());
     pump (200);
@@ -723,9 +682,8 @@ TEST_F (MainComponentTest, ASignInThatTakesLongNeverHoldsTheMessageThread)
     service()->addFault (slow);
 
     auto& m = open();
-    auto& form = m.getLoginDialog();
-    ASSERT_TRUE (pumpUntil ([&]
-                            { return form.isShown(); }));
+    ASSERT_NE (waitForForm(), nullptr);
+    auto& form = *this->form();
     form.emailField.editor.setText (service().username(), true);
     form.passwordField.editor.setText (service().password(), true);
     form.submitButton.triggerClick();
@@ -774,15 +732,22 @@ TEST_F (MainComponentTest, WithoutWriteAccessToTheMakersFolderOnlyExitIsLeft)
     maker.getParentDirectory().createDirectory();
     ASSERT_TRUE (maker.replaceWithText ("in the way"));
 
-    auto& m = open();
+    open();
     ASSERT_TRUE (dialogShows ("Error"));
     EXPECT_EQ (dialog().getMessage(),
                "Tazu Dorvo does not have write access to *" + maker.getFullPathName() + "*.\n\nPlease fix file permissions and restart Tazu Dorvo.");
     EXPECT_EQ (dialog().getButtonNames(), juce::StringArray ({ "Exit" }));
 
-    pump (500);
+    // The start-up work runs one message each: once a message posted now has run, so has
+    // all of it. An update check would have logged its start by then.
+    auto settled = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([settled]
+                                     { *settled = true; });
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return *settled; }));
+    EXPECT_FALSE (Tazu::Logging::getInstance()->getLogText().contains ("Checking for updates of Tazu Dorvo")) << "no update check";
     EXPECT_TRUE (service()->requestsTo ("/update/").empty()) << "no update check";
-    EXPECT_FALSE (m.getLoginDialog().isShown()) << "no sign-in";
+    EXPECT_FALSE (formIsShown()) << "no sign-in";
     EXPECT_TRUE (Tazu::Logging::getInstance()->getLogText().contains ("No write access to public documents folder: " + maker.getFullPathName()));
 
     press (0);

@@ -1,3 +1,4 @@
+#include "MainWindowFixture.h"
 #include <MainComponent.h>
 #include <MainParts.h>
 #include <SettingsKeys.h>
@@ -14,48 +15,13 @@ namespace
 {
 /** The main component's one dialog and its sign-in form in a window on the private
     display, against the local service. */
-class MainDialogs : public ViewsTest::ViewsFixture
+class MainDialogs : public ShellTest::MainWindowFixture
 {
 protected:
     void SetUp() override
     {
-        ViewsFixture::SetUp();
-        Tazu::Settings::write (settings(), Tazu::Settings::eulaVersion, MainComponent::eulaHash (MainComponent::eulaText()));
-        window = std::make_unique<juce::DocumentWindow> ("test", juce::Colours::black, 0, true);
-        main = new MainComponent (settings(), mainBehaviour()); // quits recorded
-        window->setContentOwned (main, false);
-        window->setBounds (0, 0, 1113, 800);
-        window->setVisible (true);
-    }
-
-    void TearDown() override
-    {
-        juce::PopupMenu::dismissAllActiveMenus();
-        window->clearContentComponent();
-        main = nullptr;
-        window.reset();
-        ViewsFixture::TearDown();
-    }
-
-    bool signInThroughForm()
-    {
-        auto& form = main->getLoginDialog();
-        if (! pumpUntil ([&]
-                         { return form.isShown(); }))
-            return false;
-        form.emailField.editor.setText (service().username(), true);
-        form.passwordField.editor.setText (service().password(), true);
-        form.submitButton.triggerClick();
-        return pumpUntil ([&]
-                          { return ! MainParts::contentViews (*main).isEmpty() && ! form.isShown() && MainParts::contentViews (*main)[0]->isVisible(); },
-                          15000);
-    }
-
-    bool dialogShows (const juce::String& title)
-    {
-        return pumpUntil ([&]
-                          { return dialog().isShown() && dialog().getTitle() == title; },
-                          5000);
+        MainWindowFixture::SetUp();
+        open();
     }
 
     /** A key as the window's peer gets it from the keyboard (Tab moves the focus there). */
@@ -80,8 +46,6 @@ protected:
         return std::string (typeid (*c).name()) + " \"" + c->getName().toStdString() + "\"";
     }
 
-    Tazu::ModalDialog& dialog() { return main->getDialog(); }
-
     /** The window's content as shown, to the shell's screenshot folder. */
     void saveSnapshot (const juce::String& name)
     {
@@ -91,20 +55,6 @@ protected:
         juce::FileOutputStream out (file);
         juce::PNGImageFormat().writeImageToStream (main->createComponentSnapshot (main->getLocalBounds()), out);
     }
-
-    /** The sign-in form that opens at start, closed, so the dialog is the one on top. */
-    bool closeSignInForm()
-    {
-        auto& form = main->getLoginDialog();
-        if (! pumpUntil ([&]
-                         { return form.isShown(); }))
-            return false;
-        form.hide();
-        return true;
-    }
-
-    std::unique_ptr<juce::DocumentWindow> window;
-    MainComponent* main = nullptr;
 };
 
 //==============================================================================
@@ -121,10 +71,10 @@ TEST_F (MainDialogs, ADialogOpensOnlyAfterTheCallerReturnedWithItsPlaceholdersFi
                                { answers.push_back (i); },
                                false,
                                { { "name", "Welko" } });
-    EXPECT_FALSE (dialog().isShown()); // posted, not run inside the call
+    EXPECT_FALSE (dialogIsShown()); // posted, not run inside the call
 
     ASSERT_TRUE (pumpUntil ([&]
-                            { return dialog().isShown(); },
+                            { return dialogIsShown(); },
                             5000));
     EXPECT_EQ (dialog().getTitle(), "Install All?");
     EXPECT_EQ (dialog().getMessage(), "Do you want to install all expansions for *Welko*?");
@@ -136,7 +86,7 @@ TEST_F (MainDialogs, ADialogOpensOnlyAfterTheCallerReturnedWithItsPlaceholdersFi
                             { return ! answers.empty(); },
                             2000));
     EXPECT_EQ (answers, std::vector<int> { 1 });
-    EXPECT_FALSE (dialog().isShown());
+    EXPECT_FALSE (dialogIsShown());
 }
 
 TEST_F (MainDialogs, AConfirmationAsksUnlessItsSettingIsOff)
@@ -175,7 +125,7 @@ TEST_F (MainDialogs, AConfirmationAsksUnlessItsSettingIsOff)
         if (c.asks)
         {
             ASSERT_TRUE (pumpUntil ([&]
-                                    { return dialog().isShown() && dialog().getTitle() == "Uninstall"; },
+                                    { return dialogIsShown() && dialog().getTitle() == "Uninstall"; },
                                     5000));
             EXPECT_TRUE (answers.empty());
             dialog().getButton (0).triggerClick();
@@ -190,7 +140,7 @@ TEST_F (MainDialogs, AConfirmationAsksUnlessItsSettingIsOff)
                                     { return ! answers.empty(); },
                                     2000));
             EXPECT_EQ (answers, std::vector<int> { 1 }); // the confirming (last) button
-            EXPECT_FALSE (dialog().isShown());
+            EXPECT_FALSE (dialogIsShown());
         }
     }
 }
@@ -200,14 +150,14 @@ TEST_F (MainDialogs, AnErrorIsTitledErrorWithOk)
     ASSERT_TRUE (closeSignInForm());
     main->getBehaviour().showError (*main, "Could not move *folder*");
     ASSERT_TRUE (pumpUntil ([&]
-                            { return dialog().isShown(); },
+                            { return dialogIsShown(); },
                             5000));
     EXPECT_EQ (dialog().getTitle(), "Error");
     EXPECT_EQ (dialog().getMessage(), "Could not move *folder*");
     EXPECT_EQ (dialog().getButtonNames(), juce::StringArray ({ "OK" }));
     dialog().getButton (0).triggerClick(); // no action: nothing to call
     EXPECT_TRUE (pumpUntil ([&]
-                            { return ! dialog().isShown(); },
+                            { return ! dialogIsShown(); },
                             2000));
 }
 
@@ -215,7 +165,7 @@ TEST_F (MainDialogs, ViewsRebuiltWhileADialogIsShownStayBelowItsOverlay)
 {
     ASSERT_TRUE (signInThroughForm());
     auto& m = *main;
-    m.getAccountMenu().perform (AccountMenu::showLicensingInformationItem);
+    ASSERT_TRUE (pickAccountMenuItem ("Show Licensing Information"));
     ASSERT_TRUE (dialogShows ("Licensing Information"));
 
     // The catalogue arrives again while the dialog is open: the views are made anew and
@@ -226,7 +176,7 @@ TEST_F (MainDialogs, ViewsRebuiltWhileADialogIsShownStayBelowItsOverlay)
                             { return before == nullptr && ! MainParts::contentViews (m).isEmpty() && MainParts::contentViews (m)[0]->isVisible(); },
                             30000));
     pump (200);
-    ASSERT_TRUE (dialog().isShown());
+    ASSERT_TRUE (dialogIsShown());
 
     EXPECT_EQ (m.getChildren().getLast(), &dialog().getWrapper()) << "the overlay is the topmost child";
     const auto avatarCentre = MainParts::avatar (m).getBounds().getCentre();
@@ -237,7 +187,7 @@ TEST_F (MainDialogs, ViewsRebuiltWhileADialogIsShownStayBelowItsOverlay)
 
     dialog().getButton (0).triggerClick();
     ASSERT_TRUE (pumpUntil ([&]
-                            { return ! dialog().isShown(); }));
+                            { return ! dialogIsShown(); }));
     EXPECT_EQ (m.getComponentAt (avatarCentre), &MainParts::avatar (m)) << "closed, the avatar is reachable again";
 }
 
@@ -245,42 +195,43 @@ TEST_F (MainDialogs, ADialogThatReplacesTheLicensingInformationGetsNeitherItsVie
 {
     ASSERT_TRUE (signInThroughForm());
     auto& m = *main;
-    m.getAccountMenu().perform (AccountMenu::showLicensingInformationItem);
+    ASSERT_TRUE (pickAccountMenuItem ("Show Licensing Information"));
     ASSERT_TRUE (dialogShows ("Licensing Information"));
-    ASSERT_EQ (m.getEulaViewer().getParentComponent(), &dialog());
+    auto* viewer = inDialog<Tazu::MarkdownViewerComponent>();
+    ASSERT_NE (viewer, nullptr) << "no licensing text in the dialog";
+    ASSERT_EQ (viewer->getParentComponent(), &dialog());
 
     // A download failure replaces it; then a question with two buttons.
     m.errorReported ("Failed to download \"Farnholt Tape Kits\".");
     ASSERT_TRUE (dialogShows ("Error"));
-    EXPECT_EQ (m.getEulaViewer().getParentComponent(), nullptr) << "the viewer stays lent to the next dialog";
+    EXPECT_EQ (viewer->getParentComponent(), nullptr) << "the viewer stays lent to the next dialog";
     m.showDialog ("Question", "Go on?", "No|Yes");
     ASSERT_TRUE (dialogShows ("Question"));
     pump (100);
     saveSnapshot ("shell-question-after-licensing");
-    EXPECT_EQ (m.getEulaViewer().getParentComponent(), nullptr);
+    EXPECT_EQ (viewer->getParentComponent(), nullptr);
     EXPECT_LT (dialog().getHeight(), m.getHeight() - 400) << "sized without the licence text";
     EXPECT_GT (dialog().getButton (1).getWidth(), 50) << "the confirming button has no size";
     EXPECT_EQ (dialog().getButton (1).getWidth(), dialog().getButton (0).getWidth());
     EXPECT_EQ (dialog().getButton (1).getHeight(), 35);
     dialog().getButton (1).triggerClick();
     ASSERT_TRUE (pumpUntil ([&]
-                            { return ! dialog().isShown(); }));
+                            { return ! dialogIsShown(); }));
 
     // The licensing information still shows its text when opened again.
-    m.getAccountMenu().perform (AccountMenu::showLicensingInformationItem);
+    ASSERT_TRUE (pickAccountMenuItem ("Show Licensing Information"));
     ASSERT_TRUE (dialogShows ("Licensing Information"));
-    EXPECT_EQ (m.getEulaViewer().getParentComponent(), &dialog());
+    EXPECT_EQ (viewer->getParentComponent(), &dialog());
     dialog().getButton (0).triggerClick();
     ASSERT_TRUE (pumpUntil ([&]
-                            { return ! dialog().isShown(); }));
-    EXPECT_EQ (m.getEulaViewer().getParentComponent(), nullptr);
+                            { return ! dialogIsShown(); }));
+    EXPECT_EQ (viewer->getParentComponent(), nullptr);
 }
 
 TEST_F (MainDialogs, TabAndReturnBehindTheSignInFormNeverReachTheAvatar)
 {
-    auto& form = main->getLoginDialog();
-    ASSERT_TRUE (pumpUntil ([&]
-                            { return form.isShown(); }));
+    ASSERT_NE (waitForForm(), nullptr);
+    auto& form = *this->form();
     form.emailField.editor.clear();
 
     // A click on an empty spot of the form focuses the form itself; then Tab, Return.
