@@ -28,6 +28,43 @@ protected:
 
     void shoot (const juce::String& name) { EXPECT_TRUE (ProgramDriver::screenshot (screenshotFile (name))); }
 
+    /** Waits until shown() is true, moving the pointer a pixel on the spot and back
+        meanwhile: a program that has read input into its X queue handles it only when
+        more input arrives (the toolkit's loop looks at that queue then), and so handles a
+        click while the pointer is still over its spot. */
+    static bool nudgeUntil (const juce::String& window, TazuTest::Point spot, const std::function<bool()>& shown, int timeoutMs = 30000)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        for (int i = 1; juce::Time::getMillisecondCounter() < end; ++i)
+        {
+            if (shown())
+                return true;
+            ProgramDriver::run ({ "xdotool", "mousemove", "--window", window, juce::String (spot.x + i % 2), juce::String (spot.y) });
+        }
+        return shown();
+    }
+
+    /** Waits until shown() is true after keys: the nudge is a press of Shift alone, which
+        leaves the pointer (and an open menu's highlight) where they are. */
+    static bool nudgeKeysUntil (const juce::String& window, const std::function<bool()>& shown, int timeoutMs = 30000)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        while (juce::Time::getMillisecondCounter() < end)
+        {
+            if (shown())
+                return true;
+            ProgramDriver::run ({ "xdotool", "key", "--window", window, "shift" });
+        }
+        return shown();
+    }
+
+    /** A click, then the wait until what it does has shown (nudgeUntil). */
+    static bool clickUntil (const juce::String& window, TazuTest::Point spot, const std::function<bool()>& shown, int timeoutMs = 30000)
+    {
+        ProgramDriver::click (window, spot.x, spot.y);
+        return nudgeUntil (window, spot, shown, timeoutMs);
+    }
+
     TazuTest::TempFolder folder;
     ProgramDriver program { juce::File (TAZU_DORVO_EXECUTABLE), folder / "home" };
 };
@@ -43,41 +80,52 @@ TEST_F (SessionProgram, LicenceSignInSignOutAndTheStoredSessionNextTime)
     ASSERT_TRUE (program.waitForLog ("Checking for updates of Tazu Dorvo", 10000));
     ASSERT_TRUE (program.waitForColour (window, Spot::eulaProceed, TazuTest::primaryGreen)) << "the licence agreement did not show";
     shoot ("program-licence-agreement");
-    ProgramDriver::click (window, Spot::eulaTick.x, Spot::eulaTick.y);
-    ProgramDriver::click (window, Spot::eulaProceed.x, Spot::eulaProceed.y);
+    // Ticked, the switch's knob is green at its right end.
+    ASSERT_TRUE (clickUntil (window, Spot::eulaTick, [&]
+                             { return program.waitForColour (window, { Spot::eulaTick.x + 10, Spot::eulaTick.y }, TazuTest::primaryGreen, true, 300); }))
+        << "the licence's tick box did not tick";
 
     // The sign-in form over the main window.
-    ASSERT_TRUE (program.waitForColour (window, Spot::signIn, TazuTest::primaryGreen)) << "the sign-in form did not show";
+    ASSERT_TRUE (clickUntil (window, Spot::eulaProceed, [&]
+                             { return program.waitForColour (window, Spot::signIn, TazuTest::primaryGreen, true, 300); }))
+        << "the sign-in form did not show";
     shoot ("program-sign-in-form");
     ProgramDriver::type (window, service().username());
     ProgramDriver::key (window, "Tab");
     ProgramDriver::type (window, service().password());
     ProgramDriver::key (window, "Return");
 
-    ASSERT_TRUE (program.waitForLog ("Start up time: ", 20000)) << program.logText();
+    ASSERT_TRUE (nudgeKeysUntil (window, [&]
+                                 { return program.waitForLog ("Start up time: ", 300); }))
+        << program.logText();
     shoot ("program-catalogue");
 
     // Sign out through the account menu behind the avatar (its last item).
     const auto beforeMenu = program.capture (window);
-    ProgramDriver::click (window, 1032, 71);
-    ASSERT_TRUE (program.waitForChange (window, { 912, 115, 150, 60 }, beforeMenu)) << "the account menu did not show";
+    ASSERT_TRUE (clickUntil (window, { 1032, 71 }, [&]
+                             { return program.waitForChange (window, { 912, 115, 150, 60 }, beforeMenu, 300); }))
+        << "the account menu did not show";
     shoot ("program-account-menu");
     ProgramDriver::key (window, "Up");
     ProgramDriver::key (window, "Return");
-    ASSERT_TRUE (program.waitForDialog (window)) << "the sign-out dialog did not show";
+    ASSERT_TRUE (nudgeKeysUntil (window, [&]
+                                 { return program.waitForDialog (window, true, 600); }))
+        << "the sign-out dialog did not show";
     shoot ("program-logout-dialog");
     ASSERT_TRUE (pumpUntil ([&]
                             { return ! service()->requestsTo ("/logout/").empty(); },
                             5000));
 
     // "Login again": the form opens with the name kept; the password is typed again.
-    ProgramDriver::click (window, 481, 586);
-    ASSERT_TRUE (program.waitForColour (window, Spot::signIn, TazuTest::primaryGreen)) << "the sign-in form did not show again";
+    ASSERT_TRUE (clickUntil (window, { 481, 586 }, [&]
+                             { return program.waitForColour (window, Spot::signIn, TazuTest::primaryGreen, true, 300); }))
+        << "the sign-in form did not show again";
     ProgramDriver::type (window, service().password());
     ProgramDriver::key (window, "Return");
-    ASSERT_TRUE (pumpUntil ([&]
-                            { return service()->requestsTo ("/products/owned/").size() == 2; },
-                            15000));
+    ASSERT_TRUE (nudgeKeysUntil (window, [&]
+                                 { return pumpUntil ([&]
+                                                     { return service()->requestsTo ("/products/owned/").size() == 2; },
+                                                     300); }));
     EXPECT_EQ (service()->requestsTo ("/login/").size(), 2u);
 
     program.terminate();
@@ -125,7 +173,10 @@ protected:
         if (window.isEmpty() || ! program.waitForDialog (window))
             return {};
         shoot (shotName);
-        ProgramDriver::click (window, 556, 586);
+        // Pressed, the dialog's button goes: "Updating..." has none, and a good update quits.
+        if (! clickUntil (window, { 556, 586 }, [&]
+                          { return ! program.isRunning() || program.waitForDialog (window, false, 300); }))
+            ADD_FAILURE() << "the update dialog stayed";
         return window;
     }
 };
