@@ -78,7 +78,7 @@ TEST_F (MetadataTest, ACurrentCacheMakesNoRequestAndIsReadAtOnce)
     EXPECT_EQ (manager->getPendingTasks(), tasks);
     ASSERT_TRUE (TazuTest::pumpUntil ([&]
                                       { return recorder.count ("filelist:" + juce::String (padsId)) > lists; }));
-    pump (300);
+    ASSERT_TRUE (fetchDetails (bassId)); // asked for later: a request for Pads came before it
     EXPECT_EQ (detailsRequests (padsId), 1u);
     EXPECT_EQ (manager->getFileList (manager->getProduct (padsId))->files.size(), 13u);
 }
@@ -89,13 +89,13 @@ TEST_F (MetadataTest, AskingTwiceMakesOneRequestUntilClearRequested)
     metadata->requestProductJson (bassId);
     ASSERT_TRUE (TazuTest::pumpUntil ([&]
                                       { return manager->getPendingTasks() == 0 && detailsRequests (bassId) == 1; }));
-    pump (300);
+    ASSERT_TRUE (fetchDetails (padsId)); // asked for later: a second request came before it
     EXPECT_EQ (detailsRequests (bassId), 1u);
 
     // Cleared, the current cache answers without a request.
     metadata->clearRequested();
     metadata->requestProductJson (bassId);
-    pump (300);
+    ASSERT_TRUE (fetchDetails (leadsId));
     EXPECT_EQ (detailsRequests (bassId), 1u);
 }
 
@@ -306,8 +306,16 @@ TEST_F (MetadataTest, UnsafeLogoNamesAreNeverRequested)
     for (const auto* logo : { "/logos/1_.._1.png", "/logos/1_a\\b_9999999999.png", "/logos/x.png", "" })
         metadata->requestIcon (logo, [&]
                                { ++done; });
-    pump (300);
-    EXPECT_TRUE (service->requestsTo ("/logos/").empty());
+    // A safe logo asked for later is fetched and done after any of them would have been.
+    const auto safe = manager->getProduct (padsId).info.logo;
+    bool safeDone = false;
+    metadata->requestIcon (safe, [&]
+                           { safeDone = true; });
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return safeDone; }));
+    const auto logos = service->requestsTo ("/logos/");
+    ASSERT_EQ (logos.size(), 1u);
+    EXPECT_EQ (logos[0].path, safe);
     EXPECT_EQ (done, 0);
 }
 
