@@ -8,7 +8,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -101,6 +103,22 @@ bool waitForReaderAtFifo (int timeoutMs)
         if (std::chrono::steady_clock::now() >= end)
             return false;
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+}
+
+/** Waits until the main (message) thread sits in a futex wait, as it does while stopAll
+    waits for the jobs it has told to stop (the kernel shows its system call). */
+bool waitForMainThreadToWait (int timeoutMs)
+{
+    const auto call = juce::File ("/proc/self/task/" + juce::String ((int) getpid()) + "/syscall");
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+    for (;;)
+    {
+        if (call.loadFileAsString().upToFirstOccurrenceOf (" ", false, false) == juce::String (SYS_futex))
+            return true;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
     }
 }
 } // namespace
@@ -258,12 +276,15 @@ TEST_F (ContentMoveTest, AStopKeepsTheOldFolder)
     ASSERT_TRUE (TazuTest::pumpUntil ([this]
                                       { return recorder.count ("task:0:0") == 1; }));
 
-    std::thread writer ([fifo]
+    // The copy goes on once stopAll has told the job to stop and waits for its end.
+    std::atomic<bool> stopWaited { false };
+    std::thread writer ([fifo, &stopWaited]
                         {
-                            std::this_thread::sleep_for (std::chrono::milliseconds (300));
+                            stopWaited = waitForMainThreadToWait (20000);
                             TazuTest::releaseFifoReader (fifo, 20000); });
     manager->stopAll();
     writer.join();
+    EXPECT_TRUE (stopWaited) << "stopAll was never seen waiting for the job";
 
     ASSERT_TRUE (TazuTest::pumpUntil ([this]
                                       { return recorder.count ("task:0:2") == 1; }));
