@@ -8,9 +8,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <sys/syscall.h>
 #include <thread>
-#include <unistd.h>
 
 namespace
 {
@@ -106,21 +104,6 @@ bool waitForReaderAtFifo (int timeoutMs)
     }
 }
 
-/** Waits until the main (message) thread sits in a futex wait, as it does while stopAll
-    waits for the jobs it has told to stop (the kernel shows its system call). */
-bool waitForMainThreadToWait (int timeoutMs)
-{
-    const auto call = juce::File ("/proc/self/task/" + juce::String ((int) getpid()) + "/syscall");
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
-    for (;;)
-    {
-        if (call.loadFileAsString().upToFirstOccurrenceOf (" ", false, false) == juce::String (SYS_futex))
-            return true;
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
-    }
-}
 } // namespace
 
 TEST_F (ContentMoveTest, OnOneFileSystemTheChildrenAreRenamed)
@@ -276,11 +259,17 @@ TEST_F (ContentMoveTest, AStopKeepsTheOldFolder)
     ASSERT_TRUE (TazuTest::pumpUntil ([this]
                                       { return recorder.count ("task:0:0") == 1; }));
 
-    // The copy goes on once stopAll has told the job to stop and waits for its end.
+    // The copy goes on once stopAll has told the job to stop and waits for its end (the
+    // main thread then waits on the pool's signal).
     std::atomic<bool> stopWaited { false };
     std::thread writer ([fifo, &stopWaited]
                         {
-                            stopWaited = waitForMainThreadToWait (20000);
+                            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+                            const auto main = TazuTest::threadIds();
+                            const auto waiting = [&]
+                            { return main.empty() || TazuTest::threadWaitsOnALock (main.front()); };
+                            while (! (stopWaited = waiting()) && std::chrono::steady_clock::now() < end)
+                                std::this_thread::sleep_for (std::chrono::milliseconds (2));
                             TazuTest::releaseFifoReader (fifo, 20000); });
     manager->stopAll();
     writer.join();
