@@ -13,7 +13,6 @@ namespace
 {
     constexpr int pulseMs = 500;
     constexpr int senderWaitMs = 600;
-    constexpr int rearmMs = 1100;
 } // namespace
 
 class GlobalNotifications::Impl
@@ -101,8 +100,9 @@ public:
                     if (copy)
                         copy(); });
 
-                // Outlasts the pulse, so one pulse wakes us once.
-                if (waiter.waitForStop (rearmMs))
+                // One pulse wakes us once: the next wait starts as soon as it ended, so a
+                // pulse sent at any time after it is heard too.
+                if (waiter.waitForResetOrStop())
                     return;
             }
         }

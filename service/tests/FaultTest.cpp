@@ -223,7 +223,18 @@ TEST_F (FaultTest, StopEndsTricklingTransfersAtOnce)
                             RequestOptions o;
                             o.timeoutMs = 60000; // ends it only when the stop does not
                             reply = fetch (url, o); });
-    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    // Stopped once the request has reached the trickle.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+    const auto trickling = [&]
+    {
+        for (const auto& r : svc->requestsTo (path))
+            if (! r.fault.empty())
+                return true;
+        return false;
+    };
+    while (! trickling() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    ASSERT_TRUE (trickling()) << "the request never reached the trickle";
     svc->stop();
     client.join();
     EXPECT_FALSE (svc->isRunning());

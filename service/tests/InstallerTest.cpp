@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -205,7 +206,19 @@ TEST (Installers, BehaviourSwitchesFailHangAndSlowDown)
 
     svc->setInstallerBehaviour (110001, { { "hang", 1 } });
     auto pid = run.spawn (run.write (svc->installerImage (110001)), silent);
-    std::this_thread::sleep_for (std::chrono::milliseconds (400));
+    // Until it sleeps in its hang (the kernel shows its system call): a run that went on
+    // would have ended instead.
+    const auto sleeping = [pid]
+    {
+        std::ifstream call ("/proc/" + std::to_string (pid) + "/syscall");
+        std::string number;
+        call >> number;
+        return number == std::to_string (SYS_clock_nanosleep) || number == std::to_string (SYS_nanosleep);
+    };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+    while (! sleeping() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    EXPECT_TRUE (sleeping()) << "the hanging installer never slept";
     int status = 0;
     EXPECT_EQ (waitpid (pid, &status, WNOHANG), 0) << "a hanging installer is still running";
     kill (pid, SIGKILL);

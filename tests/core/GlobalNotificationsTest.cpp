@@ -16,27 +16,24 @@ juce::String uniqueName (const char* stem)
 }
 
 // A helper process listening to a name; its output lists the callbacks with their times.
+// A pulse of the stop name, when given, ends it; otherwise it ends after the duration.
 class Listener
 {
 public:
-    Listener (const juce::String& name, int durationMs)
+    Listener (const juce::String& name, int durationMs, const juce::String& stopName = {})
     {
-        started = child.start (juce::StringArray { CoreTest::helper().getFullPathName(), "notify-listen", name, juce::String (durationMs) },
-                               juce::ChildProcess::wantStdOut);
+        juce::StringArray command { CoreTest::helper().getFullPathName(), "notify-listen", name, juce::String (durationMs) };
+        if (stopName.isNotEmpty())
+            command.add (stopName);
+        started = child.start (command, juce::ChildProcess::wantStdOut);
         // Wait for "ready" so the listener is in place.
-        char c = 0;
-        juce::String line;
-        while (started && child.readProcessOutput (&c, 1) == 1)
-        {
-            if (c == '\n')
-            {
-                if (line == "ready")
-                    break;
-                line.clear();
-            }
-            else
-                line << c;
-        }
+        started = started && nextLineStartingWith ("ready");
+    }
+
+    /** Reads the output up to the next callback; false when the helper ended first. */
+    bool waitForFiring()
+    {
+        return nextLineStartingWith ("fired ");
     }
 
     juce::StringArray firings()
@@ -45,7 +42,6 @@ public:
         child.waitForProcessToFinish (10000);
         juce::StringArray lines;
         lines.addLines (output);
-        juce::StringArray fired;
         for (const auto& l : lines)
             if (l.startsWith ("fired "))
                 fired.add (l);
@@ -55,8 +51,37 @@ public:
     bool started = false;
 
 private:
+    bool nextLineStartingWith (const juce::String& start)
+    {
+        char c = 0;
+        juce::String line;
+        while (child.readProcessOutput (&c, 1) == 1)
+        {
+            if (c != '\n')
+            {
+                line << c;
+                continue;
+            }
+            if (line.startsWith ("fired "))
+                fired.add (line);
+            if (line.startsWith (start))
+                return true;
+            line.clear();
+        }
+        return false;
+    }
+
     juce::ChildProcess child;
+    juce::StringArray fired;
 };
+
+// Waits until nobody holds the event of the name set.
+bool pulseEnds (const Tazu::NamedEvent& probe)
+{
+    return TazuTest::pumpUntil ([&]
+                                { return ! probe.isSet(); },
+                                5000);
+}
 } // namespace
 
 TEST (NamedEvent, SafeFileNames)
@@ -93,19 +118,25 @@ TEST (NamedEvent, SetResetAndALeftOverMarker)
 
 TEST (GlobalNotifications, OnePulseOneCallbackInAnotherProcess)
 {
-    const auto name = uniqueName ("pulse");
-    Listener listener (name, 2600);
+    const auto name = uniqueName ("pulse"), stop = uniqueName ("pulse.stop");
+    Listener listener (name, 10000, stop);
     ASSERT_TRUE (listener.started);
 
     Tazu::GlobalNotifications notifications;
+    Tazu::NamedEvent probe (name);
     notifications.sendNotification (name);
     juce::Thread::sleep (100);
     notifications.sendNotification (name); // within the pulse: merged
-    // The time is what is checked: this send's pulse (500 ms) must still run when the
-    // listener re-arms, 1100 ms after it fired.
-    juce::Thread::sleep (600);
-    notifications.sendNotification (name); // 700 ms after the first: a second pulse
+    ASSERT_TRUE (listener.waitForFiring());
+    ASSERT_TRUE (pulseEnds (probe)) << "the first pulse did not end";
 
+    // Sent as soon as the first pulse is over: a pulse of its own, heard as well.
+    notifications.sendNotification (name);
+    EXPECT_TRUE (listener.waitForFiring()) << "the pulse right after the first was not heard";
+    ASSERT_TRUE (pulseEnds (probe)) << "the second pulse did not end";
+
+    // The listener ends on a later pulse of another name: any extra callback came before.
+    notifications.sendNotification (stop);
     const auto fired = listener.firings();
     EXPECT_EQ (fired.size(), 2) << fired.joinIntoString (", ");
 }
@@ -126,8 +157,15 @@ TEST (GlobalNotifications, ReceiverStartedDuringAPulseFiresAtOnce)
                                       2000));
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - added, 500.0);
 
-    TazuTest::pump (1500);
-    EXPECT_EQ (calls.load(), 1);
+    // A second callback of that pulse would be posted before the next pulse's.
+    Tazu::NamedEvent probe (name);
+    ASSERT_TRUE (pulseEnds (probe));
+    notifications.sendNotification (name);
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return calls.load() >= 2; },
+                                      5000))
+        << "the next pulse was not heard";
+    EXPECT_EQ (calls.load(), 2);
 }
 
 TEST (GlobalNotifications, ReceiverStartedDuringAPulseInAnotherProcess)
@@ -233,18 +271,24 @@ TEST (GlobalNotifications, ListenersReplaceAndRemove)
     ASSERT_TRUE (TazuTest::pumpUntil ([&]
                                       { return second.load() == 1; },
                                       2000));
-    TazuTest::pump (300);
+    Tazu::NamedEvent probe (name);
+    ASSERT_TRUE (pulseEnds (probe)) << "the pulse did not end";
+    ASSERT_TRUE (TazuTest::pumpPosted());
     EXPECT_EQ (first.load(), 0);
 
     notifications.removeListener (name);
-    // The first pulse is over, so the next send is a pulse of its own.
-    Tazu::NamedEvent probe (name);
-    ASSERT_TRUE (TazuTest::pumpUntil ([&]
-                                      { return ! probe.isSet(); },
-                                      5000))
-        << "the pulse did not end";
+    // The first pulse is over, so the next send is a pulse of its own; a witness hears it.
+    Tazu::GlobalNotifications other;
+    std::atomic<int> witness { 0 };
+    other.addListener (name, [&]
+                       { ++witness; });
     sender.sendNotification (name);
-    TazuTest::pump (800);
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return witness.load() == 1; },
+                                      5000))
+        << "the pulse was not heard";
+    ASSERT_TRUE (pulseEnds (probe)) << "the pulse did not end";
+    ASSERT_TRUE (TazuTest::pumpPosted());
     EXPECT_EQ (second.load(), 1);
 }
 
@@ -259,8 +303,13 @@ TEST (GlobalNotifications, SeparateRuntimeFoldersNeverMeet)
     alsoInA.addListener ("com.tazu.isolated", [&]
                          { ++callsInA; });
     inA.sendNotification ("com.tazu.isolated");
-    TazuTest::pump (800);
-    EXPECT_EQ (callsInA.load(), 1); // the pulse happened
+    EXPECT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return callsInA.load() == 1; },
+                                      5000)); // the pulse happened
+    Tazu::NamedEvent probeInA ("com.tazu.isolated", a.get());
+    ASSERT_TRUE (pulseEnds (probeInA));
+    ASSERT_TRUE (TazuTest::pumpPosted());
+    EXPECT_EQ (callsInA.load(), 1);
     EXPECT_EQ (calls.load(), 0);
 }
 
@@ -282,13 +331,17 @@ TEST (GlobalNotifications, ASenderKilledMidPulseLeavesNothingSet)
     Tazu::GlobalNotifications notifications;
     notifications.addListener (name, [&]
                                { ++calls; });
-    TazuTest::pump (600);
+    ASSERT_TRUE (TazuTest::pumpPosted());
     EXPECT_EQ (calls.load(), 0);
 
-    // The next pulse still gets through.
+    // The next pulse still gets through, and only its callback comes: one for the left-over
+    // marker would have been posted before it.
     Tazu::GlobalNotifications other;
     other.sendNotification (name);
     EXPECT_TRUE (TazuTest::pumpUntil ([&]
-                                      { return calls.load() == 1; },
+                                      { return calls.load() >= 1; },
                                       2000));
+    ASSERT_TRUE (pulseEnds (probe));
+    ASSERT_TRUE (TazuTest::pumpPosted());
+    EXPECT_EQ (calls.load(), 1);
 }

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using Tazu::KnownFolders;
@@ -276,24 +277,24 @@ TEST (QuitSignals, TerminationBecomesAQuitRequestOnTheMessageThread)
         Tazu::QuitSignals second ([] {});
         EXPECT_FALSE (second.isActive()); // one at a time
 
-        // While no signal arrives its thread sleeps: it wakes an idle program never.
-        const auto sleeps = []
+        // While no signal arrives its thread sleeps: it wakes an idle program never. The
+        // kernel shows the thread's system call: a poll without a time-out.
+        const auto waitsWithoutTimeOut = []
         {
             for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
                 if (task.getChildFile ("comm").loadFileAsString().trim() == "quit signals")
-                    for (const auto& line : juce::StringArray::fromLines (task.getChildFile ("status").loadFileAsString()))
-                        if (line.startsWith ("voluntary_ctxt_switches:"))
-                            return line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
-            return (juce::int64) -1;
+                {
+                    const auto call = juce::StringArray::fromTokens (task.getChildFile ("syscall").loadFileAsString().trim(), false);
+                    if (call.size() < 4)
+                        return false; // running, not in a system call
+                    const auto timeout = (juce::uint64) call[3].getHexValue64();
+                    const auto number = call[0].getIntValue();
+                    return (number == SYS_poll && (timeout & 0xffffffffu) == 0xffffffffu) || (number == SYS_ppoll && timeout == 0);
+                }
+            return false;
         };
-        ASSERT_TRUE (TazuTest::pumpUntil ([&]
-                                          { return sleeps() >= 0; },
-                                          5000))
-            << "no thread named \"quit signals\"";
-        juce::Thread::sleep (100); // it reached its wait
-        const auto before = sleeps();
-        juce::Thread::sleep (700);
-        EXPECT_LE (sleeps() - before, 1);
+        EXPECT_TRUE (TazuTest::pumpUntil (waitsWithoutTimeOut, 5000))
+            << "the thread \"quit signals\" does not sleep in a wait without time-out";
 
         ::raise (SIGTERM);
         EXPECT_TRUE (TazuTest::pumpUntil ([&]

@@ -92,6 +92,6 @@ TEST (AsyncDownload, DestroyingARunningDownloadCallsNothing)
                             { return server.stalledReplies() == 1; }))
         << "the download did not reach the server";
     download.reset();
-    pump (300);
+    ASSERT_TRUE (TazuTest::pumpPosted()); // what it posted before it went has arrived
     EXPECT_FALSE (called);
 }

@@ -227,6 +227,6 @@ TEST_F (CrashReporterTest, DestroyingTheReporterDuringAnUploadPostsNothing)
                                 { return ! service->requestsTo ("/crash/").empty(); },
                                 10000));
     }
-    pump (300);
+    ASSERT_TRUE (TazuTest::pumpPosted()); // what it posted before it went has arrived
     EXPECT_FALSE (called);
 }

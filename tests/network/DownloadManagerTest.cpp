@@ -151,9 +151,17 @@ TEST_F (DownloadManagerTest, CancelCallsNoCallbackAndReleasesStalledRequests)
                                 { return server.stalledReplies() == 1; }))
             << "the stalled request did not reach the server";
         manager.cancelAllDownloads();
-        pump (300);
+        // A download started after the cancel ends after anything the cancelled ones sent:
+        // then the one "all finished" is its own.
+        bool later = false;
+        manager.startAsyncDownload (url ("/bytes/10"), {}, [&] (DownloadManager::DownloadResult)
+                                    { later = true; });
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return later && ! recorder.events.empty(); }))
+            << "the later download did not end";
+        ASSERT_TRUE (pumpPosted());
         EXPECT_FALSE (called);
-        EXPECT_TRUE (recorder.events.empty());
+        EXPECT_EQ (recorder.events, std::vector<std::string> { "all" });
 
         // Destroying the manager with a stalled request returns once the transfer is cancelled.
         manager.startAsyncDownload (url ("/stall"), {}, [&] (DownloadManager::DownloadResult)

@@ -125,7 +125,25 @@ TEST_F (RefreshTest, AReplyAfterTheManagerWentDoesNothing)
             manager.reset();
             recorder.events.clear(); // what the destructor itself reported
         }
-        pump (1500);
+        // Once the slow reply was given, a later request through the same session is
+        // answered after anything that reply would have brought.
+        ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                          {
+                                              const auto requests = service->requestsTo ("/products/owned/");
+                                              return requests.size() > requestsBefore && requests.back().status != 0; }))
+            << "the slow reply was never given";
+        if (! managerGoes)
+        {
+            EXPECT_TRUE (TazuTest::pumpUntil ([&]
+                                              { return recorder.count ("products") >= 1; }));
+        }
+        bool laterAnswered = false;
+        login->serverGet (juce::String (service->baseUrl()) + "/update/3.1.8/", [&] (Tazu::DownloadManager::DownloadResult)
+                          { laterAnswered = true; });
+        ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                          { return laterAnswered; }))
+            << "the later request was not answered";
+        ASSERT_TRUE (TazuTest::pumpPosted());
         EXPECT_EQ (recorder.count ("products"), managerGoes ? 0 : 1);
         if (managerGoes)
         {

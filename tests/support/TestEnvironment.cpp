@@ -2,6 +2,9 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
+#include <memory>
+
 namespace TazuTest
 {
 
@@ -31,6 +34,16 @@ bool pumpUntil (std::function<bool()> predicate, int timeoutMs)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     }
     return true;
+}
+
+bool pumpPosted (int timeoutMs)
+{
+    auto arrived = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([arrived]
+                                     { *arrived = true; });
+    return pumpUntil ([arrived]
+                      { return arrived->load(); },
+                      timeoutMs);
 }
 
 void pump (int milliseconds)

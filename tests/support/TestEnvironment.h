@@ -27,6 +27,10 @@ private:
 /** Runs the message loop until the predicate holds or the time-out passes. */
 bool pumpUntil (std::function<bool()> predicate, int timeoutMs = 10000);
 
+/** Runs the message loop until a message posted now has arrived, so every call posted
+    before it has run; false after the time-out. */
+bool pumpPosted (int timeoutMs = 10000);
+
 /** Runs the message loop for a while, so that calls posted until now arrive. */
 void pump (int milliseconds = 50);
 

@@ -55,6 +55,15 @@ bool makeFifo (const juce::File& file);
     test. */
 bool releaseFifoReader (const juce::File& fifo, int timeoutMs);
 
+/** The ids of this process's threads, the main thread's first; empty where threads
+    cannot be seen (Windows). */
+std::vector<int> threadIds();
+
+/** Whether the thread waits on a lock or a condition now (Linux: it sits in a futex
+    wait). Where threads cannot be seen (Windows): true, so a caller waits for an event
+    before this one too. */
+bool threadWaitsOnALock (int threadId);
+
 /** A file this user cannot delete while the object lives: on Linux the immutable flag
     (as root, who may delete anything else) or a read-only parent folder; on Windows the
     file held open without sharing its deletion. */

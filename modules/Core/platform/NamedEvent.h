@@ -79,12 +79,18 @@ public:
     /** Until stop() is called (true) or the time passes (false). */
     bool waitForStop (int timeoutMs);
 
+    /** After waitForEventOrStop() returned set: until the setting it saw has ended (false),
+        or stop() is called or the wait fails (true). On Linux a new setting of the event
+        (by another setter) counts as the end of the one seen. */
+    bool waitForResetOrStop();
+
     void stop();
 
 private:
     juce::File marker;
     bool valid = false;
     int watchFd = -1, stopFd = -1;
+    juce::uint64 seenSetting = 0;
 
     bool consumeStop();
     JUCE_DECLARE_NON_COPYABLE (NamedEventWaiter)

@@ -77,7 +77,8 @@ int fileOpsScript (const juce::File& spec)
     return 0;
 }
 
-int notifyListen (const juce::String& name, int durationMs)
+// Listens to the name until the duration has passed or a pulse of the stop name (if any) came.
+int notifyListen (const juce::String& name, int durationMs, const juce::String& stopName)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     const auto start = juce::Time::getMillisecondCounterHiRes();
@@ -85,6 +86,9 @@ int notifyListen (const juce::String& name, int durationMs)
         Tazu::GlobalNotifications notifications;
         notifications.addListener (name, [start]
                                    { say ("fired " + juce::String ((int) (juce::Time::getMillisecondCounterHiRes() - start))); });
+        if (stopName.isNotEmpty())
+            notifications.addListener (stopName, []
+                                       { juce::MessageManager::getInstance()->stopDispatchLoop(); });
         say ("ready");
         juce::MessageManager::getInstance()->runDispatchLoopUntil (durationMs);
     }
@@ -179,7 +183,7 @@ int main (int argc, char* argv[])
     if (mode == "fileops-script")
         return fileOpsScript (juce::File (arg (2)));
     if (mode == "notify-listen")
-        return notifyListen (arg (2), arg (3).getIntValue());
+        return notifyListen (arg (2), arg (3).getIntValue(), argc > 4 ? arg (4) : juce::String());
     if (mode == "notify-send")
         return notifySend (arg (2), juce::jmax (1, arg (3).getIntValue()), arg (4).getIntValue(), argc > 5 ? arg (5).getIntValue() : -1);
     if (mode == "stubborn-session")

@@ -3,6 +3,7 @@
 #include <GlobalNotifications.h>
 #include <JsonText.h>
 #include <installer/PluginFiles.h>
+#include <platform/NamedEvent.h>
 
 #include <TestSystem.h>
 
@@ -315,8 +316,11 @@ TEST_F (DownloadJobTest, DownloadsStoppedByStopAllAreNeitherSuccessfulNorAnnounc
     ASSERT_TRUE (TazuTest::pumpUntil ([&]
                                       { return leads.progress.downloadedBytes.load() > 0; },
                                       20000));
+    // stopAll returns once the jobs ended: what they posted, and a pulse they sent, are
+    // there once a message posted now arrived.
     manager->stopAll();
-    pump (500);
+    ASSERT_TRUE (TazuTest::pumpPosted());
+    EXPECT_FALSE (Tazu::NamedEvent ("com.tazu.welko.new_content").isSet());
 
     EXPECT_EQ (manager->getQueueSize(), 0);
     EXPECT_TRUE (leads.isIdle());
@@ -353,7 +357,9 @@ TEST_F (DownloadJobTest, StoppedMidWayThroughALargeFileLeavesNeitherItNorItsTemp
     ASSERT_TRUE (TazuTest::pumpUntil ([&]
                                       { return manager->getQueueSize() == 0 && pads.isIdle(); },
                                       20000));
-    pump (300);
+    EXPECT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return partFilesLeft() == 0; }));
+    ASSERT_TRUE (TazuTest::pumpPosted());
 
     EXPECT_EQ (partFilesLeft(), 0);
     EXPECT_FALSE (target (big->name).exists());

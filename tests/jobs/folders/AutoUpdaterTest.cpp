@@ -8,6 +8,7 @@
 #include <jobs/AutoUpdater.h>
 #include <jobs/InstallerSignature.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 
@@ -180,7 +181,14 @@ TEST_F (AutoUpdaterTest, ANewerCheckReplacesTheRunningOne)
                                   { first.add (v); });
     TazuTest::pump (200);
     const auto second = checkAsync (updater);
-    TazuTest::pump (1800);
+    // Once the slow reply was given, one more check answered comes after any answer to it.
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      {
+                                          const auto requests = service->requestsTo ("/update/");
+                                          return requests.size() >= 2 && std::all_of (requests.begin(), requests.end(), [] (const auto& r)
+                                                                                       { return r.status != 0; }); }))
+        << "the slow reply was never given";
+    EXPECT_EQ (checkAsync (updater), juce::StringArray ("3.2.0"));
     EXPECT_TRUE (first.isEmpty());
     EXPECT_EQ (second, juce::StringArray ("3.2.0"));
 }
@@ -286,7 +294,7 @@ TEST_F (AutoUpdaterTest, BadInstallersAreNotStarted)
         EXPECT_TRUE (log.contains (c.logged, productlog::error)) << log.lines().joinIntoString ("\n");
     }
 
-    TazuTest::pump (300);
+    ASSERT_TRUE (TazuTest::pumpPosted());
     EXPECT_EQ (sandbox.host.quitCount(), 0);
     EXPECT_TRUE (sandbox.startedRuns().isEmpty());
 }
@@ -369,7 +377,7 @@ TEST_F (UpdateJobTest, AnOutdatedApplicationUpdatesAndCancelsTheBatch)
                                       30000));
     ASSERT_TRUE (sandbox.waitForFinishedRun());
     EXPECT_EQ (sandbox.startedRuns().size(), 1);
-    pump (300);
+    ASSERT_TRUE (TazuTest::pumpPosted());
     EXPECT_FALSE (target ("$welko$/Leads/Lead.wks").exists()); // nothing downloaded
 }
 
@@ -394,7 +402,7 @@ TEST_F (UpdateJobTest, AFailedUpdateStillCancelsAndStartsNothing)
     ASSERT_TRUE (TazuTest::pumpUntil ([&]
                                       { return recorder.count ("error:Tazu Dorvo is out of date") == 1 && manager->getQueueSize() == 0; },
                                       30000));
-    pump (300);
+    ASSERT_TRUE (TazuTest::pumpPosted());
     EXPECT_EQ (host.quitCount(), 0);
     EXPECT_TRUE (sandbox.startedRuns().isEmpty());
     EXPECT_FALSE (target ("$welko$/Leads/Lead.wks").exists());

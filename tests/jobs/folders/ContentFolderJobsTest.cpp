@@ -103,6 +103,7 @@ bool waitForReaderAtFifo (int timeoutMs)
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
     }
 }
+
 } // namespace
 
 TEST_F (ContentMoveTest, OnOneFileSystemTheChildrenAreRenamed)
@@ -258,12 +259,21 @@ TEST_F (ContentMoveTest, AStopKeepsTheOldFolder)
     ASSERT_TRUE (TazuTest::pumpUntil ([this]
                                       { return recorder.count ("task:0:0") == 1; }));
 
-    std::thread writer ([fifo]
+    // The copy goes on once stopAll has told the job to stop and waits for its end (the
+    // main thread then waits on the pool's signal).
+    std::atomic<bool> stopWaited { false };
+    std::thread writer ([fifo, &stopWaited]
                         {
-                            std::this_thread::sleep_for (std::chrono::milliseconds (300));
+                            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+                            const auto main = TazuTest::threadIds();
+                            const auto waiting = [&]
+                            { return main.empty() || TazuTest::threadWaitsOnALock (main.front()); };
+                            while (! (stopWaited = waiting()) && std::chrono::steady_clock::now() < end)
+                                std::this_thread::sleep_for (std::chrono::milliseconds (2));
                             TazuTest::releaseFifoReader (fifo, 20000); });
     manager->stopAll();
     writer.join();
+    EXPECT_TRUE (stopWaited) << "stopAll was never seen waiting for the job";
 
     ASSERT_TRUE (TazuTest::pumpUntil ([this]
                                       { return recorder.count ("task:0:2") == 1; }));

@@ -4,8 +4,11 @@
 #include <ProductLog.h>
 
 #include <FileWrites.h>
+#include <TestSystem.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -30,6 +33,23 @@ protected:
 
     std::string detailsPath (int id) const { return "/products/list/windows/" + std::to_string (id) + ".json"; }
     size_t detailsRequests (int id) { return service->requestsTo (detailsPath (id)).size(); }
+
+    /** The threads started since `before` (none where threads cannot be seen). */
+    static std::vector<int> threadsSince (const std::vector<int>& before)
+    {
+        std::vector<int> started;
+        for (const auto id : TazuTest::threadIds())
+            if (std::find (before.begin(), before.end(), id) == before.end())
+                started.push_back (id);
+        return started;
+    }
+
+    /** Whether the service has given its reply to the last details request of the product. */
+    bool replyGiven (int id)
+    {
+        const auto requests = service->requestsTo (detailsPath (id));
+        return ! requests.empty() && requests.back().status != 0;
+    }
 
     /** Asks for the details and waits until the file list of the reply has arrived. */
     bool fetchDetails (int id)
@@ -78,7 +98,7 @@ TEST_F (MetadataTest, ACurrentCacheMakesNoRequestAndIsReadAtOnce)
     EXPECT_EQ (manager->getPendingTasks(), tasks);
     ASSERT_TRUE (TazuTest::pumpUntil ([&]
                                       { return recorder.count ("filelist:" + juce::String (padsId)) > lists; }));
-    pump (300);
+    ASSERT_TRUE (fetchDetails (bassId)); // asked for later: a request for Pads came before it
     EXPECT_EQ (detailsRequests (padsId), 1u);
     EXPECT_EQ (manager->getFileList (manager->getProduct (padsId))->files.size(), 13u);
 }
@@ -89,13 +109,13 @@ TEST_F (MetadataTest, AskingTwiceMakesOneRequestUntilClearRequested)
     metadata->requestProductJson (bassId);
     ASSERT_TRUE (TazuTest::pumpUntil ([&]
                                       { return manager->getPendingTasks() == 0 && detailsRequests (bassId) == 1; }));
-    pump (300);
+    ASSERT_TRUE (fetchDetails (padsId)); // asked for later: a second request came before it
     EXPECT_EQ (detailsRequests (bassId), 1u);
 
     // Cleared, the current cache answers without a request.
     metadata->clearRequested();
     metadata->requestProductJson (bassId);
-    pump (300);
+    ASSERT_TRUE (fetchDetails (leadsId));
     EXPECT_EQ (detailsRequests (bassId), 1u);
 }
 
@@ -200,9 +220,22 @@ TEST_F (MetadataTest, DestroyedWhileACompletionWaitsForTheLock)
     slow.delayMs = 300;
     service->addFault (slow);
 
+    const auto before = TazuTest::threadIds();
     metadata->requestProductJson (padsId);
-    pump (30); // starts the request thread
-    std::this_thread::sleep_for (std::chrono::milliseconds (1500)); // the message thread is busy
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return ! service->requestsTo (detailsPath (padsId)).empty(); }));
+    // The message thread stays busy until the reply was given and the request thread (the
+    // thread started since) waits for the message-manager lock.
+    const auto waitsForTheLock = [&]
+    {
+        const auto started = threadsSince (before);
+        return replyGiven (padsId) && (before.empty() || ! started.empty())
+               && std::all_of (started.begin(), started.end(), TazuTest::threadWaitsOnALock);
+    };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+    while (! waitsForTheLock() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    ASSERT_TRUE (waitsForTheLock()) << "the completion never waited for the lock";
     metadata.reset();
     pump (200);
     EXPECT_FALSE (ProductManager::getCachedFileList (padsId).exists());
@@ -306,8 +339,16 @@ TEST_F (MetadataTest, UnsafeLogoNamesAreNeverRequested)
     for (const auto* logo : { "/logos/1_.._1.png", "/logos/1_a\\b_9999999999.png", "/logos/x.png", "" })
         metadata->requestIcon (logo, [&]
                                { ++done; });
-    pump (300);
-    EXPECT_TRUE (service->requestsTo ("/logos/").empty());
+    // A safe logo asked for later is fetched and done after any of them would have been.
+    const auto safe = manager->getProduct (padsId).info.logo;
+    bool safeDone = false;
+    metadata->requestIcon (safe, [&]
+                           { safeDone = true; });
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return safeDone; }));
+    const auto logos = service->requestsTo ("/logos/");
+    ASSERT_EQ (logos.size(), 1u);
+    EXPECT_EQ (logos[0].path, safe);
     EXPECT_EQ (done, 0);
 }
 
@@ -405,13 +446,15 @@ TEST_F (MetadataTest, AReplyForAProductThatLeftTheTableIsDropped)
     slow.delayMs = 300;
     service->addFault (slow);
 
+    const auto before = TazuTest::threadIds();
     metadata->requestProductJson (padsId);
     pump (30); // starts the request thread
     manager->reset();
     ASSERT_FALSE (manager->hasProduct (padsId));
     ASSERT_TRUE (TazuTest::pumpUntil ([&]
-                                      { return ! service->requestsTo (detailsPath (padsId)).empty(); }));
-    pump (500);
+                                      { return replyGiven (padsId) && threadsSince (before).empty(); }))
+        << "the request thread did not end";
+    ASSERT_TRUE (TazuTest::pumpPosted());
     EXPECT_EQ (writes.load(), 0);
     EXPECT_FALSE (ProductManager::getCachedFileList (padsId).exists());
     EXPECT_EQ (recorder.count ("filelist:" + juce::String (padsId)), 0);

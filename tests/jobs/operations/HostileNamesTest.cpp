@@ -6,6 +6,8 @@
 
 #include <Metadata.h>
 
+#include <algorithm>
+
 namespace
 {
 /** The program's own files, relative to the application data folder. */
@@ -226,9 +228,25 @@ protected:
             case Caller::deleteList:
             case Caller::renameList:
             case Caller::autoDownloads:
-                pump (1500); // the automatic downloads and the delete job
+            {
+                // The delete job runs before the first scan on the same pool: once the scan
+                // ended, so had the job. Each automatic download was refused or answered.
+                const auto downloadsAccounted = [&]
+                {
+                    const auto answered = service->requestsTo ("/auto/");
+                    const auto given = std::count_if (answered.begin(), answered.end(), [] (const auto& r)
+                                                      { return r.status != 0; });
+                    return GetParam() != Caller::autoDownloads
+                           || log.countContaining ("Write failed: ") + (int) given >= (int) aimedNames().size();
+                };
+                ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                                  { return manager->isDeepVerified ("welko") && ! manager->hasFirstRunJob ("welko") && downloadsAccounted(); },
+                                                  30000))
+                    << log.allText();
+                ASSERT_TRUE (TazuTest::pumpPosted());
                 EXPECT_FALSE (library.getChildFile ("Stolen").exists());
-                break;
+            }
+            break;
             case Caller::download:
                 product.status = product::Instance::download;
                 manager->queueDownload (hostileId, false);

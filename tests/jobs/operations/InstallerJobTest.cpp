@@ -2,6 +2,9 @@
 
 #include <BuildSettings.h>
 #include <platform/CodeSignature.h>
+#include <platform/NamedEvent.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -225,13 +228,23 @@ TEST_F (InstallerTest, RunningPluginQueriesAnswerOnTheMessageThread)
     const auto families = manager->getFamilies();
     ASSERT_EQ (families.size(), 2u);
     EXPECT_EQ (families[1], "WELKO");
-    pump (1200); // the helper's listener re-arms after a question
+    // Once every question and answer pulse is over, the next question is a pulse of its own.
+    const Tazu::NamedEvent pulses[] = { Tazu::NamedEvent ("com.tazu.farnholt.ask_is_running"),
+                                        Tazu::NamedEvent ("com.tazu.welko.ask_is_running"),
+                                        Tazu::NamedEvent ("com.tazu.dorvo.is_running_yes") };
+    const auto pulsesOver = [&]
+    {
+        return TazuTest::pumpUntil ([&]
+                                    { return std::none_of (std::begin (pulses), std::end (pulses), [] (const auto& p)
+                                                           { return p.isSet(); }); });
+    };
+    ASSERT_TRUE (pulsesOver());
     auto found = ask();
     EXPECT_EQ (found.family, "WELKO");
     EXPECT_TRUE (found.running);
 
     std::optional<bool> single;
-    pump (1200);
+    ASSERT_TRUE (pulsesOver());
     manager->isPluginRunning ("welko", [&] (bool running)
                               { single = running; });
     ASSERT_TRUE (TazuTest::pumpUntil ([&]

@@ -78,6 +78,20 @@ protected:
         pump (100);
     }
 
+    /** Until the scans ended and a deep verification queued behind the general pool's
+        work has left the queue: what that work posted (a trigger's call too) has arrived.
+        The product verified (1) gets its status back. */
+    void afterTheGeneralPoolsWork()
+    {
+        settle();
+        const auto status = manager->getProduct (1).status.load();
+        manager->verifyProduct (1, true, false);
+        ASSERT_EQ (manager->getQueueSize(), 1);
+        settle();
+        ASSERT_TRUE (TazuTest::pumpPosted());
+        manager->getProduct (1).status = status;
+    }
+
     /** Runs one verification and waits for the status it sets. */
     int verifyNow (int id, bool deep, bool autoRepair = false)
     {
@@ -297,7 +311,7 @@ TEST_F (OperationsTest, AutomaticUpdatesWaitForTheStartUpTasksAndGoInNaturalOrde
     LogWatch log;
     const auto load = manager->addPendingTask();
     manager->checkDeepVerified();
-    pump (300);
+    afterTheGeneralPoolsWork();
     EXPECT_FALSE (log.contains ("Auto updating: "));
 
     // The last one finished: the trigger runs behind the general pool's work.
@@ -329,7 +343,7 @@ TEST_F (OperationsTest, AutomaticUpdatesWaitForTheStartUpTasksAndGoInNaturalOrde
     manager->setAutoUpdate (false);
     LogWatch quiet;
     manager->checkDeepVerified();
-    pump (300);
+    afterTheGeneralPoolsWork();
     EXPECT_FALSE (quiet.contains ("Auto updating: "));
 }
 

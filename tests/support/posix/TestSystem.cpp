@@ -11,6 +11,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
@@ -59,6 +60,23 @@ bool becomeNobody() { return ::setegid (65534) == 0 && ::seteuid (65534) == 0; }
 bool becomeRootAgain() { return ::seteuid (0) == 0 && ::setegid (0) == 0; }
 
 bool makeFifo (const juce::File& file) { return ::mkfifo (file.getFullPathName().toRawUTF8(), 0600) == 0; }
+
+std::vector<int> threadIds()
+{
+    const int main = (int) ::getpid();
+    std::vector<int> ids { main };
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        if (const auto id = task.getFileName().getIntValue(); id != main)
+            ids.push_back (id);
+    return ids;
+}
+
+bool threadWaitsOnALock (int threadId)
+{
+    // The system call it sits in, and its arguments; "running" when in none.
+    const auto call = juce::File ("/proc/self/task/" + juce::String (threadId) + "/syscall").loadFileAsString();
+    return call.upToFirstOccurrenceOf (" ", false, false) == juce::String (SYS_futex);
+}
 
 bool releaseFifoReader (const juce::File& fifo, int timeoutMs)
 {

@@ -79,6 +79,10 @@ bool makeFifo (const juce::File&) { return false; }
 
 bool releaseFifoReader (const juce::File&, int) { return false; }
 
+std::vector<int> threadIds() { return {}; }
+
+bool threadWaitsOnALock (int) { return true; }
+
 ScopedUndeletable::ScopedUndeletable (const juce::File& f) : file (f)
 {
     // Everyone else may read and write it, no one may delete or rename it.

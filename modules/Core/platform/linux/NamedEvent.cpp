@@ -173,24 +173,34 @@ bool NamedEvent::isSet() const
     return isMarkerLive (marker);
 }
 
+namespace
+{
+    /** While a live setter holds the marker, a number that tells this setting from others
+        (its inode and change time: renaming it into place sets the latter), else 0. */
+    juce::uint64 liveSetting (const juce::File& markerFile)
+    {
+        const int fd = open (markerFile.getFullPathName().toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            return 0;
+        struct stat info
+        {
+        };
+        juce::uint64 live = 0;
+        if (fstat (fd, &info) == 0 && S_ISREG (info.st_mode))
+        {
+            if (flock (fd, LOCK_SH | LOCK_NB) == 0)
+                flock (fd, LOCK_UN); // nobody holds it: left behind by a setter that died
+            else if (errno == EWOULDBLOCK)
+                live = juce::jmax ((juce::uint64) 1, ((juce::uint64) info.st_ino * 1000003u) ^ ((juce::uint64) info.st_ctim.tv_sec * 1000000000u + (juce::uint64) info.st_ctim.tv_nsec));
+        }
+        close (fd);
+        return live;
+    }
+} // namespace
+
 bool NamedEvent::isMarkerLive (const juce::File& markerFile)
 {
-    const int fd = open (markerFile.getFullPathName().toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    struct stat info
-    {
-    };
-    bool live = false;
-    if (fstat (fd, &info) == 0 && S_ISREG (info.st_mode))
-    {
-        if (flock (fd, LOCK_SH | LOCK_NB) == 0)
-            flock (fd, LOCK_UN); // nobody holds it: left behind by a setter that died
-        else
-            live = errno == EWOULDBLOCK;
-    }
-    close (fd);
-    return live;
+    return liveSetting (markerFile) != 0;
 }
 
 NamedEventWaiter::NamedEventWaiter (const juce::String& name, const juce::File& folder)
@@ -201,7 +211,7 @@ NamedEventWaiter::NamedEventWaiter (const juce::String& name, const juce::File& 
     stopFd = eventfd (0, EFD_CLOEXEC | EFD_NONBLOCK);
     watchFd = inotify_init1 (IN_CLOEXEC | IN_NONBLOCK);
     valid = stopFd >= 0 && watchFd >= 0
-            && inotify_add_watch (watchFd, folder.getFullPathName().toRawUTF8(), IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE) >= 0;
+            && inotify_add_watch (watchFd, folder.getFullPathName().toRawUTF8(), IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE | IN_MOVED_FROM) >= 0;
 }
 
 NamedEventWaiter::~NamedEventWaiter()
@@ -236,7 +246,8 @@ NamedEventWaiter::Result NamedEventWaiter::waitForEventOrStop (int timeoutMs)
     for (;;)
     {
         // The watch exists before the check, so a marker made in between still wakes us.
-        if (NamedEvent::isMarkerLive (marker))
+        seenSetting = liveSetting (marker);
+        if (seenSetting != 0)
             return Result::set;
 
         int wait = -1;
@@ -285,6 +296,39 @@ bool NamedEventWaiter::waitForStop (int timeoutMs)
             continue;
         if (wait == 0 || ready == 0)
             return false;
+    }
+}
+
+bool NamedEventWaiter::waitForResetOrStop()
+{
+    if (! valid)
+        return true;
+    // Every change of the folder wakes us (the marker removed, replaced, or its last setter
+    // gone); the look every second only backs that up.
+    for (;;)
+    {
+        if (liveSetting (marker) != seenSetting)
+            return false;
+
+        pollfd fds[2] = { { stopFd, POLLIN, 0 }, { watchFd, POLLIN, 0 } };
+        const int ready = poll (fds, 2, 1000);
+        if (ready < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return true;
+        }
+        if ((fds[0].revents & POLLIN) != 0 && consumeStop())
+            return true;
+        if ((fds[1].revents & POLLIN) != 0)
+        {
+            char buffer[4096];
+            while (read (watchFd, buffer, sizeof (buffer)) > 0)
+            {
+            }
+        }
+        if ((fds[0].revents | fds[1].revents) & (POLLERR | POLLNVAL))
+            return true;
     }
 }
 } // namespace Tazu

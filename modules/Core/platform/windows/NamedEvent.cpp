@@ -194,7 +194,10 @@ NamedEventWaiter::Result NamedEventWaiter::waitForEventOrStop (int timeoutMs)
     const HANDLE handles[2] = { windows::fromSlot (watchFd), windows::fromSlot (stopFd) };
     const auto waited = WaitForMultipleObjects (2, handles, FALSE, timeoutMs < 0 ? INFINITE : (DWORD) timeoutMs);
     if (waited == WAIT_OBJECT_0)
+    {
+        seenSetting = 1;
         return Result::set;
+    }
     if (waited == WAIT_OBJECT_0 + 1)
         return Result::stopped;
     if (waited == WAIT_TIMEOUT)
@@ -207,5 +210,16 @@ bool NamedEventWaiter::waitForStop (int timeoutMs)
     if (stopFd < 0)
         return false;
     return WaitForSingleObject (windows::fromSlot (stopFd), (DWORD) juce::jmax (0, timeoutMs)) == WAIT_OBJECT_0;
+}
+
+bool NamedEventWaiter::waitForResetOrStop()
+{
+    if (! valid)
+        return true;
+    // A kernel event cannot be waited on for its reset: look at it every 10 ms.
+    while (WaitForSingleObject (windows::fromSlot (watchFd), 0) == WAIT_OBJECT_0)
+        if (WaitForSingleObject (windows::fromSlot (stopFd), 10) == WAIT_OBJECT_0)
+            return true;
+    return false;
 }
 } // namespace Tazu
