@@ -25,7 +25,11 @@ protected:
         main->setSize (1280, 800);
         main->addToDesktop (0);
         main->setVisible (true);
-        pump (1500); // the session flow settles at the sign-in form
+        // The session flow settles at the sign-in form.
+        ASSERT_TRUE (TazuTest::pumpUntil ([this]
+                                          { return main->getLoginDialog().isShown(); },
+                                          30000))
+            << "the sign-in form did not show";
 
         menu = std::make_unique<AccountMenu> (*main, main->getBehaviour(), *main, main->getDialog(), main->getEulaViewer(), Tazu::getLogWindow (*main));
     }

@@ -4,6 +4,7 @@
 #include "views/style/OS_DocumentWindowButton.h"
 
 #include <TestEnvironment.h>
+#include <WindowTestSupport.h>
 
 #include <gtest/gtest.h>
 
@@ -41,8 +42,14 @@ public:
                                                 { return isShowing() && getPeer() != nullptr; },
                                                 5000);
         toFront (true);
-        ViewTest::pump (300);
-        return shown;
+        // On screen once the server shows the grey content.
+        const auto centre = content.getScreenBounds().getCentre();
+        return shown && TazuTest::pumpUntil ([centre]
+                                             {
+                                                 const auto screen = ViewTest::grabScreen();
+                                                 return screen.isValid() && screen.getBounds().contains (centre)
+                                                        && ViewTest::colourDistance (screen.getPixelAt (centre.x, centre.y), juce::Colour (0xff808080)) <= 2; },
+                                             10000);
     }
 };
 
@@ -223,7 +230,7 @@ TEST_F (WindowLookTest, AMaximisedWindowShowsTheRestoreShapeOnItsMaximiseButton)
     const auto normal = ViewTest::paintedImage (*maximise);
 
     window.setFullScreen (true);
-    ViewTest::pump (300);
+    ASSERT_TRUE (TazuTest::movePointerOnto (window, window.getLocalBounds().getCentre())) << "the window never saw the pointer";
     EXPECT_TRUE (maximise->getToggleState());
     const auto restore = ViewTest::paintedImage (*maximise);
     window.setFullScreen (false);
