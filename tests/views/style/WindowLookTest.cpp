@@ -42,14 +42,8 @@ public:
                                                 { return isShowing() && getPeer() != nullptr; },
                                                 5000);
         toFront (true);
-        // On screen once the server shows the grey content.
-        const auto centre = content.getScreenBounds().getCentre();
-        return shown && TazuTest::pumpUntil ([centre]
-                                             {
-                                                 const auto screen = ViewTest::grabScreen();
-                                                 return screen.isValid() && screen.getBounds().contains (centre)
-                                                        && ViewTest::colourDistance (screen.getPixelAt (centre.x, centre.y), juce::Colour (0xff808080)) <= 2; },
-                                             10000);
+        // Settled once the window has handled what the server sent before a pointer move.
+        return shown && TazuTest::movePointerOnto (content, content.getLocalBounds().getCentre());
     }
 };
 
@@ -90,8 +84,11 @@ TEST_F (WindowLookTest, OnlyWindowsNamedAfterTheApplicationGetItsTitleBar)
         SCOPED_TRACE (row.name);
         TestDocumentWindow window (row.name);
         ASSERT_TRUE (window.waitUntilShowing());
-        const auto screen = ViewTest::grabScreen();
-        ASSERT_TRUE (screen.isValid());
+        // On screen once the server shows the grey content.
+        const auto centre = window.content.getScreenBounds().getCentre();
+        const auto screen = ViewTest::grabScreenShowing ([centre] (const juce::Image& shown)
+                                                         { return ViewTest::colourDistance (shown.getPixelAt (centre.x, centre.y), juce::Colour (0xff808080)) <= 2; });
+        ASSERT_TRUE (screen.isValid()) << "the window's content did not show on screen";
 
         const auto border = window.getBorderThickness();
         const auto origin = window.getScreenPosition();
