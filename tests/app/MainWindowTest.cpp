@@ -124,7 +124,8 @@ TEST_F (MainWindowTest, AMaximisedWindowReopensMaximised)
     {
         auto window = open();
         EXPECT_TRUE (window->isFullScreen());
-        TazuTest::pump (300); // let the window system settle
+        // The window has handled what the window system sent after the change.
+        ASSERT_TRUE (TazuTest::movePointerOnto (*window, window->getLocalBounds().getCentre())) << "the window never saw the pointer";
         EXPECT_TRUE (window->isFullScreen());
     }
     EXPECT_TRUE (storedWindowPos().startsWith ("fs ")) << storedWindowPos();

@@ -4,6 +4,7 @@
 #include "DesktopDropshadow.h"
 #include "LookAndFeel.h"
 #include "TestEnvironment.h"
+#include "WindowTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -114,7 +115,7 @@ TEST_F (RealWindowsTest, TooltipOpensAtTheMouseAsLaidOut)
     for (auto dx : { 4.0f, 2.0f, 0.0f })
     {
         moveMouseTo (centre + juce::Point<float> (dx, 0));
-        TazuTest::pump (100);
+        ASSERT_TRUE (TazuTest::pumpPastPosted());
     }
     ASSERT_TRUE (TazuTest::pumpUntil ([&]
                                       { return tooltipWindow.isVisible(); },

@@ -1,5 +1,9 @@
 #include "WindowTestSupport.h"
 
+#include "TestEnvironment.h"
+
+#include <memory>
+
 namespace TazuTest
 {
 
@@ -25,6 +29,38 @@ bool writePng (const juce::Image& image, const juce::File& file)
 bool haveXdotool()
 {
     return runTool ({ "xdotool", "version" }).isNotEmpty();
+}
+
+bool pumpPastPosted (int timeoutMs)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto arrived = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([arrived]
+                                     { *arrived = true; });
+    return pumpUntil ([arrived]
+                      { return *arrived; },
+                      timeoutMs);
+}
+
+bool movePointerOnto (juce::Component& component, juce::Point<int> local, int timeoutMs)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    struct Seen : juce::MouseListener
+    {
+        void mouseMove (const juce::MouseEvent& e) override { last = e.getScreenPosition(); }
+        void mouseEnter (const juce::MouseEvent& e) override { last = e.getScreenPosition(); }
+        juce::Point<int> last { -1, -1 };
+    } seen;
+    component.addMouseListener (&seen, true);
+    const auto target = component.localPointToGlobal (local);
+    // A pointer already at the target sends no motion: it goes beside it first.
+    for (const auto p : { target + juce::Point<int> (2, 2), target })
+        runTool ({ "xdotool", "mousemove", "--sync", juce::String (p.x), juce::String (p.y) });
+    const bool arrived = pumpUntil ([&]
+                                    { return seen.last == target; },
+                                    timeoutMs);
+    component.removeMouseListener (&seen);
+    return arrived;
 }
 
 } // namespace TazuTest

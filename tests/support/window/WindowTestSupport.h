@@ -34,4 +34,15 @@ bool writePng (const juce::Image& image, const juce::File& file);
     import) can be run. */
 bool haveXdotool();
 
+/** Posts a message and runs the message loop until it arrives: every message posted
+    before it has been delivered then. False when it did not arrive within the time-out.
+    Message thread. */
+bool pumpPastPosted (int timeoutMs = 10000);
+
+/** Moves the real pointer (xdotool) to a point of the component and runs the message loop
+    until the component has been told of the move: the window has then handled every X
+    event sent to it before (its configuration after a resize, a full-screen change).
+    False when no move arrived within the time-out. Message thread. */
+bool movePointerOnto (juce::Component& component, juce::Point<int> local, int timeoutMs = 10000);
+
 } // namespace TazuTest

@@ -10,6 +10,7 @@
 #include "ModalDialog.h"
 #include "ModalLogin.h"
 #include <TestEnvironment.h>
+#include <WindowTestSupport.h>
 
 #include <functional>
 #include <iostream>
@@ -185,7 +186,13 @@ bool runScene (const Scene& scene, const juce::File& output)
     pump (200);
 
     scene.build (*main);
-    pump (400);
+    // What the scene posted (layouts, a dialog's opening) has arrived, and what that posted.
+    for (int round = 0; round < 2; ++round)
+        if (! TazuTest::pumpPastPosted())
+        {
+            std::cerr << "the scene's posted messages did not arrive\n";
+            return false;
+        }
     const auto image = TazuGallery::captureDesktop (main->getScreenBounds());
 
     held = {};

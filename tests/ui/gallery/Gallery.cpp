@@ -14,6 +14,7 @@
 #include "PathButton.h"
 #include "Spinner.h"
 #include <TestEnvironment.h>
+#include <WindowTestSupport.h>
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -22,6 +23,19 @@
 namespace
 {
 using TazuTest::pump;
+
+bool sceneWaitFailed = false;
+
+/** Runs the message loop until the scene shows what it waits for; a scene whose wait
+    timed out fails. */
+void waitFor (const char* what, std::function<bool()> shows)
+{
+    if (! TazuTest::pumpUntil (std::move (shows), 10000))
+    {
+        std::cerr << "timed out waiting for " << what << "\n";
+        sceneWaitFailed = true;
+    }
+}
 
 using SceneMaker = std::function<std::unique_ptr<juce::Component>()>;
 
@@ -322,9 +336,10 @@ void hoverForTooltip (juce::Component& scene)
         const auto at = centre + juce::Point<float> (offset, 0);
         juce::Desktop::getInstance().getMainMouseSource().setScreenPosition (at);
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, peer->globalToLocal (at), juce::ModifierKeys(), juce::MouseInputSource::defaultPressure, 0.0f, juce::Time::currentTimeMillis());
-        pump (150);
+        TazuTest::pumpPastPosted();
     }
-    pump (700);
+    waitFor ("the tooltip", []
+             { return tooltip->isVisible() && tooltip->isOnDesktop(); });
 }
 
 std::unique_ptr<juce::Component> bubbleScene()
@@ -418,13 +433,25 @@ bool runScene (const Scene& scene, const juce::File& output, juce::Point<int> sc
     component->grabKeyboardFocus();
     pump (200);
 
+    sceneWaitFailed = false;
     if (scene.afterShown)
         scene.afterShown (*component);
-    pump (400);
+    TazuTest::pumpPastPosted();
     if (juce::String (scene.name) == "menu")
     {
+        waitFor ("the menu", []
+                 { return TazuGallery::visibleWindows().size() > 1; });
+        // The menu paints its highlight once it has seen the pointer over the row.
+        const auto unlit = TazuGallery::captureDesktop (TazuGallery::desktopBounds());
         highlightSecondItem (*component);
-        pump (300);
+        waitFor ("the menu's highlight", [&]
+                 {
+                     const auto now = TazuGallery::captureDesktop (TazuGallery::desktopBounds());
+                     for (int y = 0; y < now.getHeight(); y += 2)
+                         for (int x = 0; x < now.getWidth(); x += 2)
+                             if (now.getPixelAt (x, y) != unlit.getPixelAt (x, y))
+                                 return true;
+                     return false; });
     }
 
     // The scene plus whatever windows it opened (menus extend below and right of it).
@@ -440,6 +467,8 @@ bool runScene (const Scene& scene, const juce::File& output, juce::Point<int> sc
     Tazu::Logging::deleteInstance();
     component.reset();
     pump (100);
+    if (sceneWaitFailed)
+        return false;
 
     output.getParentDirectory().createDirectory();
     output.deleteFile();

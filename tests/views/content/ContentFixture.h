@@ -4,6 +4,7 @@
 
 #include "controller/Controller.h"
 #include <RecordingBehaviour.h>
+#include <WindowTestSupport.h>
 
 #include "products/Metadata.h"
 #include "views/content/GUI_ContentArea.h"
@@ -111,9 +112,9 @@ protected:
             metadata->requestProductJson (id);
         ASSERT_TRUE (TazuTest::pumpUntil ([&]
                                           { return manager->getPendingTasks() == 0; }));
-        pump (300);
+        ASSERT_TRUE (TazuTest::pumpPastPosted()) << "the last posts of the start-up jobs did not arrive";
         manager->stopAll();
-        pump (100);
+        ASSERT_TRUE (TazuTest::pumpPastPosted()) << "the stopped jobs' last posts did not arrive";
     }
 
     void TearDown() override

@@ -121,7 +121,29 @@ TEST_F (ContentScreenshotTest, QueueView)
     ASSERT_TRUE (waitForIcons());
     ASSERT_TRUE (TazuTest::pumpUntil ([&]
                                       { return manager->getProduct (starterPack).action.load() == product::Instance::downloading; }));
-    pump (400); // the ring fades in
+    // The ring fades in: the downloading card's animation runs, then every card is at rest.
+    const auto cards = [this]
+    {
+        juce::Array<GUI_ProductCard*> found;
+        for (int i = 0; i < area->getGrid().getNumItemComponents(); ++i)
+            if (auto* card = dynamic_cast<GUI_ProductCard*> (area->getGrid().getComponentForItem (i)))
+                found.add (card);
+        return found;
+    };
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      {
+                                          for (auto* card : cards())
+                                              if (card->getProductId() == starterPack && card->isTimerRunning())
+                                                  return true;
+                                          return false; }))
+        << "the downloading card's ring did not fade in";
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      {
+                                          for (auto* card : cards())
+                                              if (card->isTimerRunning())
+                                                  return false;
+                                          return true; }))
+        << "the cards' animations did not end";
     save (window->createComponentSnapshot (window->getLocalBounds()), "content-queue.png");
 
     manager->cancelAll (true);

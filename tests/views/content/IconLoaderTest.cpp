@@ -225,7 +225,12 @@ TEST_F (IconLoaderTest, CachedPngWebpAndSvgLogosAreDeliveredOnceWithoutADownload
 
     ASSERT_TRUE (TazuTest::pumpUntil ([&]
                                       { return listener.total() == 4; }));
-    pump (300); // nothing more arrives: the files were current, so nothing was downloaded
+    // Nothing more arrives: the files were current, so nothing was downloaded, and every
+    // job queued so far has ended and what it posted has been delivered.
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return loader->getNumPendingJobs() == 0; }))
+        << "the loader's jobs did not end";
+    ASSERT_TRUE (TazuTest::pumpPastPosted());
 
     struct Expected
     {
@@ -296,7 +301,12 @@ TEST_F (IconLoaderTest, ALoaderDestroyedWithJobsQueuedDeliversNothing)
 
     loader.reset(); // must neither hang nor kill the worker
 
-    pump (400);
+    // The job that waited for the lock gives up once this thread lets it go; then what
+    // the worker posted has arrived.
+    ASSERT_TRUE (TazuTest::pumpUntil ([]
+                                      { return GUI_IconLoader::getNumRetiredWorkers() == 0; }))
+        << "the worker of the destroyed loader is never released";
+    ASSERT_TRUE (TazuTest::pumpPastPosted());
     EXPECT_EQ (listener.total(), 0);
 }
 

@@ -28,7 +28,11 @@ protected:
         main->setSize (1280, 800);
         main->addToDesktop (0);
         main->setVisible (true);
-        pump (1500); // the session flow settles at the sign-in form
+        // The session flow settles at the sign-in form.
+        ASSERT_TRUE (TazuTest::pumpUntil ([this]
+                                          { return main->getLoginDialog().isShown(); },
+                                          30000))
+            << "the sign-in form did not show";
 
         // A menu of the test's own beside the main component's, with a dialog and viewer
         // of its own: the main component's are looked at through its avatar's menu.

@@ -2,6 +2,8 @@
 
 #include "controller/Controller.h"
 
+#include <WindowTestSupport.h>
+
 namespace
 {
 juce::String serviceText (const char* versionsFile)
@@ -190,7 +192,15 @@ TEST_F (VersionHistoryTest, ANewRequestReplacesOneStillRunning)
     ASSERT_NE (viewer, nullptr);
     EXPECT_EQ (viewer->getText(), serviceText ("farnholt.md"));
 
-    pump (2000); // the first request's late end shows nothing
+    // The first request's late end shows nothing: the service answers it, then whatever
+    // its end would post has arrived before a message posted behind it.
+    ASSERT_TRUE (TazuTest::pumpUntil ([this]
+                                      {
+                                          const auto requests = service->requestsTo ("/version/");
+                                          return ! requests.empty() && requests.front().status != 0; },
+                                      20000))
+        << "the first request was never answered";
+    ASSERT_TRUE (TazuTest::pumpPastPosted()) << "a message posted now never arrived";
     EXPECT_EQ (history().getDialog(), dialog);
     EXPECT_EQ (dialog->getTitle(), "Version History");
 }
@@ -204,6 +214,6 @@ TEST_F (VersionHistoryTest, ARequestOfAControllerThatWentShowsNothing)
 
     controller->versionHistory (110001);
     controller.reset(); // cancels and waits for the request
-    pump (1000);
+    ASSERT_TRUE (TazuTest::pumpPastPosted()) << "a message posted now never arrived";
     EXPECT_EQ (findChild<Tazu::ModalDialog> (*host), nullptr);
 }

@@ -162,11 +162,12 @@ bool JourneyFixture::signInThroughForm (const juce::String& user, const juce::St
         click (Spot::email);
         pressKey ("ctrl+a");
         pressKey ("BackSpace");
-        typeText (user);
+        const bool typed = typeText (user, Spot::email);
         click (Spot::password);
         pressKey ("ctrl+a");
         pressKey ("BackSpace");
-        typeText (password);
+        if (! (typeText (password, Spot::password) && typed))
+            continue;
         pressKey ("Return");
         const auto end = juce::Time::getMillisecondCounter() + 30000;
         while (juce::Time::getMillisecondCounter() < end)
@@ -208,28 +209,46 @@ bool JourneyFixture::waitForIcon (Point card, int timeoutMs)
 
 void JourneyFixture::click (Point p, int button)
 {
+    // The framework sends a press to the component it last saw the pointer over: the
+    // program must have taken the move first, which nothing on screen shows, hence the
+    // pause. What the click does is waited for by the caller.
     using D = TazuTest::ProgramDriver;
     D::run ({ "xdotool", "mousemove", "--window", window, juce::String (p.x), juce::String (p.y) });
     juce::Thread::sleep (120);
     D::run ({ "xdotool", "click", juce::String (button) });
-    juce::Thread::sleep (200);
 }
 
-void JourneyFixture::typeText (const juce::String& text)
+bool JourneyFixture::typeText (const juce::String& text, Point field)
 {
+    // One key at a time, in order; the field's line shows the text once the program has
+    // taken the keys.
     using D = TazuTest::ProgramDriver;
+    const juce::Rectangle<int> line (field.x - 400, field.y - 12, 800, 24);
+    const auto before = capture();
     D::run ({ "xdotool", "windowfocus", "--sync", window });
     for (auto c : text)
-    {
         D::run ({ "xdotool", "type", "--delay", "0", juce::String::charToString (c) });
-        juce::Thread::sleep (30);
-    }
+    return text.isEmpty() || waitForChange (line, before, 15000);
 }
 
 void JourneyFixture::pressKey (const juce::String& keyName)
 {
     TazuTest::ProgramDriver::key (window, keyName);
-    juce::Thread::sleep (150);
+}
+
+bool JourneyFixture::pressMenuKey (const juce::String& menu, juce::Rectangle<int> area, const juce::String& keyName)
+{
+    const auto before = program.capture (menu);
+    TazuTest::ProgramDriver::run ({ "xdotool", "key", keyName });
+    return program.waitForChange (menu, area, before, 15000);
+}
+
+bool JourneyFixture::moveInAccountMenu (int item)
+{
+    for (int i = 0; i < item; ++i)
+        if (! pressMenuKey (window, accountMenuArea()))
+            return false;
+    return true;
 }
 
 void JourneyFixture::chooseFromCardMenu (Point card, int item)
@@ -238,11 +257,15 @@ void JourneyFixture::chooseFromCardMenu (Point card, int item)
     // The menu takes the keyboard once it shows; the first Down highlights its first
     // enabled item.
     ASSERT_TRUE (waitForMenu()) << "the card's menu did not open";
+    const auto windows = program.visibleWindows();
+    juce::String menu;
+    for (const auto& w : windows)
+        if (w != window)
+            menu = w;
+    ASSERT_TRUE (menu.isNotEmpty()) << "the card's menu has no window";
+    const auto size = TazuTest::ProgramDriver::geometryOf (menu);
     for (int i = 0; i < item; ++i)
-    {
-        TazuTest::ProgramDriver::run ({ "xdotool", "key", "Down" });
-        juce::Thread::sleep (120);
-    }
+        ASSERT_TRUE (pressMenuKey (menu, { 0, 0, size.width, size.height })) << "Down did not move in the card's menu";
     TazuTest::ProgramDriver::run ({ "xdotool", "key", "Return" });
     ASSERT_TRUE (waitForMenu (false)) << "the card's menu did not close";
 }

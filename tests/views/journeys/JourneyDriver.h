@@ -69,8 +69,16 @@ protected:
     bool waitForCatalogue (int occurrence = 1, int timeoutMs = 60000);
 
     void click (Point p, int button = 1);
-    void typeText (const juce::String& text);
+    /** Types into the field at the point (it has the keyboard) and waits until the
+        field's line shows a change; false when none showed. */
+    bool typeText (const juce::String& text, Point field);
     void pressKey (const juce::String& keyName);
+    /** Presses a key in an open menu, the program's own window (a pop-up menu) or its main
+        window's area (the account menu), and waits until the menu's picture changed: its
+        highlight moved. */
+    bool pressMenuKey (const juce::String& menu, juce::Rectangle<int> area, const juce::String& keyName = "Down");
+    /** Moves through the open account menu to its n-th item (from 1). */
+    bool moveInAccountMenu (int item);
     /** Opens the card's menu with a right click and picks its n-th enabled item (from 1). */
     void chooseFromCardMenu (Point card, int item);
 
@@ -91,6 +99,8 @@ protected:
     bool waitForChange (juce::Rectangle<int> area, const juce::Image& before, int timeoutMs = 15000) { return program.waitForChange (window, area, before, timeoutMs); }
     /** Opens the account menu with a click on the avatar, once it shows. */
     bool openAccountMenu();
+    /** Where the open account menu lies in the window, below the avatar. */
+    static juce::Rectangle<int> accountMenuArea() { return { Spot::avatar.x - 260, Spot::avatar.y + 25, 290, 330 }; }
     /** Waits until the card's icon has been drawn: the middle of its tile no longer shows
         the tile's background, as it does until the icon has arrived. */
     bool waitForIcon (Point card, int timeoutMs = 30000);

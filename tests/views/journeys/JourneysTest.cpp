@@ -93,8 +93,7 @@ protected:
     void chooseFromAccountMenu (int item)
     {
         ASSERT_TRUE (openAccountMenu()) << "the account menu did not open";
-        for (int i = 0; i < item; ++i)
-            pressKey ("Down");
+        ASSERT_TRUE (moveInAccountMenu (item)) << "Down did not move in the account menu";
         pressKey ("Return");
     }
 };
@@ -388,11 +387,7 @@ TEST_F (Journey, SignsOutAndInAgainAndARestartSignsInSilentlyWithTheStatesRestor
 
     // Account menu, last item: "Log out"; then "Login again" in the "Logout" dialog.
     ASSERT_TRUE (openAccountMenu()) << "the account menu did not open";
-    for (int i = 0; i < 6; ++i)
-    {
-        TazuTest::ProgramDriver::run ({ "xdotool", "key", "Down" });
-        juce::Thread::sleep (120);
-    }
+    ASSERT_TRUE (moveInAccountMenu (6)) << "Down did not move in the account menu";
     TazuTest::ProgramDriver::run ({ "xdotool", "key", "Return" });
     ASSERT_TRUE (waitUntil ([this]
                             { return ! service()->requestsTo ("/logout/").empty(); },
@@ -456,7 +451,8 @@ TEST_F (Journey, QuitWhileDownloadingAsksAndQuitWhileAnInstallerRunsWaits)
         screenshot ("10-quit-while-downloading");
         ASSERT_TRUE (answerDialog (false)) << "no \"Quit\" question";
         ASSERT_TRUE (waitForNoDialog());
-        EXPECT_FALSE (program.waitForExit (2000)) << "\"Continue\" quit the program";
+        // A quit would have ended the message loop before the close button's highlight.
+        EXPECT_TRUE (program.hoverCloseButton (window) && program.isRunning()) << "\"Continue\" quit the program";
 
         // Partial files are there before "Exit".
         ASSERT_TRUE (waitUntil ([this]
@@ -545,8 +541,7 @@ TEST_F (Journey, AFailingCatalogueOffersToTryAgainAndAnExpiredSessionAsksToSignI
     const auto checkForUpdates = [this]
     {
         ASSERT_TRUE (openAccountMenu()) << "the account menu did not open";
-        TazuTest::ProgramDriver::run ({ "xdotool", "key", "Down" });
-        juce::Thread::sleep (120);
+        ASSERT_TRUE (moveInAccountMenu (1)) << "Down did not move in the account menu";
         TazuTest::ProgramDriver::run ({ "xdotool", "key", "Return" });
     };
 
@@ -655,11 +650,10 @@ TEST_F (Journey, MovesAFamilysContentThroughTheSettingsPageToAnotherFolderAndFil
         // Ctrl+click: the folder chooser instead of the drive list.
         using D = TazuTest::ProgramDriver;
         D::run ({ "xdotool", "mousemove", "--window", window, juce::String (moveButton.x), juce::String (moveButton.y) });
-        juce::Thread::sleep (150);
+        juce::Thread::sleep (150); // the program takes the move before the press (see click)
         D::run ({ "xdotool", "keydown", "ctrl" });
         D::run ({ "xdotool", "click", "1" });
         D::run ({ "xdotool", "keyup", "ctrl" });
-        juce::Thread::sleep (200);
         screenshot ("08-move-content-" + juce::String (run));
 
         ASSERT_TRUE (waitUntil ([&]
@@ -720,6 +714,9 @@ TEST_F (Journey, ACatalogueArrivingWhileADialogIsOpenStaysBelowItAndTakesNoClick
     // dialog: Return closes it, and no catalogue is asked for.
     const auto requestsNow = service()->requestsTo ("/products/owned/").size();
     click (Spot::avatar);
+    // The program has handled the click (and would have opened the menu) before the keys.
+    ASSERT_TRUE (program.hoverCloseButton (window)) << "the window never showed the pointer over its close button";
+    TazuTest::ProgramDriver::run ({ "xdotool", "mousemove", "--window", window, "--sync", juce::String (Spot::avatar.x), juce::String (Spot::avatar.y) });
     pressKey ("Down");
     pressKey ("Return");
     EXPECT_TRUE (waitUntil ([this]

@@ -167,7 +167,7 @@ TEST_F (SettingsScreenshotTest, DriveDialog)
     page.getFamilyRows()[0]->changeFamilyPathSimple();
     ASSERT_EQ (ownedDialogs.size(), 1u);
     ownedDialogs[0].ownDialog->show (backdrop, [] (int) {});
-    pump (400);
+    ASSERT_TRUE (TazuTest::pumpPastPosted()) << "what the dialog posted did not arrive";
     writePng (backdrop.createComponentSnapshot (backdrop.getLocalBounds(), true, 1.0f), "drive-dialog");
     ownedDialogs[0].ownDialog->hide();
     EXPECT_TRUE (ownedDialogs[0].ownDialog->findComboBox ("drives")->getText().startsWith ("Disk C (" + driveC.getFullPathName() + ") - "));

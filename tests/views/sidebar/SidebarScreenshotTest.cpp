@@ -82,10 +82,18 @@ TEST_F (SidebarTest, ScreenshotOfTheWindowWithTheDemoCatalogue)
         manager->queueDownload (id, false);
     ASSERT_TRUE (TazuTest::pumpUntil ([&]
                                       { return formatter->lastQueueSize >= 4; }));
-    ViewTest::pump (600);
 
-    const auto screen = ViewTest::grabScreen();
-    ASSERT_TRUE (screen.isValid());
+    // The screen shows the sidebar's state once its repaints reached the server: Welko's
+    // update dot and the queue's count badge.
+    const auto screen = ViewTest::grabScreenShowing ([&] (const juce::Image& shown)
+                                                     {
+                                                         auto& queueButton = sidebar->getQueueButton();
+                                                         const auto badgeArea = queueButton.badgeBounds (juce::String (formatter->lastQueueSize));
+                                                         const auto dot = sidebar->getFamilyButtons()[2]->getScreenPosition() + juce::Point<int> (127, 19);
+                                                         const auto badgeSpot = queueButton.getScreenPosition() + juce::Point<int> ((int) badgeArea.getX() + 2, (int) badgeArea.getCentreY());
+                                                         return ViewTest::colourDistance (shown.getPixelAt (dot.x, dot.y), GuiPalette::notice) <= 3
+                                                                && ViewTest::colourDistance (shown.getPixelAt (badgeSpot.x, badgeSpot.y), GuiPalette::navButtonText) <= 3; });
+    ASSERT_TRUE (screen.isValid()) << "the screen never showed the update dot and the count badge";
     const auto shot = screen.getClippedImage (window.getScreenBounds());
     const auto file = ViewTest::writeScreenshot (shot, "sidebar-demo-window");
     EXPECT_TRUE (file.existsAsFile());
@@ -119,8 +127,12 @@ TEST_F (SidebarTest, ScreenshotOfTheWindowWithTheDemoCatalogue)
                                       { return formatter->lastQueueSize == 0; },
                                       20000));
     sidebar->getQueueButton().triggerClick();
-    ViewTest::pump (300);
-    ViewTest::writeScreenshot (ViewTest::grabScreen().getClippedImage (window.getScreenBounds()), "sidebar-demo-queue-chosen");
+    // Chosen once the screen no longer shows Farnholt's chosen background.
+    const auto farnholtSpot = farnholt->getScreenPosition() + juce::Point<int> (140, 30);
+    const auto chosen = ViewTest::grabScreenShowing ([&] (const juce::Image& shown)
+                                                     { return ViewTest::colourDistance (shown.getPixelAt (farnholtSpot.x, farnholtSpot.y), GuiPalette::navButtonBackground) > 3; });
+    ASSERT_TRUE (chosen.isValid()) << "the screen still shows Farnholt chosen";
+    ViewTest::writeScreenshot (chosen.getClippedImage (window.getScreenBounds()), "sidebar-demo-queue-chosen");
     EXPECT_EQ (selections.back(), GUI_Sidebar::queueIndex);
 
     window.setContentNonOwned (nullptr, false);

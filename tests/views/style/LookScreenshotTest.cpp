@@ -80,12 +80,16 @@ TEST (LookScreenshot, ControlsAndADialogInTheApplicationWindow)
     ASSERT_TRUE (TazuTest::pumpUntil ([&]
                                       { return window.isShowing(); }));
     controls.bar.setTextToDisplay ("Downloading");
-    ViewTest::pump (400);
 
-    auto shot = ViewTest::grabScreen().getClippedImage (window.getScreenBounds());
-    ASSERT_TRUE (shot.isValid());
-    ViewTest::writeScreenshot (shot, "look-controls");
+    // The bar grows to its half in steps: the picture is taken once it got there.
     const auto origin = controls.getScreenPosition() - window.getScreenPosition();
+    const auto& bar = controls.bar;
+    const auto barHalf = controls.getScreenPosition() + juce::Point<int> (bar.getX() + bar.getWidth() * 45 / 100, bar.getY() + 3); // above the text
+    auto shot = ViewTest::grabScreenShowing ([&] (const juce::Image& screen)
+                                             { return ViewTest::colourDistance (screen.getPixelAt (barHalf.x, barHalf.y), GuiPalette::progressFill) <= 3; })
+                    .getClippedImage (window.getScreenBounds());
+    ASSERT_TRUE (shot.isValid()) << "the bar did not fill to its half";
+    ViewTest::writeScreenshot (shot, "look-controls");
     EXPECT_LE (ViewTest::colourDistance (shot.getPixelAt (origin.x + 60, origin.y + 274), GuiPalette::progressFill), 3);
     EXPECT_LE (ViewTest::colourDistance (shot.getPixelAt (origin.x + 420, origin.y + 274), GuiPalette::sidebarBackground), 3);
 
@@ -93,8 +97,12 @@ TEST (LookScreenshot, ControlsAndADialogInTheApplicationWindow)
     int answer = -1;
     dialog.show (controls, [&] (int result)
                  { answer = result; });
-    ViewTest::pump (600);
-    shot = ViewTest::grabScreen().getClippedImage (window.getScreenBounds());
+    const auto windowArea = window.getScreenBounds();
+    shot = ViewTest::grabScreenShowing ([&] (const juce::Image& screen)
+                                        { return ViewTest::areaContains (screen, windowArea, GuiPalette::modalDefaultButton, 2)
+                                                 && ViewTest::areaContains (screen, windowArea, GuiPalette::modalTitle, 3); })
+               .getClippedImage (windowArea);
+    ASSERT_TRUE (shot.isValid()) << "the dialog did not show";
     ViewTest::writeScreenshot (shot, "look-dialog");
     EXPECT_TRUE (ViewTest::areaContains (shot, shot.getBounds(), GuiPalette::modalDefaultButton, 2)) << "the confirming button is green";
     EXPECT_TRUE (ViewTest::areaContains (shot, shot.getBounds(), GuiPalette::modalTitle, 3)) << "title";

@@ -63,6 +63,18 @@ juce::Image grabScreen()
     return juce::ImageFileFormat::loadFrom (file);
 }
 
+juce::Image grabScreenShowing (const std::function<bool (const juce::Image&)>& shows, int timeoutMs)
+{
+    juce::Image screen;
+    if (! TazuTest::pumpUntil ([&]
+                               {
+                                   screen = grabScreen();
+                                   return screen.isValid() && shows (screen); },
+                               timeoutMs))
+        return {};
+    return screen;
+}
+
 void movePointer (juce::Point<int> screenPosition)
 {
     juce::ChildProcess tool;

@@ -37,6 +37,10 @@ bool areaContains (const juce::Image& image, juce::Rectangle<int> area, juce::Co
 /** What the X server shows: the root window grabbed with ImageMagick's import. */
 juce::Image grabScreen();
 
+/** Grabs the screen until the picture shows what the test waits for (a repaint reaches
+    the server some time after it was asked for); an invalid image after the time-out. */
+juce::Image grabScreenShowing (const std::function<bool (const juce::Image&)>& shows, int timeoutMs = 10000);
+
 /** Moves the real pointer (xdotool) and waits for the move to arrive. */
 void movePointer (juce::Point<int> screenPosition);
 

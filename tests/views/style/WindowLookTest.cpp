@@ -4,6 +4,7 @@
 #include "views/style/OS_DocumentWindowButton.h"
 
 #include <TestEnvironment.h>
+#include <WindowTestSupport.h>
 
 #include <gtest/gtest.h>
 
@@ -41,8 +42,8 @@ public:
                                                 { return isShowing() && getPeer() != nullptr; },
                                                 5000);
         toFront (true);
-        ViewTest::pump (300);
-        return shown;
+        // Settled once the window has handled what the server sent before a pointer move.
+        return shown && TazuTest::movePointerOnto (content, content.getLocalBounds().getCentre());
     }
 };
 
@@ -83,8 +84,11 @@ TEST_F (WindowLookTest, OnlyWindowsNamedAfterTheApplicationGetItsTitleBar)
         SCOPED_TRACE (row.name);
         TestDocumentWindow window (row.name);
         ASSERT_TRUE (window.waitUntilShowing());
-        const auto screen = ViewTest::grabScreen();
-        ASSERT_TRUE (screen.isValid());
+        // On screen once the server shows the grey content.
+        const auto centre = window.content.getScreenBounds().getCentre();
+        const auto screen = ViewTest::grabScreenShowing ([centre] (const juce::Image& shown)
+                                                         { return ViewTest::colourDistance (shown.getPixelAt (centre.x, centre.y), juce::Colour (0xff808080)) <= 2; });
+        ASSERT_TRUE (screen.isValid()) << "the window's content did not show on screen";
 
         const auto border = window.getBorderThickness();
         const auto origin = window.getScreenPosition();
@@ -223,7 +227,7 @@ TEST_F (WindowLookTest, AMaximisedWindowShowsTheRestoreShapeOnItsMaximiseButton)
     const auto normal = ViewTest::paintedImage (*maximise);
 
     window.setFullScreen (true);
-    ViewTest::pump (300);
+    ASSERT_TRUE (TazuTest::movePointerOnto (window, window.getLocalBounds().getCentre())) << "the window never saw the pointer";
     EXPECT_TRUE (maximise->getToggleState());
     const auto restore = ViewTest::paintedImage (*maximise);
     window.setFullScreen (false);
