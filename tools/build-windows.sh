@@ -18,7 +18,7 @@ deps=$(bash tools/windows-deps.sh | tail -1)
 export TAZU_WINDOWS_DEPS=$deps
 build=${TAZU_WINDOWS_BUILD_DIR:-build-windows}
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAZU_BUILD_TESTS=ON \
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAZU_BUILD_TESTS=ON -DTAZU_WERROR=ON \
     -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DTAZU_WINDOWS_DEPS="$deps" \
     -DJUCE_DIR="$(dirname "$(dpkg -L juce-modules-source | grep -m1 /JUCEConfig.cmake)")"
 # The program, its zip, the fake installer and the test programs that pass under Wine;

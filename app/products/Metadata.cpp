@@ -198,7 +198,9 @@ public:
                                  {
                                      const auto& product = manager.getProduct (id);
                                      manager.updateFileList (product);
-                                     manager.verifyProduct (id, false, false);
+                                     // The request's task ends; the check's begins before, so
+                                     // the start-up tasks never fall to none in between.
+                                     manager.verifyProduct (id, false, false, std::make_shared<ProductManager::PendingTask> (manager));
                                  }
                                  manager.pendingTaskFinished (request.load); });
             });
@@ -339,7 +341,7 @@ void Metadata::requestProductJson (int productId)
     if (requestJson (product))
     {
         manager.updateFileList (product);
-        manager.verifyProduct (productId, false, false);
+        manager.verifyProduct (productId, false, false, std::make_shared<ProductManager::PendingTask> (manager));
     }
 }
 

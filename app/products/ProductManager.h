@@ -86,6 +86,8 @@ class ProductManager : public juce::ActionBroadcaster,
                        private juce::AsyncUpdater
 {
 public:
+    class PendingTask;
+
     /** Everything the views learn about products, always on the message thread. */
     class Listener
     {
@@ -228,7 +230,10 @@ public:
     /** Every family's size as getFamilySize gives it, by lower-case family key, in one pass
         over the table. */
     std::map<juce::String, juce::int64> getFamilySizes() const;
-    void verifyProduct (int productId, bool deep, bool autoRepair);
+    /** Checks a product's files and sets its status. A start-up task handed over stays
+        pending until that status is set (or the check is not run), so that what waits for
+        the start-up checks sees every product's status. */
+    void verifyProduct (int productId, bool deep, bool autoRepair, std::shared_ptr<PendingTask> startUpTask = {});
 
     //==============================================================================
     // File lists
@@ -285,7 +290,8 @@ public:
     void runAutoUpdates();
 
     /** One pending start-up task of the current catalogue load (a first-run scan, a
-        product-details request). Made on the message thread; finishing it (explicitly or by
+        product-details request, the status check of a product whose details are there).
+        Made on the message thread or under its lock; finishing it (explicitly or by
         destruction, also when its job is removed unrun) lowers the count exactly once,
         from any thread. A task of an earlier load, ended after a reset, changes nothing. */
     class PendingTask

@@ -185,12 +185,12 @@ std::map<juce::String, juce::int64> ProductManager::getFamilySizes() const
     return sizes;
 }
 
-void ProductManager::verifyProduct (int productId, bool deep, bool autoRepair)
+void ProductManager::verifyProduct (int productId, bool deep, bool autoRepair, std::shared_ptr<PendingTask> startUpTask)
 {
     if (! isMessageThread())
     {
         post ([=] (ProductManager& m)
-              { m.verifyProduct (productId, deep, autoRepair); });
+              { m.verifyProduct (productId, deep, autoRepair, startUpTask); });
         return;
     }
 
@@ -218,5 +218,5 @@ void ProductManager::verifyProduct (int productId, bool deep, bool autoRepair)
         sendQueueSizeChange (queue.size());
     }
 
-    generalPool.addJob (new VerifyJob (*this, productId, deep, autoRepair, deep), true);
+    generalPool.addJob (new VerifyJob (*this, productId, deep, autoRepair, deep, std::move (startUpTask)), true);
 }

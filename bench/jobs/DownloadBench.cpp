@@ -19,6 +19,7 @@
 
 #include "BenchProcess.h"
 #include "BenchSupport.h"
+#include "DownloadShapes.h"
 
 #include <algorithm>
 #include <csignal>
@@ -27,33 +28,7 @@
 
 namespace
 {
-constexpr int productId = 1;
-const char* const username = "bench@example.com";
-const char* const password = "bench password";
-
-struct Shape
-{
-    const char* name;
-    int files;
-    juce::int64 minSize, maxSize;
-};
-
-const Shape shapes[] = {
-    { "small", 2000, 1024, 40 * 1024 },
-    { "large", 400, ((juce::int64) 1 << 30) / 400, ((juce::int64) 1 << 30) / 400 },
-    { "huge", 8, (juce::int64) 512 << 20, (juce::int64) 512 << 20 },
-};
-
-void writeCatalogue (const juce::File& folder, const Shape& shape)
-{
-    folder.getChildFile ("families").createDirectory();
-    folder.getChildFile ("service.json").replaceWithText (juce::String (R"({"users":[{"username":")") + username + R"(","password":")" + password + R"(","firstname":"Bench","fullname":"Bench"}],"application":{"latestVersion":"3.1.8"}})");
-    folder.getChildFile ("families/1-bench.json")
-        .replaceWithText (R"({"key":"WELKO","name":"Welko","categories":["exp"],"products":[{"PRODUCT_ID":1,"CATEGORY":"exp",)"
-                          R"("DISPLAY_NAME":"Bench","VERSION":"1.0.0","files":[{"pattern":"$welko$/Samples/Sample {n}.wav","count":)"
-                          + juce::String (shape.files) + ",\"minSize\":" + juce::String (shape.minSize) + ",\"maxSize\":"
-                          + juce::String (shape.maxSize) + "}]}]}");
-}
+using namespace bench::downloads;
 
 //==============================================================================
 // The child: one run of the download job.
@@ -125,14 +100,6 @@ struct Round
     double ours = 0, curl = 0, aria = 0, peak = 0, jobOnly = 0, setup = 0, exitTail = 0, peerSetup = 0;
 };
 
-double median (std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort (v.begin(), v.end());
-    return v.size() % 2 == 1 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
-}
-
 bool runShape (const Shape& shape, int repeats, const juce::File& sandbox, const std::string& self)
 {
     const auto catalogue = sandbox.getChildFile (juce::String ("catalogue-") + shape.name);
@@ -149,7 +116,7 @@ bool runShape (const Shape& shape, int repeats, const juce::File& sandbox, const
     const auto jar = sandbox.getChildFile ("jar").getFullPathName().toStdString();
     const auto listFile = sandbox.getChildFile ("list.json").getFullPathName().toStdString();
     const std::vector<bench::Args> peerSetup {
-        { "curl", "-s", "--fail", "--cacert", service.caFile(), "-c", jar, "-o", "/dev/null", "-d", std::string ("username=bench%40example.com&password=bench%20password"), service.url() + "/login/dorvo/" },
+        { "curl", "-s", "--fail", "--cacert", service.caFile(), "-c", jar, "-o", "/dev/null", "-d", std::string (signInForm), service.url() + "/login/dorvo/" },
         { "curl", "-s", "--fail", "--cacert", service.caFile(), "-b", jar, "-o", "/dev/null", service.url() + "/products/owned/?includeExpired=1" },
         { "curl", "-s", "--fail", "--cacert", service.caFile(), "-b", jar, "-o", listFile, service.url() + "/products/urls/3.1.8/windows/1/" },
     };
@@ -168,25 +135,16 @@ bool runShape (const Shape& shape, int repeats, const juce::File& sandbox, const
 
     // The file list as the peers get it: one (URL, listed name) per file.
     const auto listJson = runPeerSetup() < 0 ? juce::String() : juce::File (listFile).loadFileAsString();
-    const auto list = juce::JSON::parse (juce::String (listJson));
-    std::map<juce::int64, juce::String> urls;
-    if (auto* object = list["urls"].getDynamicObject())
-        for (const auto& p : object->getProperties())
-            urls[p.name.toString().getLargeIntValue()] = p.value.toString();
-
     juce::String curlConfig, ariaInput;
     juce::int64 totalBytes = 0;
     int files = 0;
-    if (const auto* entries = list["files"].getArray())
-        for (const auto& e : *entries)
-        {
-            const auto relative = e["NAME"].toString().fromFirstOccurrenceOf ("$/", false, false);
-            const auto url = urls[(juce::int64) e["CRC32C"]];
-            curlConfig << "url = \"" << url << "\"\noutput = \"" << relative << "\"\n";
-            ariaInput << url << "\n  out=" << relative << "\n";
-            totalBytes += (juce::int64) e["SIZE"];
-            ++files;
-        }
+    for (const auto& f : readFileList (listJson))
+    {
+        curlConfig << "url = \"" << f.url << "\"\noutput = \"" << f.relative << "\"\n";
+        ariaInput << f.url << "\n  out=" << f.relative << "\n";
+        totalBytes += f.size;
+        ++files;
+    }
     if (files != shape.files)
     {
         std::printf ("%s: the service lists %d files, not %d\n", shape.name, files, shape.files);

@@ -163,6 +163,65 @@ TEST_F (WineInstall, InstallsEveryOwnedExpansionWithListedSizesAndChecksums)
                                    { return onDisk (name); });
 }
 
+/** An expansion of 2,000 small files, alone in its catalogue: each of its files takes
+    Wine longer to look at than Linux, so the status check after its details arrive is
+    still running when the fetches end. */
+TEST_F (WineInstall, TheBatchWaitsForTheStatusOfAProductWithManyFiles)
+{
+    const auto catalogue = TazuTest::sandboxHome().getChildFile ("many-files");
+    catalogue.getChildFile ("families").createDirectory();
+    ASSERT_TRUE (catalogue.getChildFile ("service.json").replaceWithText (R"({"users":[{"username":"many@dorvo.example","password":"many files","firstname":"Mo"}],"application":{"latestVersion":"3.1.8"}})"));
+    ASSERT_TRUE (catalogue.getChildFile ("families/1-welko.json")
+                     .replaceWithText (R"({"key":"WELKO","name":"Welko","categories":["exp"],"products":[{"PRODUCT_ID":1,"CATEGORY":"exp",)"
+                                       R"("DISPLAY_NAME":"Many","VERSION":"1.0.0","files":[{"pattern":"$welko$/Samples/Sample {n}.wav","count":2000,"minSize":1024,"maxSize":4096}]}]})"));
+    TazuService::TestService::Options options;
+    options.catalogueFolder = catalogue.getFullPathName().toStdString();
+    options.setEnvironment = false;
+    TazuService::TestService manyFiles (options);
+    ASSERT_TRUE (manyFiles.ok()) << manyFiles.error();
+
+    // A prefix of its own: nothing of the other runs (state, caches, session) is there.
+    const auto ownPrefix = TazuTest::sandboxHome().getChildFile ("wineprefix-many-files");
+    const juce::StringArray own { "WINEPREFIX=" + ownPrefix.getFullPathName(),
+                                  "TAZU_SERVICE_URL=" + juce::String (manyFiles.baseUrl()),
+                                  "TAZU_VERSION_URL=" + juce::String (manyFiles.versionUrl()) };
+    auto boot = own;
+    boot.addArray ({ wine(), "wineboot", "-i" });
+    ASSERT_TRUE (run (boot, 180000).ended);
+    const auto settings = ownPrefix.getChildFile ("drive_c/users/Public/Documents/Tazu/welko/settings.json");
+    ASSERT_TRUE (settings.getParentDirectory().createDirectory());
+    ASSERT_TRUE (settings.replaceWithText (R"({"library_folder":"C:\\Libraries\\Welko"})"));
+    auto command = own;
+    command.addArray ({ "TAZU_DORVO_PASSWORD=many files", wine(), exe().getFullPathName(), "--install_all", "--username", "many@dorvo.example" });
+    const auto outcome = run (command, 600000);
+    auto stopServer = own;
+    stopServer.addArray ({ juce::File (wine()).getSiblingFile ("wineserver").getFullPathName(), "-k" });
+    run (stopServer, 30000);
+
+    juce::String log;
+    for (const auto& user : ownPrefix.getChildFile ("drive_c/users").findChildFiles (juce::File::findDirectories, false))
+        for (const auto& f : user.getChildFile ("AppData/Roaming/Tazu/dorvo/log").findChildFiles (juce::File::findFiles, false, "*.txt"))
+            log << f.loadFileAsString();
+    ASSERT_TRUE (outcome.ended) << outcome.output;
+    EXPECT_EQ (outcome.exitCode, 0) << log;
+    EXPECT_TRUE (log.contains ("Unattended install: queued 1 product(s)")) << log;
+    EXPECT_TRUE (log.contains ("Unattended install: finished")) << log;
+
+    const auto files = manyFiles.service().fileList (1);
+    ASSERT_EQ (files.size(), 2000u);
+    int wrong = 0;
+    for (const auto& listed : files)
+    {
+        const auto file = ownPrefix.getChildFile ("drive_c/Libraries/Welko").getChildFile (juce::String (listed.name).fromFirstOccurrenceOf ("$/", false, false));
+        juce::MemoryBlock bytes;
+        if (! file.loadFileAsData (bytes) || (juce::uint64) bytes.getSize() != listed.size || crc32c (bytes) != listed.crc32c)
+            ADD_FAILURE() << file.getFullPathName() << ": " << bytes.getSize() << " bytes, CRC-32C " << crc32c (bytes)
+                          << "; listed " << listed.size << ", " << listed.crc32c << (++wrong > 5 ? " (and more)" : "");
+        if (wrong > 5)
+            break;
+    }
+}
+
 /** Distinct colours of the picture (a blank or single-colour window has a handful). */
 int coloursOf (const juce::Image& image)
 {

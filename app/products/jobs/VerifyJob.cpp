@@ -20,13 +20,14 @@ bool applicationIsQuitting()
 }
 } // namespace
 
-ProductManager::VerifyJob::VerifyJob (ProductManager& ownerIn, int id, bool deepIn, bool autoRepairIn, bool queuedIn)
+ProductManager::VerifyJob::VerifyJob (ProductManager& ownerIn, int id, bool deepIn, bool autoRepairIn, bool queuedIn, std::shared_ptr<PendingTask> startUpTaskIn)
     : juce::ThreadPoolJob ("VerifyJob"),
       owner (&ownerIn),
       productId (id),
       deep (deepIn),
       autoRepair (autoRepairIn),
       queued (queuedIn),
+      startUpTask (std::move (startUpTaskIn)),
       weakOwner (&ownerIn)
 {
 }
@@ -86,6 +87,9 @@ bool ProductManager::VerifyJob::ensureFileList (const product::Instance& product
 
 juce::ThreadPoolJob::JobStatus ProductManager::VerifyJob::runJob()
 {
+    // Finishes when this run ends, after the status change it posts.
+    const auto task = std::move (startUpTask);
+
     if (! owner->hasProduct (productId))
         return jobHasFinished;
 

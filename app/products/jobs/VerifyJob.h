@@ -4,7 +4,8 @@
 
 /** Verifies one product's installed files and sets its status. A job made with queued
     set owns the verify item that verifyProduct put into the queue and removes it when it
-    has run, or when it is destroyed unrun (removed from its pool).
+    has run, or when it is destroyed unrun (removed from its pool). A start-up task it was
+    given finishes once the status it found is posted (or when it is destroyed unrun).
     A product whose file list was never loaded gets its cached list first; without one
     its status is left as it is.
     Threads: made on the message thread; runs on the general pool or in line on another
@@ -12,7 +13,7 @@
 class ProductManager::VerifyJob : public juce::ThreadPoolJob
 {
 public:
-    VerifyJob (ProductManager& owner, int productId, bool deep, bool autoRepair, bool queued);
+    VerifyJob (ProductManager& owner, int productId, bool deep, bool autoRepair, bool queued, std::shared_ptr<PendingTask> startUpTask = {});
     ~VerifyJob() override;
 
     JobStatus runJob() override;
@@ -30,5 +31,6 @@ private:
     bool deep;
     bool autoRepair;
     bool queued;
+    std::shared_ptr<PendingTask> startUpTask;
     juce::WeakReference<ProductManager> weakOwner;
 };

@@ -1,5 +1,6 @@
 #include "ServiceFixture.h"
 
+#include <FamilySettings.h>
 #include <Metadata.h>
 #include <ProductLog.h>
 
@@ -95,9 +96,10 @@ TEST_F (MetadataTest, ACurrentCacheMakesNoRequestAndIsReadAtOnce)
     const auto tasks = manager->getPendingTasks();
     const auto lists = recorder.count ("filelist:" + juce::String (padsId));
     metadata->requestProductJson (padsId);
-    EXPECT_EQ (manager->getPendingTasks(), tasks);
+    EXPECT_EQ (manager->getPendingTasks(), tasks + 1) << "the status check of the cached list, no request";
     ASSERT_TRUE (TazuTest::pumpUntil ([&]
-                                      { return recorder.count ("filelist:" + juce::String (padsId)) > lists; }));
+                                      { return recorder.count ("filelist:" + juce::String (padsId)) > lists
+                                               && manager->getPendingTasks() == tasks; }));
     ASSERT_TRUE (fetchDetails (bassId)); // asked for later: a request for Pads came before it
     EXPECT_EQ (detailsRequests (padsId), 1u);
     EXPECT_EQ (manager->getFileList (manager->getProduct (padsId))->files.size(), 13u);
@@ -141,6 +143,34 @@ TEST_F (MetadataTest, AllDetailsAreAskedForOncePerPrimaryProduct)
 
 // The currency test scans the text; a file without the key or with an empty value is
 // never current and makes the request go out, raising the pending tasks by one.
+TEST_F (MetadataTest, TheStartUpTasksEndAfterTheStatusCheckOfFetchedDetails)
+{
+    // What waits for the start-up tasks (here the automatic updates; the unattended batch
+    // alike) must see the status the check after the details gives: one of Pads' files is
+    // there, so the check finds it outdated, and only the check can tell.
+    for (const auto* family : { "welko", "twin" })
+        ASSERT_TRUE (FamilySettings::setDeepVerified (family));
+    manager->setAutoUpdate (true);
+    const auto listed = service->fileList (padsId);
+    ASSERT_FALSE (listed.empty());
+    const auto present = target (listed[0].name);
+    ASSERT_TRUE (present.getParentDirectory().createDirectory());
+    const auto bytes = body (padsId, listed[0].name);
+    ASSERT_TRUE (present.replaceWithData (bytes.data(), bytes.size()));
+    ASSERT_EQ (manager->getProduct (padsId).status.load(), product::Instance::unknown);
+
+    LogWatch log;
+    metadata->requestProductJson (padsId);
+    EXPECT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return log.contains ("Auto updating: Pads"); }))
+        << "status " << manager->getProduct (padsId).status.load() << ", pending tasks " << manager->getPendingTasks();
+    EXPECT_EQ (manager->getProduct (padsId).status.load(), product::Instance::update);
+    EXPECT_EQ (manager->getPendingTasks(), 0);
+    manager->cancelAll (false);
+    EXPECT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return manager->getQueueSize() == 0 && manager->getProduct (padsId).isIdle(); }));
+}
+
 TEST_F (MetadataTest, CacheCurrencyByTextScan)
 {
     const auto& product = manager->getProduct (leadsId);

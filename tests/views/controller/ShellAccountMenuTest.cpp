@@ -8,9 +8,23 @@
 #include <MarkdownViewer.h>
 #include <MenuItemPress.h>
 #include <ModalDialog.h>
+#include <ModalLogin.h>
 
 namespace
 {
+/** Whether a sign-in form below the component is shown. */
+bool signInFormShown (const juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* form = dynamic_cast<Tazu::ModalLogin*> (child); form != nullptr && form->isShown())
+            return true;
+        if (signInFormShown (*child))
+            return true;
+    }
+    return false;
+}
+
 /** The real main component in a window, its licence already accepted, at the local
     service: the account menu works with its dialog, licence viewer and log window. */
 class ShellAccountMenuTest : public ::testing::Test
@@ -30,7 +44,7 @@ protected:
         main->setVisible (true);
         // The session flow settles at the sign-in form.
         ASSERT_TRUE (TazuTest::pumpUntil ([this]
-                                          { return main->getLoginDialog().isShown(); },
+                                          { return signInFormShown (*main); },
                                           30000))
             << "the sign-in form did not show";
 
