@@ -173,11 +173,13 @@ TEST_F (ManagerTest, DeepVerifiedSurvivesAFailedSaveForThisRunOnly)
                                       { return ! manager->hasFirstRunJob ("Welko"); }));
 
     const auto settingsFile = FamilySettings::fileFor ("Welko");
+    FamilySettings::flushPendingSaves(); // the family's first save lands before the file is replaced
     settingsFile.deleteFile();
     settingsFile.createDirectory(); // the settings file cannot be written
 
     LogWatch log;
     manager->setDeepVerified ("Welko");
+    FamilySettings::flushPendingSaves();
     EXPECT_EQ (log.count ("Failed to save: " + settingsFile.getFullPathName(), Tazu::ERR), 1);
     EXPECT_TRUE (manager->isDeepVerified ("Welko"));
 
