@@ -194,7 +194,8 @@ bool ProductManager::verifyContentFolders()
     {
         const auto folder = asFolder (path);
         folder.createDirectory();
-        if (! folder.isDirectory() || ! canWriteToFolder (folder))
+        // The run's remembered probe: a folder that was made, removed or changed is probed again.
+        if (! folder.isDirectory() || ! hasWriteAccess (folder))
         {
             batch->addCreateFolder (folder.getFullPathName());
             productlog::write ("Content folder " + folder.getFullPathName() + " missing", productlog::error);

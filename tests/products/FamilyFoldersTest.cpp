@@ -292,6 +292,57 @@ TEST_F (ManagerTest, WriteProbeRunsAgainOnlyAfterAChangeOrAFailedWrite)
     ProductManager::setWriteProbeForTesting ({});
 }
 
+TEST_F (ManagerTest, VerifyingTheContentFoldersAsksTheRunsRememberedProbe)
+{
+    manager->registerFamily ("Welko", true);
+    driveD.getChildFile ("Tazu/Welko library").createDirectory();
+    manager->registerFamily ("Farnholt", true);
+    const juce::File welko (manager->getFamilyFolder ("welko"));
+    const juce::File farnholt (manager->getFamilyFolder ("farnholt"));
+
+    juce::StringArray probed;
+    juce::File refused;
+    ProductManager::setWriteProbeForTesting ([&] (const juce::File& f)
+                                             {
+                                                 probed.add (f.getFullPathName());
+                                                 return f != refused; });
+    ASSERT_TRUE (manager->createContentFolders());
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        bool answer;
+        juce::StringArray probedAgain;
+    };
+    const std::vector<Step> steps {
+        { "the folders the catalogue probed", [] {}, true, {} },
+        { "asked again", [] {}, true, {} },
+        { "a folder removed and made again", [&]
+          { ASSERT_TRUE (farnholt.deleteRecursively()); },
+          true,
+          { farnholt.getFullPathName() } },
+        { "a folder the probe refuses once it changed", [&]
+          {
+              refused = welko;
+              welko.getChildFile ("Presets").createDirectory(); },
+          false,
+          { welko.getFullPathName() } },
+    };
+    EXPECT_TRUE (manager->verifyContentFolders()); // the base placeholders' first probes
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        step.change();
+        probed.clear();
+        LogWatch log;
+        EXPECT_EQ (manager->verifyContentFolders(), step.answer);
+        EXPECT_EQ (probed, step.probedAgain) << probed.joinIntoString (", ");
+        EXPECT_EQ (log.count ("Content folder " + welko.getFullPathName() + " missing", Tazu::ERR), step.answer ? 0 : 1);
+    }
+    ProductManager::setWriteProbeForTesting ({});
+}
+
 TEST_F (ManagerTest, UnwritableContentFoldersShareOneElevatedBatch)
 {
     manager->registerFamily ("Welko", true);
