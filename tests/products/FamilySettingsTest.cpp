@@ -108,7 +108,8 @@ TEST_F (ManagerTest, FamilySettingsSavedJustBeforeTheProcessEndsAreOnDisk)
             FamilySettings::setLibraryFolder ("Welko", "/library");
             std::exit (0);
         },
-        ::testing::ExitedWithCode (0), "");
+        ::testing::ExitedWithCode (0),
+        "");
 
     const Tazu::JsonFile settings (file);
     EXPECT_EQ (settings.getString ("/user_folder", {}), juce::String ("/user/19"));
