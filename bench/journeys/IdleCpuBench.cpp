@@ -73,7 +73,7 @@ TEST_F (IdleCpu, SignedInWindowAgainstTheBareWindow)
     char* argv[] = { const_cast<char*> (TAZU_BENCH_BARE), nullptr };
     ASSERT_EQ (posix_spawn (&bare, TAZU_BENCH_BARE, nullptr, nullptr, argv, environ), 0);
     ASSERT_TRUE (waitUntil ([]
-                            { return ViewsTest::ProgramDriver::run ({ "xdotool", "search", "--onlyvisible", "--name", "^Bare window$" }).isNotEmpty(); },
+                            { return TazuTest::ProgramDriver::run ({ "xdotool", "search", "--onlyvisible", "--name", "^Bare window$" }).isNotEmpty(); },
                             60000))
         << "the bare window did not show";
 
