@@ -98,7 +98,10 @@ bool ProductManager::createContentFolders()
         if (! ContentDrives::isOnDrive (folder, drives))
             continue;
 
-        folder.createDirectory();
+        // A folder made here and now needs no write probe: a first start makes them all.
+        const bool existed = folder.exists();
+        if (! existed && folder.createDirectory().wasOk() && folder.isDirectory())
+            WriteAccessCache::rememberMadeFolder (folder);
         if (! folder.isDirectory() || ! hasWriteAccess (folder))
         {
             productlog::write ("Requesting admin access to create " + folder.getFullPathName(), productlog::warn);

@@ -292,6 +292,33 @@ TEST_F (ManagerTest, WriteProbeRunsAgainOnlyAfterAChangeOrAFailedWrite)
     ProductManager::setWriteProbeForTesting ({});
 }
 
+TEST_F (ManagerTest, AContentFolderMadeByTheCatalogueNeedsNoProbeButOneThatWasThereIsProbed)
+{
+    manager->registerFamily ("Welko", true);
+    const juce::File welko (manager->getFamilyFolder ("welko"));
+    ASSERT_TRUE (welko.createDirectory());
+    manager->registerFamily ("Farnholt", true);
+    const juce::File farnholt (manager->getFamilyFolder ("farnholt"));
+    ASSERT_FALSE (farnholt.exists());
+
+    juce::StringArray probed;
+    ProductManager::setWriteProbeForTesting ([&] (const juce::File& f)
+                                             {
+                                                 probed.add (f.getFullPathName());
+                                                 return true; });
+    EXPECT_TRUE (manager->createContentFolders());
+    EXPECT_EQ (probed, juce::StringArray (welko.getFullPathName()));
+    EXPECT_TRUE (farnholt.isDirectory());
+    EXPECT_TRUE (manager->isContentFolderAvailable ("farnholt"));
+
+    // Once it changes, the made folder is probed like any other.
+    probed.clear();
+    ASSERT_TRUE (farnholt.getChildFile ("Presets").createDirectory());
+    EXPECT_TRUE (manager->isContentFolderAvailable ("farnholt"));
+    EXPECT_EQ (probed, juce::StringArray (farnholt.getFullPathName(), farnholt.getChildFile ("Presets").getFullPathName()));
+    ProductManager::setWriteProbeForTesting ({});
+}
+
 TEST_F (ManagerTest, VerifyingTheContentFoldersAsksTheRunsRememberedProbe)
 {
     manager->registerFamily ("Welko", true);
