@@ -403,7 +403,7 @@ void Metadata::requestProductJson (int productId)
 void Metadata::requestAllProductJson()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    const auto ids = manager.getProductIds();
+    const auto primaries = manager.getPrimaryProductIds();
     std::vector<int> order;
     std::set<int> taken;
     const auto take = [&] (int id)
@@ -411,17 +411,14 @@ void Metadata::requestAllProductJson()
         if (requested.count (id) == 0 && taken.insert (id).second)
             order.push_back (id);
     };
-    for (const auto id : ids)
+    for (const auto id : primaries)
     {
-        if (! manager.isPrimaryProduct (id))
-            continue;
         const auto& info = manager.getProduct (id);
         if (! info.verifiedAgainst.empty() && info.verifiedAgainst != info.info.lastModification)
             take (id);
     }
-    for (const auto id : ids)
-        if (manager.isPrimaryProduct (id))
-            take (id);
+    for (const auto id : primaries)
+        take (id);
 
     if (order.empty())
         return;

@@ -123,6 +123,7 @@ void ProductManager::moveStrayUserFiles()
         if (! old.isDirectory() || userFolder == juce::File() || userFolder.isDirectory()
             || ! isOnMountedDrive (userFolder))
             continue;
+        FamilySettings::flushPendingSaves(); // the old folder holds the settings file being saved
 
         userFolder.createDirectory();
 
