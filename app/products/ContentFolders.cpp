@@ -98,7 +98,10 @@ bool ProductManager::createContentFolders()
         if (! ContentDrives::isOnDrive (folder, drives))
             continue;
 
-        folder.createDirectory();
+        // A folder made here and now needs no write probe: a first start makes them all.
+        const bool existed = folder.exists();
+        if (! existed && folder.createDirectory().wasOk() && folder.isDirectory())
+            WriteAccessCache::rememberMadeFolder (folder);
         if (! folder.isDirectory() || ! hasWriteAccess (folder))
         {
             productlog::write ("Requesting admin access to create " + folder.getFullPathName(), productlog::warn);
@@ -194,7 +197,8 @@ bool ProductManager::verifyContentFolders()
     {
         const auto folder = asFolder (path);
         folder.createDirectory();
-        if (! folder.isDirectory() || ! canWriteToFolder (folder))
+        // The run's remembered probe: a folder that was made, removed or changed is probed again.
+        if (! folder.isDirectory() || ! hasWriteAccess (folder))
         {
             batch->addCreateFolder (folder.getFullPathName());
             productlog::write ("Content folder " + folder.getFullPathName() + " missing", productlog::error);

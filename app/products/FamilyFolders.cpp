@@ -72,10 +72,7 @@ void ProductManager::registerFamily (juce::String family, bool hasContent)
     }
 
     const auto saveSettings = [&]
-    {
-        if (! FamilySettings::setFolders (family, userFolderToStore, libraryToStore))
-            productlog::write ("Failed to save: " + FamilySettings::fileFor (family).getFullPathName(), productlog::error);
-    };
+    { FamilySettings::setFolders (family, userFolderToStore, libraryToStore); };
 
     if (! hasContent)
     {
@@ -223,8 +220,7 @@ bool ProductManager::isDeepVerified (const juce::String& family) const
 
 void ProductManager::setDeepVerified (const juce::String& family)
 {
-    if (! FamilySettings::setDeepVerified (family))
-        productlog::write ("Failed to save: " + FamilySettings::fileFor (family).getFullPathName(), productlog::error);
+    FamilySettings::setDeepVerified (family);
 
     const juce::ScopedLock lock (deepVerifiedLock);
     deepVerifiedThisRun[family.toLowerCase()] = true;

@@ -1,5 +1,6 @@
 #include "FamilySettings.h"
 
+#include "FamilySettingsWriter.h"
 #include "ProductFolders.h"
 
 #include <JsonFile.h>
@@ -18,19 +19,30 @@ std::function<void (const juce::String&, FamilySettings::Access)>& observer()
     return callback;
 }
 
-/** The family's file, read; the caller holds settingsLock. */
-Tazu::JsonFile openFile (const juce::String& family)
+/** The family's values: the ones waiting to be saved, else the file's; the caller holds
+    settingsLock. */
+std::unique_ptr<Tazu::JsonFile> openFile (const juce::String& family)
 {
     if (observer())
         observer() (family, FamilySettings::Access::read);
-    return Tazu::JsonFile (FamilySettings::fileFor (family));
+    const auto file = FamilySettings::fileFor (family);
+    if (auto pending = FamilySettingsWriter::instance().pendingFor (file))
+    {
+        auto settings = std::make_unique<Tazu::JsonFile> (juce::File {});
+        settings->file = file;
+        settings->data = std::move (*pending);
+        return settings;
+    }
+    return std::make_unique<Tazu::JsonFile> (file);
 }
 
-bool saveFile (Tazu::JsonFile& settings, const juce::String& family)
+/** Queues the save; the caller holds settingsLock, so saves of one family queue in the
+    order their changes were made. */
+std::uint64_t saveFile (const std::unique_ptr<Tazu::JsonFile>& settings, const juce::String& family)
 {
     if (observer())
         observer() (family, FamilySettings::Access::save);
-    return settings.save();
+    return FamilySettingsWriter::instance().queue (settings->getFile(), settings->data);
 }
 
 juce::File folderOf (const juce::String& text)
@@ -48,21 +60,21 @@ juce::String FamilySettings::getUserFolderText (const juce::String& family)
 {
     const juce::ScopedLock lock (settingsLock());
     auto settings = openFile (family);
-    return settings.getString ("/user_folder", {});
+    return settings->getString ("/user_folder", {});
 }
 
 juce::String FamilySettings::getLibraryFolderText (const juce::String& family)
 {
     const juce::ScopedLock lock (settingsLock());
     auto settings = openFile (family);
-    return settings.getString ("/library_folder", {});
+    return settings->getString ("/library_folder", {});
 }
 
 FamilySettings::FolderTexts FamilySettings::getFolderTexts (const juce::String& family)
 {
     const juce::ScopedLock lock (settingsLock());
     auto settings = openFile (family);
-    return { settings.getString ("/user_folder", {}), settings.getString ("/library_folder", {}) };
+    return { settings->getString ("/user_folder", {}), settings->getString ("/library_folder", {}) };
 }
 
 juce::File FamilySettings::getUserFolder (const juce::String& family)
@@ -79,59 +91,73 @@ bool FamilySettings::isDeepVerified (const juce::String& family)
 {
     const juce::ScopedLock lock (settingsLock());
     auto settings = openFile (family);
-    return settings.getBool ("/deep_verified", false);
+    return settings->getBool ("/deep_verified", false);
 }
 
-bool FamilySettings::setString (const juce::String& family, const char* path, const juce::String& value)
+void FamilySettings::setString (const juce::String& family, const char* path, const juce::String& value)
 {
     const juce::ScopedLock lock (settingsLock());
     auto settings = openFile (family);
-    settings.setStdString (path, value.toStdString());
-    return saveFile (settings, family);
+    settings->setStdString (path, value.toStdString());
+    saveFile (settings, family);
 }
 
-bool FamilySettings::setUserFolder (const juce::String& family, const juce::String& fullPath)
+void FamilySettings::setUserFolder (const juce::String& family, const juce::String& fullPath)
 {
-    return setString (family, "/user_folder", fullPath);
+    setString (family, "/user_folder", fullPath);
 }
 
-bool FamilySettings::setLibraryFolder (const juce::String& family, const juce::String& fullPath)
+void FamilySettings::setLibraryFolder (const juce::String& family, const juce::String& fullPath)
 {
-    return setString (family, "/library_folder", fullPath);
+    setString (family, "/library_folder", fullPath);
 }
 
-bool FamilySettings::setFolders (const juce::String& family, const std::optional<juce::String>& userFolder, const std::optional<juce::String>& libraryFolder)
+void FamilySettings::setFolders (const juce::String& family, const std::optional<juce::String>& userFolder, const std::optional<juce::String>& libraryFolder)
 {
     if (! userFolder.has_value() && ! libraryFolder.has_value())
-        return true;
+        return;
     const juce::ScopedLock lock (settingsLock());
     auto settings = openFile (family);
     if (userFolder.has_value())
-        settings.setStdString ("/user_folder", userFolder->toStdString());
+        settings->setStdString ("/user_folder", userFolder->toStdString());
     if (libraryFolder.has_value())
-        settings.setStdString ("/library_folder", libraryFolder->toStdString());
-    return saveFile (settings, family);
+        settings->setStdString ("/library_folder", libraryFolder->toStdString());
+    saveFile (settings, family);
 }
 
-bool FamilySettings::setDeepVerified (const juce::String& family)
+void FamilySettings::setDeepVerified (const juce::String& family)
 {
     const juce::ScopedLock lock (settingsLock());
     auto settings = openFile (family);
-    Tazu::setValueAtPath (settings.data, "/deep_verified", true);
-    return saveFile (settings, family);
+    Tazu::setValueAtPath (settings->data, "/deep_verified", true);
+    saveFile (settings, family);
 }
 
 bool FamilySettings::setInstallRecord (const juce::String& family, const juce::String& vst2Path, const std::string& version)
 {
-    const juce::ScopedLock lock (settingsLock());
-    auto settings = openFile (family);
-    settings.setStdString ("/vst2path", vst2Path.toStdString());
-    settings.setStdString ("/version", version);
-    return saveFile (settings, family);
+    std::uint64_t ticket = 0;
+    {
+        const juce::ScopedLock lock (settingsLock());
+        auto settings = openFile (family);
+        settings->setStdString ("/vst2path", vst2Path.toStdString());
+        settings->setStdString ("/version", version);
+        ticket = saveFile (settings, family);
+    }
+    return FamilySettingsWriter::instance().waitFor (ticket);
+}
+
+void FamilySettings::flushPendingSaves()
+{
+    FamilySettingsWriter::instance().flush();
 }
 
 void FamilySettings::setObserverForTesting (std::function<void (const juce::String& family, Access)> callback)
 {
     const juce::ScopedLock lock (settingsLock());
+    if (callback)
+        FamilySettingsWriter::instance().setBeforeWrite ([callback] (const juce::File& file)
+                                                         { callback (file.getParentDirectory().getFileName(), Access::write); });
+    else
+        FamilySettingsWriter::instance().setBeforeWrite ({});
     observer() = std::move (callback);
 }

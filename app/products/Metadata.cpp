@@ -10,6 +10,9 @@
 #include <MultiplexedCurl.h>
 #include <ServerLogin.h>
 
+#include <memory>
+#include <utility>
+
 namespace
 {
 constexpr const char* appVersion = Tazu::AppIdentity::version;
@@ -211,6 +214,55 @@ private:
     Tazu::ServerLogin& serverLogin;
 };
 
+/** Reads the revision of each product's cached details, off the message thread, and hands
+    them to the message thread in slices, so that no message holds it for long. The scan's
+    pending task ends after its last slice is applied, or when the scan is dropped. */
+class Metadata::CacheScanThread : public juce::Thread
+{
+public:
+    CacheScanThread (Metadata& owner, std::vector<int> idsIn, ProductManager::PendingTask taskIn)
+        : juce::Thread ("CacheScanThread"), metadata (&owner), ids (std::move (idsIn)), task (std::move (taskIn))
+    {
+    }
+
+    ~CacheScanThread() override { stopThread (-1); }
+
+    void run() override
+    {
+        std::vector<ScannedCache> slice;
+        for (size_t i = 0; i < ids.size(); ++i)
+        {
+            if (threadShouldExit())
+                return;
+            slice.push_back ({ ids[i], readCachedLastModification (ProductManager::getCachedFileList (ids[i])) });
+            const bool last = i + 1 == ids.size();
+            if (slice.size() >= sliceSize || last)
+                post (std::exchange (slice, {}), last);
+        }
+    }
+
+private:
+    // Each product of a slice costs the message thread a look at its folder and a queued job.
+    static constexpr size_t sliceSize = 100;
+
+    void post (std::vector<ScannedCache> scanned, bool last)
+    {
+        std::shared_ptr<ProductManager::PendingTask> finishing;
+        if (last)
+            finishing = std::make_shared<ProductManager::PendingTask> (std::move (task));
+        juce::MessageManager::callAsync ([weak = metadata, scanned = std::move (scanned), finishing]
+                                         {
+                                             if (auto* owner = weak.get())
+                                                 owner->applyCacheScan (scanned);
+                                             if (finishing != nullptr)
+                                                 finishing->finish(); });
+    }
+
+    const juce::WeakReference<Metadata> metadata; // made on the message thread, read there only
+    const std::vector<int> ids;
+    ProductManager::PendingTask task;
+};
+
 //==============================================================================
 juce::File Metadata::LogoCache::file() const
 {
@@ -324,11 +376,16 @@ bool Metadata::requestJson (const product::Instance& product)
     if (! cached.empty() && cached == product.info.lastModification)
         return true;
 
-    const auto load = manager.addPendingTask();
-    const auto url = Tazu::BuildSettings::serviceBaseUrl() + "/products/list/" + Tazu::AppIdentity::platformKey + "/" + juce::String (id) + ".json";
-    jsonRequests.add ({ id, juce::URL (url), cacheFile, {}, load });
-    triggerAsyncUpdate();
+    queueDetailsRequest (id);
     return false;
+}
+
+void Metadata::queueDetailsRequest (int productId)
+{
+    const auto load = manager.addPendingTask();
+    const auto url = Tazu::BuildSettings::serviceBaseUrl() + "/products/list/" + Tazu::AppIdentity::platformKey + "/" + juce::String (productId) + ".json";
+    jsonRequests.add ({ productId, juce::URL (url), ProductManager::getCachedFileList (productId), {}, load });
+    triggerAsyncUpdate();
 }
 
 void Metadata::requestProductJson (int productId)
@@ -347,18 +404,51 @@ void Metadata::requestProductJson (int productId)
 
 void Metadata::requestAllProductJson()
 {
-    const auto ids = manager.getProductIds();
-    for (const auto id : ids)
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto primaries = manager.getPrimaryProductIds();
+    std::vector<int> order;
+    std::set<int> taken;
+    const auto take = [&] (int id)
     {
-        if (! manager.isPrimaryProduct (id))
-            continue;
+        if (requested.count (id) == 0 && taken.insert (id).second)
+            order.push_back (id);
+    };
+    for (const auto id : primaries)
+    {
         const auto& info = manager.getProduct (id);
         if (! info.verifiedAgainst.empty() && info.verifiedAgainst != info.info.lastModification)
-            requestProductJson (id);
+            take (id);
     }
-    for (const auto id : ids)
-        if (manager.isPrimaryProduct (id))
-            requestProductJson (id);
+    for (const auto id : primaries)
+        take (id);
+
+    if (order.empty())
+        return;
+    auto* thread = threads.add (new CacheScanThread (*this, std::move (order), ProductManager::PendingTask (manager)));
+    thread->startThread (juce::Thread::Priority::low);
+}
+
+void Metadata::applyCacheScan (const std::vector<ScannedCache>& slice)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    for (const auto& scanned : slice)
+    {
+        // Asked for one by one meanwhile, or gone from the table: already done or not needed.
+        if (! manager.hasProduct (scanned.productId) || requested.count (scanned.productId) != 0)
+            continue;
+        requested.insert (scanned.productId);
+
+        const auto& product = manager.getProduct (scanned.productId);
+        if (! scanned.cached.empty() && scanned.cached == product.info.lastModification)
+        {
+            manager.updateFileList (product);
+            manager.verifyProduct (scanned.productId, false, false);
+        }
+        else
+        {
+            queueDetailsRequest (scanned.productId);
+        }
+    }
 }
 
 void Metadata::handleAsyncUpdate()

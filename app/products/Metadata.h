@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 class ProductManager;
 
@@ -60,6 +61,10 @@ public:
     /** True when the cached details are current; otherwise a request is queued. */
     bool requestJson (const product::Instance& product);
     void requestProductJson (int productId);
+    /** The details of every primary product not asked for yet, the ones changed since their
+        last check first. The cached files are read on a thread of their own and answered in
+        slices of messages; the whole scan counts as one pending task of the catalogue load
+        until its last slice is applied (the unattended batch waits for the count). */
     void requestAllProductJson();
     void clearRequested() { requested.clear(); }
 
@@ -81,6 +86,19 @@ public:
 private:
     class IconRequestThread;
     class JsonRequestThread;
+    class CacheScanThread;
+
+    /** A product and the revision its cached details name (empty: none). */
+    struct ScannedCache
+    {
+        int productId = 0;
+        std::string cached;
+    };
+
+    /** One slice of a scan, on the message thread. */
+    void applyCacheScan (const std::vector<ScannedCache>& slice);
+    /** Queues the details request of a product whose cache is not current. */
+    void queueDetailsRequest (int productId);
 
     ProductManager& manager;
     Tazu::ServerLogin& serverLogin;
@@ -90,5 +108,6 @@ private:
     juce::OwnedArray<juce::Thread> threads;
     FileWriter writeFile;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (Metadata)
     JUCE_DECLARE_NON_COPYABLE (Metadata)
 };

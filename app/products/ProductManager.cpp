@@ -50,6 +50,7 @@ ProductManager::~ProductManager()
     // A job that did not stop within stopAll's time-out still uses the queue, the
     // notifications and the transfers: wait for every job before anything goes.
     removeAllJobs (-1);
+    FamilySettings::flushPendingSaves(); // what the families' files are told reaches them
 
     masterReference.clear();
     cancelPendingUpdate();
@@ -122,6 +123,7 @@ void ProductManager::moveStrayUserFiles()
         if (! old.isDirectory() || userFolder == juce::File() || userFolder.isDirectory()
             || ! isOnMountedDrive (userFolder))
             continue;
+        FamilySettings::flushPendingSaves(); // the old folder holds the settings file being saved
 
         userFolder.createDirectory();
 

@@ -225,6 +225,8 @@ public:
     void updateProduct (int productId, std::function<void (product::Instance&)> change);
     void addProduct (product::Instance& fromCatalogue);
     bool isPrimaryProduct (int productId) const;
+    /** The products isPrimaryProduct admits, in table order, from one pass over the table. */
+    std::vector<int> getPrimaryProductIds() const;
     bool canUninstall (int productId) const;
     juce::int64 getFamilySize (const juce::String& family) const;
     /** Every family's size as getFamilySize gives it, by lower-case family key, in one pass

@@ -4,6 +4,8 @@
 #include "ProductManagerInternal.h"
 #include "jobs/VerifyJob.h"
 
+#include <set>
+
 namespace
 {
 product::Instance& emptyEntry()
@@ -136,6 +138,22 @@ bool ProductManager::isPrimaryProduct (int productId) const
             return id == productId;
     }
     return false;
+}
+
+std::vector<int> ProductManager::getPrimaryProductIds() const
+{
+    std::vector<int> primaries;
+    std::set<juce::String> familiesWithMain; // lower-case: the first "main" of a family counts
+    for (const auto id : productIds)
+    {
+        const auto* product = findProduct (id);
+        if (product == nullptr)
+            continue;
+        if (product->info.category != "main"
+            || familiesWithMain.insert (juce::String::fromUTF8 (product->info.family.c_str()).toLowerCase()).second)
+            primaries.push_back (id);
+    }
+    return primaries;
 }
 
 bool ProductManager::canUninstall (int productId) const

@@ -54,6 +54,13 @@ bool check (const juce::File& folder, const std::function<bool (const juce::File
     return answer;
 }
 
+void rememberMadeFolder (const juce::File& folder)
+{
+    const auto look = lookOf (folder);
+    const juce::ScopedLock sl (lock);
+    answers[folder.getFullPathName()] = { look, true };
+}
+
 void forget()
 {
     const juce::ScopedLock sl (lock);

@@ -173,11 +173,13 @@ TEST_F (ManagerTest, DeepVerifiedSurvivesAFailedSaveForThisRunOnly)
                                       { return ! manager->hasFirstRunJob ("Welko"); }));
 
     const auto settingsFile = FamilySettings::fileFor ("Welko");
+    FamilySettings::flushPendingSaves(); // the family's first save lands before the file is replaced
     settingsFile.deleteFile();
     settingsFile.createDirectory(); // the settings file cannot be written
 
     LogWatch log;
     manager->setDeepVerified ("Welko");
+    FamilySettings::flushPendingSaves();
     EXPECT_EQ (log.count ("Failed to save: " + settingsFile.getFullPathName(), Tazu::ERR), 1);
     EXPECT_TRUE (manager->isDeepVerified ("Welko"));
 
@@ -286,6 +288,84 @@ TEST_F (ManagerTest, WriteProbeRunsAgainOnlyAfterAChangeOrAFailedWrite)
         step.change();
         EXPECT_EQ (ProductManager::hasWriteAccess (library), step.answer) << step.what;
         EXPECT_EQ (probed, step.expected) << step.what << ": " << probed.joinIntoString (", ");
+    }
+    ProductManager::setWriteProbeForTesting ({});
+}
+
+TEST_F (ManagerTest, AContentFolderMadeByTheCatalogueNeedsNoProbeButOneThatWasThereIsProbed)
+{
+    manager->registerFamily ("Welko", true);
+    const juce::File welko (manager->getFamilyFolder ("welko"));
+    ASSERT_TRUE (welko.createDirectory());
+    manager->registerFamily ("Farnholt", true);
+    const juce::File farnholt (manager->getFamilyFolder ("farnholt"));
+    ASSERT_FALSE (farnholt.exists());
+
+    juce::StringArray probed;
+    ProductManager::setWriteProbeForTesting ([&] (const juce::File& f)
+                                             {
+                                                 probed.add (f.getFullPathName());
+                                                 return true; });
+    EXPECT_TRUE (manager->createContentFolders());
+    EXPECT_EQ (probed, juce::StringArray (welko.getFullPathName()));
+    EXPECT_TRUE (farnholt.isDirectory());
+    EXPECT_TRUE (manager->isContentFolderAvailable ("farnholt"));
+
+    // Once it changes, the made folder is probed like any other.
+    probed.clear();
+    ASSERT_TRUE (farnholt.getChildFile ("Presets").createDirectory());
+    EXPECT_TRUE (manager->isContentFolderAvailable ("farnholt"));
+    EXPECT_EQ (probed, juce::StringArray (farnholt.getFullPathName(), farnholt.getChildFile ("Presets").getFullPathName()));
+    ProductManager::setWriteProbeForTesting ({});
+}
+
+TEST_F (ManagerTest, VerifyingTheContentFoldersAsksTheRunsRememberedProbe)
+{
+    manager->registerFamily ("Welko", true);
+    driveD.getChildFile ("Tazu/Welko library").createDirectory();
+    manager->registerFamily ("Farnholt", true);
+    const juce::File welko (manager->getFamilyFolder ("welko"));
+    const juce::File farnholt (manager->getFamilyFolder ("farnholt"));
+
+    juce::StringArray probed;
+    juce::File refused;
+    ProductManager::setWriteProbeForTesting ([&] (const juce::File& f)
+                                             {
+                                                 probed.add (f.getFullPathName());
+                                                 return f != refused; });
+    ASSERT_TRUE (manager->createContentFolders());
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        bool answer;
+        juce::StringArray probedAgain;
+    };
+    const std::vector<Step> steps {
+        { "the folders the catalogue probed", [] {}, true, {} },
+        { "asked again", [] {}, true, {} },
+        { "a folder removed and made again", [&]
+          { ASSERT_TRUE (farnholt.deleteRecursively()); },
+          true,
+          { farnholt.getFullPathName() } },
+        { "a folder the probe refuses once it changed", [&]
+          {
+              refused = welko;
+              welko.getChildFile ("Presets").createDirectory(); },
+          false,
+          { welko.getFullPathName() } },
+    };
+    EXPECT_TRUE (manager->verifyContentFolders()); // the base placeholders' first probes
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        step.change();
+        probed.clear();
+        LogWatch log;
+        EXPECT_EQ (manager->verifyContentFolders(), step.answer);
+        EXPECT_EQ (probed, step.probedAgain) << probed.joinIntoString (", ");
+        EXPECT_EQ (log.count ("Content folder " + welko.getFullPathName() + " missing", Tazu::ERR), step.answer ? 0 : 1);
     }
     ProductManager::setWriteProbeForTesting ({});
 }

@@ -93,6 +93,13 @@ TEST_F (ManagerTest, RememberedStateIsRestoredByTheRules)
     EXPECT_FALSE (manager->isPrimaryProduct (5));
     EXPECT_TRUE (manager->isPrimaryProduct (7));
     EXPECT_EQ (manager->getProductIds(), (std::vector<int> { 1, 5, 2, 3, 4, 6, 7 }));
+    // The one-pass list admits exactly the products the single question does.
+    std::vector<int> primaries;
+    for (const auto id : manager->getProductIds())
+        if (manager->isPrimaryProduct (id))
+            primaries.push_back (id);
+    EXPECT_EQ (manager->getPrimaryProductIds(), primaries);
+    EXPECT_EQ (std::count (primaries.begin(), primaries.end(), 5), 0);
 }
 
 TEST_F (ManagerTest, RememberedStateOutOfRangeIsNotTrusted)

@@ -39,6 +39,7 @@ TEST_F (RefreshTest, SignInAndRefreshFillTheTableFamiliesAndSettings)
                { return a.compareIgnoreCase (b) < 0; });
     EXPECT_EQ (manager->getFamilies(), names);
 
+    FamilySettings::flushPendingSaves(); // the files are written by the settings writer
     for (const auto& family : catalogue.families)
     {
         SCOPED_TRACE (family.name);

@@ -48,6 +48,8 @@ void runOnce (const product::Info& product,
     if (Tazu::Settings::read (appSettings, marker))
         return;
 
+    // The passes walk the family's folder, where a settings save must not be half-written.
+    FamilySettings::flushPendingSaves();
     if (! passes (family))
     {
         productlog::write ("The " + juce::String (description) + " of " + family + " did not finish; it runs again next time",

@@ -1,5 +1,6 @@
 #include "WelkoUserContentMove.h"
 
+#include "../FamilySettings.h"
 #include "../ProductLog.h"
 #include "ContentFileMoves.h"
 
@@ -70,6 +71,7 @@ void moveWelkoUserContent (const product::Info& product, const juce::String& use
         return;
 
     productlog::write ("Installing Welko 4.5.0 or later, moving user content to new folder", productlog::info);
+    FamilySettings::flushPendingSaves(); // the old folder holds the settings file being saved
 
     if (! juce::File::isAbsolutePath (userFolderRoot))
     {

@@ -247,7 +247,7 @@ TEST_F (UserFolderTest, OnlyTheFamilysOwnFolderMoves)
     {
         SCOPED_TRACE (c.label);
         write (oldFamily.getChildFile ("likes.csv"), "x");
-        ASSERT_TRUE (FamilySettings::setUserFolder ("welko", c.stored.getFullPathName()));
+        FamilySettings::setUserFolder ("welko", c.stored.getFullPathName());
 
         manager->setUserFolder (c.root, true);
 

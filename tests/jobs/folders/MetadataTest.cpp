@@ -222,6 +222,55 @@ TEST_F (MetadataTest, AFailedDetailsRequestIsLoggedAndFinishesItsTask)
     EXPECT_FALSE (ProductManager::getCachedFileList (padsId).exists());
 }
 
+TEST_F (MetadataTest, TheScanOfEveryCacheCountsAsPendingUntilItsLastProductIsChecked)
+{
+    // Every primary product's cache is current but one's.
+    std::vector<int> primaries;
+    for (const auto id : manager->getProductIds())
+        if (manager->isPrimaryProduct (id))
+            primaries.push_back (id);
+    ASSERT_GT (primaries.size(), 1u);
+    const auto stale = primaries.front();
+    for (const auto id : primaries)
+    {
+        const auto cache = ProductManager::getCachedFileList (id);
+        cache.getParentDirectory().createDirectory();
+        const auto revision = id == stale ? juce::String ("an older revision") : juce::String (manager->getProduct (id).info.lastModification);
+        ASSERT_TRUE (cache.replaceWithText (R"({"last_modification": ")" + revision + R"(", "urls":{}, "files": [], "total_length": 0})"));
+    }
+
+    struct Case
+    {
+        const char* what;
+        bool keepMetadata;
+    };
+    for (const auto& c : { Case { "applied", true }, Case { "dropped mid-scan", false } })
+    {
+        SCOPED_TRACE (c.what);
+        metadata = std::make_unique<Metadata> (*manager, *login);
+        service->clearRequests();
+        const auto tasks = manager->getPendingTasks();
+        metadata->requestAllProductJson();
+        // What waits for the start-up checks (the unattended batch) sees them running.
+        EXPECT_GT (manager->getPendingTasks(), tasks);
+        if (! c.keepMetadata)
+            metadata.reset();
+
+        ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                          { return manager->getPendingTasks() == tasks; },
+                                          30000));
+        if (! c.keepMetadata)
+            continue;
+        for (const auto id : primaries)
+        {
+            SCOPED_TRACE (id);
+            EXPECT_EQ (detailsRequests (id), id == stale ? 1u : 0u);
+            EXPECT_TRUE (TazuTest::pumpUntil ([&]
+                                              { return recorder.count ("filelist:" + juce::String (id)) > 0; }));
+        }
+    }
+}
+
 TEST_F (MetadataTest, DestroyedMidTransferNeitherHangsNorWrites)
 {
     TazuService::Fault trickle;

@@ -115,7 +115,8 @@ TEST_F (FolderMerge, WelkoFromVersion455AndFarnholtFrom205MergeTheirFolders)
         const auto userFolder = temp.get().getChildFile ("users").getChildFile (key);
         userFolder.deleteRecursively();
         userFolder.createDirectory();
-        ASSERT_TRUE (FamilySettings::setUserFolder (c.family, userFolder.getFullPathName()));
+        FamilySettings::setUserFolder (c.family, userFolder.getFullPathName());
+        FamilySettings::flushPendingSaves(); // its save makes the family folder the test fills
         make (familyFolder, { "0123456789abcdef0123456789abcdef/Presets/a.fxp=family a" });
         make (userFolder, { "fedcba9876543210fedcba9876543210/likes.csv=user likes" });
 

@@ -18,7 +18,7 @@ protected:
         userFolder = temp / "User Content/welko";
         library.createDirectory();
         userFolder.createDirectory();
-        ASSERT_TRUE (FamilySettings::setUserFolder ("welko", userFolder.getFullPathName()));
+        FamilySettings::setUserFolder ("welko", userFolder.getFullPathName());
         placeholders = { { "$welko$", library.getFullPathName() }, { "$tmp$", (temp / "tmp").getFullPathName() } };
     }
 

@@ -32,7 +32,8 @@ protected:
         library = driveD.getChildFile ("Welko Library");
         oldFolder = Tazu::KnownFolders::familyFolder ("welko");
         newFolder = userRoot.getChildFile ("welko");
-        ASSERT_TRUE (FamilySettings::setLibraryFolder ("WELKO", library.getFullPathName()));
+        FamilySettings::setLibraryFolder ("WELKO", library.getFullPathName());
+        FamilySettings::flushPendingSaves(); // the trees below are compared file by file
 
         make (library,
               { "FX Presets/CH Bright.wfx=bright",

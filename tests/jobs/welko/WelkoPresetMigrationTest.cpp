@@ -25,8 +25,8 @@ protected:
         userFolder = temp / "User Content/welko";
         library.createDirectory();
         userFolder.createDirectory();
-        ASSERT_TRUE (FamilySettings::setLibraryFolder ("WELKO", library.getFullPathName()));
-        ASSERT_TRUE (FamilySettings::setUserFolder ("WELKO", userFolder.getFullPathName()));
+        FamilySettings::setLibraryFolder ("WELKO", library.getFullPathName());
+        FamilySettings::setUserFolder ("WELKO", userFolder.getFullPathName());
         settingsFile = temp / "settings.json";
         settings = std::make_unique<Tazu::JsonFile> (settingsFile);
     }
@@ -242,7 +242,7 @@ TEST_F (PresetMigration, MarkerWaitsUntilTheFoldersAreThere)
 
 TEST_F (PresetMigration, NoMarkerWithoutAUserFolder)
 {
-    ASSERT_TRUE (FamilySettings::setUserFolder ("WELKO", ""));
+    FamilySettings::setUserFolder ("WELKO", "");
     make (library, { "FX Presets/Gate.wtp=gate", "FX Presets/Taken.wtp=second taken", "FX Presets/trancegate/Taken.wkfxp=taken" });
     renameWelkoTrancegatePresets (productOf ("WELKO", "5.3.7"), *settings);
     EXPECT_EQ (read (library),
@@ -251,7 +251,7 @@ TEST_F (PresetMigration, NoMarkerWithoutAUserFolder)
                        { "FX Presets/trancegate/Taken.wkfxp", "taken" } }));
     EXPECT_FALSE (savedMarker ("/rename_tg/welko"));
 
-    ASSERT_TRUE (FamilySettings::setUserFolder ("WELKO", userFolder.getFullPathName()));
+    FamilySettings::setUserFolder ("WELKO", userFolder.getFullPathName());
     renameWelkoTrancegatePresets (productOf ("WELKO", "5.3.7"), *settings);
     EXPECT_EQ (userFolder.getChildFile ("User presets/FX Presets/trancegate/Taken (2).wkfxp").loadFileAsString(), "second taken");
     EXPECT_TRUE (savedMarker ("/rename_tg/welko"));

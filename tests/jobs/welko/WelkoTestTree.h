@@ -86,8 +86,15 @@ inline juce::String describe (const Tree& tree)
 class TreeTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { Tazu::KnownFolders::makerDocumentsFolder().deleteRecursively(); }
-    void TearDown() override { Tazu::KnownFolders::makerDocumentsFolder().deleteRecursively(); }
+    void SetUp() override { clean(); }
+    void TearDown() override { clean(); }
+
+    /** Family settings still being saved land before the folder goes, not in the next test. */
+    static void clean()
+    {
+        FamilySettings::flushPendingSaves();
+        Tazu::KnownFolders::makerDocumentsFolder().deleteRecursively();
+    }
 
     TazuTest::TempFolder temp;
 };

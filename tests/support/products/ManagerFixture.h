@@ -91,6 +91,7 @@ protected:
 
     static void cleanSandbox()
     {
+        FamilySettings::flushPendingSaves(); // nothing of this test lands in the next one
         Tazu::KnownFolders::makerDocumentsFolder().deleteRecursively();
         Tazu::KnownFolders::applicationDataFolder().deleteRecursively();
         Tazu::Registry::hiveFile (Tazu::Registry::Hive::currentUser).deleteFile();
