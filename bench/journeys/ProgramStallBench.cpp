@@ -187,11 +187,11 @@ TEST_F (ProgramStalls, LongestMessageThreadStallWhileDownloadingWithTheGridVisib
     screenshot ("11-generated-catalogue-downloading");
 
     // Scrolling the grid while downloading: the wheel over the cards, down and up again.
-    ViewsTest::ProgramDriver::run ({ "xdotool", "mousemove", "--window", window, juce::String (Spot::card[0].x), juce::String (Spot::card[0].y) });
+    TazuTest::ProgramDriver::run ({ "xdotool", "mousemove", "--window", window, juce::String (Spot::card[0].x), juce::String (Spot::card[0].y) });
     int step = 0;
     const auto scrolling = phase ("downloading, scrolling the grid", 10000, [&]
                                   {
-                                      ViewsTest::ProgramDriver::run ({ "xdotool", "click", (step++ / 10) % 2 == 0 ? "5" : "4" });
+                                      TazuTest::ProgramDriver::run ({ "xdotool", "click", (step++ / 10) % 2 == 0 ? "5" : "4" });
                                       juce::Thread::sleep (50); });
     screenshot ("11-generated-catalogue-scrolled");
 
