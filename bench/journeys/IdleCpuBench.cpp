@@ -121,6 +121,10 @@ TEST_F (IdleCpu, SignedInWindowAgainstTheBareWindow)
         }
     }
 
+    // For a profiler to attach to during the rounds.
+    std::printf ("program pid %d, bare window pid %d\n", (int) program.processId(), (int) bare);
+    std::fflush (stdout);
+
     std::vector<double> cpuRatios, switchRatios;
     for (int round = 0; round < rounds; ++round)
     {

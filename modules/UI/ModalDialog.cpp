@@ -86,6 +86,16 @@ void ModalDialog::hide()
     Modal::hide();
     showingOver = nullptr;
     setLookAndFeel (nullptr);
+
+    // A click flashes JUCE's button down until it is next painted, with a 100 ms timer that
+    // waits for that paint; a hidden dialog is not painted, so the pressed button would
+    // keep its timer (and its pressed look) for as long as the dialog lives. A paint off
+    // screen ends the flash: the button's next tick stops the timer and releases it.
+    juce::Image scratch (juce::Image::ARGB, 1, 1, true);
+    juce::Graphics g (scratch);
+    for (auto& button : buttons)
+        if (button.getState() == juce::Button::buttonDown)
+            button.paintEntireComponent (g, false);
 }
 
 void ModalDialog::setButtonHeight (int height)

@@ -193,7 +193,7 @@ TEST (WorkerPool, AnIdleThreadBlocksWithoutATimeout)
     std::atomic<pid_t> tid { 0 };
     Tazu::WorkerPool pool ("test pool", 1, juce::Thread::Priority::normal);
     pool.addJob ([&tid]
-                 { tid = (pid_t) ::syscall (SYS_gettid); });
+                 { tid = (pid_t)::syscall (SYS_gettid); });
     ASSERT_TRUE (TazuTest::pumpUntil ([&]
                                       { return tid.load() != 0 && pool.getNumJobs() == 0; }));
 
