@@ -7,14 +7,14 @@ namespace Tazu
 {
 namespace
 {
-thread_local juce::ThreadPoolJob* currentJob = nullptr;
+    thread_local juce::ThreadPoolJob* currentJob = nullptr;
 
-struct LambdaJob : public juce::ThreadPoolJob
-{
-    explicit LambdaJob (std::function<JobStatus()> fn) : juce::ThreadPoolJob ("lambda"), job (std::move (fn)) {}
-    JobStatus runJob() override { return job(); }
-    std::function<JobStatus()> job;
-};
+    struct LambdaJob : public juce::ThreadPoolJob
+    {
+        explicit LambdaJob (std::function<JobStatus()> fn) : juce::ThreadPoolJob ("lambda"), job (std::move (fn)) {}
+        JobStatus runJob() override { return job(); }
+        std::function<JobStatus()> job;
+    };
 } // namespace
 
 /** One thread of the pool: runs jobs until the pool stops, sleeping without a timeout in between. */

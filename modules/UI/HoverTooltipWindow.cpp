@@ -4,8 +4,8 @@ namespace Tazu
 {
 namespace
 {
-constexpr int quickMovePixels = 12;  // a move this far restarts the delay, as in JUCE
-constexpr juce::uint32 justHiddenMs = 500; // just after a tip went, another shows at once
+    constexpr int quickMovePixels = 12; // a move this far restarts the delay, as in JUCE
+    constexpr juce::uint32 justHiddenMs = 500; // just after a tip went, another shows at once
 } // namespace
 
 HoverTooltipWindow::HoverTooltipWindow (juce::Component* parent, int delay) : juce::Component ("tooltip"), delayMs (delay)

@@ -8,21 +8,21 @@ namespace Tazu
 {
 namespace
 {
-// JUCE 7's TextEditor keeps a global mouse listener of its own for its whole life (it tells
-// a touch screen's virtual keyboard where the last press landed), and any global listener
-// makes juce::Desktop query the pointer every 100 ms: one editor on screen woke an idle
-// window ten times a second. The member is private; an explicit instantiation, which the
-// language exempts from access checks, names it (a JUCE without it fails to compile here).
-template <auto member>
-struct JuceEditorListener
-{
-    friend juce::MouseListener& juceGlobalMouseListenerOf (juce::TextEditor& editor)
+    // JUCE 7's TextEditor keeps a global mouse listener of its own for its whole life (it tells
+    // a touch screen's virtual keyboard where the last press landed), and any global listener
+    // makes juce::Desktop query the pointer every 100 ms: one editor on screen woke an idle
+    // window ten times a second. The member is private; an explicit instantiation, which the
+    // language exempts from access checks, names it (a JUCE without it fails to compile here).
+    template <auto member>
+    struct JuceEditorListener
     {
-        return (juce::MouseListener&) (editor.*member); // a private base of a const member
-    }
-};
-juce::MouseListener& juceGlobalMouseListenerOf (juce::TextEditor& editor);
-template struct JuceEditorListener<&juce::TextEditor::globalMouseListener>;
+        friend juce::MouseListener& juceGlobalMouseListenerOf (juce::TextEditor& editor)
+        {
+            return (juce::MouseListener&) (editor.*member); // a private base of a const member
+        }
+    };
+    juce::MouseListener& juceGlobalMouseListenerOf (juce::TextEditor& editor);
+    template struct JuceEditorListener<&juce::TextEditor::globalMouseListener>;
 } // namespace
 
 TextEditorEx::ClickoutSideListener::ClickoutSideListener (TextEditorEx& owner) : editor (owner) {}
