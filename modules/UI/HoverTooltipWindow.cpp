@@ -6,6 +6,7 @@ namespace
 {
     constexpr int quickMovePixels = 12; // a move this far restarts the delay, as in JUCE
     constexpr juce::uint32 justHiddenMs = 500; // just after a tip went, another shows at once
+    constexpr int shadowCheckMs = 123; // JUCE's tooltip tick
 } // namespace
 
 HoverTooltipWindow::HoverTooltipWindow (juce::Component* parent, int delay) : juce::Component ("tooltip"), delayMs (delay)
@@ -80,9 +81,7 @@ bool HoverTooltipWindow::isWatched (const juce::Component* component) const
 
 void HoverTooltipWindow::mouseEnter (const juce::MouseEvent& e)
 {
-    if (e.eventComponent == this)
-        hideTip();
-    else
+    if (e.eventComponent != this)
         pointerAt (e.eventComponent, e.getScreenPosition());
 }
 
@@ -114,8 +113,18 @@ void HoverTooltipWindow::mouseWheelMove (const juce::MouseEvent& e, const juce::
     startTimer (delayMs);
 }
 
+bool HoverTooltipWindow::isPointerInAWatchedWindow() const
+{
+    const auto pointer = juce::Desktop::getMousePosition();
+    for (const auto& window : watched)
+        if (window != nullptr && window->getScreenBounds().contains (pointer))
+            return true;
+    return false;
+}
+
 void HoverTooltipWindow::pointerAt (juce::Component* component, juce::Point<int> screenPosition)
 {
+    overShadow = false;
     const auto tip = tipFor (component);
     const auto changed = component != lastComponent.getComponent() || tip != lastTip;
     lastComponent = component;
@@ -152,6 +161,14 @@ void HoverTooltipWindow::pointerAt (juce::Component* component, juce::Point<int>
 
 void HoverTooltipWindow::timerCallback()
 {
+    if (overShadow)
+    {
+        // No events while the pointer is over the tip's shadow: follow it until it leaves.
+        if (! isPointerInAWatchedWindow())
+            handleAsyncUpdate();
+        return;
+    }
+
     stopTimer();
     const auto source = juce::Desktop::getInstance().getMainMouseSource();
     auto* under = source.isTouch() ? nullptr : source.getComponentUnderMouse();
@@ -168,13 +185,23 @@ void HoverTooltipWindow::handleAsyncUpdate()
 {
     const auto source = juce::Desktop::getInstance().getMainMouseSource();
     auto* under = source.getComponentUnderMouse();
-    if (under == nullptr || ! isWatched (under))
+    if (under != nullptr && isWatched (under))
+        return;
+
+    // The shadow windows around a showing tip take the pointer (and its events) from the
+    // window below; the tip stays while the pointer is still over that window.
+    if (isVisible() && ! overShadow && isPointerInAWatchedWindow())
     {
-        stopTimer();
-        hideTip();
-        lastComponent = nullptr;
-        lastTip = {};
+        overShadow = true;
+        startTimer (shadowCheckMs);
+        return;
     }
+
+    overShadow = false;
+    stopTimer();
+    hideTip();
+    lastComponent = nullptr;
+    lastTip = {};
 }
 
 void HoverTooltipWindow::showTip (const juce::String& tip, juce::Point<int> screenPosition)

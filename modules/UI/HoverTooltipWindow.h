@@ -55,6 +55,7 @@ private:
     void showTip (const juce::String& tip, juce::Point<int> screenPosition);
     juce::String tipFor (juce::Component* component) const;
     bool isWatched (const juce::Component* component) const;
+    bool isPointerInAWatchedWindow() const;
     void timerCallback() override;
     void handleAsyncUpdate() override;
 
@@ -64,6 +65,7 @@ private:
     juce::String lastTip, tipShowing;
     juce::Point<int> lastPosition, delayStart;
     juce::uint32 lastHideTime = 0;
+    bool overShadow = false; // the pointer left for the tip's shadow, still over the window
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HoverTooltipWindow)
 };
