@@ -2,6 +2,7 @@
 
 #include "DorvoApplication.h"
 
+#include <HoverTooltipWindow.h>
 #include <JsonFile.h>
 
 /** The one top-level window. It opens the application settings file, runs the
@@ -43,7 +44,8 @@ private:
 
     Tazu::JsonFile settings;
     bool userContentMoveUnsaved = false;
-    juce::SharedResourcePointer<juce::TooltipWindow> tooltipWindow;
+    juce::SharedResourcePointer<Tazu::HoverTooltipWindow> tooltipWindow;
+    Tazu::HoverTooltipWindow::Watch tooltipWatch { *tooltipWindow, *this };
 
     JUCE_DECLARE_NON_COPYABLE (MainWindow)
 };

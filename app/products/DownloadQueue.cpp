@@ -287,7 +287,7 @@ bool ProductManager::hasQueuedInstaller() const
 
 bool ProductManager::isInstallerRunning() const
 {
-    return const_cast<juce::ThreadPool&> (installerPool).getNumJobs() > 0;
+    return installerPool.getNumJobs() > 0;
 }
 
 ProductManager::DownloadTotals ProductManager::getDownloadTotals() const

@@ -19,9 +19,9 @@ ProductManager::ProductManager (Tazu::ServerLogin& serverLoginIn, Tazu::JsonFile
       serverLogin (serverLoginIn),
       appSettings (appSettingsIn),
       host (hostIn),
-      generalPool (1, 0, juce::Thread::Priority::low),
-      downloadPool (1, 0, juce::Thread::Priority::low),
-      installerPool (1, 0, juce::Thread::Priority::low),
+      generalPool ("Product jobs", 1, juce::Thread::Priority::low),
+      downloadPool ("Downloads", 1, juce::Thread::Priority::low),
+      installerPool ("Installers", 1, juce::Thread::Priority::low),
       notifications (std::make_unique<Tazu::GlobalNotifications>())
 {
     // Make the weak reference's shared pointer here, on the message thread, so that

@@ -9,6 +9,7 @@
 #include "VerifyResult.h"
 
 #include <DownloadManager.h>
+#include <WorkerPool.h>
 #include <juce_events/juce_events.h>
 
 #include <atomic>
@@ -494,9 +495,9 @@ private:
     // while the manager's later members go.
     std::set<juce::String> firstRunFamilies; // lower-case keys with a first-run scan queued or running
     mutable juce::CriticalSection firstRunLock;
-    juce::ThreadPool generalPool;
-    juce::ThreadPool downloadPool;
-    juce::ThreadPool installerPool;
+    Tazu::WorkerPool generalPool;
+    Tazu::WorkerPool downloadPool;
+    Tazu::WorkerPool installerPool;
     mutable juce::CriticalSection queueLock;
     juce::Array<QueueItem> queue;
     bool silentInstallers = true;

@@ -1,7 +1,8 @@
 // The signed-in window left alone (demo catalogue, Xvfb) against the bare JUCE window, both
 // running side by side over the same seconds: processor time (every thread, from
 // /proc/<pid>/task/*/schedstat) and context switches per round, the median of the rounds'
-// ratios against the goal of 1.1. Asserts only that it could measure. Run:
+// ratios against the goal of 1.1; the last round's figures per thread. Asserts only that it
+// could measure. Run:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/journeys/tazu_bench_idle_cpu
 // (TAZU_BENCH_IDLE_ROUNDS and TAZU_BENCH_IDLE_SECONDS change the 3 rounds of 10 s.)
 
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <map>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <vector>
@@ -32,18 +34,48 @@ struct Usage
     juce::int64 switches = 0;
 };
 
-/** The process's processor time and context switches so far, summed over its threads. */
-Usage usageOf (pid_t pid)
+struct ThreadUsage
+{
+    double cpuMs = 0;
+    juce::int64 switches = 0;
+};
+
+using ThreadTable = std::map<juce::String, ThreadUsage>;
+
+/** The process's processor time and context switches so far, summed over its threads, and
+    each thread's share when a table is given. */
+Usage usageOf (pid_t pid, ThreadTable* threads = nullptr)
 {
     Usage usage;
     for (const auto& task : juce::File ("/proc/" + juce::String (pid) + "/task").findChildFiles (juce::File::findDirectories, false))
     {
-        usage.cpuMs += task.getChildFile ("schedstat").loadFileAsString().upToFirstOccurrenceOf (" ", false, false).getLargeIntValue() / 1.0e6;
+        ThreadUsage thread;
+        thread.cpuMs = task.getChildFile ("schedstat").loadFileAsString().upToFirstOccurrenceOf (" ", false, false).getLargeIntValue() / 1.0e6;
         for (const auto& line : juce::StringArray::fromLines (task.getChildFile ("status").loadFileAsString()))
             if (line.startsWith ("voluntary_ctxt_switches:") || line.startsWith ("nonvoluntary_ctxt_switches:"))
-                usage.switches += line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+                thread.switches += line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+        usage.cpuMs += thread.cpuMs;
+        usage.switches += thread.switches;
+        if (threads != nullptr)
+            (*threads)[task.getChildFile ("comm").loadFileAsString().trim() + " " + task.getFileName()] = thread;
     }
     return usage;
+}
+
+/** Each thread's processor time and switches over the round, busiest first. */
+void printThreads (const char* who, const ThreadTable& before, const ThreadTable& after)
+{
+    std::vector<std::pair<juce::String, ThreadUsage>> rows;
+    for (const auto& [name, end] : after)
+    {
+        const auto start = before.count (name) != 0 ? before.at (name) : ThreadUsage();
+        rows.push_back ({ name, { end.cpuMs - start.cpuMs, end.switches - start.switches } });
+    }
+    std::sort (rows.begin(), rows.end(), [] (const auto& a, const auto& b)
+               { return a.second.switches > b.second.switches; });
+    for (const auto& [name, used] : rows)
+        if (used.switches > 0)
+            std::printf ("    %-12s %-28s %8.1f ms %6lld switches\n", who, name.toRawUTF8(), used.cpuMs, (long long) used.switches);
 }
 
 juce::String loadAverage()
@@ -89,14 +121,19 @@ TEST_F (IdleCpu, SignedInWindowAgainstTheBareWindow)
         }
     }
 
+    // For a profiler to attach to during the rounds.
+    std::printf ("program pid %d, bare window pid %d\n", (int) program.processId(), (int) bare);
+    std::fflush (stdout);
+
     std::vector<double> cpuRatios, switchRatios;
     for (int round = 0; round < rounds; ++round)
     {
-        const auto oursBefore = usageOf (program.processId());
-        const auto bareBefore = usageOf (bare);
+        ThreadTable oursThreadsBefore, bareThreadsBefore, oursThreadsAfter, bareThreadsAfter;
+        const auto oursBefore = usageOf (program.processId(), &oursThreadsBefore);
+        const auto bareBefore = usageOf (bare, &bareThreadsBefore);
         juce::Thread::sleep (roundSeconds * 1000);
-        const auto oursAfter = usageOf (program.processId());
-        const auto bareAfter = usageOf (bare);
+        const auto oursAfter = usageOf (program.processId(), &oursThreadsAfter);
+        const auto bareAfter = usageOf (bare, &bareThreadsAfter);
         const Usage ours { oursAfter.cpuMs - oursBefore.cpuMs, oursAfter.switches - oursBefore.switches };
         const Usage plain { bareAfter.cpuMs - bareBefore.cpuMs, bareAfter.switches - bareBefore.switches };
         std::printf ("round %d, %d s: ours %.1f ms processor, %lld context switches; bare window %.1f ms, %lld  [load %s]\n",
@@ -107,6 +144,11 @@ TEST_F (IdleCpu, SignedInWindowAgainstTheBareWindow)
                      plain.cpuMs,
                      (long long) plain.switches,
                      loadAverage().toRawUTF8());
+        if (round == rounds - 1)
+        {
+            printThreads ("ours", oursThreadsBefore, oursThreadsAfter);
+            printThreads ("bare window", bareThreadsBefore, bareThreadsAfter);
+        }
         if (plain.cpuMs > 0 && plain.switches > 0)
         {
             cpuRatios.push_back (ours.cpuMs / plain.cpuMs);

@@ -86,6 +86,15 @@ void ModalDialog::hide()
     Modal::hide();
     showingOver = nullptr;
     setLookAndFeel (nullptr);
+
+    // A click flashes JUCE's button down until it is next painted, with a 100 ms timer that
+    // waits for that paint; a hidden dialog is not painted, so the pressed button would
+    // keep its timer (and, unless the pointer left it, its pressed look) for as long as the
+    // dialog lives. A paint off screen ends the flash: the next tick stops the timer.
+    juce::Image scratch (juce::Image::ARGB, 1, 1, true);
+    juce::Graphics g (scratch);
+    for (auto& button : buttons)
+        button.paintEntireComponent (g, false); // the pointer may have left it: not down any more
 }
 
 void ModalDialog::setButtonHeight (int height)

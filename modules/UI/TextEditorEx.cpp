@@ -6,6 +6,24 @@
 
 namespace Tazu
 {
+namespace
+{
+    // JUCE 7's TextEditor keeps a global mouse listener of its own for its whole life (it tells
+    // a touch screen's virtual keyboard where the last press landed), and any global listener
+    // makes juce::Desktop query the pointer every 100 ms: one editor on screen woke an idle
+    // window ten times a second. The member is private; an explicit instantiation, which the
+    // language exempts from access checks, names it (a JUCE without it fails to compile here).
+    template <auto member>
+    struct JuceEditorListener
+    {
+        friend juce::MouseListener& juceGlobalMouseListenerOf (juce::TextEditor& editor)
+        {
+            return (juce::MouseListener&) (editor.*member); // a private base of a const member
+        }
+    };
+    juce::MouseListener& juceGlobalMouseListenerOf (juce::TextEditor& editor);
+    template struct JuceEditorListener<&juce::TextEditor::globalMouseListener>;
+} // namespace
 
 TextEditorEx::ClickoutSideListener::ClickoutSideListener (TextEditorEx& owner) : editor (owner) {}
 
@@ -17,10 +35,18 @@ void TextEditorEx::ClickoutSideListener::setActive (bool shouldListen)
     if (shouldListen == active)
         return;
     active = shouldListen;
+    // JUCE's own listener of the editor listens only while this one does.
+    auto& desktop = juce::Desktop::getInstance();
     if (active)
-        juce::Desktop::getInstance().addGlobalMouseListener (this);
+    {
+        desktop.addGlobalMouseListener (this);
+        desktop.addGlobalMouseListener (&juceGlobalMouseListenerOf (editor));
+    }
     else
-        juce::Desktop::getInstance().removeGlobalMouseListener (this);
+    {
+        desktop.removeGlobalMouseListener (this);
+        desktop.removeGlobalMouseListener (&juceGlobalMouseListenerOf (editor));
+    }
 }
 
 void TextEditorEx::ClickoutSideListener::mouseDown (const juce::MouseEvent& e)
@@ -44,6 +70,7 @@ void TextEditorEx::ClickoutSideListener::mouseDown (const juce::MouseEvent& e)
 TextEditorEx::TextEditorEx (const juce::String& componentName, juce::juce_wchar passwordCharacter)
     : juce::TextEditor (componentName, passwordCharacter)
 {
+    juce::Desktop::getInstance().removeGlobalMouseListener (&juceGlobalMouseListenerOf (*this));
     setSelectAllWhenFocused (true);
     setWantsKeyboardFocus (false);
     setJustification (juce::Justification::centredLeft);

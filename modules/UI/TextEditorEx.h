@@ -39,8 +39,8 @@ public:
     void resized() override;
 
     /** Ends editing when a mouse-down lands outside the editor's screen bounds. It listens
-        to the desktop only while the editor has the focus: a global mouse listener makes the
-        desktop poll the pointer. */
+        to the desktop only while the editor has the focus (and so does JUCE's own global
+        listener of the editor): a global mouse listener makes the desktop poll the pointer. */
     class ClickoutSideListener : private juce::MouseListener
     {
     public:

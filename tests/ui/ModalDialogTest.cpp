@@ -206,6 +206,24 @@ TEST_F (DialogFixture, OneShotCallbackSurvivesItsOwnRelease)
     EXPECT_FALSE (dialog.isShown());
 }
 
+TEST_F (DialogFixture, TheButtonThatClosedTheDialogIsReleasedWhileItIsHidden)
+{
+    ModalDialog dialog;
+    dialog.setup ("Question", "Go on?", { "No", "Yes" }, {});
+    int result = -1;
+    dialog.show (parent, [&result] (int index)
+                 { result = index; });
+    dialog.getButton (1).triggerClick();
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return result == 1; }));
+    ASSERT_FALSE (dialog.isShown());
+
+    // Left pressed (its repeat timer ticking) until it would next be painted, otherwise.
+    EXPECT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return dialog.getButton (1).getState() == juce::Button::buttonNormal; }))
+        << "state " << (int) dialog.getButton (1).getState();
+}
+
 TEST_F (DialogFixture, StoredCallbackStaysUntilHidden)
 {
     ModalDialog dialog ("Progress", "Working", { "Cancel" });

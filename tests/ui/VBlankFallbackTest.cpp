@@ -74,3 +74,32 @@ TEST (VBlankFallback, LeavesAWindowWithVerticalBlanksToThem)
     EXPECT_EQ (fallback.windowsWithoutVBlank(), 0);
 }
 } // namespace
+
+TEST (VBlankFallback, ChecksOnlyOnceASecondWhileEveryWindowHasBlanksAndEveryFrameForANewOne)
+{
+    Tazu::VBlankFallback fallback;
+    CountingWindow first;
+    int blanks = 0;
+    juce::VBlankAttachment attachment (&first, [&]
+                                       { ++blanks; });
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return blanks > 0 || fallback.windowsWithoutVBlank() > 0; }));
+    if (blanks == 0)
+        GTEST_SKIP() << "this display reports no vertical blank (Wine): the fallback keeps ticking";
+
+    EXPECT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return ! fallback.isCheckingEveryFrame(); }))
+        << "still ticking every frame with every window blanking";
+
+    // A second window is met, then left to its own blanks.
+    CountingWindow second;
+    EXPECT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return fallback.windowsWatched() == 2 && ! fallback.isCheckingEveryFrame(); }))
+        << "the new window was not looked at: " << fallback.windowsWatched();
+    EXPECT_EQ (fallback.windowsWithoutVBlank(), 0);
+
+    const auto before = second.paints;
+    second.repaint();
+    EXPECT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return second.paints > before; }));
+}

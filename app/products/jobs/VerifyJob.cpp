@@ -69,7 +69,7 @@ bool ProductManager::VerifyJob::shouldStop() const
 {
     if (shouldExit())
         return true;
-    auto* current = juce::ThreadPoolJob::getCurrentThreadPoolJob();
+    auto* current = Tazu::WorkerPool::getCurrentJob();
     return current != nullptr && current != this && current->shouldExit();
 }
 

@@ -69,7 +69,7 @@ public:
 
     static int count() { return instance != nullptr ? (int) instance->workers.size() : 0; }
 
-    void retire (std::unique_ptr<juce::ThreadPool> worker)
+    void retire (std::unique_ptr<Tazu::WorkerPool> worker)
     {
         JUCE_ASSERT_MESSAGE_THREAD
         auto* raw = worker.get();
@@ -90,7 +90,7 @@ private:
         instance = nullptr;
     }
 
-    void release (juce::ThreadPool* worker)
+    void release (Tazu::WorkerPool* worker)
     {
         JUCE_ASSERT_MESSAGE_THREAD
         workers.erase (std::remove_if (workers.begin(), workers.end(), [worker] (const auto& w)
@@ -99,7 +99,7 @@ private:
     }
 
     static inline RetiredWorkers* instance = nullptr;
-    std::vector<std::unique_ptr<juce::ThreadPool>> workers;
+    std::vector<std::unique_ptr<Tazu::WorkerPool>> workers;
 };
 
 void multiplyAlpha (juce::Image& image, float factor)
@@ -159,7 +159,7 @@ private:
 
 //==============================================================================
 GUI_IconLoader::GUI_IconLoader (ProductManager& productManagerIn, Metadata& metadataIn)
-    : productManager (productManagerIn), metadata (metadataIn), pool (std::make_unique<juce::ThreadPool> (1, 0, juce::Thread::Priority::low))
+    : productManager (productManagerIn), metadata (metadataIn), pool (std::make_unique<Tazu::WorkerPool> ("Icons", 1, juce::Thread::Priority::low))
 {
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <WorkerPool.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -129,7 +130,7 @@ private:
 
     ProductManager& productManager;
     Metadata& metadata;
-    std::unique_ptr<juce::ThreadPool> pool;
+    std::unique_ptr<Tazu::WorkerPool> pool;
     juce::ListenerList<Listener> listeners;
     std::unordered_map<int, Icon> icons;
     std::vector<int> pendingRequests;
