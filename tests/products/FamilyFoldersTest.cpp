@@ -2,6 +2,7 @@
 
 #include <ContentDrives.h>
 #include <SystemProbes.h>
+#include <TestSystem.h>
 #include <platform/KnownFolders.h>
 
 #include <thread>
@@ -225,7 +226,7 @@ TEST_F (ManagerTest, WriteProbeMakesNoFolderAndRunsOncePerFolder)
     // Asked again, the answer is remembered: nothing is written in the folders.
     const juce::Time longAgo (2001, 0, 1, 0, 0);
     for (const auto& f : { library, library.getChildFile ("Presets") })
-        ASSERT_TRUE (f.setLastModificationTime (longAgo));
+        ASSERT_TRUE (TazuTest::setModificationTime (f, longAgo));
     EXPECT_TRUE (ProductManager::hasWriteAccess (library));
     for (const auto& f : { library, library.getChildFile ("Presets") })
         EXPECT_EQ (f.getLastModificationTime(), longAgo) << f.getFullPathName();

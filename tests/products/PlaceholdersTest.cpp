@@ -62,7 +62,9 @@ TEST (Placeholders, ListedPathsMustStayInsideTheirFolder)
         SCOPED_TRACE (c.name);
         LogWatch log;
         const auto result = resolveListedPath (map, c.name);
-        EXPECT_EQ (result.getFullPathName(), juce::String (c.expected));
+        // The expected path as this system spells it (a drive in front on Windows).
+        const juce::String expected (c.expected);
+        EXPECT_EQ (result.getFullPathName(), expected.isEmpty() ? expected : juce::File (expected).getFullPathName());
         EXPECT_EQ (log.lines (Tazu::ERR).size(), juce::String (c.expected).isEmpty() ? 1 : 0);
     }
 }
