@@ -14,89 +14,90 @@ namespace TazuService
 {
 namespace
 {
-// SPC_INDIRECT_DATA_OBJID and SPC_PE_IMAGE_DATAOBJ, DER without their tag.
-constexpr const char* indirectDataOid = "1.3.6.1.4.1.311.2.1.4";
-const std::string peImageDataOid ("\x06\x0a\x2b\x06\x01\x04\x01\x82\x37\x02\x01\x0f", 12);
-const std::string sha256Oid ("\x06\x09\x60\x86\x48\x01\x65\x03\x04\x02\x01", 11);
+    // SPC_INDIRECT_DATA_OBJID and SPC_PE_IMAGE_DATAOBJ, DER without their tag.
+    constexpr const char* indirectDataOid = "1.3.6.1.4.1.311.2.1.4";
+    const std::string peImageDataOid ("\x06\x0a\x2b\x06\x01\x04\x01\x82\x37\x02\x01\x0f", 12);
+    const std::string sha256Oid ("\x06\x09\x60\x86\x48\x01\x65\x03\x04\x02\x01", 11);
 
-uint32_t readU32 (const std::string& d, size_t at)
-{
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = (v << 8) | static_cast<unsigned char> (d[at + (size_t) i]);
-    return v;
-}
+    uint32_t readU32 (const std::string& d, size_t at)
+    {
+        uint32_t v = 0;
+        for (int i = 3; i >= 0; --i)
+            v = (v << 8) | static_cast<unsigned char> (d[at + (size_t) i]);
+        return v;
+    }
 
-uint16_t readU16 (const std::string& d, size_t at)
-{
-    return (uint16_t) (static_cast<unsigned char> (d[at]) | (static_cast<unsigned char> (d[at + 1]) << 8));
-}
+    uint16_t readU16 (const std::string& d, size_t at)
+    {
+        return (uint16_t) (static_cast<unsigned char> (d[at]) | (static_cast<unsigned char> (d[at + 1]) << 8));
+    }
 
-void writeU32 (std::string& d, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        d[at + (size_t) i] = (char) ((v >> (8 * i)) & 0xff);
-}
+    void writeU32 (std::string& d, size_t at, uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            d[at + (size_t) i] = (char) ((v >> (8 * i)) & 0xff);
+    }
 
-/** Where the checksum and the security directory entry of a PE image are. */
-struct PeLayout
-{
-    size_t checksum = 0;
-    size_t securityDirectory = 0;
-};
+    /** Where the checksum and the security directory entry of a PE image are. */
+    struct PeLayout
+    {
+        size_t checksum = 0;
+        size_t securityDirectory = 0;
+    };
 
-bool layoutOf (const std::string& d, PeLayout& out)
-{
-    if (d.size() < 0x40 || d.compare (0, 2, "MZ") != 0)
-        return false;
-    const size_t pe = readU32 (d, 0x3c);
-    if (pe > d.size() || d.size() - pe < 24 + 2 || d.compare (pe, 4, std::string ("PE\0\0", 4)) != 0)
-        return false;
-    const size_t optional = pe + 24;
-    const size_t optionalSize = readU16 (d, pe + 20);
-    const auto magic = readU16 (d, optional);
-    const size_t directories = optional + (magic == 0x20b ? 112 : magic == 0x10b ? 96 : 0);
-    if (directories == optional || optional + optionalSize > d.size() || directories + 5 * 8 > optional + optionalSize
-        || readU32 (d, directories - 4) < 5)
-        return false;
-    out.checksum = optional + 64;
-    out.securityDirectory = directories + 4 * 8;
-    return true;
-}
+    bool layoutOf (const std::string& d, PeLayout& out)
+    {
+        if (d.size() < 0x40 || d.compare (0, 2, "MZ") != 0)
+            return false;
+        const size_t pe = readU32 (d, 0x3c);
+        if (pe > d.size() || d.size() - pe < 24 + 2 || d.compare (pe, 4, std::string ("PE\0\0", 4)) != 0)
+            return false;
+        const size_t optional = pe + 24;
+        const size_t optionalSize = readU16 (d, pe + 20);
+        const auto magic = readU16 (d, optional);
+        const size_t directories = optional + (magic == 0x20b ? 112 : magic == 0x10b ? 96
+                                                                                     : 0);
+        if (directories == optional || optional + optionalSize > d.size() || directories + 5 * 8 > optional + optionalSize
+            || readU32 (d, directories - 4) < 5)
+            return false;
+        out.checksum = optional + 64;
+        out.securityDirectory = directories + 4 * 8;
+        return true;
+    }
 
-std::string der (unsigned char tag, const std::string& content)
-{
-    std::string out (1, (char) tag);
-    const auto n = content.size();
-    if (n < 0x80)
-        out += (char) n;
-    else if (n < 0x100)
-        out += std::string { '\x81', (char) n };
-    else
-        out += std::string { '\x82', (char) (n >> 8), (char) (n & 0xff) };
-    return out + content;
-}
+    std::string der (unsigned char tag, const std::string& content)
+    {
+        std::string out (1, (char) tag);
+        const auto n = content.size();
+        if (n < 0x80)
+            out += (char) n;
+        else if (n < 0x100)
+            out += std::string { '\x81', (char) n };
+        else
+            out += std::string { '\x82', (char) (n >> 8), (char) (n & 0xff) };
+        return out + content;
+    }
 
-/** SpcIndirectDataContent: the image's kind (SpcPeImageData with the customary
+    /** SpcIndirectDataContent: the image's kind (SpcPeImageData with the customary
     "<<<Obsolete>>>" link) and its SHA-256 digest. */
-std::string indirectDataContent (const unsigned char* digest, size_t digestSize)
-{
-    std::string obsolete;
-    for (char c : std::string ("<<<Obsolete>>>"))
-        obsolete += std::string { '\0', c };
-    const std::string flags ("\x03\x01\x00", 3);
-    const auto peImageData = der (0x30, flags + der (0xa0, der (0xa2, der (0x80, obsolete))));
-    const auto data = der (0x30, peImageDataOid + peImageData);
-    const auto algorithm = der (0x30, sha256Oid + std::string ("\x05\x00", 2));
-    const auto messageDigest = der (0x30, algorithm + der (0x04, std::string ((const char*) digest, digestSize)));
-    return der (0x30, data + messageDigest);
-}
+    std::string indirectDataContent (const unsigned char* digest, size_t digestSize)
+    {
+        std::string obsolete;
+        for (char c : std::string ("<<<Obsolete>>>"))
+            obsolete += std::string { '\0', c };
+        const std::string flags ("\x03\x01\x00", 3);
+        const auto peImageData = der (0x30, flags + der (0xa0, der (0xa2, der (0x80, obsolete))));
+        const auto data = der (0x30, peImageDataOid + peImageData);
+        const auto algorithm = der (0x30, sha256Oid + std::string ("\x05\x00", 2));
+        const auto messageDigest = der (0x30, algorithm + der (0x04, std::string ((const char*) digest, digestSize)));
+        return der (0x30, data + messageDigest);
+    }
 
-size_t headerSize (const std::string& derValue)
-{
-    const auto first = static_cast<unsigned char> (derValue[1]);
-    return first < 0x80 ? 2 : 2 + (first & 0x7f);
-}
+    size_t headerSize (const std::string& derValue)
+    {
+        const auto first = static_cast<unsigned char> (derValue[1]);
+        return first < 0x80 ? 2 : 2 + (first & 0x7f);
+    }
 } // namespace
 
 struct AuthenticodeSigner::Keys
