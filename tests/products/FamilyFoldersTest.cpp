@@ -322,13 +322,15 @@ TEST_F (ManagerTest, UnwritableContentFoldersShareOneElevatedBatch)
 
 TEST_F (ManagerTest, LibraryFolderOnAMissingDriveIsSkippedAndListed)
 {
-    FamilySettings::setLibraryFolder ("Welko", "/nowhere/Welko library");
+    const auto missing = juce::File (TazuTest::missingDriveRoot());
+    ASSERT_FALSE (missing.exists());
+    FamilySettings::setLibraryFolder ("Welko", missing.getChildFile ("Welko library").getFullPathName());
     manager->registerFamily ("Welko", true);
     manager->registerFamily ("Farnholt", true);
 
     EXPECT_TRUE (manager->createContentFolders());
     EXPECT_TRUE (elevatedBatches.empty());
-    EXPECT_FALSE (juce::File ("/nowhere").exists());
+    EXPECT_FALSE (missing.exists());
 
     const auto check = manager->checkContentDrives();
     EXPECT_FALSE (check.ok);

@@ -10,6 +10,15 @@ namespace TazuTest
 
 bool hasPosixModes() { return false; }
 
+juce::String missingDriveRoot()
+{
+    const auto drives = GetLogicalDrives();
+    for (int letter = 'Z'; letter >= 'D'; --letter)
+        if ((drives & (1u << (letter - 'A'))) == 0)
+            return juce::String::charToString ((juce::juce_wchar) letter) + ":\\";
+    return {};
+}
+
 bool setModificationTime (const juce::File& fileOrFolder, juce::Time time)
 {
     // A folder opens only with backup semantics.
