@@ -25,6 +25,18 @@ linux_build=${TAZU_BUILD_DIR:-build}
 e2e=$linux_build/tests/wine/tazu_wine_e2e_tests
 [ -x "$e2e" ] || cmake --build "$linux_build" --target tazu_wine_e2e_tests -j "$jobs"
 
+# Tests not run under Wine yet, each with its reason (tests/windows/not-run-under-wine.txt):
+# printed here and left out of the run by name.
+not_run=""
+while IFS= read -r line; do
+    case $line in '' | '#'*) continue ;; esac
+    name=${line%%$'\t'*}
+    echo "not run under Wine: $name: ${line#*$'\t'}"
+    not_run+="${not_run:+|}${name//./\\.}"
+done <tests/windows/not-run-under-wine.txt
+exclude=()
+[ -z "$not_run" ] || exclude=(-E "^($not_run)( |\$)")
+
 status=0
 xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
     set -euo pipefail
@@ -37,7 +49,7 @@ xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
         --output-junit "$3" "${@:4}"
     # End to end: the .exe in a prefix of its own against the Linux service.
     TAZU_WINDOWS_DORVO="$0/app/tazu_dorvo.exe" TAZU_WINE_SCREENSHOT="$0/wine-window.png" "$1"
-' "$build" "$e2e" "$test_jobs" "$run_dir/ctest.xml" "$@" || status=$?
+' "$build" "$e2e" "$test_jobs" "$run_dir/ctest.xml" "${exclude[@]}" "$@" || status=$?
 
 # Every skipped test with its reason: the line after Google Test's "Skipped".
 if [ -f "$run_dir/ctest.xml" ]; then
