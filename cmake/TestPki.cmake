@@ -3,7 +3,9 @@
 # an Ed25519 key pair that signs the installers the service serves.
 #
 # Sets TAZU_PKI_DIR, TAZU_CA_FILE, TAZU_SERVER_CERT, TAZU_SERVER_KEY, TAZU_SIGNING_KEY
-# and TAZU_SIGNING_PUBKEY_HEX (the raw 32-byte public key as 64 hex digits).
+# and TAZU_SIGNING_PUBKEY_HEX (the raw 32-byte public key as 64 hex digits); for the
+# Windows installers a code-signing CA and a certificate it issued (RSA, Authenticode):
+# TAZU_CODE_SIGNING_CA, TAZU_CODE_SIGNING_CERT, TAZU_CODE_SIGNING_KEY.
 
 find_program(TAZU_OPENSSL openssl REQUIRED)
 
@@ -12,6 +14,9 @@ set(TAZU_CA_FILE "${TAZU_PKI_DIR}/ca.pem")
 set(TAZU_SERVER_CERT "${TAZU_PKI_DIR}/server.pem")
 set(TAZU_SERVER_KEY "${TAZU_PKI_DIR}/server.key")
 set(TAZU_SIGNING_KEY "${TAZU_PKI_DIR}/signing.key")
+set(TAZU_CODE_SIGNING_CA "${TAZU_PKI_DIR}/codesign-ca.pem")
+set(TAZU_CODE_SIGNING_CERT "${TAZU_PKI_DIR}/codesign.pem")
+set(TAZU_CODE_SIGNING_KEY "${TAZU_PKI_DIR}/codesign.key")
 
 function(_tazu_openssl)
     execute_process(COMMAND ${TAZU_OPENSSL} ${ARGN}
@@ -53,6 +58,23 @@ if(NOT _tazu_pki_ok)
         _tazu_openssl(genpkey -algorithm ed25519 -out signing.key)
     endif()
     file(REMOVE "${TAZU_PKI_DIR}/server.csr")
+endif()
+
+if(NOT EXISTS "${TAZU_CODE_SIGNING_CA}" OR NOT EXISTS "${TAZU_CODE_SIGNING_CERT}" OR NOT EXISTS "${TAZU_CODE_SIGNING_KEY}")
+    file(MAKE_DIRECTORY "${TAZU_PKI_DIR}")
+    file(WRITE "${TAZU_PKI_DIR}/codesign.ext"
+        "basicConstraints=critical,CA:FALSE\n"
+        "keyUsage=critical,digitalSignature\n"
+        "extendedKeyUsage=codeSigning\n")
+    _tazu_openssl(genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out codesign-ca.key)
+    _tazu_openssl(req -x509 -new -key codesign-ca.key -sha256 -days 3650 -subj "/O=Tazu/CN=Tazu Dorvo Test Code Signing CA"
+        -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign"
+        -out codesign-ca.pem)
+    _tazu_openssl(genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out codesign.key)
+    _tazu_openssl(req -new -key codesign.key -subj "/O=Tazu/CN=Tazu Dorvo Test Installers" -out codesign.csr)
+    _tazu_openssl(x509 -req -in codesign.csr -CA codesign-ca.pem -CAkey codesign-ca.key -CAcreateserial -sha256
+        -days 3650 -extfile codesign.ext -out codesign.pem)
+    file(REMOVE "${TAZU_PKI_DIR}/codesign.csr")
 endif()
 
 # The raw public key is the last 32 bytes of the SubjectPublicKeyInfo DER.

@@ -21,16 +21,13 @@ build=${TAZU_WINDOWS_BUILD_DIR:-build-windows}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAZU_BUILD_TESTS=ON -DTAZU_WERROR=ON \
     -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DTAZU_WINDOWS_DEPS="$deps" \
     -DJUCE_DIR="$(dirname "$(dpkg -L juce-modules-source | grep -m1 /JUCEConfig.cmake)")"
-# The program, its zip, the fake installer and the test programs that pass under Wine;
-# TAZU_WINDOWS_ALL_TESTS=1 adds the network, product, job and UI-toolkit suites that build
-# for Windows but do not all pass there yet (see the README's Windows section).
+# The program, its zip, the fake installer and every test program ported to Windows
+# (each of them runs under Wine through tools/run-windows-tests.sh).
 targets=(tazu_dorvo tazu_windows_zip tazu-fake-installer tazu_core_tests tazu_windows_platform_tests
-    tazu_network_scale_tests tazu_products_service_tests tazu_metadata_tests tazu_ui_scale_tests)
-if [ -n "${TAZU_WINDOWS_ALL_TESTS:-}" ]; then
-    targets+=(tazu_network_tests tazu_crash_child tazu_tls_probe tazu_products_records_tests
-        tazu_products_manager_tests tazu_welko_tests tazu_downloads_tests tazu_downloads_service_tests
-        tazu_folder_jobs_tests tazu_update_jobs_tests tazu_operations_tests tazu_operations_service_tests
-        tazu_plugin_host_helper tazu_ui_tests tazu_ui_window_tests)
-fi
+    tazu_network_tests tazu_network_scale_tests tazu_crash_child tazu_tls_probe
+    tazu_products_records_tests tazu_products_manager_tests tazu_products_service_tests
+    tazu_metadata_tests tazu_welko_tests tazu_downloads_tests tazu_downloads_service_tests
+    tazu_folder_jobs_tests tazu_update_jobs_tests tazu_operations_tests tazu_operations_service_tests
+    tazu_plugin_host_helper tazu_ui_tests tazu_ui_scale_tests tazu_ui_window_tests)
 cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 echo "Windows build: $build (dependencies: $deps)"

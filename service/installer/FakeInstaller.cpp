@@ -38,13 +38,45 @@ std::string readSelf()
     return ss.str();
 }
 
+uint32_t littleEndian32 (const std::string& d, size_t at)
+{
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | static_cast<unsigned char> (d[at + (size_t) i]);
+    return v;
+}
+
+/** A Windows program's Authenticode certificate table (where its security directory
+    points) and the zeros that aligned it, cut off; other data unchanged. */
+void dropCertificateTable (std::string& data)
+{
+    if (data.size() < 0x40 || data.compare (0, 2, "MZ") != 0)
+        return;
+    const size_t pe = littleEndian32 (data, 0x3c);
+    if (pe > data.size() || data.size() - pe < 26 || data.compare (pe, 4, std::string ("PE\0\0", 4)) != 0)
+        return;
+    const size_t optional = pe + 24;
+    const auto magic = static_cast<unsigned char> (data[optional]) | (static_cast<unsigned char> (data[optional + 1]) << 8);
+    const size_t security = optional + (magic == 0x20b ? 112 : 96) + 4 * 8;
+    if (security + 8 > data.size())
+        return;
+    const size_t table = littleEndian32 (data, security);
+    if (table == 0 || table > data.size())
+        return;
+    data.resize (table);
+    while (! data.empty() && data.back() == '\0')
+        data.pop_back();
+}
+
 /** The appended behaviour: payload ends in config JSON, its 32-bit length and "TAZUINS1";
-    a signed file has the 72-byte signature trailer after that. */
+    a signed file has the 72-byte signature trailer after that, or, a Windows program, its
+    Authenticode certificate table. */
 Json readConfig (const std::string& self)
 {
     std::string data = self;
     if (data.size() >= 72 && data.compare (data.size() - 8, 8, signatureMagic) == 0)
         data.resize (data.size() - 72);
+    dropCertificateTable (data);
     if (data.size() < 12 || data.compare (data.size() - 8, 8, configMagic) != 0)
         return Json::object();
     uint32_t len = 0;

@@ -67,6 +67,9 @@ ContentService::Impl::Impl (Catalogue c, ServiceConfig cfg) : catalogue (std::mo
     config.certFile = orDefault (config.certFile, TAZU_SERVICE_CERT_FILE);
     config.keyFile = orDefault (config.keyFile, TAZU_SERVICE_KEY_FILE);
     config.signingKeyFile = orDefault (config.signingKeyFile, TAZU_SERVICE_SIGNING_KEY);
+    config.codeSigningCertFile = orDefault (config.codeSigningCertFile, TAZU_SERVICE_CODE_SIGNING_CERT);
+    config.codeSigningKeyFile = orDefault (config.codeSigningKeyFile, TAZU_SERVICE_CODE_SIGNING_KEY);
+    config.codeSigningChainFile = orDefault (config.codeSigningChainFile, TAZU_SERVICE_CODE_SIGNING_CA);
     config.fakeInstaller = orDefault (config.fakeInstaller, TAZU_SERVICE_FAKE_INSTALLER);
     users = catalogue.users;
     latestAppVersion = catalogue.latestAppVersion;
@@ -235,21 +238,34 @@ std::shared_ptr<const std::string> ContentService::Impl::installer (int productI
         payload += (char) ((text.size() >> (8 * i)) & 0xff);
     payload += "TAZUINS1";
 
+    // A Windows program carries an Authenticode signature, any other the Ed25519 trailer.
+    const bool windowsProgram = AuthenticodeSigner::isPeImage (payload);
+    if (windowsProgram && ! codeSigner.isValid())
+        codeSigner = AuthenticodeSigner::fromPemFiles (config.codeSigningCertFile, config.codeSigningKeyFile, config.codeSigningChainFile);
+    if (windowsProgram && signature == InstallerSignature::wrongKey && ! otherCodeSigner.isValid())
+        otherCodeSigner = AuthenticodeSigner::generate();
+    auto signWith = [&] (bool wrongKey)
+    {
+        if (windowsProgram)
+            return (wrongKey ? otherCodeSigner : codeSigner).sign (payload);
+        return (wrongKey ? otherSigner : signer).sign (payload);
+    };
+
     std::string image;
     switch (signature)
     {
         case InstallerSignature::valid:
-            image = signer.sign (payload);
+            image = signWith (false);
             break;
         case InstallerSignature::none:
             image = payload;
             break;
         case InstallerSignature::wrongKey:
-            image = otherSigner.sign (payload);
+            image = signWith (true);
             break;
         case InstallerSignature::altered:
         {
-            image = signer.sign (payload);
+            image = signWith (false);
             auto at = image.rfind ("\"note\":\"signed\"");
             if (at != std::string::npos)
                 image.replace (at, 15, "\"note\":\"edited\"");

@@ -19,8 +19,8 @@ constexpr int currentRevision = 1;
 /** How the served installer of a product (or of the application, id 0) is signed. */
 enum class InstallerSignature
 {
-    valid, // signed with the test signing key
-    none, // no trailer at all
+    valid, // signed with the test signing key (a Windows program: the test code-signing certificate)
+    none, // no signature at all
     altered, // signed, then one byte of the payload changed
     wrongKey // signed with another key
 };
@@ -52,6 +52,9 @@ struct ServiceConfig
     std::string certFile; // server certificate (PEM); default: the build's test PKI
     std::string keyFile; // its key
     std::string signingKeyFile; // Ed25519 key that signs installers
+    std::string codeSigningCertFile; // certificate that signs Windows installers (Authenticode)
+    std::string codeSigningKeyFile; // its key
+    std::string codeSigningChainFile; // the certificates above it
     std::string fakeInstaller; // the built fake installer executable
     std::string host = "127.0.0.1";
     bool alsoIpv6 = true; // also listen on ::1 with the same port (best effort)

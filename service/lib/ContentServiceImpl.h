@@ -2,6 +2,7 @@
 
 // Internal state of ContentService, shared by its source files.
 
+#include "Authenticode.h"
 #include "ContentService.h"
 #include "Signing.h"
 
@@ -61,6 +62,7 @@ struct ContentService::Impl
     std::shared_ptr<const std::string> fakeInstallerBytes;
 
     Signer signer, otherSigner;
+    AuthenticodeSigner codeSigner, otherCodeSigner; // made on first use
     std::string tokenSecret;
 
     // Accounts

@@ -2,6 +2,7 @@
 
 #include <ContentDrives.h>
 #include <SystemProbes.h>
+#include <TestSystem.h>
 #include <platform/KnownFolders.h>
 
 #include <thread>
@@ -227,7 +228,7 @@ TEST_F (ManagerTest, WriteProbeMakesNoFolderAndRunsOncePerFolder)
     // Asked again, the answer is remembered: nothing is written in the folders.
     const juce::Time longAgo (2001, 0, 1, 0, 0);
     for (const auto& f : { library, library.getChildFile ("Presets") })
-        ASSERT_TRUE (f.setLastModificationTime (longAgo));
+        ASSERT_TRUE (TazuTest::setModificationTime (f, longAgo));
     EXPECT_TRUE (ProductManager::hasWriteAccess (library));
     for (const auto& f : { library, library.getChildFile ("Presets") })
         EXPECT_EQ (f.getLastModificationTime(), longAgo) << f.getFullPathName();
@@ -401,13 +402,15 @@ TEST_F (ManagerTest, UnwritableContentFoldersShareOneElevatedBatch)
 
 TEST_F (ManagerTest, LibraryFolderOnAMissingDriveIsSkippedAndListed)
 {
-    FamilySettings::setLibraryFolder ("Welko", "/nowhere/Welko library");
+    const auto missing = juce::File (TazuTest::missingDriveRoot());
+    ASSERT_FALSE (missing.exists());
+    FamilySettings::setLibraryFolder ("Welko", missing.getChildFile ("Welko library").getFullPathName());
     manager->registerFamily ("Welko", true);
     manager->registerFamily ("Farnholt", true);
 
     EXPECT_TRUE (manager->createContentFolders());
     EXPECT_TRUE (elevatedBatches.empty());
-    EXPECT_FALSE (juce::File ("/nowhere").exists());
+    EXPECT_FALSE (missing.exists());
 
     const auto check = manager->checkContentDrives();
     EXPECT_FALSE (check.ok);

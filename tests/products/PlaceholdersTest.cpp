@@ -29,7 +29,10 @@ TEST (Placeholders, InstallerPaths)
 
 TEST (Placeholders, ListedPathsMustStayInsideTheirFolder)
 {
-    const PlaceholderMap map { { "$welko$", "/data/Welko library" }, { "$tmp$", "/tmp/t" }, { "$empty$", "" } };
+    // The folders as this system spells them (a drive in front on Windows).
+    const auto native = [] (const char* path)
+    { return juce::File (path).getFullPathName(); };
+    const PlaceholderMap map { { "$welko$", native ("/data/Welko library") }, { "$tmp$", native ("/tmp/t") }, { "$empty$", "" } };
 
     const struct
     {
@@ -62,7 +65,7 @@ TEST (Placeholders, ListedPathsMustStayInsideTheirFolder)
         SCOPED_TRACE (c.name);
         LogWatch log;
         const auto result = resolveListedPath (map, c.name);
-        EXPECT_EQ (result.getFullPathName(), juce::String (c.expected));
+        EXPECT_EQ (result.getFullPathName(), *c.expected != 0 ? native (c.expected) : juce::String());
         EXPECT_EQ (log.lines (Tazu::ERR).size(), juce::String (c.expected).isEmpty() ? 1 : 0);
     }
 }

@@ -48,10 +48,10 @@ TEST_F (ManagerTest, RememberedStateIsRestoredByTheRules)
                     { writeState (R"([
         {"id": 1, "status": 3, "completion": 1.0, "verifiedAgainst": "old stamp"},
         {"id": 2, "status": 3, "completion": 1.0, "verifiedAgainst": ""},
-        {"id": 3, "status": 3, "completion": 0.5, "verifiedAgainst": "s3", "sampleFolder": ")"
-                                  + (temp / "gone").getFullPathName() + R"("},
-        {"id": 4, "status": 4, "completion": 0.25, "verifiedAgainst": "s4", "presetFolder": ")"
-                                  + presetFolder.getFullPathName() + R"("},
+        {"id": 3, "status": 3, "completion": 0.5, "verifiedAgainst": "s3", "sampleFolder": )"
+                                  + juce::JSON::toString ((temp / "gone").getFullPathName()) + R"(},
+        {"id": 4, "status": 4, "completion": 0.25, "verifiedAgainst": "s4", "presetFolder": )"
+                                  + juce::JSON::toString (presetFolder.getFullPathName()) + R"(},
         {"id": 5, "status": 3, "completion": 1.0, "verifiedAgainst": "s5"},
         {"id": 6, "status": 2, "completion": 0.0},
         {"id": 6, "status": 3, "completion": 0.75, "verifiedAgainst": "s6"}

@@ -9,6 +9,14 @@ namespace TazuTest
 {
 /** The few facts about the running system that tests check or need; one source per system. */
 
+/** The root of a drive this system does not have ("/nowhere" where one tree holds every
+    drive, a free drive letter on Windows). */
+juce::String missingDriveRoot();
+
+/** Sets the last-modified time of a file or a folder (juce::File's setter opens no
+    folder on Windows). */
+bool setModificationTime (const juce::File& fileOrFolder, juce::Time time);
+
 /** Whether files carry POSIX mode bits (not on Windows, where access lists hold the rights). */
 bool hasPosixModes();
 

@@ -1,5 +1,6 @@
 // The far side of the Windows platform tests: a second process that waits for, sets or
-// hands over a kernel event, crashes with the dump writer installed, or serves an elevated session.
+// hands over a kernel event, crashes with the dump writer installed, or serves an elevated session;
+// and the test run's set-up: a test CA put into the machine's trusted roots of the Wine prefix.
 
 #include "ElevatedSession.h"
 #include "platform/CrashDumpWriter.h"
@@ -9,6 +10,7 @@
 #include <windows.h>
 
 #include <shellapi.h>
+#include <wincrypt.h>
 
 namespace
 {
@@ -64,6 +66,22 @@ int writeArguments (const juce::File& target, const juce::StringArray& received,
 {
     return target.replaceWithText (received.joinIntoString ("\n"), false, false, "\n") ? code : 3;
 }
+
+// Adds the PEM certificate to the machine's trusted roots for good: 0 when it is there.
+int trustRoot (const juce::File& pemFile)
+{
+    juce::MemoryOutputStream der;
+    const auto pem = pemFile.loadFileAsString();
+    const auto body = pem.fromFirstOccurrenceOf ("-----BEGIN CERTIFICATE-----", false, false).upToFirstOccurrenceOf ("-----END", false, false);
+    if (body.isEmpty() || ! juce::Base64::convertFromBase64 (der, body.removeCharacters ("\r\n ")))
+        return 3;
+    auto* store = CertOpenStore (CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, L"Root");
+    if (store == nullptr)
+        return 4;
+    const auto added = CertAddEncodedCertificateToStore (store, X509_ASN_ENCODING, static_cast<const BYTE*> (der.getData()), (DWORD) der.getDataSize(), CERT_STORE_ADD_REPLACE_EXISTING, nullptr);
+    CertCloseStore (store, 0);
+    return added ? 0 : 4;
+}
 } // namespace
 
 int main()
@@ -88,6 +106,8 @@ int main()
         return crash (args[1]);
     if (args[0] == "args-to" && args.size() >= 3)
         return writeArguments (juce::File (args[1]), juce::StringArray (args.begin() + 3, args.size() - 3), args[2].getIntValue());
+    if (args[0] == "trust-root" && args.size() == 2)
+        return trustRoot (juce::File (args[1]));
     if (args[0] == "--elevatedsession")
         return runElevatedSessionServer (args.joinIntoString (" ")) ? 0 : 4;
     return 5;

@@ -2,6 +2,7 @@
 // certificate with osslsigncode: unsigned, altered, untrusted and trusted.
 
 #include "TestEnvironment.h"
+#include "lib/Authenticode.h"
 #include "platform/CodeSignature.h"
 
 #include <gtest/gtest.h>
@@ -27,10 +28,10 @@ const juce::File signingCa = signedSamplePath.isNotEmpty() ? juce::File (TAZU_SI
 class TrustedTestCa
 {
 public:
-    TrustedTestCa()
+    explicit TrustedTestCa (const juce::File& ca = signingCa)
     {
         juce::MemoryOutputStream der;
-        const auto pem = signingCa.loadFileAsString();
+        const auto pem = ca.loadFileAsString();
         const auto body = pem.fromFirstOccurrenceOf ("-----BEGIN CERTIFICATE-----", false, false).upToFirstOccurrenceOf ("-----END", false, false);
         if (! juce::Base64::convertFromBase64 (der, body.removeCharacters ("\r\n ")))
             return;
@@ -114,4 +115,46 @@ TEST (WindowsSignature, AnAlteredProgramIsRefused)
     if (result == Result::valid)
         GTEST_SKIP() << "this WinVerifyTrust does not compare the file's digest with the signed one";
     EXPECT_EQ (result, Result::invalid) << Tazu::CodeSignature::describe (result);
+}
+
+// The local service's Authenticode signer, as the installers of the Windows tests are
+// signed: the signature it appends is what WinVerifyTrust checks, and one changed byte
+// or another signer is refused.
+TEST (WindowsSignature, TheServiceSignsProgramsTheWayTheCheckExpects)
+{
+    juce::MemoryBlock program;
+    ASSERT_TRUE (juce::File (TAZU_UNVERSIONED_SAMPLE).loadFileAsData (program));
+    // The service's installers carry their behaviour after the program's image.
+    const auto image = std::string (static_cast<const char*> (program.getData()), program.getSize()) + "{\"note\":\"signed\"}";
+    ASSERT_TRUE (TazuService::AuthenticodeSigner::isPeImage (image));
+
+    const auto signer = TazuService::AuthenticodeSigner::fromPemFiles (TAZU_CODE_SIGNING_CERT, TAZU_CODE_SIGNING_KEY, TAZU_CODE_SIGNING_CA);
+    ASSERT_TRUE (signer.isValid());
+    const auto signedImage = signer.sign (image);
+    ASSERT_FALSE (signedImage.empty());
+    EXPECT_TRUE (signer.sign (signedImage).empty()) << "a signed image is not signed again";
+    const TrustedTestCa trust (juce::File (TAZU_CODE_SIGNING_CA));
+    ASSERT_TRUE (trust.isTrusted());
+
+    const TazuTest::TempFolder temp;
+    auto write = [&] (const char* name, const std::string& bytes)
+    {
+        const auto file = temp / name;
+        EXPECT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+        return file;
+    };
+    const auto trusted = Tazu::CodeSignature::checkFile (write ("signed.exe", signedImage));
+    EXPECT_EQ (trusted, Result::valid) << Tazu::CodeSignature::describe (trusted);
+
+    auto altered = signedImage;
+    altered.replace (altered.rfind ("signed"), 6, "edited");
+    const auto changed = Tazu::CodeSignature::checkFile (write ("altered.exe", altered));
+    EXPECT_EQ (changed, Result::invalid) << Tazu::CodeSignature::describe (changed);
+
+    const auto other = TazuService::AuthenticodeSigner::generate().sign (image);
+    ASSERT_FALSE (other.empty());
+    const auto stranger = Tazu::CodeSignature::checkFile (write ("other.exe", other));
+    if (stranger == Result::valid)
+        GTEST_SKIP() << "this WinVerifyTrust accepts a signer whose root is not trusted (no chain check)";
+    EXPECT_EQ (stranger, Result::untrusted) << Tazu::CodeSignature::describe (stranger);
 }

@@ -46,6 +46,11 @@ juce::Array<juce::File> listChildren (const juce::File& folder, int whatToLookFo
     return children;
 }
 
+bool samePath (const juce::File& a, const juce::File& b)
+{
+    return a.getFullPathName() == b.getFullPathName();
+}
+
 bool samePathIgnoringCase (const juce::File& a, const juce::File& b)
 {
     return a.getFullPathName().equalsIgnoreCase (b.getFullPathName());
@@ -108,7 +113,7 @@ bool moveToFreePath (const juce::File& source, const juce::File& target)
 
 bool renameCaseOnly (const juce::File& source, const juce::File& target)
 {
-    if (source == target || ! samePathIgnoringCase (source, target) || ! source.exists())
+    if (samePath (source, target) || ! samePathIgnoringCase (source, target) || ! source.exists())
         return false;
 
     const auto parked = temporarySibling (source, "rename");

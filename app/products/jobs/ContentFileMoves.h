@@ -15,6 +15,10 @@ juce::Array<juce::File> listFilesBelow (const juce::File& folder);
 /** The direct children of the folder: files or folders, hidden ones included or not. */
 juce::Array<juce::File> listChildren (const juce::File& folder, int whatToLookFor, bool includeHidden);
 
+/** Full paths equal letter for letter (juce::File's comparison ignores case where the
+    system's file names do). */
+bool samePath (const juce::File& a, const juce::File& b);
+
 /** Full paths equal without regard to letter case. */
 bool samePathIgnoringCase (const juce::File& a, const juce::File& b);
 

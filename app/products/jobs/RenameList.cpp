@@ -180,7 +180,9 @@ void migrateUserContent (const juce::String& oldPath, const juce::String& newPat
     const auto target = resolveListedPath (placeholders, newPath);
     if (source == juce::File() || target == juce::File())
         return;
-    if (source == target || contentfiles::isSameFile (source, target))
+    // A new letter case alone is a rename even where both names reach the one file.
+    const bool caseOnly = contentfiles::samePathIgnoringCase (source, target) && ! contentfiles::samePath (source, target);
+    if (! caseOnly && (source == target || contentfiles::isSameFile (source, target)))
         return;
 
     std::vector<MovedPair> moved;

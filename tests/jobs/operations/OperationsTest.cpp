@@ -529,9 +529,9 @@ TEST (InstallerCommandLine, LabelsCommandLinesAndWindowsVersions)
     }
 
     const juce::File installer ("/tmp/Program Files/Welko Setup.exe");
-    EXPECT_EQ (buildInstallerCommandLine (installer, true, "/DIR=\"C:\\VST\""),
-               "\"/tmp/Program Files/Welko Setup.exe\" /verysilent /sp- /DIR=\"C:\\VST\"");
-    EXPECT_EQ (buildInstallerCommandLine (installer, false, {}), "\"/tmp/Program Files/Welko Setup.exe\"");
+    const auto quoted = "\"" + installer.getFullPathName() + "\""; // the system's spelling of the path
+    EXPECT_EQ (buildInstallerCommandLine (installer, true, "/DIR=\"C:\\VST\""), quoted + " /verysilent /sp- /DIR=\"C:\\VST\"");
+    EXPECT_EQ (buildInstallerCommandLine (installer, false, {}), quoted);
 
     using OS = juce::SystemStats;
     const std::pair<OS::OperatingSystemType, const char*> texts[] = { { OS::Win2000, "5.0" }, { OS::WinXP, "5.1" }, { OS::WinVista, "6" }, { OS::Windows7, "7" }, { OS::Windows8_0, "8.0" }, { OS::Windows8_1, "8.1" }, { OS::Windows10, "10" }, { OS::Windows11, "11" }, { OS::Linux, "12" }, { OS::UnknownOS, "12" } };

@@ -46,8 +46,10 @@ TEST (RenameListPieces, PresetKey)
         { "/lib/Presets/Pads/Two.fxp.fxp", "Pads/Two\"" },
         { "/lib/Presets/Pads/NoExt", "Pads/NoExt\"" },
     };
+    // A whole path starts with this system's root ("Z:" in front on Windows).
+    const auto root = juce::File ("/").getFullPathName().replaceCharacter ('\\', '/').trimCharactersAtEnd ("/");
     for (const auto& c : cases)
-        EXPECT_EQ (renamelist::presetKey (juce::File (c.path)), c.key) << c.path;
+        EXPECT_EQ (renamelist::presetKey (juce::File (c.path)), (*c.key == '/' ? root : juce::String()) + c.key) << c.path;
 }
 
 TEST (RenameListPieces, LinesSplitAtEveryLineEnd)

@@ -40,6 +40,10 @@ bool makeSymbolicLink (const juce::File& target, const juce::File& link)
     return ::symlink (target.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()) == 0;
 }
 
+juce::String missingDriveRoot() { return "/nowhere"; }
+
+bool setModificationTime (const juce::File& fileOrFolder, juce::Time time) { return fileOrFolder.setLastModificationTime (time); }
+
 bool canMakeSymbolicLinks() { return true; }
 
 const char* const withoutSymbolicLinks = "";
