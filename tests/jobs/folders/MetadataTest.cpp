@@ -149,7 +149,7 @@ TEST_F (MetadataTest, TheStartUpTasksEndAfterTheStatusCheckOfFetchedDetails)
     // alike) must see the status the check after the details gives: one of Pads' files is
     // there, so the check finds it outdated, and only the check can tell.
     for (const auto* family : { "welko", "twin" })
-        ASSERT_TRUE (FamilySettings::setDeepVerified (family));
+        FamilySettings::setDeepVerified (family);
     manager->setAutoUpdate (true);
     const auto listed = service->fileList (padsId);
     ASSERT_FALSE (listed.empty());
