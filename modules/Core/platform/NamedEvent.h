@@ -28,7 +28,8 @@ public:
         the time given and then resets it, even when this process ends first; this object
         no longer holds it. False, with nothing changed, when no holder can be made.
         Linux: a forked process keeps the marker's lock. Windows: this program started
-        again with an inherited handle on the event, which resets it and ends before main. */
+        again, inheriting no handle, which opens the event by name, resets it and ends
+        before main. */
     bool keepSetFor (int milliseconds);
 
     /** True while some live process holds the event set. */
@@ -48,6 +49,7 @@ public:
 
 private:
     juce::File folder, marker;
+    juce::String eventName; // Windows: the holder opens the event by it
     bool valid = false;
     int lockFd = -1;
     juce::uint64 markerInode = 0;

@@ -6,6 +6,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cwchar>
 #include <vector>
 
@@ -16,23 +17,30 @@ namespace
     const wchar_t holderSwitch[] = L"--tazu-named-event-holder";
 
     /** The holder of a pulse whose sender goes first: this same program, started with the
-        switch, an inherited handle on the event and the tick count (GetTickCount64) to
-        reset it at. It does its work while the program's statics are made, before main,
-        and ends there. */
+        switch, the event's kernel name, the tick count (GetTickCount64) to reset it at and
+        the name of the event that tells the sender it holds the event. It inherits no
+        handle (so it never keeps the sender's output pipes open), does its work while the
+        program's statics are made, before main, and ends there. */
     [[maybe_unused]] const bool isHolder = []
     {
         int count = 0;
         auto** args = CommandLineToArgvW (GetCommandLineW(), &count);
         if (args == nullptr)
             return false;
-        const bool holder = count == 4 && std::wcscmp (args[1], holderSwitch) == 0;
+        const bool holder = count == 5 && std::wcscmp (args[1], holderSwitch) == 0;
         if (holder)
         {
-            const auto event = reinterpret_cast<HANDLE> ((uintptr_t) std::wcstoull (args[2], nullptr, 10));
+            const auto event = CreateEventW (nullptr, TRUE, FALSE, args[2]);
             const auto until = (ULONGLONG) std::wcstoull (args[3], nullptr, 10);
+            if (const auto held = OpenEventW (EVENT_MODIFY_STATE, FALSE, args[4]))
+            {
+                SetEvent (held);
+                CloseHandle (held);
+            }
             for (auto now = GetTickCount64(); now < until; now = GetTickCount64())
                 Sleep ((DWORD) std::min<ULONGLONG> (until - now, 1000));
-            ResetEvent (event);
+            if (event != nullptr)
+                ResetEvent (event);
             ExitProcess (0);
         }
         LocalFree (args);
@@ -46,36 +54,42 @@ namespace
         return length == 0 || length >= path.size() ? juce::String() : windows::fromWide (path.data(), (int) length);
     }
 
-    /** Starts the holder with `event` as its one inherited handle, detached from any console. */
-    bool startHolder (HANDLE event, ULONGLONG until)
+    juce::String kernelName (const juce::String& name)
+    {
+        return "Global\\" + name.replaceCharacter ('\\', '/');
+    }
+
+    /** Starts the holder of the event of that name, detached from any console and with no
+        inherited handle, and waits (bounded) until it has opened the event, so that the
+        event outlives this process's handle. */
+    bool startHolder (const juce::String& name, ULONGLONG until)
     {
         const auto program = ownProgram();
         if (program.isEmpty())
             return false;
 
-        SIZE_T listSize = 0;
-        InitializeProcThreadAttributeList (nullptr, 1, 0, &listSize);
-        std::vector<unsigned char> listMemory (listSize);
-        auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST> (listMemory.data());
-        if (! InitializeProcThreadAttributeList (list, 1, 0, &listSize))
+        static std::atomic<unsigned> holders { 0 };
+        const auto heldName = "Local\\tazu-event-holder-" + juce::String ((juce::uint64) GetCurrentProcessId()) + "-" + juce::String (++holders);
+        const windows::OwnedHandle held (CreateEventW (nullptr, TRUE, FALSE, windows::wide (heldName).c_str()));
+        if (held.handle == nullptr)
             return false;
-        HANDLE inherited[1] = { event };
-        const bool listed = UpdateProcThreadAttribute (list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, sizeof (inherited), nullptr, nullptr);
 
-        STARTUPINFOEXW info {};
-        info.StartupInfo.cb = sizeof (info);
-        info.lpAttributeList = list;
-        auto commandLine = windows::wide ("\"" + program + "\" " + juce::String (holderSwitch) + " "
-                                          + juce::String ((juce::uint64) (uintptr_t) event) + " " + juce::String ((juce::uint64) until));
+        STARTUPINFOW info {};
+        info.cb = sizeof (info);
+        auto commandLine = windows::wide ("\"" + program + "\" " + juce::String (holderSwitch) + " \"" + kernelName (name) + "\" "
+                                          + juce::String ((juce::uint64) until) + " \"" + heldName + "\"");
         PROCESS_INFORMATION started {};
-        const bool ok = listed
-                        && CreateProcessW (windows::wide (program).c_str(), commandLine.data(), nullptr, nullptr, TRUE, EXTENDED_STARTUPINFO_PRESENT | DETACHED_PROCESS | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &info.StartupInfo, &started);
-        DeleteProcThreadAttributeList (list);
-        if (! ok)
+        if (! CreateProcessW (windows::wide (program).c_str(), commandLine.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &info, &started))
             return false;
         CloseHandle (started.hThread);
-        CloseHandle (started.hProcess);
-        return true;
+        const windows::OwnedHandle process (started.hProcess);
+
+        HANDLE waitOn[2] = { held.handle, process.handle };
+        constexpr DWORD holderStartMs = 10000;
+        if (WaitForMultipleObjects (2, waitOn, FALSE, holderStartMs) == WAIT_OBJECT_0)
+            return true;
+        TerminateProcess (process.handle, 1); // never started, or ended without the event
+        return false;
     }
 
     /** The kernel event "Global\\" + name, manual reset, shared by every session. The
@@ -83,7 +97,7 @@ namespace
     HANDLE openEvent (const juce::String& name)
     {
         // The wide call, so that a name outside ASCII means the same in every process.
-        return CreateEventW (nullptr, TRUE, FALSE, windows::wide ("Global\\" + name.replaceCharacter ('\\', '/')).c_str());
+        return CreateEventW (nullptr, TRUE, FALSE, windows::wide (kernelName (name)).c_str());
     }
 } // namespace
 
@@ -93,7 +107,7 @@ juce::File NamedEvent::defaultFolder()
 }
 
 NamedEvent::NamedEvent (const juce::String& name, const juce::File& eventFolder)
-    : folder (eventFolder), marker (eventFolder.getChildFile (fileNameFor (name)))
+    : folder (eventFolder), marker (eventFolder.getChildFile (fileNameFor (name))), eventName (name)
 {
     lockFd = windows::toSlot (openEvent (name));
     valid = lockFd >= 0;
@@ -143,11 +157,7 @@ bool NamedEvent::keepSetFor (int milliseconds)
 
     // The holder's own handle keeps the event (and its state) when this process ends,
     // with any handles of its waiters.
-    HANDLE copy = nullptr;
-    if (! DuplicateHandle (GetCurrentProcess(), windows::fromSlot (lockFd), GetCurrentProcess(), &copy, EVENT_MODIFY_STATE | SYNCHRONIZE, TRUE, 0))
-        return false;
-    const windows::OwnedHandle inheritable (copy);
-    if (! startHolder (inheritable.handle, GetTickCount64() + (ULONGLONG) milliseconds))
+    if (! startHolder (eventName, GetTickCount64() + (ULONGLONG) milliseconds))
         return false;
     markerInode = 0; // the holder resets it
     return true;
