@@ -143,8 +143,9 @@ TEST (MessageThreadStallMonitor, RunsOnlyWhenTheEnvironmentAsks)
         }
         else
         {
-            // Longer than a report's interval: an off monitor writes nothing.
-            TazuTest::pump (Monitor::reportIntervalMs + 500);
+            // An off monitor is no object and no thread: once what was posted meanwhile
+            // has run, nothing wrote a line or carries the monitor's name.
+            ASSERT_TRUE (TazuTest::pumpPosted());
             EXPECT_FALSE (log.contains ("Message thread:")) << log.allText();
             EXPECT_FALSE (monitorThreadRuns());
         }
