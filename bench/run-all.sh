@@ -17,6 +17,9 @@ log=$(mktemp)
     "$build/bench/jobs/tazu_bench_verify" --shape all
     xvfb-run -a -s "-screen 0 1920x1080x24" "$build/bench/startup/tazu_bench_startup"
     "$build/bench/products/tazu_bench_catalogue" 5
+    if [[ -x "$build/bench/journeys/tazu_bench_idle_cpu" ]]; then
+        xvfb-run -a -s "-screen 0 1920x1080x24" "$build/bench/journeys/tazu_bench_idle_cpu"
+    fi
     if [[ -x "$build/bench/journeys/tazu_bench_program_stalls" ]]; then
         xvfb-run -a -s "-screen 0 1920x1080x24" "$build/bench/journeys/tazu_bench_program_stalls"
     fi
