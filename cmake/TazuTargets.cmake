@@ -7,11 +7,14 @@ function(tazu_add_layer target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
 endfunction()
 
-# tazu_add_test(<target> SOURCES ... DEPENDS ... [LABELS ...] [TIMEOUT seconds]): one
-# GoogleTest executable. Work on large outside input goes into executables of its own
-# with a short TIMEOUT, so that work growing faster than the input fails as a time-out.
+# tazu_add_test(<target> SOURCES ... DEPENDS ... [LABELS ...] [TIMEOUT seconds]
+# [MACHINE_WIDE_NAMES]): one GoogleTest executable. Work on large outside input goes into
+# executables of its own with a short TIMEOUT, so that work growing faster than the input
+# fails as a time-out. MACHINE_WIDE_NAMES: its cases use the program's kernel object names
+# (installer events, plug-in queries), which Windows shares between every process of the
+# machine, so on Windows none of them runs beside another.
 function(tazu_add_test target)
-    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPENDS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "MACHINE_WIDE_NAMES" "TIMEOUT" "SOURCES;DEPENDS;LABELS" ${ARGN})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
     endif()
@@ -24,7 +27,11 @@ function(tazu_add_test target)
     if(label_count GREATER 1)
         message(FATAL_ERROR "tazu_add_test(${target}): one label; give the folder the others")
     endif()
+    set(lock)
+    if(ARG_MACHINE_WIDE_NAMES AND WIN32)
+        set(lock RESOURCE_LOCK windows-kernel-names)
+    endif()
     gtest_discover_tests(${target}
         DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT})
+        PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT} ${lock})
 endfunction()

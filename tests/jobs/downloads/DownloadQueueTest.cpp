@@ -285,9 +285,11 @@ TEST_F (DownloadQueueTest, ProgressAndTotalsCountTheFilesOfThisPass)
     service->clearFaults();
     LogWatch log;
     ASSERT_TRUE (downloadAndWait (padsId));
-    // The batch ended: the next pass starts afresh.
-    const auto totals = manager->getDownloadTotals();
-    EXPECT_EQ (totals.files, 0);
+    // The batch ends (on a later message than the download's own end): the next pass
+    // starts afresh.
+    EXPECT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return manager->getDownloadTotals().files == 0; }))
+        << "the totals still count " << manager->getDownloadTotals().files << " files";
     EXPECT_EQ (manager->getProgress (padsId).completion.load(), 1.0);
     EXPECT_EQ (manager->getProgress (padsId).downloadedBytes.load(), (juce::int64) service->totalLength (padsId));
     EXPECT_GE (recorder.count ("progress:" + juce::String (padsId)), 1);
