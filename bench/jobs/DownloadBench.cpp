@@ -102,15 +102,10 @@ struct Round
 
 bool runShape (const Shape& shape, int repeats, const juce::File& sandbox, const std::string& self)
 {
-    const auto catalogue = sandbox.getChildFile (juce::String ("catalogue-") + shape.name);
-    writeCatalogue (catalogue, shape);
-
-    bench::Service service ({ "--catalogue", catalogue.getFullPathName().toStdString(), "--port", "0" });
-    if (! service.ok())
-    {
-        std::printf ("%s: the service did not start\n", shape.name);
+    const auto started = startService (shape, sandbox);
+    if (started == nullptr)
         return false;
-    }
+    auto& service = *started;
 
     // What a peer runs before its downloads: sign in, fetch the catalogue and the file list.
     const auto jar = sandbox.getChildFile ("jar").getFullPathName().toStdString();

@@ -4,10 +4,14 @@
 // account, the shapes of the generated product and its catalogue, the file list as the
 // peers read it, and medians.
 
+#include "BenchProcess.h"
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace bench::downloads
@@ -41,6 +45,19 @@ inline void writeCatalogue (const juce::File& folder, const Shape& shape)
                           R"("DISPLAY_NAME":"Bench","VERSION":"1.0.0","files":[{"pattern":"$welko$/Samples/Sample {n}.wav","count":)"
                           + juce::String (shape.files) + ",\"minSize\":" + juce::String (shape.minSize) + ",\"maxSize\":"
                           + juce::String (shape.maxSize) + "}]}]}");
+}
+
+/** The local service on the shape's catalogue, written below the sandbox; null, with the
+    reason printed, when it did not start. */
+inline std::unique_ptr<Service> startService (const Shape& shape, const juce::File& sandbox)
+{
+    const auto catalogue = sandbox.getChildFile (juce::String ("catalogue-") + shape.name);
+    writeCatalogue (catalogue, shape);
+    auto service = std::make_unique<Service> (Args { "--catalogue", catalogue.getFullPathName().toStdString(), "--port", "0" });
+    if (service->ok())
+        return service;
+    std::printf ("%s: the service did not start\n", shape.name);
+    return nullptr;
 }
 
 /** A file of the list: its address, its name below the family folder and its size. */

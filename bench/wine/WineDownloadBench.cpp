@@ -100,14 +100,10 @@ struct Round
 
 bool runShape (const Shape& shape, int repeats, const Wine& wine, const juce::File& sandbox)
 {
-    const auto catalogue = sandbox.getChildFile (juce::String ("catalogue-") + shape.name);
-    writeCatalogue (catalogue, shape);
-    bench::Service service ({ "--catalogue", catalogue.getFullPathName().toStdString(), "--port", "0" });
-    if (! service.ok())
-    {
-        std::printf ("%s: the service did not start\n", shape.name);
+    const auto started = startService (shape, sandbox);
+    if (started == nullptr)
         return false;
-    }
+    auto& service = *started;
     const auto env = wine.environment (service);
     const auto ca = windowsPath (juce::File (service.caFile()));
 
