@@ -120,9 +120,11 @@ product::VerifyResult ProductManager::verifyFiles (const product::Instance& prod
                     for (const auto& file : list->files)
                     {
                         const auto name = juce::String::fromUTF8 (file.name.c_str());
+                        // As a file, so the key is spelled as the folder scan spells it
+                        // (the listed names' "/" are the system's separator there).
                         const auto path = ::replacePlaceholders (placeholders, name);
-                        if (path.isNotEmpty())
-                            listedByAny.insert (path.toLowerCase());
+                        if (juce::File::isAbsolutePath (path))
+                            listedByAny.insert (pathKey (juce::File (path)));
                     }
                 }
 
@@ -187,7 +189,7 @@ product::VerifyResult ProductManager::verifyFiles (const product::Instance& prod
         {
             const auto& path = resolved[index];
             const auto fullPath = path.getFullPathName();
-            const auto folder = fullPath.upToLastOccurrenceOf ("/", false, false);
+            const auto folder = fullPath.upToLastOccurrenceOf (juce::File::getSeparatorString(), false, false);
             const auto attributes = path != juce::File() && missingFolders.count (folder) == 0
                                         ? FileTimes::read (path)
                                         : std::nullopt;
