@@ -182,7 +182,10 @@ TEST_F (AutoUpdaterTest, ANewerCheckReplacesTheRunningOne)
     juce::StringArray first;
     updater.checkForUpdatesAsync ([&] (juce::String v)
                                   { first.add (v); });
-    TazuTest::pump (200);
+    // The second check starts once the service has the first one's request.
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return ! service->requestsTo ("/update/").empty(); }))
+        << "the first check sent nothing";
     const auto second = checkAsync (updater);
     // Once the slow reply was given, one more check answered comes after any answer to it.
     ASSERT_TRUE (TazuTest::pumpUntil ([&]

@@ -361,7 +361,8 @@ TEST_F (MainComponentTest, QuittingWhileIdleDownloadingOrInstalling)
                             { return ! m.isBusy(); }));
 
     // Installing: a plug-in whose installer takes its time.
-    service()->setInstallerBehaviour (120001, TazuService::Json { { "delayMs", 4000 } });
+    // Long enough to outlast the questions below in an instrumented build too.
+    service()->setInstallerBehaviour (120001, TazuService::Json { { "delayMs", 10000 } });
     manager.queueDownload (120001, false);
     ASSERT_TRUE (pumpUntil ([&]
                             { return manager.isInstallerRunning(); },
@@ -376,7 +377,7 @@ TEST_F (MainComponentTest, QuittingWhileIdleDownloadingOrInstalling)
     press (0);
     EXPECT_TRUE (pumpUntil ([&]
                             { return ! m.isBusy(); },
-                            20000));
+                            30000));
     EXPECT_TRUE (quitCodes().empty());
 }
 
