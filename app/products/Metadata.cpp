@@ -441,8 +441,10 @@ void Metadata::applyCacheScan (const std::vector<ScannedCache>& slice)
         const auto& product = manager.getProduct (scanned.productId);
         if (! scanned.cached.empty() && scanned.cached == product.info.lastModification)
         {
+            // The check holds a start-up task of its own, so the scan's end never lets the
+            // tasks fall to none before the statuses are known.
             manager.updateFileList (product);
-            manager.verifyProduct (scanned.productId, false, false);
+            manager.verifyProduct (scanned.productId, false, false, std::make_shared<ProductManager::PendingTask> (manager));
         }
         else
         {

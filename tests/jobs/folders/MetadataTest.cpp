@@ -261,6 +261,14 @@ TEST_F (MetadataTest, TheScanOfEveryCacheCountsAsPendingUntilItsLastProductIsChe
                                           30000));
         if (! c.keepMetadata)
             continue;
+        // Once no start-up task is left, each product read from its current cache has its status.
+        for (const auto id : primaries)
+        {
+            if (id != stale)
+            {
+                EXPECT_NE (manager->getProduct (id).status.load(), product::Instance::unknown) << id;
+            }
+        }
         for (const auto id : primaries)
         {
             SCOPED_TRACE (id);
