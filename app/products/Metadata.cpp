@@ -106,7 +106,8 @@ protected:
     void writeReply (const juce::File& target, const std::vector<char>& data) const
     {
         jassert (! juce::MessageManager::getInstance()->currentThreadHasLockedMessageManager());
-        target.getParentDirectory().createDirectory();
+        // The icon and details threads make their folders under one cache folder at once.
+        Tazu::createFolders (target.getParentDirectory());
         if (! writeFile (target, data.data(), data.size()))
             productlog::write ("Write failed: " + target.getFullPathName(), productlog::error);
     }
@@ -185,7 +186,6 @@ public:
                 const bool received = transfer.ok && ! transfer.data.empty();
                 if (received)
                 {
-                    ProductFolders::applicationData().getChildFile ("cache/products").createDirectory();
                     writeReply (request.target, transfer.data);
                 }
                 else

@@ -2,6 +2,8 @@
 
 #include "platform/FileReplace.h"
 
+#include <filesystem>
+
 namespace Tazu
 {
 
@@ -30,6 +32,15 @@ bool writeDataInPlace (const juce::File& file, const void* data, size_t size)
             break;
     }
     return overwriteFileInPlace (file, data, size);
+}
+
+bool createFolders (const juce::File& folder)
+{
+    if (folder.isDirectory())
+        return true;
+    std::error_code error;
+    std::filesystem::create_directories (std::filesystem::u8path (folder.getFullPathName().toRawUTF8()), error);
+    return folder.isDirectory();
 }
 
 bool writeDataInPlace (const juce::File& file, const juce::MemoryBlock& block)

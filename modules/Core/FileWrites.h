@@ -24,4 +24,9 @@ bool writeDataInPlace (const juce::File& file, const juce::MemoryBlock& block);
     and truncates behind the new content. Used where no sibling file can be made. */
 bool overwriteFileInPlace (const juce::File& file, const void* data, size_t size);
 
+/** Makes the folder and whatever parents it lacks. Another thread or process may make the
+    same folders meanwhile (on which juce::File::createDirectory fails): a folder found there
+    is no failure. True when the folder exists afterwards. */
+bool createFolders (const juce::File& folder);
+
 } // namespace Tazu

@@ -4,10 +4,10 @@
 
 #include "DownloadTemporaries.h"
 
+#include <FileWrites.h>
 #include <platform/Drives.h>
 
 #include <atomic>
-#include <filesystem>
 
 namespace
 {
@@ -61,11 +61,8 @@ bool DownloadJobSink::makeFolder()
         if (madeFolders->paths.count (path) != 0)
             return true;
     }
-    // Another thread (the writer, or another program) may make the same folders meanwhile,
-    // on which juce::File::createDirectory fails: a folder found there is no failure.
-    std::error_code error;
-    std::filesystem::create_directories (std::filesystem::u8path (path.toRawUTF8()), error);
-    if (! folder.isDirectory())
+    // The writer thread, or another program, may make the same folders meanwhile.
+    if (! Tazu::createFolders (folder))
         return false;
     if (madeFolders != nullptr)
     {
