@@ -18,7 +18,7 @@ packages=(
     util-linux
     pkexec
     libglib2.0-bin dbus-daemon
-    rhash
+    rhash osslsigncode
     aria2
     jq linux-perf
     libpng-dev libjpeg-dev
