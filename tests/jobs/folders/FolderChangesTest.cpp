@@ -197,11 +197,15 @@ TEST_F (UserFolderTest, TheSameRootAgainWritesNothing)
 {
     write (oldFamily.getChildFile ("likes.csv"), "x");
     const auto settingsFile = FamilySettings::fileFor ("welko");
+    // Saves are written off the message thread: none may be in flight while the file is
+    // stamped, nor left pending when it is compared.
+    FamilySettings::flushPendingSaves();
     const auto before = settingsFile.loadFileAsString();
     const auto stamp = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
     ASSERT_TRUE (settingsFile.setLastModificationTime (stamp));
 
     manager->setUserFolder (userRoot, true);
+    FamilySettings::flushPendingSaves();
 
     EXPECT_EQ (settingsFile.getLastModificationTime().toMilliseconds() / 1000, stamp.toMilliseconds() / 1000);
     EXPECT_EQ (settingsFile.loadFileAsString(), before);

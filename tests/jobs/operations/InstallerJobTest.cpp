@@ -61,6 +61,7 @@ TEST_F (InstallerTest, AnOlderPluginIsUpdatedThroughItsSignedInstaller)
 
     // The messages in order, the family's record, and the plug-in now current.
     EXPECT_EQ (actions.messages, juce::StringArray ("install:start:" + synthLabel, "install:finished"));
+    FamilySettings::flushPendingSaves(); // saved off the message thread
     Tazu::JsonFile family (FamilySettings::fileFor ("WELKO"));
     EXPECT_EQ (family.getString ("/vst2path", {}), vst2Folder.getFullPathName());
     EXPECT_EQ (family.getString ("/version", {}), "2.0.0");
@@ -125,6 +126,7 @@ TEST_F (InstallerTest, AFailingInstallerIsReportedAndTheProductVerifiedDeeply)
     EXPECT_EQ (recorder.count ("error:" + synthLabel + " failed to install."), 1);
     EXPECT_GE (recorder.count ("queue:1"), 1); // the deep verification's queue item
     EXPECT_TRUE (log.contains ("Installer exit code 3", Tazu::ERR));
+    FamilySettings::flushPendingSaves(); // saved off the message thread
     Tazu::JsonFile family (FamilySettings::fileFor ("WELKO"));
     EXPECT_EQ (family.getString ("/version", {}), ""); // no install recorded
 }
@@ -320,6 +322,7 @@ TEST_F (InstallerTest, TheInstallRecordHoldsTheFolderTheInstallerWasGiven)
 
     ASSERT_EQ (installerEvents ("finished").size(), 1u);
     EXPECT_EQ (installerEvents ("started")[0]["dir"].toString(), given);
+    FamilySettings::flushPendingSaves(); // saved off the message thread
     Tazu::JsonFile family (FamilySettings::fileFor ("WELKO"));
     EXPECT_EQ (family.getString ("/vst2path", {}), given);
     EXPECT_EQ (family.getString ("/version", {}), "2.0.0");
@@ -366,6 +369,7 @@ TEST_F (InstallerTest, AHungInstallerHoldsUpNeitherAResetNorAStopNorTheManagersE
         EXPECT_TRUE (TazuTest::processIsRunning (pid)) << "the installer is left running, not killed";
         EXPECT_TRUE (log.contains ("Installer still running, no longer waited for: ", Tazu::WARN));
         EXPECT_EQ (recorder.count ("error:" + synthLabel + " failed to install."), 0);
+        FamilySettings::flushPendingSaves(); // saved off the message thread
         Tazu::JsonFile family (FamilySettings::fileFor ("WELKO"));
         EXPECT_EQ (family.getString ("/version", {}), ""); // nothing recorded for an unfinished run
 

@@ -291,6 +291,7 @@ TEST_F (OperationsTest, FirstRunScansTheFamilysOutdatedProductsOnceAtATime)
     EXPECT_GT (last.getDoubleValue(), 0.0);
 
     // Nothing outdated: no messages, still marked.
+    FamilySettings::flushPendingSaves(); // no save in flight may bring the file back
     FamilySettings::fileFor ("welko").deleteFile();
     actions.messages.clear();
     restartManager();
