@@ -439,8 +439,10 @@ TEST_F (Journey, QuitWhileDownloadingAsksAndQuitWhileAnInstallerRunsWaits)
     {
         TazuService::Fault slow;
         slow.path = "/files/" + std::to_string (farnholtTapeKits) + "/*";
+        // The files (5-600 KB) are fetched in a random order, 8 at a time, and show only once
+        // complete: at this rate the first is there within 50 s, all of them take 100 s.
         slow.body = TazuService::Fault::Body::trickle;
-        slow.trickleBytesPerSecond = 4000;
+        slow.trickleBytesPerSecond = 12000;
         const auto fault = service()->addFault (slow);
         ASSERT_TRUE (launchSignedIn()) << program.logText();
         click (Spot::card[3]);
@@ -458,7 +460,7 @@ TEST_F (Journey, QuitWhileDownloadingAsksAndQuitWhileAnInstallerRunsWaits)
         ASSERT_TRUE (waitUntil ([this]
                                 { return ! libraryOf ("Farnholt").getChildFile ("Samples/Tape").findChildFiles (juce::File::findFiles, true).isEmpty()
                                          || ! libraryOf ("Farnholt").getChildFile ("Kits/Tape").findChildFiles (juce::File::findFiles, true).isEmpty(); },
-                                30000))
+                                90000))
             << "no partial files";
         click (closeButton);
         ASSERT_TRUE (answerDialog (true));
