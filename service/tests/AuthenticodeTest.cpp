@@ -38,16 +38,16 @@ std::string peImage (const std::string& payload)
     d[1] = 'Z';
     putU32 (d, 0x3c, (uint32_t) pe);
     d.replace (pe, 4, std::string ("PE\0\0", 4));
-    putU16 (d, pe + 4, 0x8664);                      // machine
-    putU16 (d, pe + 20, (uint16_t) optionalSize);    // optional header size
-    putU16 (d, pe + 22, 0x22);                       // executable, large addresses
-    putU16 (d, optional, 0x20b);                     // PE32+
-    putU32 (d, optional + 32, 0x1000);               // section alignment
-    putU32 (d, optional + 36, 0x200);                // file alignment
-    putU32 (d, optional + 56, 0x1000);               // image size
-    putU32 (d, optional + 60, (uint32_t) d.size());  // header size
-    putU16 (d, optional + 68, 3);                    // console subsystem
-    putU32 (d, optional + 108, 16);                  // data directories
+    putU16 (d, pe + 4, 0x8664); // machine
+    putU16 (d, pe + 20, (uint16_t) optionalSize); // optional header size
+    putU16 (d, pe + 22, 0x22); // executable, large addresses
+    putU16 (d, optional, 0x20b); // PE32+
+    putU32 (d, optional + 32, 0x1000); // section alignment
+    putU32 (d, optional + 36, 0x200); // file alignment
+    putU32 (d, optional + 56, 0x1000); // image size
+    putU32 (d, optional + 60, (uint32_t) d.size()); // header size
+    putU16 (d, optional + 68, 3); // console subsystem
+    putU32 (d, optional + 108, 16); // data directories
     return d + payload;
 }
 
