@@ -55,8 +55,16 @@ endfunction()
 
 # The program's version as a version resource of the .exe: the minidumps of its crashes
 # carry it in their module list, which is how the crash reporter knows its own dumps.
+# An optional third argument "major.minor.patch" gives another version than the project's.
 function(tazu_add_version_resource target description)
     set(TAZU_VERSION_DESCRIPTION "${description}")
+    if(ARGC GREATER 2)
+        set(PROJECT_VERSION "${ARGV2}")
+        string(REPLACE "." ";" parts "${ARGV2}")
+        list(GET parts 0 PROJECT_VERSION_MAJOR)
+        list(GET parts 1 PROJECT_VERSION_MINOR)
+        list(GET parts 2 PROJECT_VERSION_PATCH)
+    endif()
     set(rc "${CMAKE_CURRENT_BINARY_DIR}/${target}-version.rc")
     configure_file("${PROJECT_SOURCE_DIR}/cmake/VersionInfo.rc.in" "${rc}" @ONLY)
     target_sources(${target} PRIVATE "${rc}")

@@ -87,7 +87,11 @@ std::string dataHome()
 
 std::string programFiles()
 {
-    auto v = env ("ProgramFiles");
+    // Wine hands every new process its prefix's ProgramFiles, whatever the parent set:
+    // a test's own folder also comes through a name of the fake installers' own.
+    auto v = env ("TAZU_INSTALLER_PROGRAM_FILES");
+    if (v.empty())
+        v = env ("ProgramFiles");
     return ! v.empty() ? v : dataHome() + "/Program Files";
 }
 

@@ -15,11 +15,12 @@ using namespace TazuTest;
 
 namespace
 {
-/** Crashes a child process that set up the reporter for this folder and version. */
-juce::File crashChild (const juce::File& folder, const juce::String& version)
+/** Crashes a child process that set up the reporter for this folder and version. The
+    program's own version resource, where dumps take it from there, must say the same. */
+juce::File crashChild (const juce::File& folder, const juce::String& version, const char* program = TAZU_CRASH_CHILD)
 {
     juce::ChildProcess child;
-    if (! child.start (juce::StringArray { TAZU_CRASH_CHILD, folder.getFullPathName(), version }))
+    if (! child.start (juce::StringArray { program, folder.getFullPathName(), version }))
         return {};
     auto lines = juce::StringArray::fromLines (child.readAllProcessOutput().trim());
     const auto path = lines[lines.size() - 1];
@@ -93,7 +94,7 @@ TEST_F (CrashReporterTest, UploadsTheZippedDumpWithItsFieldsAndSkipsOtherVersion
     ASSERT_TRUE (service.ok()) << service.error();
     const auto ours = crashChild (dumps.get(), "3.1.8");
     juce::Thread::sleep (20);
-    const auto other = crashChild (dumps.get(), "9.9.9");
+    const auto other = crashChild (dumps.get(), "9.9.9", TAZU_CRASH_CHILD_9_9_9);
     ASSERT_TRUE (ours.existsAsFile() && other.existsAsFile());
     (dumps / "junk.dmp").replaceWithText ("MDMP too short");
 

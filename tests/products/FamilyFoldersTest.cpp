@@ -225,13 +225,18 @@ TEST_F (ManagerTest, WriteProbeMakesNoFolderAndRunsOncePerFolder)
     EXPECT_TRUE (library.getChildFile ("Presets").isDirectory());
     EXPECT_TRUE (library.getChildFile ("NKS").isDirectory());
 
-    // Asked again, the answer is remembered: nothing is written in the folders.
-    const juce::Time longAgo (2001, 0, 1, 0, 0);
-    for (const auto& f : { library, library.getChildFile ("Presets") })
-        ASSERT_TRUE (TazuTest::setModificationTime (f, longAgo));
+    // Asked again, the answer is remembered: nothing is written in the folders. Their times
+    // stay as the first probe left them (where a folder's creation time is read from its
+    // modification time, as under Wine, setting one would make it another folder); once the
+    // clock has moved past them, a probe would move them on.
+    const juce::File probedFolders[] = { library, library.getChildFile ("Presets") };
+    const juce::Time firstProbed[] = { probedFolders[0].getLastModificationTime(), probedFolders[1].getLastModificationTime() };
+    const auto clock = temp / "clock";
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return clock.replaceWithText ("tick") && clock.getLastModificationTime() > juce::jmax (firstProbed[0], firstProbed[1]); }));
     EXPECT_TRUE (ProductManager::hasWriteAccess (library));
-    for (const auto& f : { library, library.getChildFile ("Presets") })
-        EXPECT_EQ (f.getLastModificationTime(), longAgo) << f.getFullPathName();
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ (probedFolders[i].getLastModificationTime(), firstProbed[i]) << probedFolders[i].getFullPathName();
 
     library.getChildFile ("Samples").replaceWithText ("not a folder");
     EXPECT_FALSE (ProductManager::hasWriteAccess (library));

@@ -91,6 +91,25 @@ private:
     bool immutable = false;
 };
 
+/** The files below a folder made impossible to delete for the object's lifetime: the folder
+    replaced by a file where a path below a file fails to delete (ENOTDIR); on Windows, where
+    such a path is only missing, each of its files made read-only, which deletion refuses.
+    `filesStay`: the files are still there once the object is gone (Windows). */
+class ScopedUndeletableFolderFiles
+{
+public:
+    explicit ScopedUndeletableFolderFiles (const juce::File& folder);
+    ~ScopedUndeletableFolderFiles();
+    ScopedUndeletableFolderFiles (const ScopedUndeletableFolderFiles&) = delete;
+    ScopedUndeletableFolderFiles& operator= (const ScopedUndeletableFolderFiles&) = delete;
+
+    bool active = false, filesStay = false;
+
+private:
+    juce::File folder;
+    juce::Array<juce::File> files;
+};
+
 /** A tmpfs mounted on a folder (made when missing) for the object's lifetime; Linux as
     root only, never on Windows. `error` says why it was not mounted. */
 class ScopedTmpfs

@@ -5,7 +5,8 @@
 namespace Tazu
 {
 /** A named manual-reset event. On Windows the kernel event "Global\" + name, shared by
-    every session (the folder plays no part there). On Linux it is shared by all processes of the user: the event is set
+    every session (the folder plays no part there; TAZU_EVENT_SCOPE, set by test sandboxes,
+    puts the names below a scope of their own). On Linux it is shared by all processes of the user: the event is set
     while a marker file of its name exists in the event folder and the process that
     set it still holds the marker's lock, so a sender that died never leaves it set.
     Names map to safe file names: no name can reach outside the event folder.

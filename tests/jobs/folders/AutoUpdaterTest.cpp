@@ -25,6 +25,8 @@ public:
     {
         TazuTest::setEnvironment ("TAZU_INSTALLER_LOG", (folder / "installers.log").getFullPathName().toRawUTF8());
         TazuTest::setEnvironment ("ProgramFiles", (folder / "Program Files").getFullPathName().toRawUTF8());
+        // The name that reaches the installer under Wine too, which resets ProgramFiles.
+        TazuTest::setEnvironment ("TAZU_INSTALLER_PROGRAM_FILES", (folder / "Program Files").getFullPathName().toRawUTF8());
         AutoUpdater::getInstallerFile().deleteRecursively();
     }
 
@@ -32,6 +34,7 @@ public:
     {
         TazuTest::setEnvironment ("TAZU_INSTALLER_LOG", nullptr);
         TazuTest::setEnvironment ("ProgramFiles", nullptr);
+        TazuTest::setEnvironment ("TAZU_INSTALLER_PROGRAM_FILES", nullptr);
     }
 
     /** The "started" records of the installers run so far. */

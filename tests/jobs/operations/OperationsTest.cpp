@@ -398,17 +398,21 @@ TEST_F (OperationsTest, AFileThatCannotBeDeletedIsReportedAndTheProductVerifiedA
         const char* what;
         std::function<bool()> block; // false: cannot be set up here
         std::function<void()> unblock;
-        int finalStatus; // what the fresh verification finds
+        std::function<int()> finalStatus; // what the fresh verification finds
     };
     const auto sub = library.getChildFile ("P1/Sub");
     const auto locked = library.getChildFile ("P1/B.wav");
+    std::unique_ptr<TazuTest::ScopedUndeletableFolderFiles> subFiles;
     std::unique_ptr<TazuTest::ScopedUndeletable> undeletable;
     const Case cases[] = {
-        { "a parent that is a file", [&]
-          { sub.deleteRecursively(); return sub.replaceWithText ("a file, not a folder"); },
+        { "a parent that is a file (Windows: read-only files)", [&]
+          {
+              subFiles = std::make_unique<TazuTest::ScopedUndeletableFolderFiles> (sub);
+              return subFiles->active; },
           [&]
-          { sub.deleteFile(); },
-          product::Instance::download },
+          { subFiles.reset(); },
+          [&]
+          { return subFiles != nullptr && subFiles->filesStay ? product::Instance::update : product::Instance::download; } },
         { "a file this user may not delete",
           [&]
           {
@@ -417,7 +421,8 @@ TEST_F (OperationsTest, AFileThatCannotBeDeletedIsReportedAndTheProductVerifiedA
           },
           [&]
           { undeletable.reset(); },
-          product::Instance::update }, // the file is still there
+          []
+          { return product::Instance::update; } }, // the file is still there
     };
 
     for (const auto& c : cases)
@@ -446,11 +451,12 @@ TEST_F (OperationsTest, AFileThatCannotBeDeletedIsReportedAndTheProductVerifiedA
         EXPECT_TRUE (TazuTest::pumpUntil ([&]
                                           { return log.contains ("Pack 1: Files missing: "); }));
         settle();
+        const auto finalStatus = c.finalStatus();
         c.unblock();
-        EXPECT_EQ (manager->getProduct (1).status.load(), c.finalStatus);
+        EXPECT_EQ (manager->getProduct (1).status.load(), finalStatus);
         const auto update = std::find (watch.statuses.begin(), watch.statuses.end(), std::make_pair (1, (int) product::Instance::update));
         EXPECT_NE (update, watch.statuses.end()); // update first, then the verification's status
-        EXPECT_EQ (watch.statuses.back().second, c.finalStatus);
+        EXPECT_EQ (watch.statuses.back().second, finalStatus);
     }
 }
 

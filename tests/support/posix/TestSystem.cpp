@@ -126,6 +126,18 @@ ScopedUndeletable::~ScopedUndeletable()
         immutable ? (void) setImmutable (file, false) : (void) file.getParentDirectory().setReadOnly (false);
 }
 
+ScopedUndeletableFolderFiles::ScopedUndeletableFolderFiles (const juce::File& f) : folder (f)
+{
+    folder.deleteRecursively();
+    active = folder.replaceWithText ("a file, not a folder");
+}
+
+ScopedUndeletableFolderFiles::~ScopedUndeletableFolderFiles()
+{
+    if (active)
+        folder.deleteFile();
+}
+
 ScopedTmpfs::ScopedTmpfs (const juce::File& folderIn, const char* options, const char* source) : folder (folderIn)
 {
     folder.createDirectory();

@@ -3,6 +3,7 @@
 #include "platform/KnownFolders.h"
 
 #include <cstdlib>
+#include <cwchar>
 #include <filesystem>
 #include <random>
 #include <windows.h>
@@ -32,6 +33,15 @@ std::string makeSandboxHome()
 {
     std::error_code ec;
     fs::path home;
+    // A death test's child is this program started again (no fork): it works in its
+    // parent's sandbox, which the parent removes.
+    if (const auto* parent = _wgetenv (L"TAZU_TEST_SANDBOX"); parent != nullptr && *parent != 0
+                                                              && std::wcsstr (GetCommandLineW(), L"--gtest_internal_run_death_test") != nullptr)
+    {
+        home = parent;
+        SetEnvironmentVariableW (L"TAZU_TEST_KEEP_HOME", L"1");
+        _wputenv_s (L"TAZU_TEST_KEEP_HOME", L"1");
+    }
     std::random_device random;
     for (int attempt = 0; attempt < 100 && home.empty(); ++attempt)
     {
@@ -52,6 +62,9 @@ std::string makeSandboxHome()
     set (L"LOCALAPPDATA", home / "AppData/Local");
     set (L"TEMP", home / "tmp");
     set (L"TMP", home / "tmp");
+    set (L"TAZU_TEST_SANDBOX", home);
+    // Kernel event names below this sandbox's own scope (NamedEvent), for the programs it starts too.
+    set (L"TAZU_EVENT_SCOPE", home.filename());
 
     sandboxRegistry (home.filename().wstring());
 

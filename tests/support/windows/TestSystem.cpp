@@ -123,6 +123,21 @@ ScopedUndeletable::~ScopedUndeletable()
         CloseHandle (handle);
 }
 
+ScopedUndeletableFolderFiles::ScopedUndeletableFolderFiles (const juce::File& f) : folder (f)
+{
+    filesStay = true;
+    files = folder.findChildFiles (juce::File::findFiles, true);
+    active = ! files.isEmpty();
+    for (const auto& file : files)
+        active = file.setReadOnly (true) && active;
+}
+
+ScopedUndeletableFolderFiles::~ScopedUndeletableFolderFiles()
+{
+    for (const auto& file : files)
+        file.setReadOnly (false);
+}
+
 ScopedTmpfs::ScopedTmpfs (const juce::File& folderIn, const char*, const char*) : folder (folderIn)
 {
     folder.createDirectory();

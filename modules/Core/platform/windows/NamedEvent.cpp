@@ -54,9 +54,12 @@ namespace
         return length == 0 || length >= path.size() ? juce::String() : windows::fromWide (path.data(), (int) length);
     }
 
+    /** "Global\\" + name; below a scope when TAZU_EVENT_SCOPE is set (test sandboxes set it,
+        and the programs they start inherit it), as the runtime folder keeps them apart on Linux. */
     juce::String kernelName (const juce::String& name)
     {
-        return "Global\\" + name.replaceCharacter ('\\', '/');
+        const auto scope = juce::SystemStats::getEnvironmentVariable ("TAZU_EVENT_SCOPE", {});
+        return "Global\\" + (scope.isEmpty() ? juce::String() : scope.replaceCharacter ('\\', '/') + "/") + name.replaceCharacter ('\\', '/');
     }
 
     /** Starts the holder of the event of that name, detached from any console and with no
