@@ -297,8 +297,14 @@ bool JourneyFixture::openAccountMenu()
     // The menu opens inside the window, below the avatar, and takes the keyboard once it
     // shows.
     const auto before = capture();
+    const juce::Rectangle<int> menu { Spot::avatar.x - 120, Spot::avatar.y + 40, 150, 60 };
     click (Spot::avatar);
-    return waitForChange ({ Spot::avatar.x - 120, Spot::avatar.y + 40, 150, 60 }, before);
+    if (waitForChange (menu, before, 8000))
+        return true;
+    // On a busy machine the press can reach the program before the move that puts the
+    // pointer over the avatar: that click changed nothing.
+    click (Spot::avatar);
+    return waitForChange (menu, before);
 }
 
 // ---------------------------------------------------------------------------------------
