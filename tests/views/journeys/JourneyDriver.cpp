@@ -134,10 +134,17 @@ bool JourneyFixture::stop()
     program.terminate();
     if (program.waitForExit (10000))
         return true;
-    // Work still queued: the session's end asks like a quit does ("Continue | Exit").
+    // Work still queued: the session's end asks like a quit does ("Continue | Exit"), and
+    // a running installer is only a notice to wait, after which the session asks again.
     screenshot ("stop-asked");
-    if (answerDialog (true, 5000) && program.waitForExit (30000))
-        return true;
+    for (int attempt = 0; attempt < 6; ++attempt)
+    {
+        if (waitForDialog (5000))
+            answerDialog (true, 5000);
+        if (program.waitForExit (10000))
+            return true;
+        program.terminate();
+    }
     screenshot ("stop-stuck");
     return false;
 }
