@@ -54,12 +54,24 @@ namespace
     Key keyFor (const juce::String& name)
     {
         static const std::map<juce::String, Key> named {
-            { "Tab", { VK_TAB } },          { "Return", { VK_RETURN } },   { "Escape", { VK_ESCAPE } },
-            { "BackSpace", { VK_BACK } },   { "space", { VK_SPACE } },     { "Delete", { VK_DELETE, true } },
-            { "Up", { VK_UP, true } },      { "Down", { VK_DOWN, true } }, { "Left", { VK_LEFT, true } },
-            { "Right", { VK_RIGHT, true } }, { "Home", { VK_HOME, true } }, { "End", { VK_END, true } },
-            { "Prior", { VK_PRIOR, true } }, { "Next", { VK_NEXT, true } }, { "ctrl", { VK_CONTROL } },
-            { "shift", { VK_SHIFT } },      { "alt", { VK_MENU } },        { "super", { VK_LWIN, true } },
+            { "Tab", { VK_TAB } },
+            { "Return", { VK_RETURN } },
+            { "Escape", { VK_ESCAPE } },
+            { "BackSpace", { VK_BACK } },
+            { "space", { VK_SPACE } },
+            { "Delete", { VK_DELETE, true } },
+            { "Up", { VK_UP, true } },
+            { "Down", { VK_DOWN, true } },
+            { "Left", { VK_LEFT, true } },
+            { "Right", { VK_RIGHT, true } },
+            { "Home", { VK_HOME, true } },
+            { "End", { VK_END, true } },
+            { "Prior", { VK_PRIOR, true } },
+            { "Next", { VK_NEXT, true } },
+            { "ctrl", { VK_CONTROL } },
+            { "shift", { VK_SHIFT } },
+            { "alt", { VK_MENU } },
+            { "super", { VK_LWIN, true } },
         };
         if (const auto found = named.find (name); found != named.end())
             return found->second;
