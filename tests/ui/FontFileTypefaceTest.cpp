@@ -132,8 +132,11 @@ bool frameworkReadsFontsThroughFreeType()
 TEST (FontFileTypeface, ReadsEachEmbeddedFaceAsItsTablesSay)
 {
     const std::pair<const char*, const char*> faces[] = {
-        { "InterLight_otf", "Light" }, { "InterRegular_otf", "Regular" }, { "InterMedium_otf", "Medium" },
-        { "InterSemiBold_otf", "Semi Bold" }, { "InterBold_otf", "Bold" },
+        { "InterLight_otf", "Light" },
+        { "InterRegular_otf", "Regular" },
+        { "InterMedium_otf", "Medium" },
+        { "InterSemiBold_otf", "Semi Bold" },
+        { "InterBold_otf", "Bold" },
     };
     for (const auto& [name, style] : faces)
     {
