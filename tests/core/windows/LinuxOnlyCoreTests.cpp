@@ -13,7 +13,7 @@ struct LinuxOnly
 
 const LinuxOnly linuxOnly[] = {
     { "KnownFoldersTest", "XDG folders, flock locks, POSIX modes and signals; Windows: WindowsKnownFolders, WindowsLocks, WindowsAccess" },
-    { "LoggingTest", "POSIX file modes of the log; Windows: WindowsAccess.PrivateFilesAreForTheUserAlone" },
+    { "LoggingModesTest", "POSIX file modes of the log; Windows: WindowsAccess.PrivateFilesAreForTheUserAlone" },
     { "FileWritesTest", "a lowered file size limit, POSIX modes and links, folders made immutable with the Linux file attribute ioctl, a tmpfs mount" },
     { "WorkerPoolIdleTest", "reads the idle thread's futex wait from /proc" },
     { "SystemProbesTest", "a root-owned tree, /proc/self/mounts and uname (its version and size cases run here: SystemProbesFormatsTest); Windows: WindowsAccess, WindowsSystem, WindowsRegistry" },
