@@ -8,13 +8,14 @@ function(tazu_add_layer target)
 endfunction()
 
 # tazu_add_test(<target> SOURCES ... DEPENDS ... [LABELS ...] [TIMEOUT seconds]
-# [MACHINE_WIDE_NAMES]): one GoogleTest executable. Work on large outside input goes into
+# [MACHINE_WIDE_NAMES | DESKTOP_INPUT]): one GoogleTest executable. Work on large outside input goes into
 # executables of its own with a short TIMEOUT, so that work growing faster than the input
 # fails as a time-out. MACHINE_WIDE_NAMES: its cases use the program's kernel object names
 # (installer events, plug-in queries), which Windows shares between every process of the
-# machine, so on Windows none of them runs beside another.
+# machine, so on Windows none of them runs beside another. DESKTOP_INPUT: its cases move
+# the pointer or take the focus, so on Windows they take turns on the one desktop.
 function(tazu_add_test target)
-    cmake_parse_arguments(ARG "MACHINE_WIDE_NAMES" "TIMEOUT" "SOURCES;DEPENDS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "MACHINE_WIDE_NAMES;DESKTOP_INPUT" "TIMEOUT" "SOURCES;DEPENDS;LABELS" ${ARGN})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
     endif()
@@ -30,6 +31,12 @@ function(tazu_add_test target)
     set(lock)
     if(ARG_MACHINE_WIDE_NAMES AND WIN32)
         set(lock RESOURCE_LOCK windows-kernel-names)
+    endif()
+    if(ARG_DESKTOP_INPUT AND WIN32)
+        if(lock)
+            message(FATAL_ERROR "tazu_add_test(${target}): one lock (the discovery keeps one)")
+        endif()
+        set(lock RESOURCE_LOCK windows-desktop-input)
     endif()
     gtest_discover_tests(${target}
         DISCOVERY_TIMEOUT 60

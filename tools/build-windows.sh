@@ -28,6 +28,6 @@ targets=(tazu_dorvo tazu_windows_zip tazu-fake-installer tazu_core_tests tazu_wi
     tazu_products_records_tests tazu_products_manager_tests tazu_products_service_tests
     tazu_metadata_tests tazu_welko_tests tazu_downloads_tests tazu_downloads_service_tests
     tazu_folder_jobs_tests tazu_update_jobs_tests tazu_operations_tests tazu_operations_service_tests
-    tazu_plugin_host_helper tazu_ui_tests tazu_ui_scale_tests tazu_ui_window_tests)
+    tazu_plugin_host_helper tazu_ui_tests tazu_ui_scale_tests tazu_ui_window_tests tazu_ui_dialog_grid_tests)
 cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 echo "Windows build: $build (dependencies: $deps)"

@@ -1,54 +1,19 @@
-#include <Logging.h>
-#include <TestEnvironment.h>
+#include "LoggingTestFixture.h"
+
 #include <platform/FileCreationTime.h>
 
-#include <gtest/gtest.h>
-
-#include <ctime>
-#include <sys/stat.h>
 #include <thread>
 
+using CoreTest::LoggingTest;
 using Tazu::Logging;
 using Tazu::LogLevel;
 
 namespace
 {
-class LoggingTest : public ::testing::Test
-{
-protected:
-    void SetUp() override { Logging::deleteInstance(); }
-    void TearDown() override
-    {
-        Logging::setDisplayDescriber (nullptr);
-        Logging::deleteInstance();
-    }
-
-    static Logging& log() { return *Logging::getInstance(); }
-
-    /** Creates files one after another so their creation times differ. */
-    static void createInOrder (const juce::Array<juce::File>& files)
-    {
-        for (auto& f : files)
-        {
-            f.getParentDirectory().createDirectory();
-            ASSERT_TRUE (f.replaceWithText ("old " + f.getFileName()));
-            std::this_thread::sleep_for (std::chrono::milliseconds (15));
-        }
-    }
-
-    TazuTest::TempFolder temp;
-};
-
 juce::int64 localTimeToday (int hours, int minutes, int seconds)
 {
-    auto now = std::time (nullptr);
-    std::tm local {};
-    localtime_r (&now, &local);
-    local.tm_hour = hours;
-    local.tm_min = minutes;
-    local.tm_sec = seconds;
-    local.tm_isdst = -1;
-    return (juce::int64) std::mktime (&local);
+    const auto now = juce::Time::getCurrentTime();
+    return juce::Time (now.getYear(), now.getMonth(), now.getDayOfMonth(), hours, minutes, seconds, 0, true).toMilliseconds() / 1000;
 }
 } // namespace
 
@@ -278,38 +243,6 @@ TEST_F (LoggingTest, FrameworkLogLinesArriveAtInfoWhileTheLogIsTheCurrentLogger)
 
     Logging::deleteInstance();
     EXPECT_EQ (juce::Logger::getCurrentLogger(), nullptr); // never left dangling
-}
-
-TEST_F (LoggingTest, TheLogFolderAndItsFilesAreTheUsersAlone)
-{
-    auto modeOf = [] (const juce::File& f)
-    {
-        struct stat st
-        {
-        };
-        ::lstat (f.getFullPathName().toRawUTF8(), &st);
-        return (int) (st.st_mode & 0777);
-    };
-
-    // An older log folder and file, readable by everyone.
-    const auto folder = temp / "log";
-    const auto older = folder.getChildFile ("20260101T000000.000.txt");
-    ASSERT_TRUE (folder.createDirectory());
-    ASSERT_TRUE (older.replaceWithText ("dana@example.com on host"));
-    ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0755), 0);
-    ASSERT_EQ (::chmod (older.getFullPathName().toRawUTF8(), 0644), 0);
-
-    log().setLogFolder (folder);
-    Logging::logMessage ("a line", LogLevel::INFO);
-    EXPECT_EQ (modeOf (folder), 0700);
-    EXPECT_EQ (modeOf (older), 0600);
-    EXPECT_EQ (modeOf (log().getLogFile()), 0600);
-
-    // A fresh folder is made private too.
-    const auto fresh = temp / "fresh/log";
-    log().setLogFolder (fresh);
-    EXPECT_EQ (modeOf (fresh), 0700);
-    EXPECT_EQ (modeOf (log().getLogFile()), 0600);
 }
 
 TEST_F (LoggingTest, EntriesFromAnIndexAreTheLinesFromThereOn)

@@ -1,4 +1,5 @@
 #include "GridView.h"
+#include "RealInput.h"
 #include "TestEnvironment.h"
 #include "UiTestSupport.h"
 
@@ -666,25 +667,25 @@ TEST (GridViewDrag, DragStartsInTheNearestContainer)
 
     ASSERT_TRUE (window.waitUntilShowing (true));
     const auto from = grid.getComponentForItem (1)->getScreenBounds().getCentre();
-    auto run = [] (juce::StringArray args)
+    auto moveTo = [] (juce::Point<int> p)
     {
-        juce::ChildProcess tool;
-        args.insert (0, "xdotool");
-        if (tool.start (args, 0))
-            tool.waitForProcessToFinish (5000);
+        TazuTest::realPointerMove (p);
         TazuUiTest::pump (100);
     };
     auto dragFor = [&] (const juce::var& description, int waitMs)
     {
         model.description = description;
-        run ({ "mousemove", juce::String (from.x), juce::String (from.y), "mousedown", "1" });
-        run ({ "mousemove", juce::String (from.x + 20), juce::String (from.y + 20) });
-        run ({ "mousemove", juce::String (from.x + 40), juce::String (from.y + 30) });
+        TazuTest::realPointerMove (from);
+        TazuTest::realPointerButton (1, true);
+        TazuUiTest::pump (100);
+        moveTo (from + juce::Point<int> (20, 20));
+        moveTo (from + juce::Point<int> (40, 30));
         const bool active = TazuTest::pumpUntil ([&]
                                                  { return container.isDragAndDropActive(); },
                                                  waitMs);
         const auto seen = container.getCurrentDragDescription();
-        run ({ "mouseup", "1" });
+        TazuTest::realPointerButton (1, false);
+        TazuUiTest::pump (100);
         TazuTest::pumpUntil ([&]
                              { return ! container.isDragAndDropActive(); },
                              3000);

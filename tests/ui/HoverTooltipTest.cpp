@@ -1,7 +1,8 @@
-// The tooltip window on a real window, the pointer moved through the X server.
+// The tooltip window on a real window, the pointer moved as a user moves it.
 
 #include "HoverTooltipWindow.h"
 #include "LookAndFeel.h"
+#include "RealInput.h"
 #include "TestEnvironment.h"
 #include "UiTestSupport.h"
 #include "WindowTestSupport.h"
@@ -44,7 +45,7 @@ protected:
 
     static void pointerTo (juce::Point<int> screen)
     {
-        TazuTest::runTool ({ "xdotool", "mousemove", juce::String (screen.x), juce::String (screen.y) });
+        TazuTest::realPointerMove (screen);
     }
 
     bool showing (const juce::String& tip)

@@ -146,8 +146,11 @@ TEST_F (DialogFixture, ButtonsReportTheirIndexAndFocusReturns)
     EXPECT_EQ (dialog.getButton (0).getWidth(), 166);
     EXPECT_EQ (dialog.getButton (1).getHeight(), 35);
     EXPECT_TRUE (dialog.hasKeyboardFocus (true)) << "focus moves into the panel";
-    EXPECT_GT (lookAndFeel.backgrounds, 0);
-    EXPECT_GT (lookAndFeel.buttons, 0);
+    // Drawn by the window: on its next frame, which may come late without vertical blanks.
+    EXPECT_TRUE (TazuTest::pumpUntil ([this]
+                                      { return lookAndFeel.backgrounds > 0 && lookAndFeel.buttons > 0; },
+                                      5000))
+        << lookAndFeel.backgrounds << " backgrounds, " << lookAndFeel.buttons << " buttons drawn";
 
     // The panel is centred over the parent and the parent cannot be clicked.
     EXPECT_EQ (dialog.getBounds().getCentre(), parent.getLocalBounds().getCentre());

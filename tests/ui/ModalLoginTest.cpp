@@ -7,6 +7,7 @@
 #include "TestEnvironment.h"
 #include "UiTestSupport.h"
 #include "platform/KnownFolders.h"
+#include "platform/UrlOpener.h"
 
 #include <gtest/gtest.h>
 
@@ -257,7 +258,7 @@ TEST_F (LoginFixture, FailedRequestShowsErrorWithLinks)
     EXPECT_TRUE (opened.empty());
     box.mouseDown (TazuUiTest::mouseEventAt (box, onLink.toInt(), juce::ModifierKeys::leftButtonModifier));
     ASSERT_EQ (opened.size(), 1u);
-    EXPECT_EQ (opened[0], (juce::StringArray { "xdg-open", "https://example.com/help" }));
+    EXPECT_EQ (opened[0], Tazu::UrlOpener::commandFor ("https://example.com/help")) << "the desktop's opener with the link";
 
     // The link's glyphs are drawn in the link colour.
     const auto shot = form.errorBox.createComponentSnapshot (form.errorBox.getLocalBounds());
@@ -363,12 +364,13 @@ TEST_F (LoginFixture, SaveLogOverwritesTheDesktopFile)
     form.saveLogButton.triggerClick();
     pump();
     EXPECT_TRUE (file.loadFileAsString().contains ("second line"));
-    // The header's time is taken anew for each text: compare without it.
+    // The header's time and the processor's clock (it follows the load) are read anew for
+    // each text: compare without them.
     auto withoutTimestamp = [] (const juce::String& text)
     {
         juce::StringArray kept;
         for (const auto& line : juce::StringArray::fromLines (text))
-            if (! line.startsWith ("Timestamp:"))
+            if (! line.startsWith ("Timestamp:") && ! line.startsWith ("CPU:"))
                 kept.add (line);
         return kept.joinIntoString ("\n");
     };

@@ -35,10 +35,12 @@ protected:
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     }
 
+    // The menu's own window: where semi-transparent windows exist, the menu's drop shadow
+    // is a desktop window too, larger than the menu, and may come first.
     juce::Component* otherWindow() const
     {
         for (auto* c : TazuGallery::visibleWindows())
-            if (c != &scene)
+            if (c != &scene && dynamic_cast<Tazu::DesktopDropshadow*> (c) == nullptr)
                 return c;
         return nullptr;
     }

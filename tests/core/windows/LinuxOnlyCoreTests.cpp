@@ -13,9 +13,10 @@ struct LinuxOnly
 
 const LinuxOnly linuxOnly[] = {
     { "KnownFoldersTest", "XDG folders, flock locks, POSIX modes and signals; Windows: WindowsKnownFolders, WindowsLocks, WindowsAccess" },
-    { "LoggingTest", "POSIX file modes of the log; Windows: WindowsAccess.PrivateFilesAreForTheUserAlone" },
-    { "JsonFileTest", "writes into folders made immutable with the Linux file attribute ioctl" },
-    { "SystemProbesTest", "a root-owned tree, /proc/self/mounts and uname; Windows: WindowsAccess, WindowsSystem, WindowsRegistry" },
+    { "LoggingModesTest", "POSIX file modes of the log; Windows: WindowsAccess.PrivateFilesAreForTheUserAlone" },
+    { "FileWritesTest", "a lowered file size limit, POSIX modes and links, folders made immutable with the Linux file attribute ioctl, a tmpfs mount" },
+    { "WorkerPoolIdleTest", "reads the idle thread's futex wait from /proc" },
+    { "SystemProbesTest", "a root-owned tree, /proc/self/mounts and uname (its version and size cases run here: SystemProbesFormatsTest); Windows: WindowsAccess, WindowsSystem, WindowsRegistry" },
     { "GlobalNotificationsTest", "marker files with flock and inotify, and a POSIX helper; Windows: WindowsEvents" },
     { "ElevatedSessionTest", "pkexec, FIFOs and /bin/sh scripts; Windows: WindowsElevation" },
     { "ElevatedFileOperationsTest", "POSIX sh scripts of the elevated file operations; Windows: WindowsElevatedFiles" },

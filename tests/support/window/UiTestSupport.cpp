@@ -1,5 +1,6 @@
 #include "UiTestSupport.h"
 
+#include "RealInput.h"
 #include "TestEnvironment.h"
 #include "WindowTestSupport.h"
 
@@ -77,9 +78,9 @@ void realClick (juce::Point<int> screen, int clicks, int button)
     auto source = juce::Desktop::getInstance().getMainMouseSource();
     const auto before = source.getLastMouseDownTime();
 
-    TazuTest::runTool ({ "xdotool", "mousemove", juce::String (screen.x), juce::String (screen.y) });
+    TazuTest::realPointerMove (screen);
     pump (50);
-    TazuTest::runTool ({ "xdotool", "click", "--repeat", juce::String (clicks), "--delay", "40", juce::String (button) });
+    TazuTest::realPointerClick (button, clicks);
 
     // Wait until the press and release have been handled.
     TazuTest::pumpUntil (
@@ -94,7 +95,7 @@ void realClick (juce::Point<int> screen, int clicks, int button)
 
 void realKey (const juce::String& keyName)
 {
-    TazuTest::runTool ({ "xdotool", "key", keyName });
+    TazuTest::realKeyStroke (keyName);
     pump (100);
 }
 

@@ -33,7 +33,8 @@ juce::MouseEvent mouseEventAt (juce::Component& component,
                                int clicks = 1,
                                bool wasDragged = false);
 
-/** Real pointer clicks and key strokes through the X server (xdotool). */
+/** Real pointer clicks, waited for until the window handled them, and key strokes
+    (RealInput.h). */
 void realClick (juce::Point<int> screenPosition, int clicks = 1, int button = 1);
 void realKey (const juce::String& keyName);
 

@@ -1,5 +1,6 @@
 #include "WindowTestSupport.h"
 
+#include "RealInput.h"
 #include "TestEnvironment.h"
 
 #include <memory>
@@ -55,7 +56,7 @@ bool movePointerOnto (juce::Component& component, juce::Point<int> local, int ti
     const auto target = component.localPointToGlobal (local);
     // A pointer already at the target sends no motion: it goes beside it first.
     for (const auto p : { target + juce::Point<int> (2, 2), target })
-        runTool ({ "xdotool", "mousemove", "--sync", juce::String (p.x), juce::String (p.y) });
+        realPointerMove (p);
     const bool arrived = pumpUntil ([&]
                                     { return seen.last == target; },
                                     timeoutMs);

@@ -39,7 +39,7 @@ bool haveXdotool();
     Message thread. */
 bool pumpPastPosted (int timeoutMs = 10000);
 
-/** Moves the real pointer (xdotool) to a point of the component and runs the message loop
+/** Moves the real pointer (RealInput.h) to a point of the component and runs the message loop
     until the component has been told of the move: the window has then handled every X
     event sent to it before (its configuration after a resize, a full-screen change).
     False when no move arrived within the time-out. Message thread. */
