@@ -8,13 +8,14 @@ function(tazu_add_layer target)
 endfunction()
 
 # tazu_add_test(<target> SOURCES ... DEPENDS ... [LABELS ...] [TIMEOUT seconds]
-# [MACHINE_WIDE_NAMES]): one GoogleTest executable. Work on large outside input goes into
+# [MACHINE_WIDE_NAMES | MACHINE_HIVE]): one GoogleTest executable. Work on large outside input goes into
 # executables of its own with a short TIMEOUT, so that work growing faster than the input
 # fails as a time-out. MACHINE_WIDE_NAMES: its cases use the program's kernel object names
 # (installer events, plug-in queries), which Windows shares between every process of the
-# machine, so on Windows none of them runs beside another.
+# machine, so on Windows none of them runs beside another. MACHINE_HIVE: its cases write
+# or clear values of the machine's registry hive, which on Windows every process shares.
 function(tazu_add_test target)
-    cmake_parse_arguments(ARG "MACHINE_WIDE_NAMES" "TIMEOUT" "SOURCES;DEPENDS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "MACHINE_WIDE_NAMES;MACHINE_HIVE" "TIMEOUT" "SOURCES;DEPENDS;LABELS" ${ARGN})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
     endif()
@@ -28,8 +29,12 @@ function(tazu_add_test target)
         message(FATAL_ERROR "tazu_add_test(${target}): one label; give the folder the others")
     endif()
     set(lock)
-    if(ARG_MACHINE_WIDE_NAMES AND WIN32)
+    if(ARG_MACHINE_WIDE_NAMES AND ARG_MACHINE_HIVE)
+        message(FATAL_ERROR "tazu_add_test(${target}): one of MACHINE_WIDE_NAMES and MACHINE_HIVE")
+    elseif(ARG_MACHINE_WIDE_NAMES AND WIN32)
         set(lock RESOURCE_LOCK windows-kernel-names)
+    elseif(ARG_MACHINE_HIVE AND WIN32)
+        set(lock RESOURCE_LOCK windows-machine-hive)
     endif()
     gtest_discover_tests(${target}
         DISCOVERY_TIMEOUT 60
