@@ -69,3 +69,15 @@ function(tazu_add_version_resource target description)
     configure_file("${PROJECT_SOURCE_DIR}/cmake/VersionInfo.rc.in" "${rc}" @ONLY)
     target_sources(${target} PRIVATE "${rc}")
 endfunction()
+
+# The file that another target builds, as bytes in a source of `target` (cmake/EmbedFile.cmake):
+# `const unsigned char <symbol>[]` and `const unsigned long long <symbol>Size`.
+function(tazu_embed_target_file target file_target symbol)
+    set(source "${CMAKE_CURRENT_BINARY_DIR}/generated/${symbol}.cpp")
+    add_custom_command(OUTPUT "${source}"
+        COMMAND ${CMAKE_COMMAND} -DINPUT=$<TARGET_FILE:${file_target}> -DOUTPUT=${source} -DSYMBOL=${symbol}
+                -P "${PROJECT_SOURCE_DIR}/cmake/EmbedFile.cmake"
+        DEPENDS ${file_target} "${PROJECT_SOURCE_DIR}/cmake/EmbedFile.cmake"
+        VERBATIM)
+    target_sources(${target} PRIVATE "${source}")
+endfunction()

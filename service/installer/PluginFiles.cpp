@@ -1,5 +1,7 @@
 #include "PluginFiles.h"
 
+#include "PluginImage.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,20 +20,6 @@ namespace
         return v != nullptr ? std::string (v) : std::string();
     }
 
-    void put32 (std::string& out, uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            out += static_cast<char> ((v >> (8 * i)) & 0xff);
-    }
-
-    /** 0xFEEF04BD, made at run time: the fake installer links this file, and the constant in
-        its code would otherwise look like a version block to anything that scans it. */
-    uint32_t fixedFileInfoSignature()
-    {
-        static volatile uint32_t high = 0xFEEF, low = 0x04BD;
-        return (high << 16) | low;
-    }
-
     uint32_t get32 (const std::string& s, size_t at)
     {
         uint32_t v = 0;
@@ -41,30 +29,25 @@ namespace
     }
 } // namespace
 
+uint32_t fixedFileInfoSignature()
+{
+    static volatile uint32_t high = 0xFEEF, low = 0x04BD;
+    return (high << 16) | low;
+}
+
+void put32 (std::string& out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out += static_cast<char> ((v >> (8 * i)) & 0xff);
+}
+
 std::string makePluginFile (const std::string& name, const std::string& format, const std::string& version)
 {
     unsigned parts[4] = {};
     std::sscanf (version.c_str(), "%u.%u.%u.%u", &parts[0], &parts[1], &parts[2], &parts[3]);
     const uint32_t ms = ((parts[0] & 0xffff) << 16) | (parts[1] & 0xffff);
     const uint32_t ls = ((parts[2] & 0xffff) << 16) | (parts[3] & 0xffff);
-
-    std::string out = "MZ Tazu fake plug-in\n" + name + " (" + format + ") " + version + "\n";
-    while (out.size() % 4 != 0)
-        out += '\0';
-    put32 (out, fixedFileInfoSignature()); // signature
-    put32 (out, 0x00010000u); // struct version
-    put32 (out, ms); // file version
-    put32 (out, ls);
-    put32 (out, ms); // product version
-    put32 (out, ls);
-    put32 (out, 0x3fu); // flags mask
-    put32 (out, 0); // flags
-    put32 (out, 0x00040004u); // VOS_NT_WINDOWS32
-    put32 (out, 2); // VFT_DLL
-    put32 (out, 0); // subtype
-    put32 (out, 0); // date
-    put32 (out, 0);
-    return out;
+    return pluginImage (name + " (" + format + ")", ms, ls, version);
 }
 
 std::string readVersion (const std::string& bytes)

@@ -22,6 +22,8 @@
 #include "platform/SystemInfo.h"
 #include "platform/WindowCorners.h"
 
+#include <installer/PluginFiles.h>
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -30,6 +32,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -567,6 +570,56 @@ TEST (WindowsFileVersions, TheVersionResourceOfAPeFile)
     ASSERT_TRUE ((temp / "text.dll").replaceWithText ("not a program"));
     EXPECT_EQ (getFileVersionString (temp / "text.dll"), "");
     EXPECT_EQ (getFileVersionString (temp.get()), "");
+}
+
+// The fake installers' plug-ins are read the way real ones are: by the system's own
+// version calls, whatever the plug-in format's file name ends in.
+TEST (WindowsFileVersions, FakePluginFilesCarryTheirVersionAsAResource)
+{
+    const struct
+    {
+        const char *file, *format, *version;
+        juce::uint32 ms, ls;
+        const char* shown;
+    } cases[] = {
+        { "Welko.dll", "vst2", "2.1.0", (2u << 16) | 1u, 0u, "2.1.0" },
+        { "Welko.vst3", "vst3", "1.7.0", (1u << 16) | 7u, 0u, "1.7.0" },
+        { "Welko.aaxplugin", "aax", "10.20.30.40", (10u << 16) | 20u, (30u << 16) | 40u, "10.20.30" },
+        { "Welko.clap", "clap", "65535.65535.65535.65535", 0xFFFFFFFFu, 0xFFFFFFFFu, "65535.65535.65535" },
+        { "Other.dll", "vst2", "0.0.1", 0u, 1u << 16, "0.0.1" },
+    };
+    const TazuTest::TempFolder temp;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.version);
+        const auto file = temp / c.file;
+        const auto bytes = TazuService::PluginFiles::makePluginFile (file.getFileNameWithoutExtension().toStdString(), c.format, c.version);
+        ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+
+        const auto fixed = Tazu::FixedFileVersion::read (file);
+        ASSERT_TRUE (fixed.found);
+        EXPECT_EQ (fixed.fileVersionMS, c.ms);
+        EXPECT_EQ (fixed.fileVersionLS, c.ls);
+        EXPECT_EQ (getFileVersionString (file), c.shown);
+        EXPECT_EQ (TazuService::PluginFiles::readVersion (bytes), c.shown);
+
+        // The version texts too, as a file's properties show them.
+        const auto path = file.getFullPathName();
+        DWORD ignored = 0;
+        std::vector<unsigned char> block (GetFileVersionInfoSizeW (path.toWideCharPointer(), &ignored));
+        ASSERT_FALSE (block.empty());
+        ASSERT_TRUE (GetFileVersionInfoW (path.toWideCharPointer(), 0, (DWORD) block.size(), block.data()));
+        const auto text = [&] (const wchar_t* key)
+        {
+            void* value = nullptr;
+            UINT length = 0;
+            const auto found = VerQueryValueW (block.data(), (std::wstring (L"\\StringFileInfo\\040904b0\\") + key).c_str(), &value, &length);
+            return found && value != nullptr ? juce::String (static_cast<const wchar_t*> (value)) : juce::String ("(none)");
+        };
+        EXPECT_EQ (text (L"FileVersion"), c.version);
+        EXPECT_EQ (text (L"ProductVersion"), c.version);
+        EXPECT_EQ (text (L"FileDescription"), file.getFileNameWithoutExtension() + " (" + c.format + ")");
+    }
 }
 
 // The program's crash dumps are known as its own by the version in their module list,

@@ -2,6 +2,7 @@
 #include <TestEnvironment.h>
 #include <TestSandbox.h>
 #include <TestSystem.h>
+#include <installer/PluginFiles.h>
 #include <jobs/PluginLocations.h>
 #include <platform/Registry.h>
 
@@ -97,15 +98,12 @@ TEST_F (PluginLocations, TargetsAreOrderedByLabel)
 
 TEST_F (PluginLocations, FormatsSwitchedOffAreNoTargetsOfTheUpToDateTest)
 {
-    // A plug-in file with its version block, as an installer of 1.7.0 writes it.
+    // A plug-in file with its version, as an installer of 1.7.0 writes it.
     const auto writeVersioned = [] (const juce::File& f)
     {
-        juce::MemoryOutputStream out;
-        out.writeString ("plug-in");
-        for (const juce::uint32 word : { 0xFEEF04BDu, 0x00010000u, (1u << 16) | 7u, 0u })
-            out.writeInt ((int) word);
+        const auto bytes = TazuService::PluginFiles::makePluginFile ("Welko", "aax", "1.7.0");
         f.getParentDirectory().createDirectory();
-        f.replaceWithData (out.getData(), out.getDataSize());
+        f.replaceWithData (bytes.data(), bytes.size());
     };
     writeVersioned (common.getChildFile ("Avid/Audio/Plug-Ins/Welko.aaxplugin/Contents/x64/Welko.aaxplugin"));
 

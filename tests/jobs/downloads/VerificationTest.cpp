@@ -2,6 +2,7 @@
 #include <TestSandbox.h>
 
 #include <FileVerificationReader.h>
+#include <installer/PluginFiles.h>
 #include <jobs/PluginLocations.h>
 
 namespace
@@ -227,17 +228,13 @@ protected:
         JobsTest::TearDown();
     }
 
-    /** A fake plug-in file that carries its version as a fixed file version block. */
+    /** A fake plug-in file that carries its version where this system reads it. */
     static void writePlugin (const juce::File& file, int major, int minor, int patch)
     {
-        juce::MemoryOutputStream out;
-        out << "fake plug-in";
-        out.writeRepeatedByte (0, 4);
-        const juce::uint32 words[] = { 0xFEEF04BDu, 0x00010000u, (juce::uint32) (major << 16 | minor), (juce::uint32) (patch << 16), 0, 0, 0, 0, 0, 0, 0, 0, 0 };
-        for (auto w : words)
-            out.writeInt ((int) w);
+        const auto version = std::to_string (major) + "." + std::to_string (minor) + "." + std::to_string (patch);
+        const auto bytes = TazuService::PluginFiles::makePluginFile (file.getFileNameWithoutExtension().toStdString(), file.getFileExtension().toStdString(), version);
         file.getParentDirectory().createDirectory();
-        ASSERT_TRUE (file.replaceWithData (out.getData(), out.getDataSize()));
+        ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
     }
 
     juce::File common, vst2;

@@ -35,7 +35,9 @@ std::string callerName (const ::testing::TestParamInfo<Caller>& info)
 
 /** A service whose catalogue aims every listed name at those files: "$app$" is mapped onto
     the parent of the application data folder here (XDG_CONFIG_HOME = XDG_DATA_HOME), as a
-    mapping that puts one inside the other would do. */
+    mapping that puts one inside the other would do. Where the two lie apart whatever the
+    environment says (roaming and ProgramData on Windows), the names aim at another folder
+    outside the entry's, which must stay as it is too. */
 class HostileNamesTest : public ManagerTest, public ::testing::WithParamInterface<Caller>
 {
 protected:
@@ -120,6 +122,9 @@ protected:
         the application data folder itself. */
     virtual bool aimsAtOlderFolder() const { return false; }
 
+    /** The folder the names "$app$/dorvo/..." lead to. */
+    static juce::File aimedFolder() { return Tazu::KnownFolders::makerAppDataFolder().getChildFile ("dorvo"); }
+
     /** The folders whose own files must stay as they are. */
     std::vector<juce::File> ownFolders() const
     {
@@ -147,8 +152,16 @@ protected:
         }
         else
         {
+            const auto unmoved = Tazu::KnownFolders::applicationDataFolder();
             TazuTest::setEnvironment ("XDG_CONFIG_HOME", juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {}).toRawUTF8());
-            ASSERT_EQ (Tazu::KnownFolders::applicationDataFolder().getParentDirectory(), Tazu::KnownFolders::makerAppDataFolder());
+            if (Tazu::KnownFolders::applicationDataFolder() != unmoved)
+            {
+                ASSERT_EQ (Tazu::KnownFolders::applicationDataFolder(), aimedFolder());
+            }
+            else if (aimedFolder() != Tazu::KnownFolders::applicationDataFolder())
+            {
+                outside = aimedFolder();
+            }
         }
 
         ManagerTest::SetUp();
@@ -180,6 +193,7 @@ protected:
             }
             fileCounts[folder.getFullPathName()] = folder.findChildFiles (juce::File::findFilesAndDirectories, true).size();
         }
+        outsideBefore = treeOf (outside);
     }
 
     void TearDown() override
@@ -197,7 +211,7 @@ protected:
     {
         canaries = { library.getSiblingFile ("canary.txt"), library.getParentDirectory().getSiblingFile ("canary.txt"), Tazu::KnownFolders::makerAppDataFolder().getSiblingFile ("canary.txt") };
         for (const auto& canary : canaries)
-            ASSERT_TRUE (canary.replaceWithText ("canary"));
+            ASSERT_TRUE (canary.getParentDirectory().createDirectory() && canary.replaceWithText ("canary")) << canary.getFullPathName();
         ASSERT_TRUE (library.getChildFile ("Bait.txt").replaceWithText ("bait"));
     }
 
@@ -295,13 +309,31 @@ protected:
             const auto older = Tazu::KnownFolders::legacyApplicationDataFolder();
             EXPECT_EQ (older.findChildFiles (juce::File::findFilesAndDirectories, true).size(), fileCounts[older.getFullPathName()]);
         }
+        if (outside != juce::File())
+        {
+            EXPECT_TRUE (treeOf (outside) == outsideBefore) << outside.getFullPathName();
+        }
         for (const auto& canary : canaries)
             EXPECT_EQ (canary.loadFileAsString(), "canary") << canary.getFullPathName();
+    }
+
+    /** Every file and folder below `folder` (and whether it exists) with its bytes. */
+    static std::map<juce::String, juce::MemoryBlock> treeOf (const juce::File& folder)
+    {
+        std::map<juce::String, juce::MemoryBlock> tree;
+        if (folder == juce::File() || ! folder.exists())
+            return tree;
+        tree["."] = {};
+        for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, true))
+            f.loadFileAsData (tree[f.getRelativePathFrom (folder)]);
+        return tree;
     }
 
     TazuService::TestService service { serviceOptions (GetParam()) };
     std::map<juce::String, juce::MemoryBlock> before;
     std::map<juce::String, int> fileCounts;
+    juce::File outside; // where the names lead when that is not the application data folder
+    std::map<juce::String, juce::MemoryBlock> outsideBefore;
     std::vector<juce::File> canaries;
     juce::String previousConfig;
 };
