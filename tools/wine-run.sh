@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs a Windows program under wine64: CTest's emulator of the Windows build, and the
-# end-to-end runs. The Wine prefix is TAZU_WINEPREFIX (default: wineprefix beside this
+# end-to-end runs; its standard error is handed on once it has ended. The Wine prefix is TAZU_WINEPREFIX (default: wineprefix beside this
 # run's build folder, TAZU_WINE_BUILD_DIR), made on first use under a lock so parallel
 # tests share one; WINEDEBUG=-all unless set. Without a DISPLAY the program gets an Xvfb.
 set -euo pipefail
@@ -28,4 +28,20 @@ if [ ! -f "$prefix/.tazu-ready" ]; then
         fi
     ) 9>"$prefix.lock"
 fi
-exec "$wine" "$@"
+
+# Every process Wine starts keeps the Unix standard error of the one that started it, so
+# what a program leaves running (the holder of a pulse, an installer) would keep the
+# caller's pipe open after the program ended: standard error goes to a file instead and is
+# copied out once the program has ended.
+errors=$(mktemp "${TMPDIR:-/tmp}/tazu-wine-stderr.XXXXXX")
+"$wine" "$@" 2>"$errors" &
+pid=$!
+trap 'kill -TERM "$pid" 2>/dev/null || true' TERM INT HUP
+status=0
+while :; do
+    wait "$pid" && status=0 || status=$?
+    kill -0 "$pid" 2>/dev/null || break
+done
+cat "$errors" >&2 || true
+rm -f "$errors"
+exit "$status"
