@@ -1,6 +1,8 @@
 // Replacing files where writes fail: a lowered file size limit, POSIX modes and links, a
 // folder made immutable, a full small file system (Linux).
 
+#include "JsonFileTestData.h"
+
 #include <JsonFile.h>
 #include <JsonText.h>
 #include <TestEnvironment.h>
@@ -20,20 +22,8 @@ using namespace Tazu;
 
 namespace
 {
-juce::String bytesOf (const juce::File& f)
-{
-    juce::MemoryBlock block;
-    f.loadFileAsData (block);
-    return juce::String::fromUTF8 ((const char*) block.getData(), (int) block.getSize());
-}
-
-juce::var bigDocument()
-{
-    juce::var doc (new juce::DynamicObject());
-    for (int i = 0; i < 400; ++i)
-        setValueAtPath (doc, "/key" + juce::String (i), juce::String::repeatedString ("v", 40));
-    return doc;
-}
+using JsonFileTestData::bigDocument;
+using JsonFileTestData::bytesOf;
 
 int modeOf (const juce::File& f)
 {

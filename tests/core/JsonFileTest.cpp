@@ -1,3 +1,5 @@
+#include "JsonFileTestData.h"
+
 #include <JsonFile.h>
 #include <JsonText.h>
 #include <LogWatch.h>
@@ -7,23 +9,8 @@
 
 using namespace Tazu;
 
-namespace
-{
-juce::String bytesOf (const juce::File& f)
-{
-    juce::MemoryBlock block;
-    f.loadFileAsData (block);
-    return juce::String::fromUTF8 ((const char*) block.getData(), (int) block.getSize());
-}
-
-juce::var bigDocument()
-{
-    juce::var doc (new juce::DynamicObject());
-    for (int i = 0; i < 400; ++i)
-        setValueAtPath (doc, "/key" + juce::String (i), juce::String::repeatedString ("v", 40));
-    return doc;
-}
-} // namespace
+using JsonFileTestData::bigDocument;
+using JsonFileTestData::bytesOf;
 
 TEST (JsonFile, MissingBrokenOrNonObjectFilesLoadAsEmptyObjects)
 {

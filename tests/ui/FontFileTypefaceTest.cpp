@@ -3,6 +3,7 @@
 #include <BinaryData.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 
 namespace
@@ -25,6 +26,15 @@ juce::MemoryBlock resource (const char* name)
     int size = 0;
     const char* data = BinaryData::getNamedResource (name, size);
     return data != nullptr ? juce::MemoryBlock (data, (size_t) size) : juce::MemoryBlock();
+}
+
+/** Our reading of an embedded face: from a copy of its bytes, and in place from the resource. */
+std::array<juce::Typeface::Ptr, 2> oursOf (const char* name, const juce::MemoryBlock& bytes)
+{
+    int embeddedSize = 0;
+    const char* embedded = BinaryData::getNamedResource (name, embeddedSize);
+    return { Tazu::createTypefaceFromFontData (bytes.getData(), bytes.getSize()),
+             Tazu::createTypefaceFromFontData (embedded, (size_t) embeddedSize, true) };
 }
 
 // What the font file's own tables say, read here without FreeType or the system: the
@@ -146,10 +156,7 @@ TEST (FontFileTypeface, ReadsEachEmbeddedFaceAsItsTablesSay)
         const FontTables tables (bytes);
         ASSERT_TRUE (tables.has ("CFF ")) << "the embedded faces have cubic outlines";
 
-        int embeddedSize = 0;
-        const char* embedded = BinaryData::getNamedResource (name, embeddedSize);
-        for (auto ours : { Tazu::createTypefaceFromFontData (bytes.getData(), bytes.getSize()),
-                           Tazu::createTypefaceFromFontData (embedded, (size_t) embeddedSize, true) })
+        for (const auto& ours : oursOf (name, bytes))
         {
             ASSERT_NE (ours, nullptr);
             EXPECT_EQ (ours->getName(), "Inter");
@@ -184,11 +191,7 @@ TEST (FontFileTypeface, ReadsEachEmbeddedFaceAsTheFrameworkDoes)
         auto framework = juce::Typeface::createSystemTypefaceFor (bytes.getData(), bytes.getSize());
         ASSERT_NE (framework, nullptr);
 
-        // Copied, and read in place from the embedded resource itself.
-        int embeddedSize = 0;
-        const char* embedded = BinaryData::getNamedResource (name, embeddedSize);
-        for (auto ours : { Tazu::createTypefaceFromFontData (bytes.getData(), bytes.getSize()),
-                           Tazu::createTypefaceFromFontData (embedded, (size_t) embeddedSize, true) })
+        for (const auto& ours : oursOf (name, bytes))
         {
             ASSERT_NE (ours, nullptr);
 
