@@ -259,7 +259,7 @@ TEST_F (MultiplexedCurlTest, UserAgentAndHeadersReachTheServer)
 TEST_F (MultiplexedCurlTest, Http2TransfersShareOneConnection)
 {
     if (! TazuService::Http2Server::isAvailable())
-        GTEST_SKIP() << "nghttpd (nghttp2-server) is not installed";
+        GTEST_SKIP() << "no HTTP/2 server to start: nghttpd (nghttp2-server) is missing, or this is the Windows build, whose processes cannot start the Linux one";
 
     TempFolder root;
     ASSERT_TRUE (service->materialise (root.get().getFullPathName().toStdString(), { productWithFiles }));
