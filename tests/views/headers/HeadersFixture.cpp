@@ -99,9 +99,11 @@ void HeadersTest::SetUp()
     ASSERT_TRUE (TazuTest::pumpUntil ([&]
                                       { return recorder.count ("products") >= 1; }));
     ASSERT_TRUE (manager->hasProduct (leadsId));
-    // The start-up scans of the catalogue load end before a test looks at the queue.
+    // The start-up scans and status checks of the catalogue load end before a test looks at
+    // the queue or sets a status of its own.
     ASSERT_TRUE (TazuTest::pumpUntil ([&]
-                                      { return manager->getQueueSize() == 0 && ! manager->hasFirstRunJob ("Welko"); }));
+                                      { return manager->getQueueSize() == 0 && ! manager->hasFirstRunJob ("Welko")
+                                               && manager->getPendingTasks() == 0; }));
 
     formatter = std::make_unique<ProgressFormatter> (*manager, behaviour);
     metadata = std::make_unique<Metadata> (*manager, *login);
