@@ -13,10 +13,6 @@ namespace TazuTest
     drive, a free drive letter on Windows). */
 juce::String missingDriveRoot();
 
-/** Sets the last-modified time of a file or a folder (juce::File's setter opens no
-    folder on Windows). */
-bool setModificationTime (const juce::File& fileOrFolder, juce::Time time);
-
 /** Whether files carry POSIX mode bits (not on Windows, where access lists hold the rights). */
 bool hasPosixModes();
 

@@ -42,8 +42,6 @@ bool makeSymbolicLink (const juce::File& target, const juce::File& link)
 
 juce::String missingDriveRoot() { return "/nowhere"; }
 
-bool setModificationTime (const juce::File& fileOrFolder, juce::Time time) { return fileOrFolder.setLastModificationTime (time); }
-
 bool canMakeSymbolicLinks() { return true; }
 
 const char* const withoutSymbolicLinks = "";

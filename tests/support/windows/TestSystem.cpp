@@ -19,22 +19,6 @@ juce::String missingDriveRoot()
     return {};
 }
 
-bool setModificationTime (const juce::File& fileOrFolder, juce::Time time)
-{
-    // A folder opens only with backup semantics.
-    const auto handle = CreateFileW (fileOrFolder.getFullPathName().toWideCharPointer(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return false;
-    // 100 ns ticks since 1601.
-    const auto ticks = (ULONGLONG) (time.toMilliseconds() + 11644473600000LL) * 10000ULL;
-    FILETIME written;
-    written.dwLowDateTime = (DWORD) ticks;
-    written.dwHighDateTime = (DWORD) (ticks >> 32);
-    const auto ok = SetFileTime (handle, nullptr, nullptr, &written) != FALSE;
-    CloseHandle (handle);
-    return ok;
-}
-
 const char* const withoutPosixModes = "no POSIX mode bits on Windows: the user-only access list is checked by "
                                       "WindowsAccess.PrivateFilesAreForTheUserAlone";
 
