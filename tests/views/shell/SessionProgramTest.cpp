@@ -173,10 +173,12 @@ protected:
         if (window.isEmpty() || ! program.waitForDialog (window))
             return {};
         shoot (shotName);
-        // Pressed, the dialog's button goes: "Updating..." has none, and a good update quits.
+        // Clicked, the update asks the service for its installer. A pressed button already
+        // looks gone, so the wait is for the request: the release may still sit in the
+        // display's queue, which the nudges empty.
         if (! clickUntil (window, { 556, 586 }, [&]
-                          { return ! program.isRunning() || program.waitForDialog (window, false, 300); }))
-            ADD_FAILURE() << "the update dialog stayed";
+                          { return ! program.isRunning() || ! service()->requestsTo ("/downloads/dorvo/").empty(); }))
+            ADD_FAILURE() << "the update did not begin";
         return window;
     }
 };
