@@ -108,6 +108,14 @@ void HeadersTest::SetUp()
     formatter = std::make_unique<ProgressFormatter> (*manager, behaviour);
     metadata = std::make_unique<Metadata> (*manager, *login);
     controller = std::make_unique<Controller> (dialogOrigin, behaviour, *manager);
+
+    // A plug-in header's first look asks for the product's details, whose arrival starts a
+    // quick verification that sets the status. Have both done before a test sets one itself.
+    for (auto id : { pluginId, litePluginId })
+        metadata->requestProductJson (id);
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return manager->getPendingTasks() == 0 && manager->getProduct (pluginId).isIdle()
+                                               && manager->getProduct (litePluginId).isIdle(); }));
 }
 
 void HeadersTest::TearDown()

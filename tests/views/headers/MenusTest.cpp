@@ -68,11 +68,6 @@ TEST_F (HeaderMenusTest, ThePluginHeaderMenuGoesThroughTheController)
 {
     GUI_PluginHeader header (*controller, *manager, *metadata);
     header.update ({ pluginId });
-    // The details the header asks for start a quick verification; let it settle first.
-    ASSERT_TRUE (TazuTest::pumpUntil ([&]
-                                      { return ! service->requestsTo ("/products/list/windows/" + std::to_string (pluginId)).empty()
-                                               && manager->getProduct (pluginId).isIdle(); }));
-    TazuUiTest::pump (200);
     setStatus (pluginId, product::Instance::installed);
     header.update ({ pluginId });
     TazuUiTest::TestWindow window (header, 900, 232);

@@ -334,11 +334,6 @@ TEST_F (PluginHeaderTest, ALateArtworkCompletionForAnotherProductIsDropped)
     auto header = makeHeader();
     header->update ({ pluginId });
     header->update ({ litePluginId });
-    // The details of both arrive and start quick verifications, whose state reports
-    // refresh the header; that settles before the plug-in's artwork arrives.
-    ASSERT_TRUE (TazuTest::pumpUntil ([&]
-                                      { return ! service->requestsTo ("/products/list/windows/" + std::to_string (litePluginId)).empty()
-                                               && manager->getProduct (litePluginId).isIdle(); }));
     TazuTest::pumpUntil ([]
                          { return false; },
                          200);
