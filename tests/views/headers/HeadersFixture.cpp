@@ -116,6 +116,7 @@ void HeadersTest::SetUp()
     ASSERT_TRUE (TazuTest::pumpUntil ([&]
                                       { return manager->getPendingTasks() == 0 && manager->getProduct (pluginId).isIdle()
                                                && manager->getProduct (litePluginId).isIdle(); }));
+    ASSERT_TRUE (TazuTest::pumpPastPosted()) << "the quick verifications' last posts did not arrive";
 }
 
 void HeadersTest::TearDown()
