@@ -245,10 +245,6 @@ TEST_F (InstallerTest, RunningPluginQueriesAnswerOnTheMessageThread)
     EXPECT_EQ (none.family, "");
     EXPECT_FALSE (none.running);
 
-    Host host ("WELKO", 0, temp / "host.txt"); // the second family in sorted order
-    const auto families = manager->getFamilies();
-    ASSERT_EQ (families.size(), 2u);
-    EXPECT_EQ (families[1], "WELKO");
     // Once every question and answer pulse is over, the next question is a pulse of its own.
     const Tazu::NamedEvent pulses[] = { Tazu::NamedEvent ("com.tazu.farnholt.ask_is_running"),
                                         Tazu::NamedEvent ("com.tazu.welko.ask_is_running"),
@@ -259,6 +255,13 @@ TEST_F (InstallerTest, RunningPluginQueriesAnswerOnTheMessageThread)
                                     { return std::none_of (std::begin (pulses), std::end (pulses), [] (const auto& p)
                                                            { return p.isSet(); }); });
     };
+    // A host that started while the last question was still held would answer it late,
+    // into the next question's window.
+    ASSERT_TRUE (pulsesOver());
+    Host host ("WELKO", 0, temp / "host.txt"); // the second family in sorted order
+    const auto families = manager->getFamilies();
+    ASSERT_EQ (families.size(), 2u);
+    EXPECT_EQ (families[1], "WELKO");
     ASSERT_TRUE (pulsesOver());
     auto found = ask();
     EXPECT_EQ (found.family, "WELKO");
