@@ -41,6 +41,9 @@ juce::Array<juce::var> installerRuns (const TazuTest::ProgramDriver& program)
     return runs;
 }
 
+/** Where the plug-in header's button shows its "Latest Version" check mark. */
+const juce::Rectangle<int> pluginHeaderIcon (988, 200, 30, 26);
+
 int greenPixels (const juce::Image& image, juce::Rectangle<int> area)
 {
     int count = 0;
@@ -209,8 +212,7 @@ TEST_F (Journey, InstallsThePluginFromItsHeaderWithTheChosenFormats)
     writeSettings (program, R"({"formats": {"vst2": true, "vst3": false, "aax": true}})");
     service()->setInstallerBehaviour (farnholtPlugin, { { "delayMs", 5000 } });
     ASSERT_TRUE (launchSignedIn()) << program.logText();
-    const auto headerIcon = juce::Rectangle<int> (988, 200, 30, 26);
-    EXPECT_EQ (greenPixels (capture(), headerIcon), 0) << "no check mark before the install";
+    EXPECT_EQ (greenPixels (capture(), pluginHeaderIcon), 0) << "no check mark before the install";
 
     click (Spot::pluginButton);
     // Three expansions are missing: "Install required" takes only the plug-in.
@@ -245,7 +247,7 @@ TEST_F (Journey, InstallsThePluginFromItsHeaderWithTheChosenFormats)
                             { return ! dialogCoversTheWindow(); },
                             30000));
     ASSERT_TRUE (waitUntil ([&]
-                            { return greenPixels (capture(), headerIcon) > 10; },
+                            { return greenPixels (capture(), pluginHeaderIcon) > 10; },
                             30000))
         << "no \"Latest Version\" check mark\n"
         << program.logText();
@@ -495,8 +497,16 @@ TEST_F (Journey, QuitWhileDownloadingAsksAndQuitWhileAnInstallerRunsWaits)
         ASSERT_TRUE (waitUntil ([this]
                                 { return ! dialogCoversTheWindow(); },
                                 30000));
+        // The install's own end (its record, then the check of the files) is over once the
+        // header shows the check mark; until then a close is told to wait.
+        ASSERT_TRUE (waitUntil ([&]
+                                { return greenPixels (capture(), pluginHeaderIcon) > 10; },
+                                30000))
+            << "no \"Latest Version\" check mark\n"
+            << program.logText();
         click (closeButton);
-        ASSERT_TRUE (program.waitForExit (30000)) << "an idle program did not quit";
+        ASSERT_TRUE (program.waitForExit (30000)) << "an idle program did not quit\n"
+                                                  << program.logText();
         EXPECT_EQ (program.exitCode(), 0);
     }
     const auto secondRun = program.logText().substring (firstRun);
