@@ -3,6 +3,7 @@
 #include "views/content/GUI_ProductCard.h"
 #include "views/progress/ProgressFormatter.h"
 
+#include <LogWatch.h>
 #include <SystemProbes.h>
 
 namespace
@@ -132,4 +133,51 @@ TEST_F (ProgressDownloadTest, OneExpansionDownloadingAloneShowsTheSameShareOnIts
     // not cannot tell them apart, which is reported as a skip rather than a pass.
     if (! filesAndBytesParted)
         GTEST_SKIP() << "the download never showed files and bytes apart, so this run shows nothing";
+}
+
+TEST_F (ProgressDownloadTest, ADownloadThatFailedLeavesTheBatchFiguresToTheRestOfTheBatch)
+{
+    ProgressFormatter formatter (*manager, *behaviour);
+    constexpr int starterPack = 110103; // small, requires nothing
+    constexpr int tapeKits = 120101;
+    auto& failing = manager->getProduct (starterPack);
+
+    juce::int64 listedKits = 0;
+    const auto kitFiles = service->fileList (tapeKits);
+    for (const auto& file : kitFiles)
+        listedKits += (juce::int64) file.size;
+    ASSERT_GT (listedKits, 0);
+
+    // The first product's files are refused, so it fails after its file list came; the
+    // second one's files are held back, so it stays in the batch with its list known.
+    TazuService::Fault refused, heldBack;
+    refused.path = "/files/" + std::to_string (starterPack) + "/*";
+    refused.status = 403;
+    heldBack.path = "/files/" + std::to_string (tapeKits) + "/*";
+    heldBack.delayMs = 20000;
+    service->addFault (refused);
+    service->addFault (heldBack);
+
+    LogWatch log;
+    failing.status = product::Instance::download;
+    manager->getProduct (tapeKits).status = product::Instance::download;
+    manager->queueDownload (starterPack, false);
+    manager->queueDownload (tapeKits, false);
+    ASSERT_EQ (manager->getQueueSize(), 2);
+
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return manager->getQueuePosition (starterPack) < 0 && failing.isIdle()
+                                               && manager->getDownloadTotals().totalBytes >= listedKits; },
+                                      30000))
+        << "the first download never failed, or the second one's list never came";
+    EXPECT_EQ (log.count ("Welko Starter Pack: Failed to download", Tazu::ERR), 1) << log.allText();
+
+    // The batch goes on with the one product left: its files are all the figures count.
+    const auto totals = manager->getDownloadTotals();
+    EXPECT_EQ (totals.totalBytes, listedKits);
+    EXPECT_EQ (totals.files, (int) kitFiles.size());
+    EXPECT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return formatter.lastQueueSize == 1 && formatter.totalBytes == listedKits; },
+                                      5000))
+        << "the formatter's total: " << formatter.totalBytes << " of " << listedKits;
 }
