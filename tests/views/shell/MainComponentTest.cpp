@@ -175,7 +175,12 @@ TEST_F (MainComponentTest, EachActionMessageHasItsEffect)
     ASSERT_TRUE (dialogShows ("File Permission Error"));
     EXPECT_EQ (dialog().getMessage(), text);
     EXPECT_EQ (dialog().getButtonNames(), juce::StringArray ({ "OK" }));
+    press (0);
+    ASSERT_FALSE (dialogIsShown());
 
+    // The end of the folder scan closes its notice.
+    m.showDialog ("Setup", "Creating library folders", {});
+    ASSERT_TRUE (dialogShows ("Setup"));
     m.actionListenerCallback ("verifycontent:ok");
     EXPECT_FALSE (dialogIsShown());
     EXPECT_FALSE (MainParts::settingsFrame (m).isVisible());
