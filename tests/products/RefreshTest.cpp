@@ -107,7 +107,7 @@ TEST_F (RefreshTest, AFailedReplyLeavesNoTableAndTellsOnlyOfTheFailure)
         manager->refreshProducts();
         ASSERT_TRUE (TazuTest::pumpUntil ([&]
                                           { return ! recorder.events.empty(); }));
-        pump (200);
+        ASSERT_TRUE (TazuTest::pumpPosted()); // anything the failure posted has run
         ProductManager::setCatalogueReaderForTesting ({});
         EXPECT_EQ (recorder.events, std::vector<juce::String> { c.event });
         EXPECT_EQ (log.count (c.logged, Tazu::ERR), 1) << log.allText();
