@@ -44,9 +44,9 @@ TEST_F (ProgressDownloadTest, ARealDownloadGoesFromTheFirstTextsToEmptyOnes)
     ASSERT_TRUE (TazuTest::pumpUntil ([&]
                                       { return manager->getQueueSize() == 0 && product.isIdle(); },
                                       60000));
-    TazuTest::pumpUntil ([]
-                         { return false; },
-                         600); // the last ticks
+    // The last ticks: the formatter reports the empty queue and stops its timer.
+    TazuTest::pumpUntil ([&]
+                         { return ! seen.empty() && seen.back().queueSize == 0 && ! formatter.isTicking(); });
 
     ASSERT_GE (seen.size(), 2u);
     // While queued: a percentage, and in the first seconds of the batch no estimate yet.
