@@ -121,8 +121,10 @@ TEST_F (ProgressDownloadTest, OneExpansionDownloadingAloneShowsTheSameShareOnIts
 
     ASSERT_GE (samples.size(), 3u);
     bool filesAndBytesParted = false;
+    double widest = 0.0;
     for (const auto& s : samples)
     {
+        widest = std::max (widest, std::abs (s.files - s.bytes));
         // The bar and the bytes are read at the same moment; the card's share is the last
         // report of the download (50 ms or one thousandth behind, more on a busy machine).
         EXPECT_NEAR (s.bar, s.bytes, 0.001);
@@ -132,7 +134,8 @@ TEST_F (ProgressDownloadTest, OneExpansionDownloadingAloneShowsTheSameShareOnIts
     // The samples' order decides whether the two shares ever part; a run where they did
     // not cannot tell them apart, which is reported as a skip rather than a pass.
     if (! filesAndBytesParted)
-        GTEST_SKIP() << "the download never showed files and bytes apart, so this run shows nothing";
+        GTEST_SKIP() << "the download never showed files and bytes apart, so this run shows nothing ("
+                     << samples.size() << " samples, at most " << widest << " apart)";
 }
 
 TEST_F (ProgressDownloadTest, ADownloadThatFailedLeavesTheBatchFiguresToTheRestOfTheBatch)
