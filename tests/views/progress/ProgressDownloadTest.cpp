@@ -120,16 +120,20 @@ TEST_F (ProgressDownloadTest, OneExpansionDownloadingAloneShowsTheSameShareOnIts
                                       120000));
 
     ASSERT_GE (samples.size(), 3u);
+    // The card's share is the last report of the download: 50 ms or one thousandth behind
+    // the bytes, more on a busy machine.
+    constexpr double cardMargin = 0.05;
+    // A card that showed the share of files, even one file behind, would be outside its
+    // margin wherever files and bytes are further apart than this.
+    const double parted = cardMargin + 1.0 / (double) service->fileList (tapeKits).size();
     bool filesAndBytesParted = false;
     double widest = 0.0;
     for (const auto& s : samples)
     {
         widest = std::max (widest, std::abs (s.files - s.bytes));
-        // The bar and the bytes are read at the same moment; the card's share is the last
-        // report of the download (50 ms or one thousandth behind, more on a busy machine).
-        EXPECT_NEAR (s.bar, s.bytes, 0.001);
-        EXPECT_NEAR (s.card, s.bytes, 0.05);
-        filesAndBytesParted = filesAndBytesParted || std::abs (s.files - s.bytes) > 0.1;
+        EXPECT_NEAR (s.bar, s.bytes, 0.001); // read at the same moment
+        EXPECT_NEAR (s.card, s.bytes, cardMargin);
+        filesAndBytesParted = filesAndBytesParted || std::abs (s.files - s.bytes) > parted;
     }
     // The samples' order decides whether the two shares ever part; a run where they did
     // not cannot tell them apart, which is reported as a skip rather than a pass.
