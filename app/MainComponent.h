@@ -99,7 +99,9 @@ public:
     /** Fills the one message dialog and opens it later on the message thread (so a
         result never runs before the caller returned). buttons are "|"-separated labels;
         skip answers with the last button without asking. A second request replaces an
-        open dialog and drops its result action. */
+        open dialog and drops its result action; only a notice (no buttons) that covers a
+        plain question or message (no lent components) keeps it, and shows it again when
+        the notice ends (closeDialog). */
     void showDialog (const juce::String& title,
                      const juce::String& message,
                      const juce::String& buttons,
@@ -200,10 +202,16 @@ private:
     void startFirstRunDialog();
     void endFirstRunDialog();
 
-    /** Hides the dialog for the messages that end a notice ("install:finished",
-        "verifycontent:", "firstrun:end", the end of a move); a notice without buttons
-        whose opening is still posted then stays closed. */
+    /** Ends a notice ("install:finished", "verifycontent:", "firstrun:end", the end of a
+        move): hides the dialog when it shows a notice (a dialog with buttons waits for its
+        answer) and shows again what the notice covered; a notice without buttons whose
+        opening is still posted then stays closed. */
     void closeDialog();
+    /** Sets up and shows the shared dialog for a request whose opening was posted. */
+    void openDialog (const DialogRequest& request);
+    /** Whether the shared dialog shows nothing but its text and buttons. */
+    bool dialogIsPlain() const;
+    void useDefaultDialogGeometry();
     void lendProgressBarToDialog (const juce::String& title, const juce::String& message);
     void takeProgressBarBack();
 
@@ -219,6 +227,8 @@ private:
     Tazu::ServerLogin serverLogin;
     Tazu::ModalDialog dialog;
     int dialogCloses = 0; // counts closeDialog
+    std::optional<DialogRequest> shownQuestion; // the plain dialog with buttons that is shown
+    std::optional<DialogRequest> coveredQuestion; // that dialog, while a notice covers it
     double progress = 0.0;
     juce::ProgressBar progressBar { progress };
     bool eulaPending = false;

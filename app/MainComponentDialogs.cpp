@@ -27,9 +27,7 @@ void MainComponent::showDialog (const juce::String& title,
     }
 
     // The geometry is set at once, so a caller can change it before the dialog opens.
-    dialog.margins = { 120, 80, 36, 80 };
-    dialog.setButtonHeight (35);
-    dialog.footerInset = 36;
+    useDefaultDialogGeometry();
 
     auto request = DialogRequest::ask (this, title, message, buttons, std::move (onResult), substitutions);
     request.skip = skip;
@@ -46,23 +44,67 @@ void MainComponent::showDialog (const juce::String& title,
                                          // short scan) would otherwise stay open with no way to close it.
                                          if (request.buttons.isEmpty() && safeThis->dialogCloses != closesBefore)
                                              return;
+                                         safeThis->openDialog (request); });
+}
 
-                                         auto& shared = safeThis->dialog;
-                                         // One answer: the dialog hides itself before the action runs.
-                                         shared.setup (request.title, request.text(), request.labels(), [&shared, onResult = request.onResult] (int index)
-                                                       {
-                                                           auto callback = onResult; // the action may open the next dialog
-                                                           shared.hide();
-                                                           if (callback)
-                                                               callback (index);
-                                                       });
-                                         shared.show (*safeThis); });
+void MainComponent::openDialog (const DialogRequest& request)
+{
+    const bool notice = request.labels().isEmpty();
+    if (! notice)
+        coveredQuestion.reset(); // the newest question is the one to answer
+    else if (dialog.isShown() && shownQuestion.has_value())
+        coveredQuestion = std::move (shownQuestion);
+    shownQuestion.reset();
+
+    // One answer: the dialog hides itself before the action runs.
+    dialog.setup (request.title, request.text(), request.labels(), [this, onResult = request.onResult] (int index)
+                  {
+                      auto callback = onResult; // the action may open the next dialog
+                      shownQuestion.reset();
+                      dialog.hide();
+                      if (callback)
+                          callback (index); });
+    dialog.show (*this);
+
+    // Components lent to a dialog are taken back when another one opens: only a dialog
+    // without them can be shown again as it was.
+    if (! notice && dialogIsPlain())
+        shownQuestion = request;
+}
+
+bool MainComponent::dialogIsPlain() const
+{
+    if (dialog.onLayout)
+        return false;
+    for (auto* child : dialog.getChildren())
+        if (dynamic_cast<const Tazu::ModalDialog::DialogButton*> (child) == nullptr)
+            return false;
+    return true;
 }
 
 void MainComponent::closeDialog()
 {
     ++dialogCloses;
+    if (dialog.isShown() && ! dialog.getButtonNames().isEmpty())
+        return; // a question or message is not a notice: it waits for its answer
+
     dialog.hide();
+    if (coveredQuestion.has_value())
+    {
+        const auto covered = std::move (*coveredQuestion);
+        coveredQuestion.reset();
+        dialog.onLayout = nullptr;
+        clearDialogComponents(); // what the notice was lent
+        useDefaultDialogGeometry();
+        openDialog (covered);
+    }
+}
+
+void MainComponent::useDefaultDialogGeometry()
+{
+    dialog.margins = { 120, 80, 36, 80 };
+    dialog.setButtonHeight (35);
+    dialog.footerInset = 36;
 }
 
 void MainComponent::showDialogFrom (juce::Component* origin,

@@ -15,10 +15,21 @@
 
 namespace
 {
+juce::CriticalSection readerLock;
+std::function<product::Catalogue (const juce::String&)> testReader;
+
 // The reply text read into a catalogue; any thread. What is wrong with it is logged: an
 // unusable reply still ends the load (as an empty catalogue), but never silently.
 product::Catalogue readCatalogueReply (const juce::String& replyText)
 {
+    std::function<product::Catalogue (const juce::String&)> reader;
+    {
+        const juce::ScopedLock lock (readerLock);
+        reader = testReader;
+    }
+    if (reader)
+        return reader (replyText);
+
     juce::var document;
     juce::String syntaxError;
     if (! Tazu::parseJson (replyText, document, &syntaxError))
@@ -125,9 +136,13 @@ void ProductManager::readCatalogueReplyAside (juce::MemoryBlock reply)
                             {
                                 *catalogue = readCatalogueReply (Tazu::Utf8Text::toString (*text));
                             }
-                            catch (const std::exception&)
+                            catch (const std::exception& e)
                             {
-                                productlog::write ("Error parsing product data", productlog::error);
+                                juce::MessageManager::callAsync ([weak, load, cause = juce::String::fromUTF8 (e.what())]
+                                                                 {
+                                                                     auto* manager = weak.get();
+                                                                     if (manager != nullptr && manager->catalogueLoad == load)
+                                                                         manager->catalogueProcessingFailed (cause); });
                                 return;
                             }
                             juce::MessageManager::callAsync ([weak, catalogue, load]
@@ -144,9 +159,9 @@ void ProductManager::handleCatalogueReply (const juce::String& replyText)
     {
         loadCatalogue (readCatalogueReply (replyText));
     }
-    catch (const std::exception&)
+    catch (const std::exception& e)
     {
-        productlog::write ("Error parsing product data", productlog::error);
+        catalogueProcessingFailed (juce::String::fromUTF8 (e.what()));
     }
 }
 
@@ -157,10 +172,25 @@ void ProductManager::applyCatalogue (product::Catalogue catalogue)
     {
         loadCatalogue (std::move (catalogue));
     }
-    catch (const std::exception&)
+    catch (const std::exception& e)
     {
-        productlog::write ("Error parsing product data", productlog::error);
+        catalogueProcessingFailed (juce::String::fromUTF8 (e.what()));
     }
+}
+
+void ProductManager::catalogueProcessingFailed (const juce::String& cause)
+{
+    checkMessageThread ("catalogueProcessingFailed");
+    productlog::write ("Error parsing product data: " + cause, productlog::error);
+    const juce::String reason ("the product data could not be read (" + cause + ")");
+    callListeners ([&] (Listener& l)
+                   { l.catalogueFailed (reason, false); });
+}
+
+void ProductManager::setCatalogueReaderForTesting (std::function<product::Catalogue (const juce::String&)> reader)
+{
+    const juce::ScopedLock lock (readerLock);
+    testReader = std::move (reader);
 }
 
 void ProductManager::loadCatalogue (product::Catalogue catalogue)

@@ -351,6 +351,15 @@ void ProductManager::downloadFinished (int productId, bool cancelled, bool remov
         queue.remove (index);
     product->action = product::Instance::none;
 
+    // A failed download leaves the batch as a cancelled one does: its missing files no
+    // longer count in the batch's bar and bytes.
+    if (failed && findQueueItem (productId, QueueItem::download) < 0)
+    {
+        const auto list = getFileList (*product); // held while the loop changes it
+        for (const auto& file : list->files)
+            file.pass = 0;
+    }
+
     if (cancelled)
     {
         if (removeFiles)

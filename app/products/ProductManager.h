@@ -102,8 +102,10 @@ public:
         virtual void progressChanged (int productId) {}
         virtual void queueSizeChanged (int size) {}
         virtual void errorReported (const juce::String& message) {}
-        /** The catalogue request of the current load failed (already logged); the
-            table stays empty. sessionExpired: the service refused the session. */
+        /** The catalogue request of the current load failed, or its reply could not be
+            processed (already logged); no catalogue of this load is shown (a reply that
+            failed while it was applied may have left part of its table). sessionExpired:
+            the service refused the session. */
         virtual void catalogueFailed (const juce::String& reason, bool sessionExpired) {}
         virtual void taskStateChanged (Task task, State state, float progress) {}
     };
@@ -208,6 +210,9 @@ public:
     void handleCatalogueReply (const juce::String& replyText);
     /** Logs a failed catalogue request and tells the listeners. */
     void catalogueRequestFailed (const Tazu::DownloadManager::DownloadResult& result);
+    /** Replaces the reading of a reply's text into a catalogue (empty: the real reader), so
+        a test can make the processing of a reply fail. Tests only; any thread. */
+    static void setCatalogueReaderForTesting (std::function<product::Catalogue (const juce::String&)> reader);
     /** Sets every product's visible flag: the display name matches the search and the
         filter (a product::Filter code) admits it at now(). */
     void applyFilter (juce::String search, int filter);
@@ -443,6 +448,9 @@ private:
     void readCatalogueReplyAside (juce::MemoryBlock reply);
     /** loadCatalogue, with a failure logged as the reply handler logs it. */
     void applyCatalogue (product::Catalogue catalogue);
+    /** A reply whose processing failed ends the load as a failed request does: logged, and
+        the listeners hear catalogueFailed. */
+    void catalogueProcessingFailed (const juce::String& cause);
     void loadCatalogue (product::Catalogue catalogue);
     /** What follows a family's new library folder once it is stored: its placeholder, the
         registry for Welko, the checks of its products, its first run and the listeners. */

@@ -2,6 +2,8 @@
 
 #include <testing/TestService.h>
 
+#include <stdexcept>
+
 class RefreshTest : public ManagerTest
 {
 protected:
@@ -70,20 +72,34 @@ TEST_F (RefreshTest, SignInAndRefreshFillTheTableFamiliesAndSettings)
 
 TEST_F (RefreshTest, AFailedReplyLeavesNoTableAndTellsOnlyOfTheFailure)
 {
+    struct ReaderBack // the real reader again, however the test ends
+    {
+        ~ReaderBack() { ProductManager::setCatalogueReaderForTesting ({}); }
+    } readerBack;
     struct Case
     {
-        int status;
+        int status; // the service's answer; 0: a reply whose reading fails
         const char* event; // the one listener call
+        const char* logged; // the one ERR line
     };
-    for (const auto& c : { Case { 500, "catalogue-failed:HTTP Error 500" },
-                           Case { 403, "catalogue-expired:the session has expired (HTTP 403)" } })
+    for (const auto& c : { Case { 500, "catalogue-failed:HTTP Error 500", "Product catalog request failed: HTTP Error 500" },
+                           Case { 403, "catalogue-expired:the session has expired (HTTP 403)", "Product catalog request failed: the session has expired (HTTP 403)" },
+                           Case { 0, "catalogue-failed:the product data could not be read (no memory left)", "Error parsing product data: no memory left" } })
     {
         SCOPED_TRACE (c.status);
         service->clearFaults();
-        TazuService::Fault fault;
-        fault.path = "/products/owned/*";
-        fault.status = c.status;
-        service->addFault (fault);
+        if (c.status != 0)
+        {
+            TazuService::Fault fault;
+            fault.path = "/products/owned/*";
+            fault.status = c.status;
+            service->addFault (fault);
+        }
+        else
+        {
+            ProductManager::setCatalogueReaderForTesting ([] (const juce::String&) -> product::Catalogue
+                                                          { throw std::runtime_error ("no memory left"); });
+        }
 
         manager->reset();
         recorder.events.clear();
@@ -91,10 +107,10 @@ TEST_F (RefreshTest, AFailedReplyLeavesNoTableAndTellsOnlyOfTheFailure)
         manager->refreshProducts();
         ASSERT_TRUE (TazuTest::pumpUntil ([&]
                                           { return ! recorder.events.empty(); }));
-        pump (200);
+        ASSERT_TRUE (TazuTest::pumpPosted()); // anything the failure posted has run
+        ProductManager::setCatalogueReaderForTesting ({});
         EXPECT_EQ (recorder.events, std::vector<juce::String> { c.event });
-        EXPECT_EQ (log.count ("Product catalog request failed: " + juce::String (c.event).fromFirstOccurrenceOf (":", false, false), Tazu::ERR), 1)
-            << log.allText();
+        EXPECT_EQ (log.count (c.logged, Tazu::ERR), 1) << log.allText();
         EXPECT_TRUE (manager->getProductIds().empty());
         EXPECT_TRUE (manager->getFamilies().empty());
     }

@@ -517,7 +517,7 @@ TEST_F (Journey, QuitWhileDownloadingAsksAndQuitWhileAnInstallerRunsWaits)
 TEST_F (Journey, ADownloadThatGetsNoFileListSaysWhyAndShowsTheFailure)
 {
     // The service never answers the file-list request of an expansion that requires
-    // nothing (an installer's end would close any dialog).
+    // nothing.
     TazuService::Fault silent;
     silent.path = "/products/urls/3.1.8/windows/" + std::to_string (farnholtFreeHats) + "/";
     silent.delayMs = 120000;
@@ -542,6 +542,35 @@ TEST_F (Journey, ADownloadThatGetsNoFileListSaysWhyAndShowsTheFailure)
                             { return isNear (capture().getPixelAt (pill.x, pill.y), idlePill, 8); },
                             20000))
         << "the card is not back to its download pill";
+
+    // An expansion that requires the plug-in: its error shows first, then the plug-in's
+    // installer notice covers it, and once the installer ended the error is back.
+    service()->setInstallerBehaviour (farnholtPlugin, { { "delayMs", 3000 } });
+    TazuService::Fault refused;
+    refused.path = "/products/urls/3.1.8/windows/" + std::to_string (farnholtTapeKits) + "/";
+    refused.status = 500;
+    service()->addFault (refused);
+    click (Spot::card[3]);
+    ASSERT_TRUE (program.waitForLog ("ERR  - Error shown: Failed to download \"Farnholt Tape Kits\".", 60000)) << program.logText();
+    ASSERT_TRUE (program.waitForLog ("Running installer:", 120000)) << program.logText();
+    ASSERT_TRUE (waitUntil ([this]
+                            { return dialogCoversTheWindow() && ! findPrimaryButton (capture()).has_value(); },
+                            10000))
+        << "no \"Install\" notice while the installer runs";
+    screenshot ("12-installer-notice-over-the-error");
+    ASSERT_TRUE (waitUntil ([this]
+                            { return installerRuns (program).size() >= 2; },
+                            120000));
+    const bool errorBack = waitUntil ([this]
+                                      { return findPrimaryButton (capture()).has_value(); },
+                                      20000);
+    screenshot ("12-error-after-the-installer");
+    ASSERT_TRUE (errorBack) << "the installer's end closed the error";
+    ASSERT_TRUE (answerDialog (true));
+    ASSERT_TRUE (waitUntil ([this]
+                            { return ! dialogCoversTheWindow(); },
+                            10000));
+
     ASSERT_TRUE (stop());
     EXPECT_EQ (storedStatus (farnholtFreeHats), 2);
 }

@@ -3,6 +3,7 @@
 #include "views/content/GUI_ProductCard.h"
 #include "views/progress/ProgressFormatter.h"
 
+#include <LogWatch.h>
 #include <SystemProbes.h>
 
 namespace
@@ -43,9 +44,9 @@ TEST_F (ProgressDownloadTest, ARealDownloadGoesFromTheFirstTextsToEmptyOnes)
     ASSERT_TRUE (TazuTest::pumpUntil ([&]
                                       { return manager->getQueueSize() == 0 && product.isIdle(); },
                                       60000));
-    TazuTest::pumpUntil ([]
-                         { return false; },
-                         600); // the last ticks
+    // The last ticks: the formatter reports the empty queue and stops its timer.
+    TazuTest::pumpUntil ([&]
+                         { return ! seen.empty() && seen.back().queueSize == 0 && ! formatter.isTicking(); });
 
     ASSERT_GE (seen.size(), 2u);
     // While queued: a percentage, and in the first seconds of the batch no estimate yet.
@@ -119,17 +120,71 @@ TEST_F (ProgressDownloadTest, OneExpansionDownloadingAloneShowsTheSameShareOnIts
                                       120000));
 
     ASSERT_GE (samples.size(), 3u);
+    // The card's share is the last report of the download: 50 ms or one thousandth behind
+    // the bytes, more on a busy machine.
+    constexpr double cardMargin = 0.05;
+    // A card that showed the share of files, even one file behind, would be outside its
+    // margin wherever files and bytes are further apart than this.
+    const double parted = cardMargin + 1.0 / (double) service->fileList (tapeKits).size();
     bool filesAndBytesParted = false;
+    double widest = 0.0;
     for (const auto& s : samples)
     {
-        // The bar and the bytes are read at the same moment; the card's share is the last
-        // report of the download (50 ms or one thousandth behind, more on a busy machine).
-        EXPECT_NEAR (s.bar, s.bytes, 0.001);
-        EXPECT_NEAR (s.card, s.bytes, 0.05);
-        filesAndBytesParted = filesAndBytesParted || std::abs (s.files - s.bytes) > 0.1;
+        widest = std::max (widest, std::abs (s.files - s.bytes));
+        EXPECT_NEAR (s.bar, s.bytes, 0.001); // read at the same moment
+        EXPECT_NEAR (s.card, s.bytes, cardMargin);
+        filesAndBytesParted = filesAndBytesParted || std::abs (s.files - s.bytes) > parted;
     }
     // The samples' order decides whether the two shares ever part; a run where they did
     // not cannot tell them apart, which is reported as a skip rather than a pass.
     if (! filesAndBytesParted)
-        GTEST_SKIP() << "the download never showed files and bytes apart, so this run shows nothing";
+        GTEST_SKIP() << "the download never showed files and bytes apart, so this run shows nothing ("
+                     << samples.size() << " samples, at most " << widest << " apart)";
+}
+
+TEST_F (ProgressDownloadTest, ADownloadThatFailedLeavesTheBatchFiguresToTheRestOfTheBatch)
+{
+    ProgressFormatter formatter (*manager, *behaviour);
+    constexpr int starterPack = 110103; // small, requires nothing
+    constexpr int tapeKits = 120101;
+    auto& failing = manager->getProduct (starterPack);
+
+    juce::int64 listedKits = 0;
+    const auto kitFiles = service->fileList (tapeKits);
+    for (const auto& file : kitFiles)
+        listedKits += (juce::int64) file.size;
+    ASSERT_GT (listedKits, 0);
+
+    // The first product's files are refused, so it fails after its file list came; the
+    // second one's files are held back, so it stays in the batch with its list known.
+    TazuService::Fault refused, heldBack;
+    refused.path = "/files/" + std::to_string (starterPack) + "/*";
+    refused.status = 403;
+    heldBack.path = "/files/" + std::to_string (tapeKits) + "/*";
+    heldBack.delayMs = 20000;
+    service->addFault (refused);
+    service->addFault (heldBack);
+
+    LogWatch log;
+    failing.status = product::Instance::download;
+    manager->getProduct (tapeKits).status = product::Instance::download;
+    manager->queueDownload (starterPack, false);
+    manager->queueDownload (tapeKits, false);
+    ASSERT_EQ (manager->getQueueSize(), 2);
+
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return manager->getQueuePosition (starterPack) < 0 && failing.isIdle()
+                                               && manager->getDownloadTotals().totalBytes >= listedKits; },
+                                      30000))
+        << "the first download never failed, or the second one's list never came";
+    EXPECT_EQ (log.count ("Welko Starter Pack: Failed to download", Tazu::ERR), 1) << log.allText();
+
+    // The batch goes on with the one product left: its files are all the figures count.
+    const auto totals = manager->getDownloadTotals();
+    EXPECT_EQ (totals.totalBytes, listedKits);
+    EXPECT_EQ (totals.files, (int) kitFiles.size());
+    EXPECT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return formatter.lastQueueSize == 1 && formatter.totalBytes == listedKits; },
+                                      5000))
+        << "the formatter's total: " << formatter.totalBytes << " of " << listedKits;
 }

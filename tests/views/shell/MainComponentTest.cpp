@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <stdexcept>
+
 namespace
 {
 /** A MainComponent in a window on the private display, against the local service. */
@@ -172,7 +175,12 @@ TEST_F (MainComponentTest, EachActionMessageHasItsEffect)
     ASSERT_TRUE (dialogShows ("File Permission Error"));
     EXPECT_EQ (dialog().getMessage(), text);
     EXPECT_EQ (dialog().getButtonNames(), juce::StringArray ({ "OK" }));
+    press (0);
+    ASSERT_FALSE (dialogIsShown());
 
+    // The end of the folder scan closes its notice.
+    m.showDialog ("Setup", "Creating library folders", {});
+    ASSERT_TRUE (dialogShows ("Setup"));
     m.actionListenerCallback ("verifycontent:ok");
     EXPECT_FALSE (dialogIsShown());
     EXPECT_FALSE (MainParts::settingsFrame (m).isVisible());
@@ -286,33 +294,47 @@ TEST_F (MainComponentTest, AFailedCatalogueRequestAsksToSignInAgainOrToTryAgain)
     EXPECT_FALSE (dialogIsShown());
     ASSERT_TRUE (signInThroughForm()) << "signing in again loads the catalogue";
 
+    struct ReaderBack // the real reader again, however the test ends
+    {
+        ~ReaderBack() { ProductManager::setCatalogueReaderForTesting ({}); }
+    } readerBack;
     struct Case
     {
         const char* what;
-        TazuService::Fault fault;
-        const char* reason; // part of the logged and shown reason
+        std::optional<TazuService::Fault> fault; // none: the reply arrives and its reading fails
+        const char* reason; // part of the shown reason
+        const char* logged; // part of the logged ERR line
     };
     TazuService::Fault serverError, noAnswer;
     serverError.path = noAnswer.path = "/products/owned/";
     serverError.status = 500;
     noAnswer.delayMs = 30000; // longer than the request's time-out
-    for (const auto& c : { Case { "server error", serverError, "500" }, Case { "no answer", noAnswer, "" } })
+    for (const auto& c : { Case { "server error", serverError, "500", "ERR  - Product catalog request failed: HTTP Error 500" },
+                           Case { "no answer", noAnswer, "", "ERR  - Product catalog request failed: " },
+                           Case { "unreadable reply", std::nullopt, "the product data could not be read (out of memory)", "ERR  - Error parsing product data: out of memory" } })
     {
         SCOPED_TRACE (c.what);
-        const auto fault = service()->addFault (c.fault);
+        int fault = -1;
+        if (c.fault.has_value())
+            fault = service()->addFault (*c.fault);
+        else
+            ProductManager::setCatalogueReaderForTesting ([] (const juce::String&) -> product::Catalogue
+                                                          { throw std::runtime_error ("out of memory"); });
         m.actionListenerCallback ("load_data");
         ASSERT_TRUE (pumpUntil ([&]
                                 { return dialogIsShown() && dialog().getTitle() == "Error"; },
                                 25000))
             << logText();
         EXPECT_TRUE (dialog().getMessage().contains (c.reason)) << dialog().getMessage();
-        EXPECT_TRUE (logText().contains ("ERR  - Product catalog request failed: ")) << logText();
+        EXPECT_TRUE (logText().contains (c.logged)) << logText();
         EXPECT_EQ (dialog().getButtonNames(), juce::StringArray ({ "Exit", "Try again" }));
         EXPECT_FALSE (formIsShown());
         EXPECT_TRUE (MainParts::contentViews (m).isEmpty());
 
         // The service is back: "Try again" loads the catalogue.
-        service()->removeFault (fault);
+        if (fault >= 0)
+            service()->removeFault (fault);
+        ProductManager::setCatalogueReaderForTesting ({});
         press (1);
         ASSERT_TRUE (pumpUntil ([&]
                                 { return MainParts::contentViews (m).size() == 3; },

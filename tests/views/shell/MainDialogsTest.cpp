@@ -228,6 +228,64 @@ TEST_F (MainDialogs, ADialogThatReplacesTheLicensingInformationGetsNeitherItsVie
     EXPECT_EQ (viewer->getParentComponent(), nullptr);
 }
 
+TEST_F (MainDialogs, TheEndOfANoticeNeverClosesTheMessageOrQuestionItCovered)
+{
+    ASSERT_TRUE (closeSignInForm());
+    auto& m = *main;
+    struct Case
+    {
+        const char* what;
+        bool error; // a failed download's error, else a question with an action
+        const char* start; // the notice's opening message
+        const char* notice; // its dialog's title; null: the notice ends before it opens
+        const char* end;
+    };
+    for (const auto& c : { Case { "an installer's notice over an error", true, "install:start:Farnholt 1.0.0", "Install", "install:finished" },
+                           Case { "the first run's notice with its bar", false, "firstrun:start", "First Run", "firstrun:end" },
+                           Case { "a quick installer", true, "install:start:Quick 1.0", nullptr, "install:finished" },
+                           Case { "a short scan", false, "install:start:Quick 1.0", nullptr, "verifycontent:ok" } })
+    {
+        SCOPED_TRACE (c.what);
+        int answered = -1;
+        const juce::String title (c.error ? "Error" : "Question");
+        if (c.error)
+            m.errorReported ("Failed to download \"Farnholt Tape Kits\".");
+        else
+            m.showDialog ("Question", "Go on?", "No|Yes", [&] (int index)
+                          { answered = index; });
+        ASSERT_TRUE (dialogShows (title));
+
+        m.actionListenerCallback (c.start);
+        if (c.notice != nullptr)
+        {
+            ASSERT_TRUE (dialogShows (c.notice));
+        }
+        m.actionListenerCallback (c.end);
+        ASSERT_TRUE (TazuTest::pumpPastPosted());
+
+        if (! dialogIsShown())
+        {
+            ADD_FAILURE() << "the end of the notice closed the " << title;
+            continue;
+        }
+        EXPECT_EQ (dialog().getTitle(), title);
+        EXPECT_EQ (dialog().getMessage(), c.error ? "Failed to download \"Farnholt Tape Kits\"." : "Go on?");
+        EXPECT_EQ (dialog().getButtonNames(), c.error ? juce::StringArray ({ "OK" }) : juce::StringArray ({ "No", "Yes" }));
+        EXPECT_EQ (inDialog<juce::ProgressBar>(), nullptr) << "the notice's bar stayed in the dialog";
+        const auto last = dialog().getButtonNames().size() - 1;
+        EXPECT_GT (dialog().getButton (last).getWidth(), 50);
+        EXPECT_EQ (dialog().getButton (last).getHeight(), 35);
+
+        dialog().getButton (last).triggerClick();
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return ! dialogIsShown(); }));
+        if (! c.error)
+        {
+            EXPECT_EQ (answered, 1) << "the question's action was lost";
+        }
+    }
+}
+
 TEST_F (MainDialogs, TabAndReturnBehindTheSignInFormNeverReachTheAvatar)
 {
     ASSERT_NE (waitForForm(), nullptr);
