@@ -26,6 +26,19 @@ int CurlSetup::applySecurity (CURL* handle)
     return curl_easy_setopt (handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
 }
 
+bool CurlSetup::isHttps (const juce::String& urlText)
+{
+    return urlText.startsWithIgnoreCase ("https://");
+}
+
+juce::String CurlSetup::refusedAddressText (const juce::String& urlText)
+{
+    juce::String address;
+    if (originOf (urlText, {}, &address).isEmpty() || address.isEmpty())
+        address = urlText.upToFirstOccurrenceOf ("?", false, false).upToFirstOccurrenceOf ("#", false, false);
+    return "Address refused (not https): " + address;
+}
+
 juce::String CurlSetup::refusedRedirect (CURL* handle, int result)
 {
     if (handle == nullptr || result != CURLE_UNSUPPORTED_PROTOCOL)
