@@ -17,10 +17,9 @@ namespace Tazu
 
 struct CurlInputStream::Impl
 {
-    Impl (const juce::URL& u, bool post) : url (u), isPost (post), command (post ? "POST" : "GET")
+    Impl (const juce::URL& u, bool post) : curl (CurlManager::getInstance()), url (u), isPost (post), command (post ? "POST" : "GET")
     {
-        auto manager = CurlManager::getInstance();
-        const juce::ScopedLock sl (manager->getLock());
+        const juce::ScopedLock sl (curl->getLock());
 
         multi = curl_multi_init();
         easy = curl_easy_init();
@@ -358,6 +357,8 @@ struct CurlInputStream::Impl
         }
     }
 
+    // libcurl's global state outlives the handles (on Windows its end also ends Winsock's).
+    std::shared_ptr<CurlManager> curl;
     juce::URL url;
     CURLM* multi = nullptr;
     CURL* easy = nullptr;
