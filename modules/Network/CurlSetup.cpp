@@ -48,7 +48,11 @@ juce::String CurlSetup::refusedRedirect (CURL* handle, int result)
     if (curl_easy_getinfo (handle, CURLINFO_REDIRECT_COUNT, &redirects) != CURLE_OK || redirects <= 0
         || curl_easy_getinfo (handle, CURLINFO_EFFECTIVE_URL, &effective) != CURLE_OK || effective == nullptr)
         return {};
-    return juce::String::fromUTF8 (effective).upToFirstOccurrenceOf ("?", false, false).upToFirstOccurrenceOf ("#", false, false);
+    const auto url = juce::String::fromUTF8 (effective);
+    juce::String address; // without query, user and password
+    if (originOf (url, {}, &address).isEmpty() || address.isEmpty())
+        address = url.upToFirstOccurrenceOf ("?", false, false).upToFirstOccurrenceOf ("#", false, false).fromLastOccurrenceOf ("@", false, false);
+    return address;
 }
 
 juce::String CurlSetup::refusedRedirectText (const juce::String& addressForLog, bool otherOrigin)

@@ -25,7 +25,8 @@ struct CurlSetup
     static juce::String refusedAddressText (const juce::String& urlText);
 
     /** After a failed transfer: the address of the redirect that libcurl refused to follow
-        (not https), without its query; empty when the failure was another one. */
+        (not https), without its query, user and password; empty when the failure was
+        another one. */
     static juce::String refusedRedirect (CURL* handle, int result);
 
     /** The log and error text of a refused redirect, naming the address without its query. */

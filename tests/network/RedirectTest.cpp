@@ -121,8 +121,10 @@ TEST_F (RedirectTest, FileDownloadsFollowRedirectsOnlyToHttps)
         std::string redirectTo;
         bool ok;
     };
+    const auto plainWithUser = "http://dana:secret@" + service->plainBaseUrl().substr (std::string ("http://").size());
     const Case cases[] = {
         { "to plain HTTP with the same path and token", service->plainBaseUrl() + "*", false },
+        { "to plain HTTP with a user and password", plainWithUser + "*", false },
         { "to https on another host name of the same service", service.versionUrl() + "*", true },
     };
     for (const auto& c : cases)
@@ -165,6 +167,7 @@ TEST_F (RedirectTest, FileDownloadsFollowRedirectsOnlyToHttps)
         const auto refused = service->plainBaseUrl() + "/files/" + std::to_string (productWithFiles) + "/";
         EXPECT_EQ (log.countContaining ("Redirect refused (not https): " + juce::String (refused), Tazu::ERR), (int) urls.size()) << log.allText();
         EXPECT_FALSE (log.contains ("?t=")) << "no token in the log";
+        EXPECT_FALSE (log.contains ("secret")) << "no password in the log";
     }
 }
 
