@@ -17,10 +17,9 @@ namespace Tazu
 
 struct CurlInputStream::Impl
 {
-    Impl (const juce::URL& u, bool post) : url (u), isPost (post), command (post ? "POST" : "GET")
+    Impl (const juce::URL& u, bool post) : curl (CurlManager::getInstance()), url (u), isPost (post), command (post ? "POST" : "GET")
     {
-        auto manager = CurlManager::getInstance();
-        const juce::ScopedLock sl (manager->getLock());
+        const juce::ScopedLock sl (curl->getLock());
 
         multi = curl_multi_init();
         easy = curl_easy_init();
@@ -152,10 +151,15 @@ struct CurlInputStream::Impl
 
     void refuseRedirect (const juce::String& address, bool otherOrigin)
     {
-        if (refusedRedirect.isNotEmpty())
+        refuse (CurlSetup::refusedRedirectText (address, otherOrigin));
+    }
+
+    void refuse (const juce::String& text)
+    {
+        if (refusal.isNotEmpty())
             return;
-        refusedRedirect = CurlSetup::refusedRedirectText (address, otherOrigin);
-        Logging::logMessage (refusedRedirect, LogLevel::ERR);
+        refusal = text;
+        Logging::logMessage (refusal, LogLevel::ERR);
     }
 
     static size_t uploadReader (char* buffer, size_t size, size_t count, void* userdata)
@@ -353,6 +357,8 @@ struct CurlInputStream::Impl
         }
     }
 
+    // libcurl's global state outlives the handles (on Windows its end also ends Winsock's).
+    std::shared_ptr<CurlManager> curl;
     juce::URL url;
     CURLM* multi = nullptr;
     CURL* easy = nullptr;
@@ -376,7 +382,7 @@ struct CurlInputStream::Impl
     int statusCode = -1;
     int replyStatus = 0; // of the response whose headers arrive now
     juce::String requestOrigin;
-    juce::String refusedRedirect; // the error text once a redirect was refused
+    juce::String refusal; // the error text once the address or a redirect was refused
     bool finished = false;
     juce::int64 skipCount = 0;
     juce::int64 uploadPosition = 0;
@@ -477,6 +483,14 @@ bool CurlInputStream::connect (Listener* listener)
         if (d.easy == nullptr)
             return false;
 
+        // libcurl would refuse it too, with a text that names no address.
+        if (const auto address = CurlSetup::urlText (d.url, false); ! CurlSetup::isHttps (address))
+        {
+            d.refuse (CurlSetup::refusedAddressText (address));
+            d.releaseHandlesLocked();
+            return false;
+        }
+
         if (! d.setOptionsLocked() || ! d.setHeaderListLocked())
         {
             d.releaseHandlesLocked();
@@ -563,7 +577,7 @@ juce::String CurlInputStream::getErrorText()
     auto& d = *impl;
     const juce::ScopedLock sl (d.lock);
 
-    auto text = d.refusedRedirect.isNotEmpty() ? d.refusedRedirect : Utf8Text::fromCString (d.errorBuffer);
+    auto text = d.refusal.isNotEmpty() ? d.refusal : Utf8Text::fromCString (d.errorBuffer);
     d.errorBuffer[0] = 0;
 
     if (text.isEmpty() && d.lastCode > 0)

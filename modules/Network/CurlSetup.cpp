@@ -26,6 +26,19 @@ int CurlSetup::applySecurity (CURL* handle)
     return curl_easy_setopt (handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
 }
 
+bool CurlSetup::isHttps (const juce::String& urlText)
+{
+    return urlText.startsWithIgnoreCase ("https://");
+}
+
+juce::String CurlSetup::refusedAddressText (const juce::String& urlText)
+{
+    juce::String address;
+    if (originOf (urlText, {}, &address).isEmpty() || address.isEmpty())
+        address = urlText.upToFirstOccurrenceOf ("?", false, false).upToFirstOccurrenceOf ("#", false, false);
+    return "Address refused (not https): " + address;
+}
+
 juce::String CurlSetup::refusedRedirect (CURL* handle, int result)
 {
     if (handle == nullptr || result != CURLE_UNSUPPORTED_PROTOCOL)
@@ -35,7 +48,11 @@ juce::String CurlSetup::refusedRedirect (CURL* handle, int result)
     if (curl_easy_getinfo (handle, CURLINFO_REDIRECT_COUNT, &redirects) != CURLE_OK || redirects <= 0
         || curl_easy_getinfo (handle, CURLINFO_EFFECTIVE_URL, &effective) != CURLE_OK || effective == nullptr)
         return {};
-    return juce::String::fromUTF8 (effective).upToFirstOccurrenceOf ("?", false, false).upToFirstOccurrenceOf ("#", false, false);
+    const auto url = juce::String::fromUTF8 (effective);
+    juce::String address; // without query, user and password
+    if (originOf (url, {}, &address).isEmpty() || address.isEmpty())
+        address = url.upToFirstOccurrenceOf ("?", false, false).upToFirstOccurrenceOf ("#", false, false).fromLastOccurrenceOf ("@", false, false);
+    return address;
 }
 
 juce::String CurlSetup::refusedRedirectText (const juce::String& addressForLog, bool otherOrigin)

@@ -12,12 +12,21 @@ struct CurlSetup
 {
     /** Verifies the server's chain (against the built-in CA bundle when there is one)
         and host name, asks for TLS 1.2 or later whatever the system's OpenSSL policy
-        allows, takes https and http for the request itself and follows redirects only to
-        https, since URLs come from replies. Answers the first code libcurl refused, or 0. */
+        allows, and takes https only, for the request and for every redirect, since URLs
+        come from replies. Answers the first code libcurl refused, or 0. */
     static int applySecurity (CURL* handle);
 
+    /** Whether the URL text names an https address, the one scheme any transfer takes
+        (checked before a request is made, so that the refusal is named). */
+    static bool isHttps (const juce::String& urlText);
+
+    /** The log and error text of an address refused before any request (not https),
+        naming it without its query. */
+    static juce::String refusedAddressText (const juce::String& urlText);
+
     /** After a failed transfer: the address of the redirect that libcurl refused to follow
-        (not https), without its query; empty when the failure was another one. */
+        (not https), without its query, user and password; empty when the failure was
+        another one. */
     static juce::String refusedRedirect (CURL* handle, int result);
 
     /** The log and error text of a refused redirect, naming the address without its query. */

@@ -162,6 +162,11 @@ void MultiplexedCurl::startPending()
     while (pendingStart < pending.size() && (int) active.size() < maxParallel)
     {
         auto t = std::move (pending[pendingStart++]);
+        if (! CurlSetup::isHttps (CurlSetup::urlText (t->url, false)))
+        {
+            refuseAddress (std::move (t));
+            continue;
+        }
         if (hostsGivenUp.count (t->origin) != 0)
         {
             giveUpForHost (std::move (t));
@@ -286,7 +291,7 @@ void MultiplexedCurl::processCompleted()
         else if (const auto refused = CurlSetup::refusedRedirect (easy, result); refused.isNotEmpty())
         {
             // Another attempt would be sent the same way: it fails for good.
-            t->redirectRefused = true;
+            t->notHttps = true;
             t->errorText = CurlSetup::refusedRedirectText (refused, false);
             Logging::logMessage ("Download failed: " + t->errorText + " " + where, LogLevel::ERR);
         }
@@ -298,9 +303,9 @@ void MultiplexedCurl::processCompleted()
         }
 
         ++t->attempts;
-        const bool hostFailed = noteConnectOutcome (*t, result != CURLE_OK && t->statusCode == 0 && t->bytesReceived == 0 && ! t->tooLarge && ! t->redirectRefused);
+        const bool hostFailed = noteConnectOutcome (*t, result != CURLE_OK && t->statusCode == 0 && t->bytesReceived == 0 && ! t->tooLarge && ! t->notHttps);
         const bool giveUp = (shouldGiveUp && t->statusCode >= 300 && shouldGiveUp (t->statusCode))
-                            || t->attempts >= maxAttempts || t->tooLarge || t->redirectRefused || hostFailed;
+                            || t->attempts >= maxAttempts || t->tooLarge || t->notHttps || hostFailed;
         if (giveUp)
         {
             t->hostGaveUp = hostFailed;
@@ -380,6 +385,16 @@ void MultiplexedCurl::giveUpForHost (std::unique_ptr<Transfer> t)
     t->data.clear();
     t->bytesReceived = 0;
     t->errorText = "No reply from " + t->origin;
+    finish (std::move (t));
+}
+
+void MultiplexedCurl::refuseAddress (std::unique_ptr<Transfer> t)
+{
+    // libcurl would refuse it too, as a failed attempt with a text that names no address.
+    t->ok = false;
+    t->notHttps = true;
+    t->errorText = CurlSetup::refusedAddressText (CurlSetup::urlText (t->url, false));
+    Logging::logMessage ("Download failed: " + t->errorText, LogLevel::ERR);
     finish (std::move (t));
 }
 

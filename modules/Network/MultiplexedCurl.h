@@ -44,8 +44,9 @@ public:
         int httpVersion = 0;
         /** The body held in data outgrew maxReplyBytes: the transfer failed for good. */
         bool tooLarge = false;
-        /** A redirect led away from https: the transfer failed for good. */
-        bool redirectRefused = false;
+        /** The address, or a redirect, led away from https: the transfer failed for good
+            (an address that is not https is never asked, attempts stays 0). */
+        bool notHttps = false;
         /** Its host failed maxHostConnectFailures connections in a row: not tried again. */
         bool hostGaveUp = false;
         /** Scheme, host and port of url (CurlSetup::originOf). */
@@ -103,6 +104,7 @@ private:
     void retryLater (std::unique_ptr<Transfer> t);
     bool noteConnectOutcome (const Transfer& t, bool gotNoReply);
     void giveUpForHost (std::unique_ptr<Transfer> t);
+    void refuseAddress (std::unique_ptr<Transfer> t);
 
     static size_t writeCallback (char* ptr, size_t size, size_t count, void* userdata);
     void takeSpareBuffer (Transfer& t, size_t expectedSize);

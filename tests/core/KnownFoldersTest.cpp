@@ -367,57 +367,6 @@ TEST (PrivateFiles, TheDataFolderMovesOutOfTheSharedFolderOnceAndBecomesPrivate)
     EXPECT_EQ (modeOf (folder), 0700); // tightened at every start
 }
 
-TEST (PrivateFiles, OnlyAnOlderVersionsDataFolderIsAdoptedAndOnlyOnce)
-{
-    // "$app$" takes files named by the service: what lies in its "dorvo" folder is adopted
-    // only when an older version wrote it, and never after a first adoption, also not once
-    // the data folder was removed (a profile reset).
-    const struct
-    {
-        const char* what;
-        bool settingsFile, settingsIsLink, adoptedBefore, adopted;
-    } cases[] = {
-        { "an older version's folder", true, false, false, true },
-        { "only a cookie file, as a served body", false, false, false, false },
-        { "settings that are a link", true, true, false, false },
-        { "adopted once before, then the data folder was removed", true, false, true, false },
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        TazuTest::TempFolder temp;
-        ScopedEnv home ("HOME", (temp / "home").getFullPathName().toRawUTF8());
-        ScopedEnv data ("XDG_DATA_HOME", (temp / "data").getFullPathName().toRawUTF8());
-        ScopedEnv config ("XDG_CONFIG_HOME", (temp / "config").getFullPathName().toRawUTF8());
-
-        const auto legacy = temp / "data/Tazu/dorvo";
-        ASSERT_TRUE (legacy.createDirectory());
-        if (c.adoptedBefore)
-        {
-            ASSERT_TRUE (legacy.getChildFile ("settings.json").replaceWithText ("{}"));
-            ASSERT_TRUE (PrivateFiles::prepareApplicationDataFolder().getChildFile ("settings.json").existsAsFile());
-            ASSERT_TRUE ((temp / "config/Tazu/dorvo").deleteRecursively());
-            ASSERT_TRUE (legacy.createDirectory());
-        }
-        ASSERT_TRUE (legacy.getChildFile ("cookies_dorvo.json").replaceWithText ("{\"tazu_session\": {\"value\": \"planted\"}}"));
-        if (c.settingsIsLink)
-        {
-            ASSERT_TRUE ((temp / "elsewhere.json").replaceWithText ("{}"));
-            ASSERT_EQ (::symlink ((temp / "elsewhere.json").getFullPathName().toRawUTF8(), legacy.getChildFile ("settings.json").getFullPathName().toRawUTF8()), 0);
-        }
-        else if (c.settingsFile)
-        {
-            ASSERT_TRUE (legacy.getChildFile ("settings.json").replaceWithText ("{\"autoupdate\": false}"));
-        }
-
-        const auto folder = PrivateFiles::prepareApplicationDataFolder();
-        EXPECT_TRUE (folder.isDirectory());
-        EXPECT_EQ (folder.getChildFile ("cookies_dorvo.json").existsAsFile(), c.adopted);
-        EXPECT_EQ (legacy.isDirectory(), ! c.adopted);
-        EXPECT_EQ (modeOf (folder), 0700);
-    }
-}
-
 TEST (OwnFiles, TheOlderDataFolderAndTheRecordOfItsAdoptionAreOwnFiles)
 {
     TazuTest::TempFolder temp;

@@ -2,6 +2,7 @@
 #include "TestHttpsServer.h"
 
 #include <CurlInputStream.h>
+#include <CurlManager.h>
 #include <CurlSetup.h>
 #include <UrlStreams.h>
 
@@ -191,19 +192,39 @@ TEST_F (CurlInputStreamTest, WrongHostNameFails)
     EXPECT_TRUE (Tazu::readEntireTextStream (rawUrl (url ("/bytes/10")), false).isNotEmpty());
 }
 
-TEST_F (CurlInputStreamTest, OnlyHttpAndHttpsAreAllowed)
+TEST_F (CurlInputStreamTest, OnlyHttpsIsAllowed)
 {
     TempFolder folder;
     auto file = folder / "secret.txt";
     file.replaceWithText ("secret");
 
-    for (auto* u : { "file://", "ftp://127.0.0.1/", "gopher://127.0.0.1/" })
+    for (auto* u : { "file://", "ftp://127.0.0.1/", "gopher://127.0.0.1/", "http://127.0.0.1:1/x" })
     {
         const auto text = juce::String (u) + (juce::String (u) == "file://" ? file.getFullPathName() : juce::String());
         Tazu::CurlInputStream stream (rawUrl (text.toStdString()), false);
         EXPECT_FALSE (stream.connect (nullptr)) << u;
         EXPECT_EQ (stream.readEntireStreamAsString(), "") << u;
+        EXPECT_TRUE (stream.getErrorText().startsWith ("Address refused (not https): ")) << u;
     }
+}
+
+TEST (CurlInputStreamShares, AStreamHoldsLibcurlsGlobalStateWhileItLives)
+{
+    // libcurl's global end must never come while a handle lives: on Windows it also ends
+    // Winsock's, and a stream that was the only user could no longer connect.
+    const auto held = []
+    {
+        const std::weak_ptr<Tazu::CurlManager> share = Tazu::CurlManager::getInstance(); // let go at once
+        return ! share.expired();
+    };
+    ASSERT_FALSE (held()) << "another share is held in this process: the case shows nothing";
+    {
+        Tazu::CurlInputStream stream (rawUrl ("https://127.0.0.1:1/"), false);
+        EXPECT_TRUE (held());
+        stream.connect (nullptr);
+        EXPECT_TRUE (held());
+    }
+    EXPECT_FALSE (held());
 }
 
 TEST_F (CurlInputStreamTest, StalledReadIsReleasedFromAnotherThread)

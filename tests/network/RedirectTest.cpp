@@ -5,8 +5,10 @@
 
 #include "NetworkTestSupport.h"
 
+#include <AsyncDownload.h>
 #include <MultiplexedCurl.h>
 #include <ServerLogin.h>
+#include <UrlStreams.h>
 
 #include <testing/TestService.h>
 
@@ -119,8 +121,10 @@ TEST_F (RedirectTest, FileDownloadsFollowRedirectsOnlyToHttps)
         std::string redirectTo;
         bool ok;
     };
+    const auto plainWithUser = "http://dana:secret@" + service->plainBaseUrl().substr (std::string ("http://").size());
     const Case cases[] = {
         { "to plain HTTP with the same path and token", service->plainBaseUrl() + "*", false },
+        { "to plain HTTP with a user and password", plainWithUser + "*", false },
         { "to https on another host name of the same service", service.versionUrl() + "*", true },
     };
     for (const auto& c : cases)
@@ -163,34 +167,120 @@ TEST_F (RedirectTest, FileDownloadsFollowRedirectsOnlyToHttps)
         const auto refused = service->plainBaseUrl() + "/files/" + std::to_string (productWithFiles) + "/";
         EXPECT_EQ (log.countContaining ("Redirect refused (not https): " + juce::String (refused), Tazu::ERR), (int) urls.size()) << log.allText();
         EXPECT_FALSE (log.contains ("?t=")) << "no token in the log";
+        EXPECT_FALSE (log.contains ("secret")) << "no password in the log";
     }
 }
 
-TEST_F (RedirectTest, AFileUrlNamingPlainHttpIsNeverFetched)
+TEST_F (RedirectTest, AnAddressNamingPlainHttpIsRefusedByEveryTransferBeforeAnyRequest)
 {
+    // The same file, and a product list, named by plain-HTTP addresses of the same service:
+    // no transfer of the program asks for them, each fails naming the address without its
+    // query, and a file is neither tried again nor counted against its host.
     ASSERT_TRUE (signIn().has_value());
     const auto urls = fileUrls();
     ASSERT_FALSE (urls.empty());
     const auto https = std::string ("https://");
     ASSERT_EQ (urls.front().rfind (https, 0), 0u) << urls.front();
-    // The same file named by a plain-HTTP address of the same service.
-    const auto path = urls.front().substr (urls.front().find ('/', https.size()));
-    service->clearRequests();
+    const auto filePath = urls.front().substr (urls.front().find ('/', https.size()));
+    ASSERT_NE (filePath.find ("?t="), std::string::npos) << "the file's token";
 
-    Tazu::MultiplexedCurl multi (2);
-    multi.maxAttempts = 3;
-    bool finished = false, ok = true;
-    multi.addTransfer (rawUrl (service->plainBaseUrl() + path), [&] (Tazu::MultiplexedCurl::Transfer& t)
-                       {
-        if (! t.finished)
-            return;
-        finished = true;
-        ok = t.ok; });
-    multi.run();
+    enum class Way
+    {
+        downloads,
+        productList,
+        wholeText,
+        logo
+    };
+    const struct
+    {
+        const char* what;
+        Way way;
+        std::string path;
+    } cases[] = {
+        { "a file of the download transfers", Way::downloads, filePath },
+        { "a product list of the session", Way::productList, "/products/owned/?includeExpired=1" },
+        { "a whole reply read as text", Way::wholeText, "/products/owned/?includeExpired=1" },
+        { "a picture fetched on its own thread", Way::logo, filePath },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto address = service->plainBaseUrl() + c.path;
+        const auto withoutQuery = juce::String (address).upToFirstOccurrenceOf ("?", false, false);
+        const auto query = juce::String (address).fromFirstOccurrenceOf ("?", false, false);
+        service->clearRequests();
+        LogWatch log;
 
-    EXPECT_TRUE (finished);
-    EXPECT_FALSE (ok);
-    EXPECT_TRUE (requestsFor (service, plainHost()).empty()) << "nothing was fetched in clear";
+        bool ok = true;
+        juce::String error;
+        switch (c.way)
+        {
+            case Way::downloads:
+            {
+                Tazu::MultiplexedCurl multi (2);
+                multi.maxAttempts = 3;
+                multi.maxHostConnectFailures = 1;
+                int finished = 0, attempts = -1;
+                bool gaveUp = true;
+                multi.addTransfer (rawUrl (address), [&] (Tazu::MultiplexedCurl::Transfer& t)
+                                   {
+                    if (! t.finished)
+                        return;
+                    ++finished;
+                    ok = t.ok;
+                    attempts = t.attempts;
+                    gaveUp = t.hostGaveUp;
+                    error = t.errorText; });
+                multi.run();
+                EXPECT_EQ (finished, 1);
+                EXPECT_EQ (attempts, 0) << "never tried";
+                EXPECT_FALSE (gaveUp) << "no connection failed";
+                EXPECT_FALSE (log.contains ("gave no reply"));
+                break;
+            }
+            case Way::productList:
+            {
+                const auto r = wait ([&] (auto cb)
+                                     { return login->serverGet (juce::String (address), cb); });
+                ASSERT_TRUE (r.has_value());
+                ok = r->ok;
+                error = login->errorMessage;
+                break;
+            }
+            case Way::wholeText:
+                ok = Tazu::readEntireTextStream (rawUrl (address), false).isNotEmpty();
+                break;
+            case Way::logo:
+            {
+                std::optional<bool> done;
+                Tazu::AsyncDownload download (
+                    rawUrl (address), [&] (Tazu::AsyncDownload*, juce::MemoryBlock, bool success)
+                    { done = success; },
+                    5000);
+                ASSERT_TRUE (pumpUntil ([&]
+                                        { return done.has_value(); },
+                                        20000));
+                ok = *done;
+                break;
+            }
+        }
+
+        EXPECT_FALSE (ok);
+        EXPECT_TRUE (requestsFor (service, plainHost()).empty()) << "nothing was asked in clear";
+        const auto refusal = "Address refused (not https): " + withoutQuery;
+        EXPECT_TRUE (log.contains (refusal, Tazu::ERR)) << log.allText();
+        if (c.way == Way::downloads)
+        {
+            EXPECT_EQ (log.countContaining (refusal, Tazu::ERR), 1) << "one line, not one per attempt\n"
+                                                                    << log.allText();
+        }
+        EXPECT_FALSE (log.contains (query)) << "no query in the log";
+        if (c.way == Way::downloads || c.way == Way::productList)
+        {
+            EXPECT_TRUE (error.contains (withoutQuery)) << error;
+            EXPECT_FALSE (error.contains (query)) << error;
+        }
+    }
 }
 
 TEST_F (RedirectTest, AProductListRedirectedToPlainHttpFailsNamingTheAddress)

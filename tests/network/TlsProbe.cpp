@@ -18,6 +18,8 @@ int main (int argc, char** argv)
         stream.withConnectionTimeout (5000);
         if (stream.connect (nullptr))
             streamStatus = stream.getStatusCode();
+        else
+            std::fprintf (stderr, "failed, the stream: %s\n", stream.getErrorText().toRawUTF8());
     }
 
     int multiStatus = 0;
@@ -27,8 +29,11 @@ int main (int argc, char** argv)
         multi.connectTimeoutMs = 5000;
         multi.addTransfer (url, [&] (Tazu::MultiplexedCurl::Transfer& t)
                            {
-            if (t.finished)
-                multiStatus = t.statusCode; });
+            if (! t.finished)
+                return;
+            multiStatus = t.statusCode;
+            if (! t.ok)
+                std::fprintf (stderr, "failed, the multi transfer: %s\n", t.errorText.toRawUTF8()); });
         multi.run();
     }
 

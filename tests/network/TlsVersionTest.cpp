@@ -22,19 +22,34 @@ bool accepts (int port)
     return socket.connect ("127.0.0.1", port, 1000);
 }
 
-/** OpenSSL's test server on loopback offering one protocol version (with every cipher). */
+/** OpenSSL's test server on loopback offering one protocol version (with every cipher).
+    It ends by itself after the connections of the readiness check and of one probe (one
+    request through each kind of transfer), or after a minute: in the Windows build it is
+    the build machine's program, started under Wine through a launcher, where no handle of
+    this process reaches it. */
 class OldTlsServer
 {
 public:
+    static constexpr int connections = 3;
+
+    /** The program that starts the server, or empty when this system has none. */
+    static juce::String starter()
+    {
+        const juce::String first (juce::String (TAZU_OPENSSL_LAUNCHER).isNotEmpty() ? TAZU_OPENSSL_LAUNCHER : TAZU_OPENSSL_PROGRAM);
+        return juce::File::isAbsolutePath (first) && juce::File (first).existsAsFile() ? first : juce::String();
+    }
+
     explicit OldTlsServer (const char* versionSwitch) : port (freePort())
     {
-        started = port > 0
-                  && process.start (juce::StringArray { TAZU_OPENSSL_PROGRAM, "s_server", versionSwitch, "-cipher", "DEFAULT@SECLEVEL=0", "-cert", TAZU_TEST_SERVER_CERT, "-key", TAZU_TEST_SERVER_KEY, "-accept", "127.0.0.1:" + juce::String (port), "-www", "-quiet" },
-                                    0)
+        juce::StringArray command;
+        if (juce::String (TAZU_OPENSSL_LAUNCHER).isNotEmpty())
+            command.addArray ({ TAZU_OPENSSL_LAUNCHER, "60" });
+        command.addArray ({ TAZU_OPENSSL_PROGRAM, "s_server", versionSwitch, "-cipher", "DEFAULT@SECLEVEL=0", "-cert", TAZU_TEST_SERVER_CERT, "-key", TAZU_TEST_SERVER_KEY, "-accept", "127.0.0.1:" + juce::String (port), "-naccept", juce::String (connections), "-www", "-quiet" });
+        // The wait ends at the first connection the server takes, its first of `connections`.
+        started = port > 0 && process.start (command, 0)
                   && pumpUntil ([this]
-                                { return accepts (port) || ! process.isRunning(); },
-                                10000)
-                  && process.isRunning();
+                                { return accepts (port); },
+                                10000);
     }
 
     ~OldTlsServer() { process.kill(); }
@@ -72,9 +87,9 @@ juce::String probe (const juce::String& url)
 
 TEST (TlsVersion, TheProgramRefusesTls11EvenWhenTheSystemAllowsIt)
 {
-    if (juce::String (TAZU_OPENSSL_PROGRAM).isEmpty())
-        GTEST_SKIP() << "no OpenSSL server program here: the Windows build has none, and under Wine a Windows "
-                        "process cannot start the Linux one";
+    if (OldTlsServer::starter().isEmpty())
+        GTEST_SKIP() << "no OpenSSL server program here (" << TAZU_OPENSSL_LAUNCHER << " " << TAZU_OPENSSL_PROGRAM
+                     << "): the Windows build reaches the build machine's only under Wine";
     TempFolder folder;
     ScopedEnv config ("OPENSSL_CONF", writePermissiveConfig (folder.get()).getFullPathName());
 

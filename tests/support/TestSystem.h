@@ -157,8 +157,9 @@ private:
     void (*savedHandler) (int) = nullptr;
 };
 
-/** What happened to names in one folder since the object was made (inotify on Linux;
-    `available()` is false where there is no such record). */
+/** What happened to names in one folder since the object was made (inotify on Linux, the
+    folder's change notifications on Windows; `available()` is false where there is no such
+    record). */
 class FolderNameEvents
 {
 public:
@@ -175,5 +176,6 @@ public:
 
 private:
     int fd = -1;
+    void* watch = nullptr; // Windows: the folder's handle and its read in flight
 };
 } // namespace TazuTest

@@ -1,10 +1,28 @@
 #include "PrivateFiles.h"
 
+#include "KnownFolders.h"
+#include <OwnFiles.h>
+
 namespace Tazu
 {
 
-juce::File PrivateFiles::prepareFolderAndLog (const juce::File& folder)
+juce::File PrivateFiles::prepareApplicationDataFolder()
 {
+    const auto folder = KnownFolders::applicationDataFolder();
+    const auto older = OwnFiles::olderDataFolder();
+
+    // The maker's shared folder takes files named by the service: only an older version's
+    // folder is adopted, and only once.
+    if (older != juce::File() && ! folder.exists() && ! folder.isAChildOf (older) && isOwnFolder (older)
+        && OwnFiles::mayAdoptOlderDataFolder (older))
+    {
+        folder.getParentDirectory().createDirectory();
+        if (! renameFolder (older, folder) && older.copyDirectoryTo (folder))
+            older.deleteRecursively();
+        if (folder.isDirectory())
+            OwnFiles::noteOlderDataFolderAdopted(); // a folder there later stays there
+    }
+
     createFolder (folder);
     const auto log = folder.getChildFile ("log");
     if (log.isDirectory())

@@ -22,14 +22,17 @@ struct PrivateFiles
     static bool createFile (const juce::File& file);
 
     /** The application data folder, ready for use: moved once from its older place inside
-        the maker's shared folder when only that one exists, created 0700 or tightened, and
-        the log files in its "log" folder tightened. */
+        the maker's shared folder when only that one exists and an older version wrote it
+        (OwnFiles::mayAdoptOlderDataFolder; never again after that), created private or
+        tightened, and the log files in its "log" folder tightened. */
     static juce::File prepareApplicationDataFolder();
 
 private:
-    /** The end of prepareApplicationDataFolder on every platform: the folder created or
-        tightened, and the files of its "log" folder tightened. */
-    static juce::File prepareFolderAndLog (const juce::File& folder);
+    /** A folder (not a link to one) owned by this user. */
+    static bool isOwnFolder (const juce::File& folder);
+
+    /** Renames a folder to a name where nothing is; false when it cannot be renamed. */
+    static bool renameFolder (const juce::File& folder, const juce::File& target);
 };
 
 } // namespace Tazu

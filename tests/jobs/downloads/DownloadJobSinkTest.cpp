@@ -103,7 +103,7 @@ TEST (DownloadJobSink, NothingIsEverWrittenUnderTheTargetsName)
         { "large, new", DownloadJobSink::inMemoryBytes + 300001, false, "moved in" },
     };
     if (! TazuTest::FolderNameEvents::available())
-        GTEST_SKIP() << "no record of a folder's name events on this system here (inotify is Linux's)";
+        GTEST_SKIP() << "no record of a folder's name events on this system";
     for (const auto& c : cases)
     {
         TazuTest::TempFolder temp;

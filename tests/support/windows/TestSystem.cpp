@@ -5,6 +5,8 @@
 // After windows.h, which it needs.
 #include <psapi.h>
 
+#include <memory>
+
 namespace TazuTest
 {
 
@@ -140,12 +142,117 @@ ScopedFileSizeLimit::~ScopedFileSizeLimit() = default;
 
 bool ScopedFileSizeLimit::available() { return false; }
 
-FolderNameEvents::FolderNameEvents (const juce::File&) {}
+namespace
+{
+    /** The folder opened for change notifications, one read always in flight (the system
+        keeps what happens between two reads). */
+    struct FolderWatch
+    {
+        HANDLE folder = INVALID_HANDLE_VALUE;
+        OVERLAPPED overlapped {};
+        alignas (DWORD) char buffer[64 * 1024];
+        juce::File path;
+        std::vector<std::pair<juce::String, DWORD>> seen; // name, FILE_ACTION_*
+        bool overflowed = false;
 
-FolderNameEvents::~FolderNameEvents() = default;
+        bool read()
+        {
+            ResetEvent (overlapped.hEvent);
+            return ReadDirectoryChangesW (folder, buffer, sizeof (buffer), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE, nullptr, &overlapped, nullptr);
+        }
 
-bool FolderNameEvents::available() { return false; }
+        /** Collects notifications until the marker's arrives (every earlier one has then
+            arrived too); false when it did not come within the time-out. */
+        bool collectUntil (const juce::String& marker)
+        {
+            for (;;)
+            {
+                if (WaitForSingleObject (overlapped.hEvent, 20000) != WAIT_OBJECT_0)
+                    return false;
+                DWORD bytes = 0;
+                if (! GetOverlappedResult (folder, &overlapped, &bytes, FALSE))
+                    return false;
+                overflowed = overflowed || bytes == 0;
+                bool found = false;
+                for (DWORD at = 0; bytes > 0;)
+                {
+                    const auto* record = reinterpret_cast<const FILE_NOTIFY_INFORMATION*> (buffer + at);
+                    const juce::String name (record->FileName, (size_t) (record->FileNameLength / sizeof (WCHAR)));
+                    seen.emplace_back (name, record->Action);
+                    found = found || (name == marker && record->Action == FILE_ACTION_ADDED);
+                    if (record->NextEntryOffset == 0)
+                        break;
+                    at += record->NextEntryOffset;
+                }
+                if (! read())
+                    return false;
+                if (found)
+                    return true;
+            }
+        }
 
-std::vector<std::string> FolderNameEvents::take (const juce::String&) { return {}; }
+        ~FolderWatch()
+        {
+            if (folder != INVALID_HANDLE_VALUE)
+            {
+                CancelIoEx (folder, &overlapped);
+                DWORD bytes = 0;
+                GetOverlappedResult (folder, &overlapped, &bytes, TRUE);
+                CloseHandle (folder);
+            }
+            if (overlapped.hEvent != nullptr)
+                CloseHandle (overlapped.hEvent);
+        }
+    };
+} // namespace
+
+FolderNameEvents::FolderNameEvents (const juce::File& folder)
+{
+    auto w = std::make_unique<FolderWatch>();
+    w->path = folder;
+    w->overlapped.hEvent = CreateEventW (nullptr, TRUE, FALSE, nullptr);
+    w->folder = CreateFileW (folder.getFullPathName().toWideCharPointer(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
+    if (w->overlapped.hEvent != nullptr && w->folder != INVALID_HANDLE_VALUE && w->read())
+    {
+        fd = 0;
+        watch = w.release();
+    }
+}
+
+FolderNameEvents::~FolderNameEvents() { delete static_cast<FolderWatch*> (watch); }
+
+bool FolderNameEvents::available() { return true; }
+
+std::vector<std::string> FolderNameEvents::take (const juce::String& name)
+{
+    std::vector<std::string> events;
+    auto* w = static_cast<FolderWatch*> (watch);
+    if (w == nullptr)
+        return { "no record of the folder" };
+
+    // Notifications come after the change: a marker made now is seen once every earlier one was.
+    static int markers = 0;
+    const auto marker = w->path.getChildFile ("~name-events-end-" + juce::String (++markers));
+    const bool complete = marker.create() && w->collectUntil (marker.getFileName());
+    marker.deleteFile();
+
+    for (const auto& [seenName, action] : w->seen)
+    {
+        if (seenName != name)
+            continue;
+        if (action == FILE_ACTION_ADDED)
+            events.push_back ("create");
+        else if (action == FILE_ACTION_MODIFIED)
+            events.push_back ("modify");
+        else if (action == FILE_ACTION_RENAMED_NEW_NAME)
+            events.push_back ("moved in");
+    }
+    w->seen.clear();
+    if (! complete)
+        events.push_back ("(the record ended before the end marker)");
+    if (w->overflowed)
+        events.push_back ("(the record overflowed)");
+    return events;
+}
 
 } // namespace TazuTest

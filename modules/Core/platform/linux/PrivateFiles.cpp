@@ -1,8 +1,5 @@
 #include "PrivateFiles.h"
 
-#include "KnownFolders.h"
-#include <OwnFiles.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -12,17 +9,19 @@
 namespace Tazu
 {
 
-namespace
+bool PrivateFiles::isOwnFolder (const juce::File& folder)
 {
-    bool isOwnFolder (const juce::File& folder)
+    struct stat st
     {
-        struct stat st
-        {
-        };
-        return ::lstat (folder.getFullPathName().toRawUTF8(), &st) == 0 && S_ISDIR (st.st_mode)
-               && st.st_uid == ::geteuid();
-    }
-} // namespace
+    };
+    return ::lstat (folder.getFullPathName().toRawUTF8(), &st) == 0 && S_ISDIR (st.st_mode)
+           && st.st_uid == ::geteuid();
+}
+
+bool PrivateFiles::renameFolder (const juce::File& folder, const juce::File& target)
+{
+    return std::rename (folder.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+}
 
 bool PrivateFiles::createFolder (const juce::File& folder)
 {
@@ -57,29 +56,6 @@ bool PrivateFiles::createFile (const juce::File& file)
     if (fd >= 0)
         ::close (fd);
     return tighten (file);
-}
-
-juce::File PrivateFiles::prepareApplicationDataFolder()
-{
-    const auto folder = KnownFolders::applicationDataFolder();
-    const auto legacy = KnownFolders::legacyApplicationDataFolder();
-
-    struct stat st
-    {
-    };
-    const bool legacyIsFolder = legacy != folder && ::lstat (legacy.getFullPathName().toRawUTF8(), &st) == 0
-                                && S_ISDIR (st.st_mode) && st.st_uid == ::geteuid();
-    if (legacyIsFolder && ! folder.exists() && ! folder.isAChildOf (legacy) && OwnFiles::mayAdoptOlderDataFolder (legacy))
-    {
-        folder.getParentDirectory().createDirectory();
-        if (std::rename (legacy.getFullPathName().toRawUTF8(), folder.getFullPathName().toRawUTF8()) != 0
-            && legacy.copyDirectoryTo (folder))
-            legacy.deleteRecursively();
-        if (folder.isDirectory())
-            OwnFiles::noteOlderDataFolderAdopted(); // at most once: a folder there later stays there
-    }
-
-    return prepareFolderAndLog (folder);
 }
 
 } // namespace Tazu

@@ -1,6 +1,5 @@
 #include "PrivateFiles.h"
 
-#include "KnownFolders.h"
 #include "WindowsText.h"
 
 #include <aclapi.h>
@@ -97,13 +96,19 @@ namespace
         return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     }
 
-    bool isOwnFolder (const juce::File& folder)
-    {
-        const auto attributes = attributesOf (folder);
-        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && ! isLink (attributes)
-               && isOwnedByUs (folder);
-    }
 } // namespace
+
+bool PrivateFiles::isOwnFolder (const juce::File& folder)
+{
+    const auto attributes = attributesOf (folder);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && ! isLink (attributes)
+           && isOwnedByUs (folder);
+}
+
+bool PrivateFiles::renameFolder (const juce::File& folder, const juce::File& target)
+{
+    return MoveFileExW (windows::wide (folder.getFullPathName()).c_str(), windows::wide (target.getFullPathName()).c_str(), 0);
+}
 
 bool PrivateFiles::createFolder (const juce::File& folder)
 {
@@ -133,22 +138,6 @@ bool PrivateFiles::createFile (const juce::File& file)
     windows::OwnedHandle handle (CreateFileW (windows::wide (file.getFullPathName()).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     handle.reset();
     return tighten (file);
-}
-
-juce::File PrivateFiles::prepareApplicationDataFolder()
-{
-    const auto folder = KnownFolders::applicationDataFolder();
-    const auto legacy = KnownFolders::legacyApplicationDataFolder();
-
-    if (legacy != folder && isOwnFolder (legacy) && ! folder.exists() && ! folder.isAChildOf (legacy))
-    {
-        folder.getParentDirectory().createDirectory();
-        if (! MoveFileExW (windows::wide (legacy.getFullPathName()).c_str(), windows::wide (folder.getFullPathName()).c_str(), 0)
-            && legacy.copyDirectoryTo (folder))
-            legacy.deleteRecursively();
-    }
-
-    return prepareFolderAndLog (folder);
 }
 
 } // namespace Tazu
