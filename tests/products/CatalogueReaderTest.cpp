@@ -93,6 +93,16 @@ TEST (ProductRecords, FieldsFollowTheCatalogueRules)
               EXPECT_FALSE (i.isFree);
               EXPECT_FALSE (i.hasContent);
           } },
+        // Flags in text read as juce::var reads them, but a number beyond int is no flag:
+        // "4294967296" read as 0, and "-2147483648" was negated (undefined).
+        { R"({"HAS_VST2":"1","HAS_VST3":" yes ","HAS_AAX":"4294967296","HAS_CONTENT":"4294967296","FREE":"-2147483648"})", [] (auto& i)
+          {
+              EXPECT_TRUE (i.hasVst2);
+              EXPECT_TRUE (i.hasVst3);
+              EXPECT_FALSE (i.hasAax);
+              EXPECT_TRUE (i.hasContent);
+              EXPECT_TRUE (i.isFree);
+          } },
         { R"({"VERSION":4.5,"LAST_MODIFICATION":12345})", [] (auto& i)
           {
               EXPECT_EQ (i.version, "4.5");
