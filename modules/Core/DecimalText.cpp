@@ -32,7 +32,7 @@ namespace
             return magnitude < limit ? std::optional<Int> ((Int) magnitude) : std::nullopt;
         if (magnitude == limit)
             return std::numeric_limits<Int>::min();
-        return (Int) -(Int) magnitude;
+        return (Int) - (Int) magnitude;
     }
 } // namespace
 
