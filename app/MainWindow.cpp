@@ -103,9 +103,9 @@ juce::Rectangle<int> boundsOfWindowState (const juce::String& state)
     if (tokens.size() < first + 4)
         return {};
 
-    // The framework reads every number of the state with getIntValue, which wraps round
-    // and negates INT_MIN: a number beyond int, a frame beyond any window's, or edges
-    // that int cannot hold make no placement.
+    // The framework reads every number of the state with getIntValue (atoi, undefined
+    // beyond int): a number beyond int, a frame beyond any window's, or edges that int
+    // cannot hold make no placement.
     std::vector<juce::int64> numbers;
     for (int i = first; i < tokens.size(); ++i)
     {

@@ -16,7 +16,7 @@ namespace
 
         auto p = text.getCharPointer().findEndOfWhitespace();
         const bool negative = *p == '-';
-        if (negative)
+        if (negative || *p == '+')
             ++p;
 
         Unsigned magnitude = 0;

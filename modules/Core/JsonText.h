@@ -24,8 +24,8 @@ juce::var parseJson (const juce::String& text);
     that a number that lies outside the target's range gives the fallback: a double that
     is not finite or too large (a settings or state file holding 1e300; its conversion
     would be undefined), an int64 beyond int, and a text whose leading integer the type
-    cannot hold (juce::var reads a text as an int with getIntValue, which wraps round and
-    negates INT_MIN, and as an int64 with atoll, which saturates). */
+    cannot hold (juce::var reads a text with atoi and atoll, which need not handle it:
+    glibc cuts "4294967297" to 1). */
 int toIntOr (const juce::var& value, int fallback);
 juce::int64 toInt64Or (const juce::var& value, juce::int64 fallback);
 bool toBoolOr (const juce::var& value, bool fallback);

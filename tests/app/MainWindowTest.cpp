@@ -108,7 +108,7 @@ TEST_F (MainWindowTest, APlacementOffEveryDisplayIsCentredAtTheDefaultSize)
                          juce::String (area.getRight() - 100) + " 100 1300 800",
                          juce::String ("-3000 -3000 1200 700"),
                          juce::String ("not a placement"),
-                         // Numbers beyond int (the first wrapped round to 200) or edges
+                         // Numbers beyond int (atoi cut the first to 200) or edges
                          // beyond it, and a frame no window has.
                          juce::String ("4294967496 150 1300 800"),
                          juce::String ("-2147483648 150 1300 800"),

@@ -25,11 +25,12 @@ TEST (DecimalText, ReadsAsGetIntValueDoesButRefusesWhatTheTypeCannotHold)
         { "", 0, 0 },
         { "-", 0, 0 },
         { "abc", 0, 0 },
-        { "+5", 0, 0 },
+        { "+5", 5, 5 },
+        { "+-5", 0, 0 },
         { "007", 7, 7 },
         { "2147483647", 2147483647, 2147483647LL },
         { "-2147483648", intMin, -2147483648LL },
-        // getIntValue wrapped these round (the first to 1) and negated INT_MIN.
+        // getIntValue (atoi) cut these to int: the first read as 1.
         { "4294967297", std::nullopt, 4294967297LL },
         { "2147483648", std::nullopt, 2147483648LL },
         { "-2147483649", std::nullopt, -2147483649LL },

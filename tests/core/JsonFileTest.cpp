@@ -112,9 +112,8 @@ TEST (JsonFile, NumbersBeyondTheTypeGiveTheDefault)
 
 TEST (JsonFile, NumbersInTextReadAsTheirLeadingIntegerWithinTheType)
 {
-    // juce::var reads a text as an int with getIntValue, which wrapped "4294967297" round
-    // to 1 and negated INT_MIN (undefined) for "-2147483648", and as an int64 with atoll,
-    // which read "18446744073709551617" as the largest int64.
+    // juce::var reads a text as an int with getIntValue (atoi), which cut "4294967297" to
+    // 1, and as an int64 with atoll, which read "18446744073709551617" as the largest int64.
     TazuTest::TempFolder temp;
     const auto f = temp / "settings.json";
     ASSERT_TRUE (f.replaceWithText (R"({"n": " 12 px", "min": "-2147483648", "wraps": "4294967297",)"

@@ -66,8 +66,7 @@ TEST (LoggingWindowBounds, FromStoredState)
         { "3000 20 300 400", 1.0f, { 100, 100, 600, 800 } },
         { "1000 500 900 500", 2.0f, { 100, 100, 600, 800 } },
         { "100 100 400 300", 2.0f, { 100, 100, 400, 300 } },
-        // Numbers beyond int are no placement (they wrapped round to 10 and 300, and
-        // "-2147483648" was negated).
+        // Numbers beyond int are no placement (they were cut to 10 and 300).
         { "4294967306 20 300 400", 1.0f, { 100, 100, 600, 800 } },
         { "10 20 4294967596 400", 1.0f, { 100, 100, 600, 800 } },
         { "-2147483648 -2147483648 300 400", 1.0f, { 100, 100, 600, 800 } },
