@@ -3,10 +3,15 @@
 #include "AppInfo.h"
 #include "MainComponent.h"
 #include "UserContentMove.h"
+#include <DecimalText.h>
 #include <SettingsKeys.h>
 
 #include <platform/PrivateFiles.h>
 #include <platform/WindowCorners.h>
+
+#include <cstdlib>
+#include <limits>
+#include <vector>
 
 namespace
 {
@@ -97,7 +102,24 @@ juce::Rectangle<int> boundsOfWindowState (const juce::String& state)
     const int first = tokens[0].startsWithIgnoreCase ("fs") ? 1 : 0;
     if (tokens.size() < first + 4)
         return {};
-    return { tokens[first].getIntValue(), tokens[first + 1].getIntValue(), tokens[first + 2].getIntValue(), tokens[first + 3].getIntValue() };
+
+    // The framework reads every number of the state with getIntValue (atoi, undefined
+    // beyond int): a number beyond int, a frame beyond any window's, or edges that int
+    // cannot hold make no placement.
+    std::vector<juce::int64> numbers;
+    for (int i = first; i < tokens.size(); ++i)
+    {
+        if (i == first + 4 && tokens[i] == "frame")
+            continue;
+        const auto number = Tazu::leadingInt (tokens[i]);
+        if (! number.has_value() || (i > first + 4 && std::abs ((juce::int64) *number) > 0xffff))
+            return {};
+        numbers.push_back (*number);
+    }
+    const auto int64Max = (juce::int64) std::numeric_limits<int>::max();
+    if (numbers[0] + numbers[2] > int64Max || numbers[1] + numbers[3] > int64Max)
+        return {};
+    return { (int) numbers[0], (int) numbers[1], (int) numbers[2], (int) numbers[3] };
 }
 
 bool isWhollyOnADisplay (juce::Rectangle<int> bounds)

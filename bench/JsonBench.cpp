@@ -1,10 +1,12 @@
-// Reading and writing settings-sized and catalogue-sized JSON, and logging lines to a file.
+// Reading and writing settings-sized and catalogue-sized JSON (ours beside nlohmann-json),
+// and logging lines to a file.
 
 #include <JsonFile.h>
 #include <Logging.h>
 #include <Utf8Text.h>
 
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 
 namespace
 {
@@ -35,6 +37,62 @@ void parse (benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize (Tazu::parseJson (text));
     state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) text.getNumBytesAsUTF8());
+}
+
+/** The same text read by nlohmann-json (Debian's nlohmann-json3-dev, strict on UTF-8 and
+    numbers): its own tree only, and in member order (ordered_json, as the files are read
+    and written) copied into the juce::var tree the program works on. */
+juce::var toVar (const nlohmann::ordered_json& j)
+{
+    switch (j.type())
+    {
+        case nlohmann::ordered_json::value_t::object:
+        {
+            juce::var object (new juce::DynamicObject());
+            for (const auto& [name, value] : j.items())
+                object.getDynamicObject()->setProperty (juce::Identifier (juce::String::fromUTF8 (name.data(), (int) name.size())), toVar (value));
+            return object;
+        }
+        case nlohmann::ordered_json::value_t::array:
+        {
+            juce::Array<juce::var> elements;
+            elements.ensureStorageAllocated ((int) j.size());
+            for (const auto& value : j)
+                elements.add (toVar (value));
+            return elements;
+        }
+        case nlohmann::ordered_json::value_t::string:
+        {
+            const auto& s = j.get_ref<const std::string&>();
+            return juce::String::fromUTF8 (s.data(), (int) s.size());
+        }
+        case nlohmann::ordered_json::value_t::boolean:
+            return j.get<bool>();
+        case nlohmann::ordered_json::value_t::number_integer:
+        case nlohmann::ordered_json::value_t::number_unsigned:
+            return (juce::int64) j.get<juce::int64>();
+        case nlohmann::ordered_json::value_t::number_float:
+            return j.get<double>();
+        case nlohmann::ordered_json::value_t::null:
+        case nlohmann::ordered_json::value_t::binary:
+        case nlohmann::ordered_json::value_t::discarded:
+            break;
+    }
+    return {};
+}
+
+void parseWithLibrary (benchmark::State& state)
+{
+    const auto text = Tazu::toJsonText (catalogue ((int) state.range (0)));
+    const std::string_view bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    for (auto _ : state)
+    {
+        if (state.range (1) != 0)
+            benchmark::DoNotOptimize (toVar (nlohmann::ordered_json::parse (bytes)));
+        else
+            benchmark::DoNotOptimize (nlohmann::json::parse (bytes));
+    }
+    state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) bytes.size());
 }
 
 /** Reply bytes to text, as every reply and file is read: checked, against JUCE's unchecked copy. */
@@ -90,6 +148,7 @@ void logLine (benchmark::State& state)
 } // namespace
 
 BENCHMARK (parse)->Arg (100)->Arg (5000);
+BENCHMARK (parseWithLibrary)->Args ({ 5000, 0 })->Args ({ 5000, 1 });
 BENCHMARK (replyText)->Args ({ 5000, 0 })->Args ({ 5000, 1 });
 BENCHMARK (format)->Arg (100)->Arg (5000);
 BENCHMARK (readPath);

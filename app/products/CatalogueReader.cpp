@@ -3,7 +3,8 @@
 #include "Placeholders.h"
 #include "ProductLog.h"
 
-#include <limits>
+#include <DecimalText.h>
+#include <JsonText.h>
 
 namespace product
 {
@@ -63,29 +64,13 @@ namespace
     bool flag (const juce::var& object, const juce::Identifier& key, bool fallback)
     {
         if (auto* value = find (object, key))
-            return static_cast<bool> (*value);
+            return Tazu::toBoolOr (*value, fallback);
         return fallback;
     }
 
-    /** The leading decimal integer of the text, as getIntValue reads it (white space
-        skipped, an optional minus), but 0 when it lies outside int: getIntValue wraps
-        round and negates INT_MIN. */
-    int decimalInt (const juce::String& text)
-    {
-        auto p = text.getCharPointer().findEndOfWhitespace();
-        const bool negative = *p == '-';
-        if (negative)
-            ++p;
-        juce::int64 magnitude = 0;
-        for (; juce::CharacterFunctions::isDigit (*p); ++p)
-        {
-            magnitude = magnitude * 10 + (*p - '0');
-            if (magnitude > (juce::int64) std::numeric_limits<int>::max() + 1)
-                return 0;
-        }
-        const auto value = negative ? -magnitude : magnitude;
-        return value > std::numeric_limits<int>::max() ? 0 : (int) value;
-    }
+    /** The leading decimal integer of the text, 0 when there is none or it lies outside
+        int. */
+    int decimalInt (const juce::String& text) { return Tazu::leadingInt (text).value_or (0); }
 
     std::vector<int> idList (const juce::var& value)
     {

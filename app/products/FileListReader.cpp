@@ -3,6 +3,8 @@
 #include "Placeholders.h"
 #include "ProductLog.h"
 
+#include <DecimalText.h>
+
 #include <cmath>
 
 namespace product
@@ -49,6 +51,15 @@ std::optional<juce::uint32> listedCrc (const juce::var& value)
         if (! std::isfinite (d) || std::floor (d) != d || d < -9223372036854775808.0 || d >= 9223372036854775808.0)
             return std::nullopt;
         return (juce::uint32) ((juce::uint64) (juce::int64) d & 0xffffffffu);
+    }
+    if (value.isString())
+    {
+        // juce::var reads a text with atoll, which gives the largest value for one
+        // beyond int64.
+        const auto number = Tazu::leadingInt64 (value.toString());
+        if (! number.has_value())
+            return std::nullopt;
+        return (juce::uint32) ((juce::uint64) *number & 0xffffffffu);
     }
     return (juce::uint32) ((juce::uint64) (juce::int64) value & 0xffffffffu);
 }

@@ -164,7 +164,10 @@ void ProductManager::readStateFile()
     {
         LastKnownState state;
         state.status = Tazu::toIntOr (entry.getProperty ("status", 0), 0);
-        state.completion = (double) entry.getProperty ("completion", 0.0);
+        // The program writes a number; a text would be read by JUCE's number reading,
+        // which gathers an exponent in an int (undefined beyond nine digits).
+        const auto completion = entry.getProperty ("completion", 0.0);
+        state.completion = completion.isDouble() || completion.isInt() || completion.isInt64() ? (double) completion : 0.0;
         state.presetFolder = entry.getProperty ("presetFolder", {}).toString();
         state.sampleFolder = entry.getProperty ("sampleFolder", {}).toString();
         state.verifiedAgainst = entry.getProperty ("verifiedAgainst", {}).toString().toStdString();

@@ -57,7 +57,7 @@ void JsonFile::clear()
 
 bool JsonFile::getBool (const char* path, const bool& defaultValue) const
 {
-    return (bool) getValueAtPath (data, path, juce::var (defaultValue));
+    return toBoolOr (getValueAtPath (data, path, juce::var (defaultValue)), defaultValue);
 }
 
 int JsonFile::getInt (const char* path, const int& defaultValue) const

@@ -1,5 +1,6 @@
 #include "JsonText.h"
 
+#include "DecimalText.h"
 #include "Utf8Text.h"
 
 #include <charconv>
@@ -609,6 +610,14 @@ int toIntOr (const juce::var& value, int fallback)
         if (! (d > -2147483649.0 && d < 2147483648.0)) // NaN fails both
             return fallback;
     }
+    else if (value.isInt64())
+    {
+        const auto i = (juce::int64) value;
+        if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max())
+            return fallback;
+    }
+    else if (value.isString())
+        return leadingInt (value.toString()).value_or (fallback);
     return (int) value;
 }
 
@@ -620,7 +629,22 @@ juce::int64 toInt64Or (const juce::var& value, juce::int64 fallback)
         if (! (d >= -9223372036854775808.0 && d < 9223372036854775808.0))
             return fallback;
     }
+    else if (value.isString())
+        return leadingInt64 (value.toString()).value_or (fallback);
     return (juce::int64) value;
+}
+
+bool toBoolOr (const juce::var& value, bool fallback)
+{
+    if (! value.isString())
+        return (bool) value;
+    // As juce::var reads a text: a leading integer other than 0, "true" or "yes".
+    const auto text = value.toString();
+    const auto number = leadingInt (text);
+    if (! number.has_value())
+        return fallback;
+    const auto word = text.trim();
+    return *number != 0 || word.equalsIgnoreCase ("true") || word.equalsIgnoreCase ("yes");
 }
 
 juce::String toJsonText (const juce::var& value, bool allOnOneLine)

@@ -20,11 +20,15 @@ bool parseJson (const juce::String& text, juce::var& result, juce::String* error
 /** The same, returning void for text that does not parse. */
 juce::var parseJson (const juce::String& text);
 
-/** A parsed value as an int or int64, converted as juce::var converts it, except that a
-    double that is not finite or lies outside the target's range gives the fallback: its
-    conversion would be undefined (a settings or state file holding 1e300). */
+/** A parsed value as an int, int64 or bool, converted as juce::var converts it, except
+    that a number that lies outside the target's range gives the fallback: a double that
+    is not finite or too large (a settings or state file holding 1e300; its conversion
+    would be undefined), an int64 beyond int, and a text whose leading integer the type
+    cannot hold (juce::var reads a text with atoi and atoll, which need not handle it:
+    glibc cuts "4294967297" to 1). */
 int toIntOr (const juce::var& value, int fallback);
 juce::int64 toInt64Or (const juce::var& value, juce::int64 fallback);
+bool toBoolOr (const juce::var& value, bool fallback);
 
 /** Writes a var as JSON. Multi-line: every member and element on its own line, two
     spaces of indent per level, "name": value, lines ended by CR LF. Strings are

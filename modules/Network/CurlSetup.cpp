@@ -1,6 +1,7 @@
 #include "CurlSetup.h"
 
 #include <BuildSettings.h>
+#include <Utf8Text.h>
 
 #include <curl/curl.h>
 
@@ -48,7 +49,8 @@ juce::String CurlSetup::refusedRedirect (CURL* handle, int result)
     if (curl_easy_getinfo (handle, CURLINFO_REDIRECT_COUNT, &redirects) != CURLE_OK || redirects <= 0
         || curl_easy_getinfo (handle, CURLINFO_EFFECTIVE_URL, &effective) != CURLE_OK || effective == nullptr)
         return {};
-    const auto url = juce::String::fromUTF8 (effective);
+    // libcurl keeps a Location's host bytes as they came.
+    const auto url = Utf8Text::fromCString (effective);
     juce::String address; // without query, user and password
     if (originOf (url, {}, &address).isEmpty() || address.isEmpty())
         address = url.upToFirstOccurrenceOf ("?", false, false).upToFirstOccurrenceOf ("#", false, false).fromLastOccurrenceOf ("@", false, false);
@@ -81,15 +83,15 @@ juce::String CurlSetup::originOf (const juce::String& url, const juce::String& r
     {
         if (curl_url_get (u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) != CURLUE_OK)
             port = nullptr;
-        origin = juce::String::fromUTF8 (scheme).toLowerCase() + "://" + juce::String::fromUTF8 (host).toLowerCase()
-                 + ":" + (port != nullptr ? juce::String::fromUTF8 (port) : juce::String ("?"));
+        origin = Utf8Text::fromCString (scheme).toLowerCase() + "://" + Utf8Text::fromCString (host).toLowerCase()
+                 + ":" + (port != nullptr ? Utf8Text::fromCString (port) : juce::String ("?"));
         if (addressForLog != nullptr)
         {
             for (auto part : { CURLUPART_QUERY, CURLUPART_FRAGMENT, CURLUPART_USER, CURLUPART_PASSWORD })
                 curl_url_set (u, part, nullptr, 0);
             char* whole = nullptr;
             if (curl_url_get (u, CURLUPART_URL, &whole, 0) == CURLUE_OK)
-                *addressForLog = juce::String::fromUTF8 (whole);
+                *addressForLog = Utf8Text::fromCString (whole);
             curl_free (whole);
         }
     }

@@ -1,5 +1,6 @@
 #include "LoggingWindow.h"
 
+#include "DecimalText.h"
 #include "FileWrites.h"
 #include "JsonText.h"
 #include "LookAndFeel.h"
@@ -92,9 +93,12 @@ juce::Rectangle<int> LoggingWindow::boundsFromState (const juce::String& windowP
     if (! pieces.isEmpty() && pieces[0] == "fs")
         pieces.remove (0);
 
-    juce::Rectangle<int> bounds (pieces[0].getIntValue(), pieces[1].getIntValue(), pieces[2].getIntValue(), pieces[3].getIntValue());
+    // A number beyond int is no placement.
+    const auto x = Tazu::leadingInt (pieces[0]), y = Tazu::leadingInt (pieces[1]);
+    const auto w = Tazu::leadingInt (pieces[2]), h = Tazu::leadingInt (pieces[3]);
+    juce::Rectangle<int> bounds (x.value_or (0), y.value_or (0), w.value_or (0), h.value_or (0));
 
-    if (bounds.getWidth() < 200 || bounds.getHeight() < 200)
+    if (! (x && y && w && h) || bounds.getWidth() < 200 || bounds.getHeight() < 200)
         bounds = { 100, 100, 600, 800 };
 
     if (scale <= 0.0f)

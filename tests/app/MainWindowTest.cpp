@@ -107,7 +107,13 @@ TEST_F (MainWindowTest, APlacementOffEveryDisplayIsCentredAtTheDefaultSize)
     for (auto stored : { juce::String ("5000 4000 1300 800"),
                          juce::String (area.getRight() - 100) + " 100 1300 800",
                          juce::String ("-3000 -3000 1200 700"),
-                         juce::String ("not a placement") })
+                         juce::String ("not a placement"),
+                         // Numbers beyond int (atoi cut the first to 200) or edges
+                         // beyond it, and a frame no window has.
+                         juce::String ("4294967496 150 1300 800"),
+                         juce::String ("-2147483648 150 1300 800"),
+                         juce::String ("2147483000 150 1300 800"),
+                         juce::String ("200 150 1300 800 frame 0 -2147483648 0 0") })
     {
         storeSettings ("{\"windowPos\": \"" + stored + "\", \"movedUserContent\": true}");
         auto window = open();

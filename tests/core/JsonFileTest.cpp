@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace Tazu;
 
 using JsonFileTestData::bigDocument;
@@ -105,6 +107,58 @@ TEST (JsonFile, NumbersBeyondTheTypeGiveTheDefault)
     EXPECT_EQ (json.getInt64 ("/big", 9), 1000000000000000000LL);
     EXPECT_EQ (json.getInt ("/half", 7), 2);
     EXPECT_EQ (json.getInt64 ("/int64", 9), 5000000000LL);
+    EXPECT_EQ (json.getInt ("/int64", 7), 7); // truncated to 705032704 before
+}
+
+TEST (JsonFile, NumbersInTextReadAsTheirLeadingIntegerWithinTheType)
+{
+    // juce::var reads a text as an int with getIntValue (atoi), which cut "4294967297" to
+    // 1, and as an int64 with atoll, which read "18446744073709551617" as the largest int64.
+    TazuTest::TempFolder temp;
+    const auto f = temp / "settings.json";
+    ASSERT_TRUE (f.replaceWithText (R"({"n": " 12 px", "min": "-2147483648", "wraps": "4294967297",)"
+                                    R"( "huge64": "18446744073709551617", "min64": "-9223372036854775808",)"
+                                    R"( "on": "yes", "one": "1", "off": "0", "word": "no", "wrapsToZero": "4294967296"})"));
+    JsonFile json (f);
+    const struct
+    {
+        const char* path;
+        int asInt;
+        juce::int64 asInt64;
+    } numbers[] = {
+        { "/n", 12, 12 },
+        { "/min", std::numeric_limits<int>::min(), -2147483648LL },
+        { "/wraps", 7, 4294967297LL },
+        { "/huge64", 7, 9 },
+        { "/min64", 7, std::numeric_limits<juce::int64>::min() },
+        { "/word", 0, 0 },
+    };
+    for (const auto& c : numbers)
+    {
+        SCOPED_TRACE (c.path);
+        EXPECT_EQ (json.getInt (c.path, 7), c.asInt);
+        EXPECT_EQ (json.getInt64 (c.path, 9), c.asInt64);
+    }
+
+    const struct
+    {
+        const char* path;
+        bool value;
+    } flags[] = {
+        { "/on", true },
+        { "/one", true },
+        { "/off", false },
+        { "/word", false },
+        { "/min", true },
+    };
+    for (const auto& c : flags)
+    {
+        SCOPED_TRACE (c.path);
+        EXPECT_EQ (json.getBool (c.path, ! c.value), c.value);
+    }
+    // Beyond int the text is no flag: the default, where it read as 0 before.
+    EXPECT_TRUE (json.getBool ("/wrapsToZero", true));
+    EXPECT_FALSE (json.getBool ("/wrapsToZero", false));
 }
 
 TEST (JsonFile, LoadsCommentedFilesAndKeepsSlashesInStrings)

@@ -76,6 +76,8 @@ TEST (JsonPointer, ReadingEdgeCases)
         { "/list/-1", "\"default\"" },
         { "/list/1", "2" },
         { "/list/1x", "2" }, // leading decimal integer
+        { "/list/18446744073709551617", "\"default\"" }, // beyond int64, not 1 (the digits modulo 2^64)
+        { "/list/-9223372036854775808", "\"default\"" },
         { "/list/0/x", "\"default\"" }, // into a number
         { "/list/7/x", "\"default\"" },
         { "/nothing", "null" }, // present as null: void, not the default

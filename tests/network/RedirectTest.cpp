@@ -399,3 +399,39 @@ TEST_F (RedirectTest, TheSessionCookieStaysOnTheServicesHost)
         EXPECT_EQ (arrived[0].status, 403); // so the other host saw no session
     }
 }
+
+TEST_F (RedirectTest, ARefusedRedirectToMalformedBytesIsNamedInCheckedText)
+{
+    // libcurl keeps the bytes of a Location's host as they came; read as UTF-8 without a
+    // check, "\xc0\x80" counted as the end of the text and the copy ran past its buffer.
+    ASSERT_TRUE (signIn().has_value());
+    const auto urls = fileUrls();
+    ASSERT_FALSE (urls.empty());
+
+    TazuService::Fault redirect;
+    redirect.path = "/files/" + std::to_string (productWithFiles) + "/*";
+    redirect.redirectTo = "http://a\xc0\x80z\xf0.invalid/x";
+    redirect.times = 1;
+    const auto id = service->addFault (redirect);
+    LogWatch log;
+
+    Tazu::MultiplexedCurl multi (1);
+    bool finished = false, ok = true;
+    juce::String error;
+    multi.addTransfer (rawUrl (urls.front()), [&] (Tazu::MultiplexedCurl::Transfer& t)
+                       {
+        if (! t.finished)
+            return;
+        finished = true;
+        ok = t.ok;
+        error = t.errorText; });
+    multi.run();
+    service->removeFault (id);
+
+    ASSERT_TRUE (finished);
+    EXPECT_FALSE (ok);
+    const auto fffd = juce::String::charToString ((juce::juce_wchar) 0xfffd);
+    const auto named = "Redirect refused (not https): http://a" + fffd + fffd + "z" + fffd + ".invalid/x";
+    EXPECT_EQ (error, named);
+    EXPECT_TRUE (log.contains (named, Tazu::ERR)) << log.allText();
+}

@@ -2,6 +2,7 @@
 #include "TestHttpsServer.h"
 
 #include <ServerLogin.h>
+#include <Utf8Text.h>
 
 #include <testing/TestService.h>
 
@@ -423,6 +424,33 @@ TEST_F (ServerLoginTest, BodyOfStoredSessionSignInWithoutAvatarIsEmpty)
     EXPECT_EQ (login->buildLoginBody ({}, {}, {}), "");
     (data / "avatar.png").replaceWithText ("abc");
     EXPECT_EQ (login->buildLoginBody ({}, {}, {}), "&avatar=900150983cd24fb0d6963f7d28e17f72");
+}
+
+TEST_F (ServerLoginTest, ASignInReplyWithMalformedUtf8WritesAndReadsReplacementCharacters)
+{
+    // The bytes were kept in the user record, in the account file written from it and in
+    // the error text, and walked past their end. The reply is read as the program reads
+    // it (checked) and as any text that still holds the bytes.
+    const std::string success = "{\"status\": \"success\", \"credentials_dorvo_json\": {\"username\": \"u\xc3\", \"firstname\": \"\xf0\x9f\"}}";
+    const std::string failure = "{\"status\": \"error\", \"message\": \"bad \xff\"}";
+    auto login = makeLogin();
+    for (const bool checked : { true, false })
+    {
+        SCOPED_TRACE (checked ? "checked" : "unchecked");
+        auto text = [checked] (const std::string& bytes)
+        { return checked ? Tazu::Utf8Text::toString (bytes) : juce::String::fromUTF8 (bytes.data(), (int) bytes.size()); };
+
+        login->processReply (text (success));
+        EXPECT_EQ (login->username, "u\xef\xbf\xbd");
+        EXPECT_EQ (login->firstname, "\xef\xbf\xbd");
+        juce::MemoryBlock written;
+        ASSERT_TRUE ((data / "credentials_dorvo.json").loadFileAsData (written));
+        EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (static_cast<const char*> (written.getData()), (int) written.getSize()));
+        EXPECT_TRUE (written.toString().contains ("u\xef\xbf\xbd"));
+
+        login->processReply (text (failure));
+        EXPECT_EQ (login->errorMessage, "bad \xef\xbf\xbd");
+    }
 }
 
 TEST_F (ServerLoginTest, AccountFilesWithMalformedUtf8ReadAsReplacementCharacters)

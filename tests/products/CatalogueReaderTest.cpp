@@ -40,7 +40,7 @@ TEST (ProductRecords, FieldsFollowTheCatalogueRules)
           { EXPECT_EQ (i.id, 230447); } },
         { R"({"PRODUCT_ID":"abc"})", [] (auto& i)
           { EXPECT_EQ (i.id, 0); } },
-        // Beyond int: no id (they wrapped round, and JUCE negated INT_MIN).
+        // Beyond int: no id (atoi cut them to int).
         { R"({"PRODUCT_ID":"2147483648","DORVO_REQUIREMENTS":["99999999999",-2147483648," 7x"]})", [] (auto& i)
           {
               EXPECT_EQ (i.id, 0);
@@ -92,6 +92,16 @@ TEST (ProductRecords, FieldsFollowTheCatalogueRules)
               EXPECT_FALSE (i.hasAax);
               EXPECT_FALSE (i.isFree);
               EXPECT_FALSE (i.hasContent);
+          } },
+        // Flags in text read as juce::var reads them, but a number beyond int is no flag:
+        // "4294967296" read as 0.
+        { R"({"HAS_VST2":"1","HAS_VST3":" yes ","HAS_AAX":"4294967296","HAS_CONTENT":"4294967296","FREE":"-2147483648"})", [] (auto& i)
+          {
+              EXPECT_TRUE (i.hasVst2);
+              EXPECT_TRUE (i.hasVst3);
+              EXPECT_FALSE (i.hasAax);
+              EXPECT_TRUE (i.hasContent);
+              EXPECT_TRUE (i.isFree);
           } },
         { R"({"VERSION":4.5,"LAST_MODIFICATION":12345})", [] (auto& i)
           {

@@ -274,6 +274,9 @@ TEST (FileListReader, CrcAndSizeOutsideWhatTheyCanHoldRefuseTheList)
         { "-1", 0xffffffffu },
         { "5.0", 5u },
         { "\"12\"", 12u },
+        { "\"-9223372036854775808\"", 0u },
+        { "\"99999999999999999999\"", std::nullopt }, // read as the largest int64 before
+        { "\"-9223372036854775809\"", std::nullopt },
         { "2.67e28", std::nullopt },
         { "65542122222781014409", std::nullopt }, // found by the file-list fuzz target
         { "-9.3e18", std::nullopt },

@@ -39,6 +39,40 @@ TEST_F (ManagerTest, UnknownIdGivesTheSameEmptyEntryAndLogs)
     EXPECT_FALSE (manager->isPrimaryProduct (12345));
 }
 
+TEST_F (ManagerTest, ARememberedCompletionIsAFractionOrNothing)
+{
+    // Numbers are kept within 0 to 1. The text "5e4294967297" was read by JUCE, which
+    // gathers the exponent in an int (undefined; it read as 50 here, shown as 1).
+    const auto presetFolder = temp / "presets";
+    presetFolder.createDirectory();
+    const auto folder = juce::JSON::toString (presetFolder.getFullPathName());
+    restartManager ([&]
+                    { writeState (R"([
+        {"id": 1, "status": 4, "completion": 1e300, "verifiedAgainst": "s1", "presetFolder": )"
+                                  + folder + R"(},
+        {"id": 2, "status": 4, "completion": -3, "verifiedAgainst": "s2", "presetFolder": )"
+                                  + folder + R"(},
+        {"id": 3, "status": 4, "completion": "5e4294967297", "verifiedAgainst": "s3", "presetFolder": )"
+                                  + folder + R"(},
+        {"id": 4, "status": 4, "completion": 0.25, "verifiedAgainst": "s4", "presetFolder": )"
+                                  + folder + R"(}
+    ])"); });
+    manager->handleCatalogueReply (welkoCatalogue (
+        R"({"PRODUCT_ID":9,"FAMILY":"welko","CATEGORY":"main"})",
+        R"({"PRODUCT_ID":1,"FAMILY":"welko","CATEGORY":"exp","LAST_MODIFICATION":"s1"},
+           {"PRODUCT_ID":2,"FAMILY":"welko","CATEGORY":"exp","LAST_MODIFICATION":"s2"},
+           {"PRODUCT_ID":3,"FAMILY":"welko","CATEGORY":"exp","LAST_MODIFICATION":"s3"},
+           {"PRODUCT_ID":4,"FAMILY":"welko","CATEGORY":"exp","LAST_MODIFICATION":"s4"})"));
+
+    const std::pair<int, double> expected[] = { { 1, 1.0 }, { 2, 0.0 }, { 3, 0.0 }, { 4, 0.25 } };
+    for (const auto& [id, completion] : expected)
+    {
+        SCOPED_TRACE (id);
+        EXPECT_EQ (manager->getProduct (id).status.load(), Status::update);
+        EXPECT_DOUBLE_EQ (manager->getProduct (id).progress.completion.load(), completion);
+    }
+}
+
 TEST_F (ManagerTest, RememberedStateIsRestoredByTheRules)
 {
     const auto presetFolder = temp / "presets";

@@ -66,6 +66,10 @@ TEST (LoggingWindowBounds, FromStoredState)
         { "3000 20 300 400", 1.0f, { 100, 100, 600, 800 } },
         { "1000 500 900 500", 2.0f, { 100, 100, 600, 800 } },
         { "100 100 400 300", 2.0f, { 100, 100, 400, 300 } },
+        // Numbers beyond int are no placement (they were cut to 10 and 300).
+        { "4294967306 20 300 400", 1.0f, { 100, 100, 600, 800 } },
+        { "10 20 4294967596 400", 1.0f, { 100, 100, 600, 800 } },
+        { "-2147483648 -2147483648 300 400", 1.0f, { 100, 100, 600, 800 } },
     };
     for (const auto& row : rows)
         EXPECT_EQ (Tazu::LoggingWindow::boundsFromState (row.state, row.scale, displays, main), row.expected) << row.state;

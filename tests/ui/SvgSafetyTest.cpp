@@ -186,6 +186,15 @@ TEST (SvgSafety, HostileDocumentsAreRefusedWithALogLineAndNoDrawing)
         // JUCE makes every dash of a dashed stroke while it parses: 10^8 of them here.
         { "dashes of nothing along a long line", svg (R"x(<path d="M0 0 L100000 0" stroke="#000000" stroke-dasharray="0 0"/>)x") },
         { "dashes of nothing from a style sheet", svg (R"x(<style>.d{stroke-dasharray:0}</style><path class="d" d="M0 0 L100000 0" stroke="#000000"/>)x") },
+        // Found by the fuzz target: the drawing is scaled to fit its view box, and JUCE's
+        // clip, taken back into its units, overflowed int.
+        { "a view box of 4e28", R"x(<svg viewBox="77777777777 0 4e28 8e21"><rect width="1" height="1"/></svg>)x" },
+        // JUCE reads "-M" as a number: the box is 1e-6 wide, every unit in it 5e8 long.
+        { "a view box read with a sign for a number", R"x(<svg viewBox="0 -M 0.000001 0.000001"><rect width="100" height="100"/></svg>)x" },
+        { "a view box in inches beyond the range", R"x(<svg viewBox="0 0 200000in 10"><rect width="1" height="1"/></svg>)x" },
+        // Found by the fuzz target: JUCE's number reading gathers the exponent in an int.
+        { "an exponent of ten digits", R"x(<svg viewBox="0E7777777778"/>)x" },
+        { "an exponent of ten digits in an opacity", svg (R"x(<rect width="1" height="1" opacity="5e-0003000000000"/>)x") },
     };
     for (const auto& c : cases)
     {

@@ -53,6 +53,100 @@ namespace
         }
     }
 
+    /** A length as JUCE's SVG parser reads it: its leading number (not finite: 0) in the
+        unit of its last two characters. A percentage is taken of the largest view box. */
+    double coordLength (const juce::String& s)
+    {
+        auto n = (double) s.getFloatValue();
+        if (! std::isfinite (n))
+            n = 0;
+        const auto len = s.length();
+        if (len > 2)
+        {
+            const auto n1 = s[len - 2], n2 = s[len - 1];
+            if (n1 == 'i' && n2 == 'n')
+                n *= 96.0;
+            else if (n1 == 'm' && n2 == 'm')
+                n *= 96.0 / 25.4;
+            else if (n1 == 'c' && n2 == 'm')
+                n *= 96.0 / 2.54;
+            else if (n1 == 'p' && n2 == 'c')
+                n *= 15.0;
+            else if (n2 == '%')
+                n *= 0.01 * SvgExtent::maxCoordinate;
+        }
+        return n;
+    }
+
+    /** The view box's numbers as JUCE's SVG parser reads them, at most four: a number may
+        carry letters as its unit, and a sign alone ("-M") is a number. */
+    std::vector<double> viewBoxOf (const juce::String& text)
+    {
+        auto isStart = [] (juce::juce_wchar c)
+        { return juce::CharacterFunctions::isDigit (c) || c == '-' || c == '+'; };
+        std::vector<double> numbers;
+        auto s = text.getCharPointer();
+        while (numbers.size() < 4)
+        {
+            while (s.isWhitespace() || *s == ',')
+                ++s;
+            const auto start = s;
+            if (isStart (*s))
+                ++s;
+            while (s.isDigit())
+                ++s;
+            if (*s == '.')
+                for (++s; s.isDigit();)
+                    ++s;
+            if ((*s == 'e' || *s == 'E') && isStart (s[1]))
+                for (s += 2; s.isDigit();)
+                    ++s;
+            while (s.isLetter())
+                ++s;
+            if (s == start)
+                break;
+            numbers.push_back (coordLength (juce::String (start, s)));
+        }
+        return numbers;
+    }
+
+    /** Whether a text holds a number whose exponent has more than nine digits (leading
+        zeros aside): JUCE's number reading gathers the exponent in an int, which
+        overflows there. */
+    bool hasOverlongExponent (const juce::String& text)
+    {
+        const auto* start = text.toRawUTF8();
+        for (const auto* p = start; *p != 0; ++p)
+        {
+            if ((*p != 'e' && *p != 'E') || p == start || ! ((p[-1] >= '0' && p[-1] <= '9') || p[-1] == '.'))
+                continue;
+            auto* q = p + 1;
+            if (*q == '+' || *q == '-')
+                ++q;
+            while (*q == '0')
+                ++q;
+            int digits = 0;
+            for (; *q >= '0' && *q <= '9'; ++q)
+                ++digits;
+            if (digits > 9)
+                return true;
+        }
+        return false;
+    }
+
+    bool anyOverlongExponent (const juce::XmlElement& e)
+    {
+        if (e.isTextElement())
+            return hasOverlongExponent (e.getText());
+        for (int i = 0; i < e.getNumAttributes(); ++i)
+            if (hasOverlongExponent (e.getAttributeValue (i)))
+                return true;
+        for (auto* child = e.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+            if (anyOverlongExponent (*child)) // the reader bounds the depth of this recursion
+                return true;
+        return false;
+    }
+
     double largestNumber (const juce::String& text)
     {
         double largest = 0;
@@ -155,10 +249,13 @@ namespace
             applyTransform (e.getStringAttribute ("transform"), scale, shift);
             if (tag == "svg")
             {
-                // A view box mapped into the element's size scales everything inside.
-                std::vector<double> box;
-                forEachNumber (e.getStringAttribute ("viewBox"), [&] (double v, char)
-                               { box.push_back (v); });
+                // A view box mapped into the element's size scales everything inside, and
+                // it is the drawing's area, which the drawing is scaled to fit: beyond
+                // the range JUCE's clip, taken back into its units, overflows int.
+                const auto box = viewBoxOf (e.getStringAttribute ("viewBox"));
+                for (const auto v : box)
+                    if (! (std::abs (v) <= SvgExtent::maxCoordinate))
+                        throw Refused { "a view box out of range" };
                 const auto size = std::max ({ 512.0, largestNumber (e.getStringAttribute ("width")), largestNumber (e.getStringAttribute ("height")) });
                 if (box.size() >= 4 && box[2] > 0 && box[3] > 0)
                 {
@@ -191,6 +288,11 @@ namespace
         }
     };
 } // namespace
+
+juce::String SvgExtent::checkNumbers (const juce::XmlElement& svg)
+{
+    return anyOverlongExponent (svg) ? "a number with an exponent of more than nine digits" : juce::String();
+}
 
 juce::String SvgExtent::check (juce::XmlElement& svg)
 {

@@ -21,6 +21,11 @@ struct SvgExtent
     /** Empty when the document stays within the limits, else why not. Conservative: an
         estimate above what the parser computes. */
     static juce::String check (juce::XmlElement& svg);
+
+    /** Empty unless a number in an attribute or a text would overflow JUCE's number
+        reading (an exponent of more than nine digits). Checked before anything reads the
+        document's numbers with JUCE. */
+    static juce::String checkNumbers (const juce::XmlElement& svg);
 };
 
 } // namespace Tazu

@@ -327,6 +327,8 @@ namespace
 
 juce::String SvgSafety::prepare (juce::XmlElement& svg)
 {
+    if (const auto numbers = SvgExtent::checkNumbers (svg); numbers.isNotEmpty())
+        return numbers;
     try
     {
         trimPathData (svg);
