@@ -7,6 +7,17 @@
 
 namespace Tazu
 {
+namespace
+{
+    /** The address as the log names it: without query, fragment, user and password. */
+    juce::String loggedAddress (const juce::String& url)
+    {
+        juce::String address;
+        if (CurlSetup::originOf (url, {}, &address).isEmpty() || address.isEmpty())
+            address = url.upToFirstOccurrenceOf ("?", false, false).upToFirstOccurrenceOf ("#", false, false).fromLastOccurrenceOf ("@", false, false);
+        return address;
+    }
+} // namespace
 
 int CurlSetup::applySecurity (CURL* handle)
 {
@@ -34,10 +45,7 @@ bool CurlSetup::isHttps (const juce::String& urlText)
 
 juce::String CurlSetup::refusedAddressText (const juce::String& urlText)
 {
-    juce::String address;
-    if (originOf (urlText, {}, &address).isEmpty() || address.isEmpty())
-        address = urlText.upToFirstOccurrenceOf ("?", false, false).upToFirstOccurrenceOf ("#", false, false);
-    return "Address refused (not https): " + address;
+    return "Address refused (not https): " + loggedAddress (urlText);
 }
 
 juce::String CurlSetup::refusedRedirect (CURL* handle, int result)
@@ -50,11 +58,7 @@ juce::String CurlSetup::refusedRedirect (CURL* handle, int result)
         || curl_easy_getinfo (handle, CURLINFO_EFFECTIVE_URL, &effective) != CURLE_OK || effective == nullptr)
         return {};
     // libcurl keeps a Location's host bytes as they came.
-    const auto url = Utf8Text::fromCString (effective);
-    juce::String address; // without query, user and password
-    if (originOf (url, {}, &address).isEmpty() || address.isEmpty())
-        address = url.upToFirstOccurrenceOf ("?", false, false).upToFirstOccurrenceOf ("#", false, false).fromLastOccurrenceOf ("@", false, false);
-    return address;
+    return loggedAddress (Utf8Text::fromCString (effective));
 }
 
 juce::String CurlSetup::refusedRedirectText (const juce::String& addressForLog, bool otherOrigin)
