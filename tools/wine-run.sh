@@ -33,15 +33,36 @@ fi
 # what a program leaves running (the holder of a pulse, an installer) would keep the
 # caller's pipe open after the program ended: standard error goes to a file instead and is
 # copied out once the program has ended.
-errors=$(mktemp "${TMPDIR:-/tmp}/tazu-wine-stderr.XXXXXX")
-"$wine" "$@" 2>"$errors" &
-pid=$!
-trap 'kill -TERM "$pid" 2>/dev/null || true' TERM INT HUP
-status=0
-while :; do
-    wait "$pid" && status=0 || status=$?
-    kill -0 "$pid" 2>/dev/null || break
+# A test program (run with a --gtest_filter) writes before its first test, so one that
+# ended with a failure before writing a byte never reached its tests: Wine failed to start it
+# (seen once in CI under load, with no word on either stream). Such a run is told of on
+# standard error and made once more; its standard output goes through a file to tell.
+gtest=0
+for arg in "$@"; do
+    case $arg in --gtest_filter=*) gtest=1 ;; esac
 done
-cat "$errors" >&2 || true
+errors=$(mktemp "${TMPDIR:-/tmp}/tazu-wine-stderr.XXXXXX")
+output=/dev/stdout
+[ "$gtest" = 0 ] || output=$(mktemp "${TMPDIR:-/tmp}/tazu-wine-stdout.XXXXXX")
+stopped=0
+for attempt in 1 2; do
+    started=$(date +%s%N)
+    if [ "$gtest" = 1 ]; then "$wine" "$@" >"$output" 2>"$errors" & else "$wine" "$@" 2>"$errors" & fi
+    pid=$!
+    trap 'stopped=1; kill -TERM "$pid" 2>/dev/null || true' TERM INT HUP
+    status=0
+    while :; do
+        wait "$pid" && status=0 || status=$?
+        kill -0 "$pid" 2>/dev/null || break
+    done
+    [ "$gtest" = 0 ] || cat "$output" || true
+    cat "$errors" >&2 || true
+    if [ "$gtest" = 1 ] && [ "$status" != 0 ] && [ "$stopped" = 0 ] && [ "$attempt" = 1 ] && [ ! -s "$output" ]; then
+        echo "wine-run: $1 ended with status $status after $(( ($(date +%s%N) - started) / 1000000 )) ms before writing anything; starting it again" >&2
+        continue
+    fi
+    break
+done
 rm -f "$errors"
+[ "$gtest" = 0 ] || rm -f "$output"
 exit "$status"
