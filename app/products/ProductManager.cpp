@@ -65,9 +65,7 @@ void ProductManager::setBasePlaceholders()
 
 void ProductManager::removeAllJobs (int timeoutMs)
 {
-    generalPool.removeAllJobs (true, timeoutMs);
-    downloadPool.removeAllJobs (true, timeoutMs);
-    installerPool.removeAllJobs (true, timeoutMs);
+    Tazu::WorkerPool::removeAllJobs ({ &generalPool, &downloadPool, &installerPool }, timeoutMs);
 }
 
 void ProductManager::stopAll()

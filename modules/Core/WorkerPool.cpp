@@ -224,6 +224,23 @@ bool WorkerPool::removeAllJobs (bool interruptRunningJobs, int timeOutMs, juce::
     return allStopped; // the dropped jobs are deleted here, outside the lock
 }
 
+bool WorkerPool::removeAllJobs (std::initializer_list<WorkerPool*> pools, int timeOutMs)
+{
+    for (auto* pool : pools)
+        pool->removeAllJobs (true, 0);
+
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds (juce::jmax (0, timeOutMs));
+    auto allStopped = true;
+    for (auto* pool : pools)
+    {
+        // A job that ended in the meantime may have queued another: the second pass drops it.
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - Clock::now()).count();
+        allStopped = pool->removeAllJobs (true, timeOutMs < 0 ? -1 : (int) juce::jmax<decltype (left)> (0, left)) && allStopped;
+    }
+    return allStopped;
+}
+
 juce::StringArray WorkerPool::getNamesOfAllJobs (bool onlyReturnActiveJobs) const
 {
     const std::scoped_lock held (lock);

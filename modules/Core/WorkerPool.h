@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 
@@ -45,6 +46,11 @@ public:
     /** Drops the queued jobs (the selected ones, or all), signals the running ones when asked
         and waits up to the time for them; false when one still runs then. */
     bool removeAllJobs (bool interruptRunningJobs, int timeOutMs, juce::ThreadPool::JobSelector* selectedJobsToRemove = nullptr);
+
+    /** Empties several pools together: every pool's queued jobs are dropped and its running
+        ones signalled before any is waited for, so the waits overlap within one time-out
+        (negative: no limit). False when a job still runs then. */
+    static bool removeAllJobs (std::initializer_list<WorkerPool*> pools, int timeOutMs);
 
     juce::StringArray getNamesOfAllJobs (bool onlyReturnActiveJobs) const;
 

@@ -156,6 +156,36 @@ TEST (WorkerPool, InterruptsRunningJobsAndDeletesQueuedOnesWhenRemovedOrDestroye
     }
 }
 
+TEST (WorkerPool, SeveralPoolsAreEmptiedTogetherSoTheirWaitsOverlap)
+{
+    // The first pool's job ends only once the second pool's has been told to exit (or after
+    // a bound longer than the time-out): emptied one after the other, the first wait would
+    // run out before the second pool's job heard anything.
+    Journal journal;
+    Tazu::WorkerPool first ("first pool", 1, juce::Thread::Priority::normal);
+    Tazu::WorkerPool second ("second pool", 1, juce::Thread::Priority::normal);
+    std::atomic<bool> hold { true };
+    auto* other = new RecordedJob (journal, "second", 1, &hold);
+    std::atomic<bool> sawTheOtherTold { false };
+    second.addJob (other, true);
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return other->started.load(); }));
+    first.addJob ([&]
+                  {
+                      const auto bound = juce::Time::getMillisecondCounterHiRes() + 20000.0;
+                      while (! other->shouldExit() && juce::Time::getMillisecondCounterHiRes() < bound)
+                          juce::Thread::sleep (1);
+                      sawTheOtherTold = other->shouldExit(); });
+    ASSERT_TRUE (TazuTest::pumpUntil ([&]
+                                      { return first.getNamesOfAllJobs (true).size() == 1; }));
+    second.addJob (new RecordedJob (journal, "queued"), true);
+
+    EXPECT_TRUE (Tazu::WorkerPool::removeAllJobs ({ &first, &second }, 10000));
+    EXPECT_TRUE (sawTheOtherTold.load());
+    EXPECT_EQ (first.getNumJobs() + second.getNumJobs(), 0);
+    EXPECT_EQ (journal.entries(), juce::StringArray ("second told to exit")) << "the queued job never ran";
+}
+
 TEST (WorkerPool, TellsAJobItIsTheCurrentOneAndSeesJuceThreadPoolJobsToo)
 {
     Journal journal;
