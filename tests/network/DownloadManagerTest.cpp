@@ -143,6 +143,10 @@ TEST_F (DownloadManagerTest, CancelCallsNoCallbackAndReleasesStalledRequests)
     {
         DownloadManager manager (3000, 1000);
         manager.addListener (&recorder);
+        // One at a time: the second request waits behind the stalled one, so the cancel
+        // meets one running and one waiting request (run side by side, the second could end
+        // and call back before the stalled one reached the server).
+        manager.setConcurrentDownloadLimit (1);
         manager.startAsyncDownload (url ("/stall"), {}, [&] (DownloadManager::DownloadResult)
                                     { called = true; });
         manager.startAsyncDownload (url ("/bytes/10"), {}, [&] (DownloadManager::DownloadResult)
