@@ -162,20 +162,20 @@ TEST (WorkerPool, SeveralPoolsAreEmptiedTogetherSoTheirWaitsOverlap)
     // a bound longer than the time-out): emptied one after the other, the first wait would
     // run out before the second pool's job heard anything.
     Journal journal;
+    std::atomic<bool> hold { true };
+    RecordedJob other (journal, "second", 1, &hold); // not the pool's: read after it left
+    std::atomic<bool> sawTheOtherTold { false };
     Tazu::WorkerPool first ("first pool", 1, juce::Thread::Priority::normal);
     Tazu::WorkerPool second ("second pool", 1, juce::Thread::Priority::normal);
-    std::atomic<bool> hold { true };
-    auto* other = new RecordedJob (journal, "second", 1, &hold);
-    std::atomic<bool> sawTheOtherTold { false };
-    second.addJob (other, true);
+    second.addJob (&other, false);
     ASSERT_TRUE (TazuTest::pumpUntil ([&]
-                                      { return other->started.load(); }));
+                                      { return other.started.load(); }));
     first.addJob ([&]
                   {
                       const auto bound = juce::Time::getMillisecondCounterHiRes() + 20000.0;
-                      while (! other->shouldExit() && juce::Time::getMillisecondCounterHiRes() < bound)
+                      while (! other.shouldExit() && juce::Time::getMillisecondCounterHiRes() < bound)
                           juce::Thread::sleep (1);
-                      sawTheOtherTold = other->shouldExit(); });
+                      sawTheOtherTold = other.shouldExit(); });
     ASSERT_TRUE (TazuTest::pumpUntil ([&]
                                       { return first.getNamesOfAllJobs (true).size() == 1; }));
     second.addJob (new RecordedJob (journal, "queued"), true);
