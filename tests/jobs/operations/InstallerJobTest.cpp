@@ -12,6 +12,8 @@ namespace
 {
 const juce::String synthLabel = "Synth  2.0.0"; // "Synth 2" loses its trailing digit
 const juce::String fxLabel = "Fx 2.0.0";
+// The signature check and the start of a process take seconds under Wine on a busy machine.
+constexpr int installerStartMs = 60000;
 
 /** True when the installer check accepts an image whose signer nobody here trusts: Wine's
     WinVerifyTrust compares the digest but follows no certificate chain. */
@@ -319,7 +321,8 @@ TEST_F (InstallerTest, TheInstallRecordHoldsTheFolderTheInstallerWasGiven)
 
     manager->startInstaller (writeInstaller (synthId).getFullPathName(), synthId);
     ASSERT_TRUE (TazuTest::pumpUntil ([&]
-                                      { return ! installerEvents ("started").empty(); }));
+                                      { return ! installerEvents ("started").empty(); },
+                                      installerStartMs));
     manager->setVst2Folder (later.getFullPathName()); // while the installer runs
     waitForIdle();
 
@@ -361,7 +364,8 @@ TEST_F (InstallerTest, AHungInstallerHoldsUpNeitherAResetNorAStopNorTheManagersE
         LogWatch log;
         manager->startInstaller (writeInstaller (synthId).getFullPathName(), synthId);
         ASSERT_TRUE (TazuTest::pumpUntil ([&]
-                                          { return ! installerEvents ("started").empty(); }));
+                                          { return ! installerEvents ("started").empty(); },
+                                          installerStartMs));
         const auto pid = (int) installerEvents ("started")[0]["pid"];
         ASSERT_GT (pid, 0);
 
