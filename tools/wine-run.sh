@@ -33,6 +33,7 @@ fi
 # what a program leaves running (the holder of a pulse, an installer) would keep the
 # caller's pipe open after the program ended: standard error goes to a file instead and is
 # copied out once the program has ended.
+#
 # A test program (run with a --gtest_filter) writes before its first test, so one that
 # ended with a failure before writing a byte never reached its tests: Wine failed to start it
 # (seen once in CI under load, with no word on either stream). Such a run is told of on
@@ -42,14 +43,15 @@ for arg in "$@"; do
     case $arg in --gtest_filter=*) gtest=1 ;; esac
 done
 errors=$(mktemp "${TMPDIR:-/tmp}/tazu-wine-stderr.XXXXXX")
-output=/dev/stdout
+output=
 [ "$gtest" = 0 ] || output=$(mktemp "${TMPDIR:-/tmp}/tazu-wine-stdout.XXXXXX")
+pid=
 stopped=0
+trap 'stopped=1; [ -z "$pid" ] || kill -TERM "$pid" 2>/dev/null || true' TERM INT HUP
 for attempt in 1 2; do
     started=$(date +%s%N)
     if [ "$gtest" = 1 ]; then "$wine" "$@" >"$output" 2>"$errors" & else "$wine" "$@" 2>"$errors" & fi
     pid=$!
-    trap 'stopped=1; kill -TERM "$pid" 2>/dev/null || true' TERM INT HUP
     status=0
     while :; do
         wait "$pid" && status=0 || status=$?
